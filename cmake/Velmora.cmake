@@ -1,0 +1,39 @@
+# Shared helpers for the layer libraries, tools, tests and benchmarks.
+
+set(VELMORA_SOURCE_ROOT ${PROJECT_SOURCE_DIR}/src)
+
+# velmora_layer(<target> <dir>...): a static library made of every .cpp below the
+# given folders (relative to the calling CMakeLists.txt). The include root is src/,
+# so modules include one another as "SystemLayer/highend/zel/TaskManager.h".
+function(velmora_layer target)
+  set(sources)
+  foreach(dir ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(${target} STATIC ${sources} ${VELMORA_SOURCE_ROOT}/Layer.cpp)
+  target_include_directories(${target} PUBLIC ${VELMORA_SOURCE_ROOT})
+  target_link_libraries(${target} PUBLIC Threads::Threads)
+endfunction()
+
+# velmora_add_test(<label> <source>... [LIBS <lib>...] [GL]): one GoogleTest
+# executable per module, its tests discovered into CTest under the module's label
+# (and the label "gl" for suites that need a GL context).
+function(velmora_add_test label)
+  cmake_parse_arguments(ARG "GL" "NAME" "LIBS" ${ARGN})
+  set(name ${ARG_NAME})
+  if(NOT name)
+    set(name ${label})
+  endif()
+  set(target test_${name})
+  add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} velmora_testsupport GTest::gtest_main GTest::gmock)
+  set(labels ${label})
+  if(ARG_GL)
+    list(APPEND labels gl)
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${labels}")
+endfunction()

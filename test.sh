@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds with AddressSanitizer and UndefinedBehaviorSanitizer in build-test/ and
+# runs every CTest suite; GL suites run under Xvfb when there is no display.
+# Extra arguments go to ctest (for example: ./test.sh -L tasks).
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/deps.sh
+build=build-test
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON -DVELMORA_TESTS=ON >/dev/null
+cmake --build "$build"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+jobs=$(nproc)
+
+cd "$build"
+total=$(ctest -N "$@" | sed -n 's/^Total Tests: //p')
+if [ "${total:-0}" -eq 0 ]; then
+  echo "test.sh: no tests found" >&2
+  exit 1
+fi
+
+status=0
+ctest --output-on-failure -j "$jobs" -LE gl "$@" || status=1
+if [ -n "$(ctest -N -L gl "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
+  if [ -n "${DISPLAY:-}" ]; then
+    ctest --output-on-failure -j "$jobs" -L gl "$@" || status=1
+  else
+    xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" -L gl "$@" || status=1
+  fi
+fi
+exit $status
