@@ -1,0 +1,88 @@
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/win32/Win32Dialog.h"
+
+namespace {
+
+MessageBoxHook gHook = nullptr;
+void* gHookContext = nullptr;
+
+// UTF-16 to UTF-8 for SDL; an unpaired surrogate becomes U+FFFD.
+std::string ToUtf8(const char16_t* text) {
+    std::string out;
+    if (!text) return out;
+    for (size_t i = 0; text[i]; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void SetMessageBoxHook(MessageBoxHook hook, void* context) {
+    gHook = hook;
+    gHookContext = context;
+}
+
+int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT type) {
+    if (gHook) return gHook(gHookContext, owner, text, caption, type);
+
+    const std::string message = ToUtf8(text);
+    const std::string title = ToUtf8(caption);
+
+    SDL_MessageBoxButtonData buttons[2];
+    int count = 0;
+    switch (type & 0xF) {
+        case MB_OKCANCEL:
+            buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"};
+            buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"};
+            break;
+        case MB_YESNO:
+            buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
+            buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
+            break;
+        default:
+            buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT |
+                                    SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                                IDOK, "OK"};
+            break;
+    }
+    Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+    const UINT icon = type & 0xF0;
+    if (icon == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
+    if (icon == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
+
+    // The owner's SDL window is not needed: the box is modal to the application.
+    const SDL_MessageBoxData data = {flags,   nullptr, title.c_str(), message.c_str(),
+                                     count,   buttons, nullptr};
+    int answer = 0;
+    if (SDL_ShowMessageBox(&data, &answer) != 0) {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
+        return 0;
+    }
+    return answer;
+}
