@@ -84,5 +84,7 @@ int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT 
         std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
         return 0;
     }
+    // Closing the box without a button answers as the escape button would.
+    if (answer < 0) answer = buttons[count - 1].buttonid;
     return answer;
 }
