@@ -250,10 +250,10 @@ std::vector<uint8_t> BuildUnpackedIndex(const std::vector<IndexEntry>& entries) 
 std::vector<uint8_t> EncodeIndexFile(const std::vector<uint8_t>& unpacked, uint32_t blockSize) {
     const std::vector<uint8_t> coded =
         HuffmanEncodeDivided(unpacked.data(), unpacked.size(), blockSize);
-    std::vector<uint8_t> file(16, 0);
+    std::vector<uint8_t> file(16 + coded.size(), 0);
     PutU32(&file, 4, static_cast<uint32_t>(coded.size()));
     PutU32(&file, 8, static_cast<uint32_t>(unpacked.size()));
-    file.insert(file.end(), coded.begin(), coded.end());
+    std::copy(coded.begin(), coded.end(), file.begin() + 16);
     return file;
 }
 

@@ -126,21 +126,58 @@ uint32_t CHuffman::Decode(const uint8_t* input, size_t inputLength, uint8_t* out
         return count;
     }
     BuildLookup(root, 0, 0);
-    for (uint32_t i = 0; i < count; ++i) {
-        if (bitCount_ < kLookupBits) Refill();
-        const uint32_t entry = lookup_[PeekBits(kLookupBits)];
-        ConsumeBits(entry >> 16);
-        uint32_t node = entry & 0xFFFF;
-        // Codes longer than the lookup go on bit by bit; the tree is finite and
-        // bits past the end read as 0, so this always reaches a leaf.
-        while (node >= kFirstInternalNode) {
-            if (bitCount_ == 0) Refill();
-            const uint32_t bit = PeekBits(1);
-            ConsumeBits(1);
-            node = bit ? right_[node - kFirstInternalNode] : left_[node - kFirstInternalNode];
+
+    // The hot loop keeps the bit reader in locals: stores to the output could
+    // otherwise alias it and force reloads for every byte.
+    const uint8_t* in = input_;
+    const size_t length = inputLength_;
+    size_t position = inputPosition_;
+    uint64_t bits = bits_;
+    uint32_t bitCount = bitCount_;
+    auto refill = [&] {
+        if (position + 8 <= length) {
+            bits |= LoadBigEndian64(in + position) >> bitCount;
+            position += (63 - bitCount) >> 3;
+            bitCount |= 56;
+            return;
         }
-        output[i] = static_cast<uint8_t>(node);
+        while (bitCount <= 56 && position < length) {
+            bits |= static_cast<uint64_t>(in[position++]) << (56 - bitCount);
+            bitCount += 8;
+        }
+        if (position >= length) bitCount = 64;
+    };
+    constexpr uint32_t kShift = 64 - kLookupBits;
+    uint32_t i = 0;
+    while (i < count) {
+        if (bitCount <= 56) refill();
+        // At least 56 bits stand ready: four codes of the lookup's width fit.
+        for (int k = 0; k < 4 && i < count; ++k) {
+            const uint32_t entry = lookup_[bits >> kShift];
+            uint32_t node = entry & 0xFFFF;
+            bits <<= entry >> 16;
+            bitCount -= entry >> 16;
+            if (node >= kFirstInternalNode) {
+                // A code longer than the lookup goes on bit by bit; the tree is
+                // finite and bits past the end read as 0, so a leaf is reached.
+                do {
+                    if (bitCount == 0) refill();
+                    const uint32_t bit = static_cast<uint32_t>(bits >> 63);
+                    bits <<= 1;
+                    --bitCount;
+                    node =
+                        bit ? right_[node - kFirstInternalNode] : left_[node - kFirstInternalNode];
+                } while (node >= kFirstInternalNode);
+                output[i++] = static_cast<uint8_t>(node);
+                break;
+            }
+            output[i++] = static_cast<uint8_t>(node);
+        }
     }
+    inputPosition_ = position;
+    bits_ = bits;
+    bitCount_ = bitCount;
+    endOfInput_ = position >= length;
     return count;
 }
 
@@ -155,7 +192,7 @@ int64_t CDivideHuffman::DecodeDivided(const uint8_t* stream, size_t streamSize, 
     const uint64_t dataSize = streamSize - header.dataOffset;
     uint64_t written = 0;
     for (uint32_t i = 0; i < header.blockCount; ++i) {
-        HuffmanBlockEntry block;
+        HuffmanBlockEntry block = {};
         HuffmanReadBlockEntry(stream, streamSize, i, &block);
         if (static_cast<uint64_t>(block.offset) + block.packedSize > dataSize) return -1;
         if (written + block.unpackedSize > outputSize) return -1;

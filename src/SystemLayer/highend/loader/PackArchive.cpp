@@ -146,11 +146,11 @@ bool CPackArchive::OpenIndex(const char* basePath) {
 
     // The block table must account for exactly the unpacked size before that much
     // memory is given to it.
-    HuffmanDivideHeader divide;
+    HuffmanDivideHeader divide = {};
     if (!HuffmanReadDivideHeader(packed.data(), packed.size(), &divide)) return false;
     uint64_t total = 0;
     for (uint32_t i = 0; i < divide.blockCount; ++i) {
-        HuffmanBlockEntry block;
+        HuffmanBlockEntry block = {};
         if (!HuffmanReadBlockEntry(packed.data(), packed.size(), i, &block)) return false;
         total += block.unpackedSize;
     }
@@ -290,7 +290,7 @@ bool CPackArchive::LoadBlockTable(PackOpenFile* file) {
     if (!file->blockTable.empty()) return true;
     uint8_t head[kHuffmanDivideHeaderSize];
     if (!ReadStored(file, 0, head, sizeof(head))) return false;
-    HuffmanDivideHeader header;
+    HuffmanDivideHeader header = {};
     HuffmanReadDivideHeader(head, sizeof(head), &header);
     const uint64_t tableSize = kHuffmanDivideHeaderSize +
                                static_cast<uint64_t>(header.blockCount) * kHuffmanBlockEntrySize;
@@ -309,7 +309,7 @@ bool CPackArchive::LoadBlockTable(PackOpenFile* file) {
     const uint64_t dataSize =
         file->entry.storedSize - std::min<uint64_t>(header.dataOffset, file->entry.storedSize);
     for (uint32_t i = 0; i < header.blockCount; ++i) {
-        HuffmanBlockEntry block;
+        HuffmanBlockEntry block = {};
         HuffmanReadBlockEntry(table.data(), table.size(), i, &block);
         const uint64_t expected = i + 1 < header.blockCount
                                       ? header.blockSize
@@ -329,10 +329,10 @@ bool CPackArchive::DecodeBlock(PackOpenFile* file, uint32_t block, uint8_t* targ
                                uint32_t* decoded) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     *decoded = 0;
-    HuffmanDivideHeader header;
+    HuffmanDivideHeader header = {};
     HuffmanReadDivideHeader(file->blockTable.data(), file->blockTable.size(), &header);
     if (block >= header.blockCount) return true;
-    HuffmanBlockEntry entry;
+    HuffmanBlockEntry entry = {};
     HuffmanReadBlockEntry(file->blockTable.data(), file->blockTable.size(), block, &entry);
     std::vector<uint8_t> packed;
     if (!TryResize(&packed, entry.packedSize) ||
@@ -346,7 +346,7 @@ bool CPackArchive::DecodeBlock(PackOpenFile* file, uint32_t block, uint8_t* targ
 
 bool CPackArchive::BlockwiseRead(PackOpenFile* file, uint8_t* destination, uint32_t count) {
     if (!LoadBlockTable(file)) return false;
-    HuffmanDivideHeader header;
+    HuffmanDivideHeader header = {};
     HuffmanReadDivideHeader(file->blockTable.data(), file->blockTable.size(), &header);
     const uint64_t blockSize = header.blockSize;
     const uint64_t p = file->position;
