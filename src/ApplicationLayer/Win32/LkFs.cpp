@@ -1,0 +1,369 @@
+#include "ApplicationLayer/Win32/LkFs.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "ApplicationLayer/Win32/FileThreadsStub.h"
+#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "SystemLayer/highend/loader/HostPath.h"
+
+namespace {
+
+// Loaders in one of the worker's lists, in order.
+struct LoaderList {
+    LkFsLoader* head = nullptr;
+    LkFsLoader* tail = nullptr;
+
+    bool Empty() const { return head == nullptr; }
+    void Append(LkFsLoader* loader) {
+        loader->next = nullptr;
+        loader->previous = tail;
+        (tail ? tail->next : head) = loader;
+        tail = loader;
+    }
+    void Unlink(LkFsLoader* loader) {
+        (loader->previous ? loader->previous->next : head) = loader->next;
+        (loader->next ? loader->next->previous : tail) = loader->previous;
+        loader->next = loader->previous = nullptr;
+    }
+    void AppendAll(LoaderList* other) {
+        while (!other->Empty()) {
+            LkFsLoader* loader = other->head;
+            other->Unlink(loader);
+            Append(loader);
+        }
+    }
+};
+
+struct LkFsState {
+    std::mutex binderLock;
+    std::mutex loaderLock;
+    std::mutex listLock;
+    LkFsBinder binders[kLkFsBinderCount] = {};
+    std::vector<std::unique_ptr<LkFsLoader>> loaders;
+    LoaderList incoming;
+    LoaderList active;
+    std::atomic<bool> running{false};
+    FileThread worker;
+};
+
+// Allocated by LkFsInitialize and freed only by LkFsShutdown, so that a late
+// call during the process's teardown finds null rather than a destroyed object.
+LkFsState* gState = nullptr;
+bool gManualWorker = false;
+
+void LogCall(const char* function) {
+    FileDiagnostic("%08lX:FUNC:%s\r\n", FileThreadId(), function);
+}
+
+bool HasPrefix(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// Under the list lock.
+void CloseLoaderFile(LkFsLoader* loader) {
+    if (loader->fileNumber >= 0 && loader->binder != nullptr && loader->binder->pack)
+        loader->binder->pack->CloseFile(static_cast<uint32_t>(loader->fileNumber));
+    loader->fileNumber = -1;
+}
+
+void WorkerMain() {
+    while (gState->running.load()) {
+        LkFsRunWorkerPass();
+        FileSleepMilliseconds(1);
+    }
+}
+
+}  // namespace
+
+int LkFsInitialize() {
+    if (gState != nullptr) return -1;
+    gState = new LkFsState;
+    gState->running = true;
+    if (!gManualWorker && !gState->worker.Start("LkFsWorker", WorkerMain)) {
+        delete gState;
+        gState = nullptr;
+        return -1;
+    }
+    return 0;
+}
+
+void LkFsShutdown() {
+    if (gState == nullptr) return;
+    gState->running = false;
+    gState->worker.Join();
+    {
+        std::lock_guard<std::mutex> list(gState->listLock);
+        for (const auto& loader : gState->loaders)
+            CloseLoaderFile(loader.get());
+    }
+    {
+        std::lock_guard<std::mutex> binders(gState->binderLock);
+        for (LkFsBinder& binder : gState->binders)
+            binder.pack.reset();
+    }
+    delete gState;
+    gState = nullptr;
+}
+
+namespace {
+// Joins the worker before the process's statics go, should nobody have shut down.
+struct ShutdownAtExit {
+    ~ShutdownAtExit() { LkFsShutdown(); }
+} gShutdownAtExit;
+}  // namespace
+
+void LkFsSetManualWorker(bool manual) {
+    gManualWorker = manual;
+}
+
+bool ConvertDevicePath(const char* devicePath, char* hostPath, char16_t* hostPathWide) {
+    if (devicePath == nullptr || hostPath == nullptr || hostPathWide == nullptr) return false;
+    std::string mapped;
+    if (HasPrefix(devicePath, "addcont0:")) {
+        mapped = std::string("DLC/") + (devicePath + std::strlen("addcont0:"));
+    } else if (HasPrefix(devicePath, "app0:/")) {
+        mapped = devicePath + std::strlen("app0:/");
+    } else if (HasPrefix(devicePath, "savedata0:")) {
+        mapped = devicePath + std::strlen("savedata0:");  // the save-folder root is empty
+    } else if (std::strchr(devicePath, ':') == nullptr) {
+        mapped = devicePath;
+    } else {
+        return false;
+    }
+    if (mapped.size() >= kLkFsHostPathSize) return false;
+    std::memcpy(hostPath, mapped.c_str(), mapped.size() + 1);
+    return Utf16FromCp932(hostPath, hostPathWide, kLkFsHostPathSize);
+}
+
+int LkFsBinder_Create(LkFsBinder** binder) {
+    if (gState == nullptr || binder == nullptr) return -1;
+    std::lock_guard<std::mutex> guard(gState->binderLock);
+    for (uint32_t i = 0; i < kLkFsBinderCount; ++i) {
+        LkFsBinder& slot = gState->binders[i];
+        if (slot.inUse) continue;
+        slot.inUse = 1;
+        slot.name[0] = 0;
+        slot.bindId = i + 1;
+        slot.pack = std::make_unique<CPackArchiveHandle>();
+        *binder = &slot;
+        return 0;
+    }
+    return -1;
+}
+
+int LkFsBinder_BindCpk(LkFsBinder* binder, LkFsBinder*, const char* path, void*, int32_t,
+                       uint32_t* bindId) {
+    LogCall("LkFsBinder_BindCpk");
+    if (bindId != nullptr) *bindId = 0;
+    if (gState == nullptr || binder == nullptr || !binder->inUse || path == nullptr) return -1;
+    char host[kLkFsHostPathSize];
+    char16_t wide[kLkFsHostPathSize];
+    if (!ConvertDevicePath(path, host, wide)) return -1;
+    const size_t length = std::strlen(host);
+    if (length >= kLkFsBinderNameSize) return -1;
+    // The extension is the first ".cpk" (or ".CPK") of the path, and it must end it.
+    const char* lower = std::strstr(host, ".cpk");
+    const char* upper = std::strstr(host, ".CPK");
+    const char* end = host + length - 4;
+    if (length < 4 || (lower != end && upper != end)) return -1;
+
+    std::lock_guard<std::mutex> guard(gState->binderLock);
+    std::memcpy(binder->name, host, length + 1);
+    binder->name[length - 4] = 0;
+    binder->pack->Open(binder->name);  // a missing or damaged index shows when files are looked up
+    if (bindId != nullptr) *bindId = binder->bindId;
+    FileDiagnostic("tbxFsBinder_BindCpk:%s\r\n", path);
+    return 0;
+}
+
+int LkFsBinder_GetWorkSizeForBindCpk(LkFsBinder*, const char*, int32_t* size) {
+    if (size != nullptr) *size = 1;
+    return 0;
+}
+
+int LkFsBinder_AnalyzeWorkSizeForBindCpk(LkFsBinder*, const char*, void*, int32_t, int32_t* size) {
+    if (size != nullptr) *size = 1;
+    return 0;
+}
+
+int LkFsBinder_GetStatus(uint32_t, int32_t* status) {
+    if (status != nullptr) *status = kLkFsBinderComplete;
+    return 0;
+}
+
+int LkFsBinder_Find(LkFsBinder* binder, const char* path, LkFsFileInfo* info, uint8_t* found) {
+    if (found != nullptr) *found = 0;
+    if (gState == nullptr || binder == nullptr || !binder->inUse || path == nullptr) return -1;
+    std::lock_guard<std::mutex> guard(gState->binderLock);
+    uint32_t file = 0;
+    uint32_t size = 0;
+    if (!binder->pack->OpenFile(path, &file)) return 0;
+    const bool sized = binder->pack->GetFileSize(file, &size);
+    binder->pack->CloseFile(file);
+    if (!sized) return 0;
+    if (info != nullptr) info->decodedSize = size;
+    if (found != nullptr) *found = 1;
+    return 0;
+}
+
+int LkFsBinder_Destroy(LkFsBinder* binder) {
+    if (gState == nullptr || binder == nullptr) return -1;
+    std::lock_guard<std::mutex> guard(gState->binderLock);
+    binder->pack.reset();
+    binder->inUse = 0;
+    binder->name[0] = 0;
+    binder->bindId = 0;
+    return 0;
+}
+
+int LkFsLoader_Create(LkFsLoader** loader) {
+    LogCall("LkFsLoader_Create");
+    if (gState == nullptr || loader == nullptr) return -1;
+    std::lock_guard<std::mutex> guard(gState->loaderLock);
+    auto record = std::make_unique<LkFsLoader>();
+    record->status = kLkFsLoaderStopped;
+    record->readUnitSize = kLkFsDefaultReadUnit;
+    record->fileNumber = -1;
+    *loader = record.get();
+    gState->loaders.push_back(std::move(record));
+    return 0;
+}
+
+int LkFsLoader_Load(LkFsLoader* loader, LkFsBinder* binder, const char* path, int64_t offset,
+                    int64_t loadSize, void* buffer, int64_t bufferSize) {
+    LogCall("LkFsLoader_Load");
+    if (gState == nullptr || loader == nullptr || binder == nullptr || path == nullptr) return -1;
+    if (std::strlen(path) > kLkFsMaxLoadPath) return -1;
+    if (offset < 0 || loadSize < 0 || bufferSize < loadSize ||
+        offset + loadSize > int64_t{0xFFFFFFFF})
+        return -1;
+    if (loadSize > 0 && buffer == nullptr) return -1;
+    std::lock_guard<std::mutex> loaderGuard(gState->loaderLock);
+    std::lock_guard<std::mutex> listGuard(gState->listLock);
+    // A loader still loading stands in a worker list; queuing it again would break it.
+    if (loader->status == kLkFsLoaderLoading) return -1;
+    loader->binder = binder;
+    loader->path = path;
+    loader->offset = offset;
+    loader->loadSize = loadSize;
+    loader->buffer = buffer;
+    loader->bufferSize = bufferSize;
+    loader->loaded = 0;
+    loader->fileNumber = -1;
+    loader->stopRequested = 0;
+    loader->status = kLkFsLoaderLoading;
+    gState->incoming.Append(loader);
+    return 0;
+}
+
+int LkFsLoader_SetPriority(LkFsLoader* loader, int32_t priority) {
+    if (gState == nullptr || loader == nullptr) return -1;
+    std::lock_guard<std::mutex> guard(gState->listLock);
+    loader->priority = priority;
+    return 0;
+}
+
+int LkFsLoader_SetReadUnitSize(LkFsLoader* loader, int64_t size) {
+    if (gState == nullptr || loader == nullptr) return -1;
+    std::lock_guard<std::mutex> guard(gState->listLock);
+    loader->readUnitSize = size;
+    return 0;
+}
+
+int LkFsLoader_Stop(LkFsLoader* loader) {
+    LogCall("LkFsLoader_Stop");
+    if (gState == nullptr || loader == nullptr) return -1;
+    std::lock_guard<std::mutex> loaderGuard(gState->loaderLock);
+    std::lock_guard<std::mutex> listGuard(gState->listLock);
+    if (loader->status == kLkFsLoaderLoading)
+        loader->stopRequested = 1;
+    else
+        loader->status = kLkFsLoaderStopped;
+    return 0;
+}
+
+int LkFsLoader_GetStatus(LkFsLoader* loader, int32_t* status) {
+    if (gState == nullptr || loader == nullptr || status == nullptr) return -1;
+    std::lock_guard<std::mutex> guard(gState->listLock);
+    *status = loader->status;
+    return 0;
+}
+
+bool LkFsRunWorkerPass() {
+    if (gState == nullptr) return false;
+    std::unique_lock<std::mutex> list(gState->listLock);
+    LoaderList& active = gState->active;
+    active.AppendAll(&gState->incoming);
+    for (LkFsLoader* loader = active.head; loader != nullptr;) {
+        LkFsLoader* next = loader->next;
+        if (loader->stopRequested) {
+            CloseLoaderFile(loader);
+            loader->status = kLkFsLoaderStopped;
+            active.Unlink(loader);
+        }
+        loader = next;
+    }
+    list.unlock();
+    list.lock();
+    if (active.Empty()) return false;
+
+    // The earliest loader of the highest priority.
+    LkFsLoader* chosen = active.head;
+    int32_t bound = -10000;
+    for (LkFsLoader* loader = active.head; loader != nullptr; loader = loader->next) {
+        if (loader->priority > bound) {
+            bound = loader->priority;
+            chosen = loader;
+        }
+    }
+    // One pack file open for loading at a time; a loader put aside resumes later.
+    for (LkFsLoader* loader = active.head; loader != nullptr; loader = loader->next)
+        if (loader != chosen) CloseLoaderFile(loader);
+
+    CPackArchiveHandle* pack = chosen->binder != nullptr ? chosen->binder->pack.get() : nullptr;
+    if (chosen->fileNumber < 0) {
+        uint32_t file = 0;
+        uint32_t size = 0;
+        if (pack == nullptr || !pack->OpenFile(chosen->path.c_str(), &file)) {
+            chosen->status = kLkFsLoaderError;
+        } else {
+            chosen->fileNumber = static_cast<int32_t>(file);
+            // The file must hold every byte asked for before anything is read.
+            if (!pack->GetFileSize(file, &size) ||
+                chosen->offset + chosen->loadSize > int64_t{size} ||
+                !pack->SeekFile(file, static_cast<uint32_t>(chosen->offset + chosen->loaded)))
+                chosen->status = kLkFsLoaderError;
+        }
+    }
+    if (chosen->status != kLkFsLoaderError) {
+        const int64_t remaining = chosen->loadSize - chosen->loaded;
+        const int64_t chunk = std::max<int64_t>(0, std::min(remaining, chosen->readUnitSize));
+        auto* destination = static_cast<uint8_t*>(chosen->buffer) + chosen->loaded;
+        const uint32_t file = static_cast<uint32_t>(chosen->fileNumber);
+        list.unlock();
+        uint32_t got = 0;
+        const bool read =
+            chunk == 0 || pack->ReadFile(file, destination, static_cast<uint32_t>(chunk), &got);
+        list.lock();
+        if (!read || (got == 0 && remaining > 0)) {
+            chosen->status = kLkFsLoaderError;
+        } else {
+            if (chosen->stopRequested) chosen->status = kLkFsLoaderStopped;
+            chosen->loaded += got;
+            if (int64_t{chosen->loaded} >= chosen->loadSize &&
+                chosen->status != kLkFsLoaderStopped) {
+                chosen->status = kLkFsLoaderComplete;
+                CloseLoaderFile(chosen);
+            }
+        }
+    }
+    if (chosen->status != kLkFsLoaderLoading) {
+        CloseLoaderFile(chosen);
+        active.Unlink(chosen);
+    }
+    return true;
+}
