@@ -58,7 +58,6 @@ CLibAmasNamed* MemoryAreas::Resource2Heap() {
 }
 
 void* MemoryAreas::AllocResourceLow(size_t size, const char* name) {
-    StubCall("MemoryAreas::AllocResourceLow");
     return Zeroed(size, 8, name);
 }
 
