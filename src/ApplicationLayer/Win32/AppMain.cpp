@@ -63,6 +63,10 @@ std::atomic<uint32_t> gPausedTime{0};
 // Set by SIGINT and SIGTERM; the loop turns it into the window layer's quit request.
 std::atomic<bool> gQuitSignalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+// Until the loop runs there is no pass to take the request (the guard's message box
+// may be waiting for a player), so a quit signal ends the process at once, as a
+// failed start-up step does.
+std::atomic<bool> gLoopEntered{false};
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
@@ -70,6 +74,7 @@ constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
 alignas(16) char gCrashStack[64 * 1024];
 
 void OnQuitSignal(int) {
+    if (!gLoopEntered.load()) _exit(0);
     gQuitSignalled.store(true);
 }
 
@@ -279,6 +284,7 @@ int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
     gTimeFPS.Wait(false);
     gTimeFPS.SetFPS(60.0f);
     StampAppTime();
+    gLoopEntered.store(true);
     bool keepRunning = true;
     const uint64_t loopStart = GetTickCount64();
     uint64_t passes = 0;

@@ -45,8 +45,8 @@ BOOL SetSecurityDescriptorDacl(SECURITY_DESCRIPTOR* descriptor, BOOL present, vo
 DWORD GetLastError();
 void SetLastError(DWORD error);
 
-// Every kernel object behind a HANDLE derives from this, so CloseHandle can end any
-// of them.
+// Every kernel object behind a HANDLE derives from this, and the HANDLE is its
+// Win32KernelObject pointer, so CloseHandle can end any of them.
 struct Win32KernelObject {
     virtual ~Win32KernelObject() = default;
 };

@@ -364,6 +364,17 @@ TEST_F(AppMainTest, TerminationSignalQuitsAndShutsDownInOrder) {
     }
 }
 
+TEST_F(AppMainTest, TerminationSignalBeforeTheLoopEndsTheProcessAtOnce) {
+    // Nothing would take the request while start-up runs or the guard's box waits.
+    const ChildRun run = RunChild({.hook =
+                                       [](const char* name) {
+                                           if (std::string(name) == "fsoInit") raise(SIGTERM);
+                                       },
+                                   .winMain = true});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.calls.empty()) << Join(run.calls);  // ended inside the step
+}
+
 TEST_F(AppMainTest, FatalSignalWritesTheCrashNoteAndEndsWithStatus255) {
     for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
         static int chosen;
