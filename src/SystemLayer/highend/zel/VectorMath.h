@@ -90,8 +90,8 @@ float RoundFloat(float x);
 // The Lagrange polynomial through (xs[i], ys[i]) at x; a factor whose two abscissae are
 // equal is left out. 0 when n < 1.
 float LagrangeInterpolate(const float* xs, const float* ys, int32_t n, float x);
-// The angle folded in integer micro-radians: 6280000 a turn, so the result lies in about
-// (-3.14, 3.14]. Non-finite angles give 0.
+// The angle folded in integer micro-radians (6280000 a turn), so the result lies within
+// ±3.14. Non-finite angles give 0.
 float WrapAngle(float angle);
 // The signed turn b - a, both wrapped as above, taken the short way round.
 float AngleDifference(float a, float b);
