@@ -1,4 +1,4 @@
-#include "Game/scene/AdvShared.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 
 #include <gtest/gtest.h>
 
