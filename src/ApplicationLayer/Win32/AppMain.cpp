@@ -8,7 +8,9 @@
 #include <cstring>
 #include <new>
 
+#include "ApplicationLayer/Win32/IniFile.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "ApplicationLayer/Win32/ThreadFactory.h"
 #include "ApplicationLayer/Win32/TimeFPS.h"
 #include "ApplicationLayer/Win32/stubs/AchievementsStub.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
@@ -20,18 +22,17 @@
 #include "ApplicationLayer/Win32/stubs/LumenreelLoaderStub.h"
 #include "ApplicationLayer/Win32/stubs/MatrixStackStub.h"
 #include "ApplicationLayer/Win32/stubs/MemoryAreasStub.h"
-#include "ApplicationLayer/Win32/stubs/MessageManagerStub.h"
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
 #include "ApplicationLayer/Win32/stubs/RenderEnvStub.h"
 #include "ApplicationLayer/Win32/stubs/SaveDataUtilityStub.h"
 #include "ApplicationLayer/Win32/stubs/SceneGraphStub.h"
 #include "ApplicationLayer/Win32/stubs/ScriptLoaderStub.h"
-#include "ApplicationLayer/Win32/stubs/SettingsFileStub.h"
-#include "ApplicationLayer/Win32/stubs/SteamStub.h"
 #include "ApplicationLayer/Win32/stubs/TexturePoolStub.h"
-#include "ApplicationLayer/Win32/stubs/ThreadFactoryStub.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
+#include "SystemLayer/highend/zel/MessageManager.h"
+#include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "platform/steam/SteamApi.h"
 #include "platform/win32/Win32Dialog.h"
 #include "platform/win32/Win32Time.h"
 
@@ -172,8 +173,8 @@ uint32_t GetActiveTimeMs() {
 
 void LogInitialize() {
     if (gLogInitialized) return;
-    char16_t path[260];
-    IniGetFilePath(path);
+    char16_t path[kIniPathChars];
+    IniGetFilePath(path, kIniPathChars);
     gLogSwitches.allDisable = IniReadInt(u"SYSTEM", u"logAllDisable", 0, path);
     gLogSwitches.debugViewDisable = IniReadInt(u"SYSTEM", u"logDebugViewDisable", 0, path);
     gLogSwitches.fileWriteDisable = IniReadInt(u"SYSTEM", u"logFileWriteDisable", 0, path);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ApplicationLayer/Win32/stubs/ThreadFactoryStub.h"
+#include "ApplicationLayer/Win32/ThreadFactory.h"
 #include "platform/win32/Win32Time.h"
 
 namespace {

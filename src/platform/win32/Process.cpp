@@ -4,39 +4,38 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
-#include <thread>
 
 #include "platform/win32/Win32Process.h"
-
-struct Win32Mutex {
-    std::u16string name;
-    uint32_t references = 0;  // handles open on it, under gRegistryLock
-    int lockFile = -1;        // held with flock while the mutex exists
-
-    std::mutex state;
-    std::condition_variable released;
-    std::thread::id owner;
-    uint32_t depth = 0;
-};
 
 namespace {
 
 thread_local DWORD gLastError = ERROR_SUCCESS;
 
-std::mutex gRegistryLock;
-std::map<std::u16string, Win32Mutex*> gNamedMutexes;
+// One mutex of a name, shared by the handles opened on it in this process.
+struct NamedMutex {
+    std::u16string name;
+    uint32_t references = 0;  // under gRegistryLock
+    int lockFile = -1;        // held with flock while the mutex exists
+    Win32Mutex mutex;
+};
 
-struct MutexHandle final : Win32KernelObject {
-    Win32Mutex* mutex;
-    explicit MutexHandle(Win32Mutex* m) : mutex(m) {}
-    ~MutexHandle() override;
+std::mutex gRegistryLock;
+std::map<std::u16string, NamedMutex*> gNamedMutexes;
+
+struct NamedMutexHandle final : Win32KernelObject {
+    explicit NamedMutexHandle(NamedMutex* named) : named(named) {}
+    ~NamedMutexHandle() override;
+    Win32Waitable* AsWaitable() override { return &named->mutex; }
+    Win32Mutex* AsMutex() override { return &named->mutex; }
+
+    NamedMutex* named;
 };
 
 // A folder that only this user can write to: made when missing, and refused when it
@@ -115,31 +114,12 @@ int TakeLockFile(const std::u16string& name, bool* elsewhere) {
     return -1;
 }
 
-void Unreference(Win32Mutex* mutex) {
+NamedMutexHandle::~NamedMutexHandle() {
     std::lock_guard<std::mutex> guard(gRegistryLock);
-    if (--mutex->references != 0) return;
-    if (!mutex->name.empty()) gNamedMutexes.erase(mutex->name);
-    if (mutex->lockFile >= 0) close(mutex->lockFile);
-    delete mutex;
-}
-
-MutexHandle::~MutexHandle() {
-    // A handle closed by its owner gives the mutex up, as the owner thread's end would.
-    {
-        std::lock_guard<std::mutex> guard(mutex->state);
-        if (mutex->depth != 0 && mutex->owner == std::this_thread::get_id()) {
-            mutex->depth = 0;
-            mutex->owner = {};
-            mutex->released.notify_all();
-        }
-    }
-    Unreference(mutex);
-}
-
-Win32Mutex* MutexOf(HANDLE handle) {
-    auto* object = static_cast<Win32KernelObject*>(handle);
-    auto* mutexHandle = object ? dynamic_cast<MutexHandle*>(object) : nullptr;
-    return mutexHandle ? mutexHandle->mutex : nullptr;
+    if (--named->references != 0) return;
+    gNamedMutexes.erase(named->name);
+    if (named->lockFile >= 0) close(named->lockFile);
+    delete named;
 }
 
 }  // namespace
@@ -190,80 +170,42 @@ bool Win32LockFolder(char* path, size_t size) {
     return true;
 }
 
-HANDLE CreateMutexW(SECURITY_ATTRIBUTES* /*attributes*/, BOOL initialOwner, LPCWSTR name) {
-    std::u16string key = name ? std::u16string(name) : std::u16string();
-    Win32Mutex* mutex = nullptr;
+HANDLE CreateNamedMutexW(BOOL initialOwner, LPCWSTR name) {
+    const std::u16string key(name);
+    std::lock_guard<std::mutex> guard(gRegistryLock);
     bool existed = false;
-    {
-        std::lock_guard<std::mutex> guard(gRegistryLock);
-        if (!key.empty()) {
-            auto found = gNamedMutexes.find(key);
-            if (found != gNamedMutexes.end()) {
-                mutex = found->second;
-                existed = true;
-            }
+    NamedMutex* named = nullptr;
+    if (auto found = gNamedMutexes.find(key); found != gNamedMutexes.end()) {
+        named = found->second;
+        existed = true;
+    } else {
+        const int lockFile = TakeLockFile(key, &existed);
+        if (lockFile < 0 && !existed) return nullptr;
+        named = new (std::nothrow) NamedMutex;
+        if (!named) {
+            if (lockFile >= 0) close(lockFile);
+            gLastError = ERROR_NOT_ENOUGH_MEMORY;
+            return nullptr;
         }
-        if (!mutex) {
-            int lockFile = -1;
-            if (!key.empty()) {
-                lockFile = TakeLockFile(key, &existed);
-                if (lockFile < 0 && !existed) return nullptr;
-            }
-            mutex = new Win32Mutex;
-            mutex->name = key;
-            mutex->lockFile = lockFile;
-            if (!key.empty()) gNamedMutexes[key] = mutex;
-        }
-        ++mutex->references;
+        named->name = key;
+        named->lockFile = lockFile;
+        gNamedMutexes[key] = named;
+        // The initial owner is ignored when the name existed before, as on Win32.
+        if (initialOwner && !existed) named->mutex.TryAcquire();
     }
-    // The initial owner is ignored when the name existed before, as on Win32.
-    if (initialOwner && !existed) {
-        mutex->owner = std::this_thread::get_id();
-        mutex->depth = 1;
-    }
-    gLastError = existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
-    return static_cast<Win32KernelObject*>(new MutexHandle(mutex));
-}
-
-void Win32LockMutex(HANDLE handle) {
-    Win32Mutex* mutex = MutexOf(handle);
-    if (!mutex) return;
-    std::unique_lock<std::mutex> lock(mutex->state);
-    const auto self = std::this_thread::get_id();
-    if (mutex->depth != 0 && mutex->owner == self) {
-        ++mutex->depth;
-        return;
-    }
-    mutex->released.wait(lock, [&] { return mutex->depth == 0; });
-    mutex->owner = self;
-    mutex->depth = 1;
-}
-
-BOOL ReleaseMutex(HANDLE handle) {
-    Win32Mutex* mutex = MutexOf(handle);
-    if (!mutex) {
-        gLastError = ERROR_INVALID_HANDLE;
-        return FALSE;
-    }
-    std::lock_guard<std::mutex> guard(mutex->state);
-    if (mutex->depth == 0 || mutex->owner != std::this_thread::get_id()) {
-        gLastError = ERROR_NOT_OWNER;
-        return FALSE;
-    }
-    if (--mutex->depth == 0) {
-        mutex->owner = {};
-        mutex->released.notify_one();
-    }
-    return TRUE;
-}
-
-BOOL CloseHandle(HANDLE handle) {
+    auto* handle = new (std::nothrow) NamedMutexHandle(named);
     if (!handle) {
-        gLastError = ERROR_INVALID_HANDLE;
-        return FALSE;
+        if (named->references == 0) {
+            gNamedMutexes.erase(key);
+            if (named->lockFile >= 0) close(named->lockFile);
+            delete named;
+        }
+        gLastError = ERROR_NOT_ENOUGH_MEMORY;
+        return nullptr;
     }
-    delete static_cast<Win32KernelObject*>(handle);
-    return TRUE;
+    ++named->references;
+    gLastError = existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
+    return static_cast<Win32KernelObject*>(handle);
 }
 
 BOOL IsDebuggerPresent() {

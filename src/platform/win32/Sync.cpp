@@ -2,6 +2,7 @@
 #include <new>
 #include <thread>
 
+#include "platform/win32/Win32Process.h"
 #include "platform/win32/Win32Sync.h"
 
 namespace {
@@ -11,20 +12,6 @@ using Clock = std::chrono::steady_clock;
 // Longer time-outs than this (about 34 years) are waited on as if infinite,
 // so the deadline never overflows the clock.
 constexpr uint64_t kLongestFiniteWait = uint64_t{1} << 40;
-
-struct Mutex final : Win32KernelObject, Win32Waitable {
-    Win32Waitable* AsWaitable() override { return this; }
-    bool TryAcquire() override {
-        std::thread::id self = std::this_thread::get_id();
-        if (depth != 0 && owner != self) return false;
-        owner = self;
-        ++depth;
-        return true;
-    }
-
-    std::thread::id owner;
-    uint32_t depth = 0;
-};
 
 struct Event final : Win32KernelObject, Win32Waitable {
     Win32Waitable* AsWaitable() override { return this; }
@@ -57,6 +44,14 @@ T* ObjectOf(HANDLE handle) {
 
 }  // namespace
 
+bool Win32Mutex::TryAcquire() {
+    std::thread::id self = std::this_thread::get_id();
+    if (depth != 0 && owner != self) return false;
+    owner = self;
+    ++depth;
+    return true;
+}
+
 BOOL CloseHandle(HANDLE handle) {
     if (!handle) return FALSE;
     delete static_cast<Win32KernelObject*>(handle);
@@ -85,14 +80,15 @@ DWORD WaitForSingleObject64(HANDLE handle, uint64_t milliseconds) {
                : WAIT_TIMEOUT;
 }
 
-HANDLE CreateMutexW(void*, BOOL initialOwner, LPCWSTR) {
-    auto* mutex = new (std::nothrow) Mutex();
+HANDLE CreateMutexW(void*, BOOL initialOwner, LPCWSTR name) {
+    if (name && name[0]) return CreateNamedMutexW(initialOwner, name);
+    auto* mutex = new (std::nothrow) Win32Mutex();
     if (mutex && initialOwner) mutex->TryAcquire();
     return static_cast<Win32KernelObject*>(mutex);
 }
 
 BOOL ReleaseMutex(HANDLE handle) {
-    Mutex* mutex = ObjectOf<Mutex>(handle);
+    Win32Mutex* mutex = handle ? static_cast<Win32KernelObject*>(handle)->AsMutex() : nullptr;
     if (!mutex) return FALSE;
     {
         std::lock_guard<std::mutex> guard(mutex->lock);

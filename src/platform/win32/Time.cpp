@@ -1,7 +1,4 @@
 #include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "platform/win32/Win32Time.h"
 
@@ -14,16 +11,4 @@ uint64_t GetTickCount64() {
 
 DWORD timeGetTime() {
     return static_cast<DWORD>(GetTickCount64());
-}
-
-void Sleep(DWORD milliseconds) {
-    if (milliseconds == INFINITE) {
-        for (;;)
-            pause();
-    }
-    timespec left{static_cast<time_t>(milliseconds / 1000),
-                  static_cast<long>(milliseconds % 1000) * 1000000L};
-    // A signal (the quit request) interrupts the sleep; the rest is slept all the same.
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
 }

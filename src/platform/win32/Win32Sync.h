@@ -1,11 +1,13 @@
 // Kernel objects of the Win32 stand-in: handles, waits, mutexes, events and
-// semaphores, over the C++ library. Every object is private to this process
-// and unnamed: a name given at creation is accepted and not shared.
+// semaphores, over the C++ library. Every object is private to this process and
+// unnamed: a name given at creation is accepted and not shared, except a mutex's
+// (named mutexes: Win32Process.h).
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "platform/win32/Win32.h"
 
@@ -21,12 +23,15 @@ constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 constexpr uint64_t kInfiniteWait64 = UINT64_MAX;
 
 struct Win32Waitable;
+struct Win32Mutex;
 
 // Every object behind a HANDLE derives from this, so CloseHandle can end any of them.
 struct Win32KernelObject {
     virtual ~Win32KernelObject() = default;
     // The state a wait looks at, or null for objects that cannot be waited on.
     virtual Win32Waitable* AsWaitable() { return nullptr; }
+    // The mutex behind the handle, or null for other objects.
+    virtual Win32Mutex* AsMutex() { return nullptr; }
 };
 
 // An object with a signalled state. TryAcquire is called with `lock` held: it
@@ -40,6 +45,16 @@ struct Win32Waitable {
     std::condition_variable changed;
 };
 
+// A recursive mutex: owned by one thread at a time, as often as it was acquired.
+struct Win32Mutex final : Win32KernelObject, Win32Waitable {
+    Win32Waitable* AsWaitable() override { return this; }
+    Win32Mutex* AsMutex() override { return this; }
+    bool TryAcquire() override;
+
+    std::thread::id owner;
+    uint32_t depth = 0;
+};
+
 BOOL CloseHandle(HANDLE handle);
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
@@ -47,7 +62,8 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 DWORD WaitForSingleObject64(HANDLE handle, uint64_t milliseconds);
 
 // A recursive mutex owned by one thread at a time. Ownership is not given up
-// when the owning thread ends, so waits never answer WAIT_ABANDONED.
+// when the owning thread ends, so waits never answer WAIT_ABANDONED. With a name,
+// the mutex is shared as CreateNamedMutexW (Win32Process.h) describes.
 HANDLE CreateMutexW(void* attributes, BOOL initialOwner, LPCWSTR name);
 // FALSE when the calling thread does not own the mutex.
 BOOL ReleaseMutex(HANDLE mutex);

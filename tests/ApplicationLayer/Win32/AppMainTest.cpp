@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -17,8 +18,13 @@
 #include "ApplicationLayer/Win32/TimeFPS.h"
 #include "ApplicationLayer/Win32/stubs/LibWinStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "SystemLayer/highend/zel/MessageManager.h"
+#include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "platform/steam/SteamApi.h"
+#include "platform/steam/SteamInternal.h"
 #include "platform/win32/Win32Dialog.h"
+#include "support/StorefrontSandbox.h"
 
 // Scenarios name only the fields they set; the rest keep their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -105,6 +111,7 @@ ChildRun RunChild(const Scenario& scenario) {
                                : AppMain(nullptr, nullptr, commandLine, SW_SHOWDEFAULT);
         StubSetCallHook(nullptr);
         if (FileAccessLock.initialized && Cp932Lock.initialized) StubCall("note: locks made");
+        if (GetMessageManager()->capacity == 1024) StubCall("note: message queue of 1024");
         if (!gAppInstanceMutex) {
             HANDLE again = CreateMutexW(nullptr, TRUE, kAppTitle);
             if (again && GetLastError() == ERROR_SUCCESS) StubCall("note: guard free");
@@ -157,10 +164,38 @@ uint32_t StepTask(TaskManager*, uint32_t message, Task*) {
     return 0;
 }
 
-// Adds a task when the framework starts, so the task walk shows in the frame.
-void QuitAtPumpWithTask(const char* name) {
-    if (std::string(name) == "CFramework::Initialize") {
+int32_t RecordSystemCallback(uintptr_t) {
+    StubCall("system callback");
+    return 0;
+}
+
+constexpr uint32_t kProbeMessage = 77;
+void RecordMessage(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    StubCall("message");
+}
+
+struct StorefrontProbe final : CCallbackBase {
+    void Run(void*) override { StubCall("storefront callback"); }
+};
+StorefrontProbe gStorefrontProbe;
+
+// When the framework starts: a task, a system callback, a message handler and a
+// storefront callback, so that the task walk, the callback poll, the message
+// dispatch and the storefront's callbacks show in the frame. Each pump then posts a
+// message and a storefront record for that pass.
+void ProbeFrames(const char* name) {
+    const std::string call = name;
+    if (call == "CFramework::Initialize") {
         CreateTask(gTaskSystem.workRoot, 0, "probe", 0, 0, StepTask, 0);
+        AddSystemCallback("probe", RecordSystemCallback, 0);
+        GetMessageManager()->handlers.push_back({kProbeMessage, RecordMessage, 0, 0});
+        SteamAPI_RegisterCallback(&gStorefrontProbe, DlcInstalled_t::k_iCallback);
+    }
+    if (call == "libWinPumpMessages") {
+        MessageManager* manager = GetMessageManager();
+        manager->records[manager->writeIndex] = {0, kProbeMessage, {}, {}};
+        manager->writeIndex = (manager->writeIndex + 1) % manager->capacity;
+        SteamPost(DlcInstalled_t{1});
     }
     QuitAtPump(name);
 }
@@ -173,10 +208,8 @@ const Calls kStartup = {
     "SetDefaultAllocHooks",
     "SetSecondAllocHooks",
     "SetSmallStorageAllocHooks",
-    "InitThreadFactory",
     "libWinInitialize",
     "UtilMovieLoadResolution",
-    "CreateMessageManager",
     "HIDInitialize",
     "gfxCreateGpuMemLock",
     "gfxCreateGraphicsDevice",
@@ -198,18 +231,18 @@ const Calls kFrame = {
     "CFramework::KeepRunning",
     "CFramework::PadUpdate",
     "task step",
-    "PollSystemCallbacks",
+    "system callback",
     "SceneGraphUpdate",
     "RenderEnvSwap",
     "SceneGraphRender",
     "gfxEndFrame",
     "libWinPresent",
     "HIDUpdate",
-    "DispatchMessageManager",
+    "message",
     "gptUpdateTexturePool",
     "fsoUpdate",
     "libWinMemoryReport",
-    "SteamAPI_RunCallbacks",
+    "storefront callback",
 };
 
 class AppMainTest : public ::testing::Test {
@@ -224,15 +257,15 @@ protected:
     }
     void TearDown() override { fs::remove_all(runtime_); }
     fs::path runtime_;
+    StorefrontSandbox storefront_;
 };
 
 TEST_F(AppMainTest, StartsUpRunsFramesAndShutsDownInOrder) {
     gQuitAtPump = 4;
-    const ChildRun run = RunChild({.hook = QuitAtPumpWithTask});
+    const ChildRun run = RunChild({.hook = ProbeFrames});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
 
-    Calls expected(6, "IniReadInt");  // the six log switches, before the storefront
-    expected.insert(expected.end(), kStartup.begin(), kStartup.end());
+    Calls expected = kStartup;
     expected.insert(expected.end(), {"FrameworkInstance", "CFramework::Initialize"});
     // A child of the work root made before the first pass is first stepped in the third.
     for (int pass = 0; pass < 3; ++pass) {
@@ -243,8 +276,9 @@ TEST_F(AppMainTest, StartsUpRunsFramesAndShutsDownInOrder) {
     }
     // The quit taken in the fourth pass's pump ends the loop before any frame work.
     expected.push_back("libWinPumpMessages");
-    expected.insert(expected.end(), {"CFramework::Finalize", "SaveDataUtilityLockTerm",
-                                     "SteamShutdown", "note: locks made", "note: guard free"});
+    expected.insert(expected.end(),
+                    {"CFramework::Finalize", "SaveDataUtilityLockTerm", "SteamShutdown",
+                     "note: locks made", "note: message queue of 1024", "note: guard free"});
     EXPECT_EQ(Join(run.calls), Join(expected));
 }
 
@@ -252,9 +286,7 @@ TEST_F(AppMainTest, FailingFatalStepEndsStartUpSilently) {
     const std::vector<std::string> fatal = {"SteamStartup",
                                             "libWinSetAppParams",
                                             "MemoryAreas::Initialize",
-                                            "InitThreadFactory",
                                             "libWinInitialize",
-                                            "CreateMessageManager",
                                             "HIDInitialize",
                                             "gfxCreateGpuMemLock",
                                             "gfxCreateGraphicsDevice",
@@ -271,8 +303,8 @@ TEST_F(AppMainTest, FailingFatalStepEndsStartUpSilently) {
         const ChildRun run = RunChild({.failing = {step}});
         EXPECT_EQ(run.exitCode, 0) << step;
         Calls calls = run.calls;
-        std::erase(calls, "IniReadInt");
         std::erase(calls, "note: locks made");
+        std::erase(calls, "note: message queue of 1024");
         const auto at = std::find(kStartup.begin(), kStartup.end(), step);
         Calls expected(kStartup.begin(), at + 1);
         EXPECT_EQ(calls, expected) << step;  // no box, no framework, no shutdown
@@ -283,7 +315,8 @@ TEST_F(AppMainTest, TaskManagerThatCannotBeMadeEndsStartUp) {
     const ChildRun run = RunChild({.before = [] { CreateTaskManager(&gTaskSystem); }});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(Has(run.calls, "UtilMovieLoadResolution"));
-    EXPECT_FALSE(Has(run.calls, "CreateMessageManager"));
+    EXPECT_FALSE(Has(run.calls, "note: message queue of 1024"));
+    EXPECT_FALSE(Has(run.calls, "HIDInitialize"));
     EXPECT_FALSE(Has(run.calls, "SteamShutdown"));
 }
 
@@ -293,8 +326,9 @@ TEST_F(AppMainTest, FrameworkThatCannotBeAllocatedShutsTheStorefrontDown) {
     Calls calls = run.calls;
     const auto at = std::find(calls.begin(), calls.end(), "FrameworkInstance");
     ASSERT_NE(at, calls.end());
-    EXPECT_EQ(Calls(at, calls.end()), (Calls{"FrameworkInstance", "SaveDataUtilityLockTerm",
-                                             "SteamShutdown", "note: locks made"}));
+    EXPECT_EQ(Calls(at, calls.end()),
+              (Calls{"FrameworkInstance", "SaveDataUtilityLockTerm", "SteamShutdown",
+                     "note: locks made", "note: message queue of 1024"}));
 }
 
 TEST_F(AppMainTest, SecondInstanceShowsTheMessageAndLeavesTheFirstAlone) {
@@ -338,7 +372,7 @@ TEST_F(AppMainTest, KeepRunningFalseEndsTheLoopAfterThatFrame) {
     const ChildRun run = RunChild({.failing = {"CFramework::KeepRunning"}});
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_EQ(Count(run.calls, "CFramework::BeginFrame"), 1);
-    EXPECT_EQ(Count(run.calls, "SteamAPI_RunCallbacks"), 1);
+    EXPECT_EQ(Count(run.calls, "fsoUpdate"), 1);
     EXPECT_TRUE(Has(run.calls, "SteamShutdown"));
 }
 
@@ -357,9 +391,10 @@ TEST_F(AppMainTest, TerminationSignalQuitsAndShutsDownInOrder) {
                       .winMain = true});
         ASSERT_EQ(run.exitCode, 0) << signal;
         EXPECT_EQ(Count(run.calls, "CFramework::BeginFrame"), 1) << signal;
-        const Calls tail(run.calls.end() - 5, run.calls.end());
-        EXPECT_EQ(tail, (Calls{"CFramework::Finalize", "SaveDataUtilityLockTerm", "SteamShutdown",
-                               "note: locks made", "note: guard free"}))
+        const Calls tail(run.calls.end() - 6, run.calls.end());
+        EXPECT_EQ(tail,
+                  (Calls{"CFramework::Finalize", "SaveDataUtilityLockTerm", "SteamShutdown",
+                         "note: locks made", "note: message queue of 1024", "note: guard free"}))
             << signal;
     }
 }
@@ -385,10 +420,14 @@ TEST_F(AppMainTest, FatalSignalWritesTheCrashNoteAndEndsWithStatus255) {
                                            },
                                        .winMain = true});
         EXPECT_EQ(run.exitCode, 255) << signal;
-        EXPECT_NE(run.errors.find("Minidump comment: VelmoraMiro.exe\n"), std::string::npos)
-            << signal << ": " << run.errors;
-        EXPECT_NE(run.errors.find("signal " + std::to_string(signal)), std::string::npos)
-            << run.errors;
+        char code[16];
+        std::snprintf(code, sizeof(code), "0x%08X\n", static_cast<unsigned>(signal));
+        const std::string note =
+            StorefrontSandbox::ReadFile(storefront_.storefrontFolder() + "/crash-note.txt");
+        EXPECT_EQ(
+            note.rfind("Minidump comment: VelmoraMiro.exe\nfault code: " + std::string(code), 0),
+            0u)
+            << signal << ": " << note;
     }
 }
 

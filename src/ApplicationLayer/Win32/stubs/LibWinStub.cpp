@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
-#include "platform/win32/Win32Time.h"
+#include "platform/win32/Win32Thread.h"
 
 namespace {
 
