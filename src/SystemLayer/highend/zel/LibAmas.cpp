@@ -6,8 +6,8 @@
 #include <new>
 
 // The header at the start of the buffer. Map positions are offsets of map bytes from
-// the buffer's start; the space of the lock is kept so that the layout and the block
-// counts stay those of the 32-bit heap, while the lock itself lives in the object.
+// the buffer's start. The lock's space is kept but the lock lives in the object, so
+// that a buffer of a given size holds the same number of blocks on every platform.
 struct AmasHeader {
     uint8_t lockSpace[24];
     uint32_t spare[3];
@@ -46,7 +46,7 @@ uint32_t NextHeapId() {
 
 uint32_t LengthGroups(uint32_t length) {
     uint32_t groups = 1;
-    while (groups < 11 && (static_cast<uint64_t>(length) >> (3 * groups)) != 0)
+    while (groups < kMaxLengthGroups && (static_cast<uint64_t>(length) >> (3 * groups)) != 0)
         ++groups;
     return groups;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "support/HeapChecker.h"
@@ -410,6 +411,40 @@ TEST_F(LibAmasTest, TaggedReallocationKeepsTheTag) {
     const uintptr_t bare = heap.AllocNamed(kAmasHandle | kAmasZero, 100, nullptr);
     EXPECT_EQ(heap.ReallocTagged(bare, 1000), 0u);
     EXPECT_EQ(heap.GetBlockSize(bare), 256u);
+}
+
+TEST(LibAmasThreads, ThreadsAllocatingTogetherKeepTheMapConsistent) {
+    TestHeap t(kAmasKindHandles, 512 * 1024, 64);
+    CLibAmas& heap = t.heap;
+    std::vector<std::thread> threads;
+    for (int n = 0; n < 4; ++n) {
+        threads.emplace_back([&heap, n] {
+            std::mt19937 random(n);
+            std::vector<uintptr_t> mine;
+            for (int i = 0; i < 2000; ++i) {
+                if (mine.size() < 20 && random() % 3 != 0) {
+                    const uint32_t flags = random() % 2 ? kAmasHandle : kAmasFixed | kAmasHigh;
+                    if (uintptr_t v = heap.AllocNamed(flags, 1 + random() % 500, "t")) {
+                        std::memset(heap.Lock(v), n, 1);
+                        heap.Unlock(v);
+                        mine.push_back(v);
+                    }
+                } else if (!mine.empty()) {
+                    const size_t k = random() % mine.size();
+                    if (*static_cast<uint8_t*>(heap.Lock(mine[k])) != n) std::abort();
+                    heap.Unlock(mine[k]);
+                    if (heap.Free(mine[k]) != 0) std::abort();
+                    mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(k));
+                }
+            }
+            for (uintptr_t v : mine)
+                heap.Free(v);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_TRUE(AmasInspector::Check(heap));
+    EXPECT_EQ(heap.GetFreeBytes(), t.created);
 }
 
 // A model of every live block, checked against the heap after each step.
