@@ -15,26 +15,24 @@ constexpr size_t kDefaultPrefix = 16;  // raw block address and total size
 constexpr size_t kMinDefaultAlignment = 8;
 constexpr size_t kLibAlignment = 64;
 
-bool SetHooks(AllocHookSet* set, AllocHookFn alloc, AlignedAllocHookFn alignedAlloc,
-              FreeHookFn free) {
-    if (!alloc || !alignedAlloc || !free) return false;
-    *set = {alloc, alignedAlloc, free};
+bool SetHooks(AllocHookSet* set, AllocHook allocate, AlignedAllocHook aligned, FreeHook free) {
+    if (!allocate || !aligned || !free) return false;
+    *set = {allocate, aligned, free};
     return true;
 }
 
 }  // namespace
 
-bool SetDefaultAllocHooks(AllocHookFn alloc, AlignedAllocHookFn alignedAlloc, FreeHookFn free) {
-    return SetHooks(&gDefaultAllocHooks, alloc, alignedAlloc, free);
+bool SetDefaultAllocHooks(AllocHook allocate, AlignedAllocHook aligned, FreeHook free) {
+    return SetHooks(&gDefaultAllocHooks, allocate, aligned, free);
 }
 
-bool SetSecondAllocHooks(AllocHookFn alloc, AlignedAllocHookFn alignedAlloc, FreeHookFn free) {
-    return SetHooks(&gSecondAllocHooks, alloc, alignedAlloc, free);
+bool SetSecondAllocHooks(AllocHook allocate, AlignedAllocHook aligned, FreeHook free) {
+    return SetHooks(&gSecondAllocHooks, allocate, aligned, free);
 }
 
-bool SetSmallStorageAllocHooks(AllocHookFn alloc, AlignedAllocHookFn alignedAlloc,
-                               FreeHookFn free) {
-    return SetHooks(&gSmallStorageAllocHooks, alloc, alignedAlloc, free);
+bool SetSmallStorageAllocHooks(AllocHook allocate, AlignedAllocHook aligned, FreeHook free) {
+    return SetHooks(&gSmallStorageAllocHooks, allocate, aligned, free);
 }
 
 void* DefaultAlignedAlloc(size_t size, size_t alignment, const char*) {
@@ -52,7 +50,7 @@ void* DefaultAlignedAlloc(size_t size, size_t alignment, const char*) {
 }
 
 void* DefaultAlloc(size_t size, const char* name) {
-    return gDefaultAllocHooks.alignedAlloc(size, kMinDefaultAlignment, name);
+    return gDefaultAllocHooks.aligned(size, kMinDefaultAlignment, name);
 }
 
 void DefaultFree(void* address) {
@@ -72,19 +70,19 @@ void* customMemAlign(size_t size, size_t alignment, const char* name) {
     return MemoryAreas::AllocResourceAligned(alignment, size, name ? name : "customMemAlign");
 }
 
-void customMemFree(void* address) {
+void customMamFree(void* address) {
     if (address) MemoryAreas::FreeResource(address);
 }
 
-void* customMamAlloc2(size_t size, const char* name) {
+void* customMam2Alloc(size_t size, const char* name) {
     return MemoryAreas::AllocResource2High(size, name ? name : "customMamAlloc");
 }
 
-void* customMemAlign2(size_t size, size_t alignment, const char* name) {
+void* customMem2Align(size_t size, size_t alignment, const char* name) {
     return MemoryAreas::AllocResource2Aligned(alignment, size, name ? name : "customMemAlign");
 }
 
-void customMemFree2(void* address) {
+void customMam2Free(void* address) {
     if (address) MemoryAreas::FreeResource2(address);
 }
 
@@ -102,11 +100,11 @@ void customSmallStrageFree(void* address) {
 }
 
 void* LibAlloc(size_t size, int32_t, int32_t, const char* name) {
-    return gDefaultAllocHooks.alignedAlloc(size, kLibAlignment, name);
+    return gDefaultAllocHooks.aligned(size, kLibAlignment, name);
 }
 
 void* LibAllocSecondary(size_t size, int32_t, int32_t, const char* name) {
-    return gSecondAllocHooks.alignedAlloc(size, kLibAlignment, name);
+    return gSecondAllocHooks.aligned(size, kLibAlignment, name);
 }
 
 int32_t LibFree(void* address) {

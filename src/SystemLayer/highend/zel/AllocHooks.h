@@ -7,14 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
-using AllocHookFn = void* (*)(size_t size, const char* name);
-using AlignedAllocHookFn = void* (*)(size_t size, size_t alignment, const char* name);
-using FreeHookFn = void (*)(void* address);
+using AllocHook = void* (*)(size_t size, const char* name);
+using AlignedAllocHook = void* (*)(size_t size, size_t alignment, const char* name);
+using FreeHook = void (*)(void* address);
 
 struct AllocHookSet {
-    AllocHookFn alloc;
-    AlignedAllocHookFn alignedAlloc;
-    FreeHookFn free;
+    AllocHook allocate;
+    AlignedAllocHook aligned;
+    FreeHook free;
 };
 
 extern AllocHookSet gDefaultAllocHooks;
@@ -22,9 +22,9 @@ extern AllocHookSet gSecondAllocHooks;
 extern AllocHookSet gSmallStorageAllocHooks;
 
 // Install a set; false, and nothing changed, when any of the three is null.
-bool SetDefaultAllocHooks(AllocHookFn alloc, AlignedAllocHookFn alignedAlloc, FreeHookFn free);
-bool SetSecondAllocHooks(AllocHookFn alloc, AlignedAllocHookFn alignedAlloc, FreeHookFn free);
-bool SetSmallStorageAllocHooks(AllocHookFn alloc, AlignedAllocHookFn alignedAlloc, FreeHookFn free);
+bool SetDefaultAllocHooks(AllocHook allocate, AlignedAllocHook aligned, FreeHook free);
+bool SetSecondAllocHooks(AllocHook allocate, AlignedAllocHook aligned, FreeHook free);
+bool SetSmallStorageAllocHooks(AllocHook allocate, AlignedAllocHook aligned, FreeHook free);
 
 // The runtime-heap allocators every set holds before start-up. The aligned one takes
 // size + 16 + alignment bytes, keeps the raw block's address and the total size in the
@@ -38,11 +38,11 @@ void DefaultFree(void* address);
 // Default set: the first memResource heap, from its high end.
 void* customMamAlloc(size_t size, const char* name);
 void* customMemAlign(size_t size, size_t alignment, const char* name);
-void customMemFree(void* address);
+void customMamFree(void* address);
 // Second set: the second memResource heap.
-void* customMamAlloc2(size_t size, const char* name);
-void* customMemAlign2(size_t size, size_t alignment, const char* name);
-void customMemFree2(void* address);
+void* customMam2Alloc(size_t size, const char* name);
+void* customMem2Align(size_t size, size_t alignment, const char* name);
+void customMam2Free(void* address);
 // Small-storage set: the memInterface heap.
 void* customSmallStrageAlloc(size_t size, const char* name);
 void* customSmallStrageAlign(size_t size, size_t alignment, const char* name);

@@ -45,6 +45,16 @@ int32_t MemoryAreas::Initialize() {
     return 0;
 }
 
+CLibAmasNamed* MemoryAreas::InterfaceHeap() {
+    return &gMemoryAreas.interfaceHeap;
+}
+CLibAmasNamed* MemoryAreas::ResourceHeap() {
+    return &gMemoryAreas.resourceHeap;
+}
+CLibAmasNamed* MemoryAreas::Resource2Heap() {
+    return &gMemoryAreas.resource2Heap;
+}
+
 void* MemoryAreas::AllocInterfaceLow(size_t size, const char* name) {
     return AsAddress(gMemoryAreas.interfaceHeap.AllocNamed(kLow, size, name));
 }

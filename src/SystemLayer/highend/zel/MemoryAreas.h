@@ -33,6 +33,10 @@ public:
     // built stays). The heaps live until the process ends.
     static int32_t Initialize();
 
+    static CLibAmasNamed* InterfaceHeap();
+    static CLibAmasNamed* ResourceHeap();
+    static CLibAmasNamed* Resource2Heap();
+
     static void* AllocInterfaceLow(size_t size, const char* name);
     static void* AllocInterfaceHigh(size_t size, const char* name);
     static void* AllocInterfaceAligned(size_t alignment, size_t size, const char* name);

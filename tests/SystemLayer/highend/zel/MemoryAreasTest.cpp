@@ -43,6 +43,9 @@ TEST(MemoryAreas, BuildsTheThreeHeapsOnce) {
     EXPECT_TRUE(AmasInspector::Check(areas.interfaceHeap));
     EXPECT_TRUE(AmasInspector::Check(areas.resourceHeap));
     EXPECT_TRUE(AmasInspector::Check(areas.resource2Heap));
+    EXPECT_EQ(MemoryAreas::InterfaceHeap(), &areas.interfaceHeap);
+    EXPECT_EQ(MemoryAreas::ResourceHeap(), &areas.resourceHeap);
+    EXPECT_EQ(MemoryAreas::Resource2Heap(), &areas.resource2Heap);
     EXPECT_EQ(MemoryAreas::Initialize(), -1);  // the heaps exist already
 }
 
@@ -108,8 +111,8 @@ protected:
 TEST_F(AllocHooksTest, StartWithTheRuntimeHeapAllocator) {
     for (const AllocHookSet* set :
          {&gDefaultAllocHooks, &gSecondAllocHooks, &gSmallStorageAllocHooks}) {
-        EXPECT_EQ(set->alloc, &DefaultAlloc);
-        EXPECT_EQ(set->alignedAlloc, &DefaultAlignedAlloc);
+        EXPECT_EQ(set->allocate, &DefaultAlloc);
+        EXPECT_EQ(set->aligned, &DefaultAlignedAlloc);
         EXPECT_EQ(set->free, &DefaultFree);
     }
 }
@@ -139,20 +142,20 @@ TEST_F(AllocHooksTest, DefaultAlignedAllocatorKeepsItsRawBlockBeforeTheAddress) 
 }
 
 TEST_F(AllocHooksTest, ASetWithANullMemberIsRefused) {
-    EXPECT_FALSE(SetDefaultAllocHooks(nullptr, customMemAlign, customMemFree));
-    EXPECT_FALSE(SetSecondAllocHooks(customMamAlloc2, nullptr, customMemFree2));
+    EXPECT_FALSE(SetDefaultAllocHooks(nullptr, customMemAlign, customMamFree));
+    EXPECT_FALSE(SetSecondAllocHooks(customMam2Alloc, nullptr, customMam2Free));
     EXPECT_FALSE(
         SetSmallStorageAllocHooks(customSmallStrageAlloc, customSmallStrageAlign, nullptr));
-    EXPECT_EQ(gDefaultAllocHooks.alloc, &DefaultAlloc);
-    EXPECT_EQ(gSecondAllocHooks.alignedAlloc, &DefaultAlignedAlloc);
+    EXPECT_EQ(gDefaultAllocHooks.allocate, &DefaultAlloc);
+    EXPECT_EQ(gSecondAllocHooks.aligned, &DefaultAlignedAlloc);
     EXPECT_EQ(gSmallStorageAllocHooks.free, &DefaultFree);
 }
 
 TEST_F(AllocHooksTest, EngineHooksRouteToTheirHeapsUnderTheirNames) {
     ASSERT_EQ(InitializeOnce(), 0);
     MemoryAreas& areas = gMemoryAreas;
-    ASSERT_TRUE(SetDefaultAllocHooks(customMamAlloc, customMemAlign, customMemFree));
-    ASSERT_TRUE(SetSecondAllocHooks(customMamAlloc2, customMemAlign2, customMemFree2));
+    ASSERT_TRUE(SetDefaultAllocHooks(customMamAlloc, customMemAlign, customMamFree));
+    ASSERT_TRUE(SetSecondAllocHooks(customMam2Alloc, customMem2Align, customMam2Free));
     ASSERT_TRUE(SetSmallStorageAllocHooks(customSmallStrageAlloc, customSmallStrageAlign,
                                           customSmallStrageFree));
 
@@ -171,9 +174,9 @@ TEST_F(AllocHooksTest, EngineHooksRouteToTheirHeapsUnderTheirNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.allocName);
         const size_t free = c.heap->GetFreeBytes();
-        void* plain = c.set->alloc(100, nullptr);
-        void* aligned = c.set->alignedAlloc(100, 16, nullptr);
-        void* named = c.set->alignedAlloc(100, 16, "FrameworkInstance");
+        void* plain = c.set->allocate(100, nullptr);
+        void* aligned = c.set->aligned(100, 16, nullptr);
+        void* named = c.set->aligned(100, 16, "FrameworkInstance");
         ASSERT_TRUE(Owns(*c.heap, plain));
         ASSERT_TRUE(Owns(*c.heap, aligned));
         EXPECT_EQ(TagOf(*c.heap, plain), c.allocName);
