@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
 
 namespace {
@@ -15,14 +16,12 @@ ThreadFactory* gThreadFactory = nullptr;
 
 thread_local bool tDeleteOnExit = false;
 
-// These blocks come from the default aligned allocator hook under their
-// names; plain aligned allocation stands in for it here.
-void* AllocBlock(size_t size, const char* /*name*/) {
-    size_t rounded = (size + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
-    return std::aligned_alloc(kBlockAlignment, rounded == 0 ? kBlockAlignment : rounded);
+// These blocks come from the default aligned allocator hook under their names.
+void* AllocBlock(size_t size, const char* name) {
+    return gDefaultAllocHooks.aligned(size, kBlockAlignment, name);
 }
 void FreeBlock(void* block) {
-    std::free(block);
+    if (block) gDefaultAllocHooks.free(block);
 }
 
 void FreeThread(KernelThreadInfo* info) {

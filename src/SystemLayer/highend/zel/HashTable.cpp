@@ -5,8 +5,7 @@
 
 namespace {
 
-// The entry block comes from the runtime heap; plain allocation stands in for
-// it here.
+// The entry block comes from the runtime heap.
 void* AllocEntries(size_t bytes) {
     return std::malloc(bytes);
 }

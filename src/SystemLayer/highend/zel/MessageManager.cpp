@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "SystemLayer/highend/zel/AllocHooks.h"
 
 namespace {
 
@@ -14,14 +15,12 @@ constexpr uint32_t kLockWait = 16000;
 
 MessageManager* gMessageManager = nullptr;
 
-// The instance and its ring come from the default aligned allocator hook under
-// their names; plain aligned allocation stands in for it here.
-void* AllocBlock(size_t size, const char* /*name*/) {
-    size_t rounded = (size + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
-    return std::aligned_alloc(kBlockAlignment, rounded == 0 ? kBlockAlignment : rounded);
+// The instance and its ring come from the default aligned allocator hook.
+void* AllocBlock(size_t size, const char* name) {
+    return gDefaultAllocHooks.aligned(size, kBlockAlignment, name);
 }
 void FreeBlock(void* block) {
-    std::free(block);
+    if (block) gDefaultAllocHooks.free(block);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "SystemLayer/highend/zel/SystemCallback.h"
+#include "SystemLayer/highend/zel/AllocHooks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -21,15 +22,13 @@ struct CSystemCallback : CallbackLink {
 
 constexpr size_t kNodeAlignment = 16;
 
-// Nodes come from the default aligned allocator hook under the name
-// "SystemCallbackNode"; plain aligned allocation stands in for it here.
+// Nodes come from the default aligned allocator hook.
 void* AllocNode() {
-    constexpr size_t size =
-        (sizeof(CSystemCallback) + kNodeAlignment - 1) / kNodeAlignment * kNodeAlignment;
-    return std::aligned_alloc(kNodeAlignment, size);
+    return gDefaultAllocHooks.aligned(sizeof(CSystemCallback), kNodeAlignment,
+                                      "SystemCallbackNode");
 }
 void FreeNode(void* node) {
-    std::free(node);
+    if (node) gDefaultAllocHooks.free(node);
 }
 
 CallbackLink gCallbacks = {&gCallbacks, &gCallbacks};
