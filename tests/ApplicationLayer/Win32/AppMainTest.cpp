@@ -18,6 +18,7 @@
 #include "ApplicationLayer/Win32/TimeFPS.h"
 #include "ApplicationLayer/Win32/stubs/LibWinStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/MessageManager.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -112,6 +113,11 @@ ChildRun RunChild(const Scenario& scenario) {
         StubSetCallHook(nullptr);
         if (FileAccessLock.initialized && Cp932Lock.initialized) StubCall("note: locks made");
         if (GetMessageManager()->capacity == 1024) StubCall("note: message queue of 1024");
+        if (gDefaultAllocHooks.aligned == customMemAlign &&
+            gSecondAllocHooks.aligned == customMem2Align &&
+            gSmallStorageAllocHooks.aligned == customSmallStrageAlign) {
+            StubCall("note: engine hooks");
+        }
         if (!gAppInstanceMutex) {
             HANDLE again = CreateMutexW(nullptr, TRUE, kAppTitle);
             if (again && GetLastError() == ERROR_SUCCESS) StubCall("note: guard free");
@@ -204,10 +210,6 @@ const Calls kStartup = {
     "SteamStartup",
     "SaveDataUtilityLockInit",
     "libWinSetAppParams",
-    "MemoryAreas::Initialize",
-    "SetDefaultAllocHooks",
-    "SetSecondAllocHooks",
-    "SetSmallStorageAllocHooks",
     "libWinInitialize",
     "UtilMovieLoadResolution",
     "HIDInitialize",
@@ -220,7 +222,6 @@ const Calls kStartup = {
     "mmInitialize",
     "fsoInit",
     "wndWorkSize",
-    "wndSystemWork",
     "wndInit",
     "sclInit",
     "lrlInit",
@@ -266,7 +267,7 @@ TEST_F(AppMainTest, StartsUpRunsFramesAndShutsDownInOrder) {
     ASSERT_EQ(run.exitCode, 0) << run.errors;
 
     Calls expected = kStartup;
-    expected.insert(expected.end(), {"FrameworkInstance", "CFramework::Initialize"});
+    expected.push_back("CFramework::Initialize");
     // A child of the work root made before the first pass is first stepped in the third.
     for (int pass = 0; pass < 3; ++pass) {
         expected.push_back("libWinPumpMessages");
@@ -276,16 +277,16 @@ TEST_F(AppMainTest, StartsUpRunsFramesAndShutsDownInOrder) {
     }
     // The quit taken in the fourth pass's pump ends the loop before any frame work.
     expected.push_back("libWinPumpMessages");
-    expected.insert(expected.end(),
-                    {"CFramework::Finalize", "SaveDataUtilityLockTerm", "SteamShutdown",
-                     "note: locks made", "note: message queue of 1024", "note: guard free"});
+    expected.insert(
+        expected.end(),
+        {"CFramework::Finalize", "SaveDataUtilityLockTerm", "SteamShutdown", "note: locks made",
+         "note: message queue of 1024", "note: engine hooks", "note: guard free"});
     EXPECT_EQ(Join(run.calls), Join(expected));
 }
 
 TEST_F(AppMainTest, FailingFatalStepEndsStartUpSilently) {
     const std::vector<std::string> fatal = {"SteamStartup",
                                             "libWinSetAppParams",
-                                            "MemoryAreas::Initialize",
                                             "libWinInitialize",
                                             "HIDInitialize",
                                             "gfxCreateGpuMemLock",
@@ -304,6 +305,7 @@ TEST_F(AppMainTest, FailingFatalStepEndsStartUpSilently) {
         EXPECT_EQ(run.exitCode, 0) << step;
         Calls calls = run.calls;
         std::erase(calls, "note: locks made");
+        std::erase(calls, "note: engine hooks");
         std::erase(calls, "note: message queue of 1024");
         const auto at = std::find(kStartup.begin(), kStartup.end(), step);
         Calls expected(kStartup.begin(), at + 1);
@@ -320,15 +322,27 @@ TEST_F(AppMainTest, TaskManagerThatCannotBeMadeEndsStartUp) {
     EXPECT_FALSE(Has(run.calls, "SteamShutdown"));
 }
 
+// The default set as start-up installs it, except that the framework gets no memory.
+void* RefuseFramework(size_t size, size_t alignment, const char* name) {
+    if (name && std::string(name) == "FrameworkInstance") {
+        StubCall("FrameworkInstance refused");
+        return nullptr;
+    }
+    return customMemAlign(size, alignment, name);
+}
+
 TEST_F(AppMainTest, FrameworkThatCannotBeAllocatedShutsTheStorefrontDown) {
-    const ChildRun run = RunChild({.failing = {"FrameworkInstance"}});
+    const ChildRun run = RunChild({.hook = [](const char* name) {
+        if (std::string(name) == "lrlInit") {
+            SetDefaultAllocHooks(customMamAlloc, RefuseFramework, customMamFree);
+        }
+    }});
     EXPECT_EQ(run.exitCode, 0);
-    Calls calls = run.calls;
-    const auto at = std::find(calls.begin(), calls.end(), "FrameworkInstance");
-    ASSERT_NE(at, calls.end());
-    EXPECT_EQ(Calls(at, calls.end()),
-              (Calls{"FrameworkInstance", "SaveDataUtilityLockTerm", "SteamShutdown",
-                     "note: locks made", "note: message queue of 1024"}));
+    const auto at = std::find(run.calls.begin(), run.calls.end(), "lrlInit");
+    ASSERT_NE(at, run.calls.end());
+    EXPECT_EQ(Join(Calls(at, run.calls.end())),
+              Join({"lrlInit", "FrameworkInstance refused", "SaveDataUtilityLockTerm",
+                    "SteamShutdown", "note: locks made", "note: message queue of 1024"}));
 }
 
 TEST_F(AppMainTest, SecondInstanceShowsTheMessageAndLeavesTheFirstAlone) {
@@ -391,10 +405,10 @@ TEST_F(AppMainTest, TerminationSignalQuitsAndShutsDownInOrder) {
                       .winMain = true});
         ASSERT_EQ(run.exitCode, 0) << signal;
         EXPECT_EQ(Count(run.calls, "CFramework::BeginFrame"), 1) << signal;
-        const Calls tail(run.calls.end() - 6, run.calls.end());
-        EXPECT_EQ(tail,
-                  (Calls{"CFramework::Finalize", "SaveDataUtilityLockTerm", "SteamShutdown",
-                         "note: locks made", "note: message queue of 1024", "note: guard free"}))
+        const Calls tail(run.calls.end() - 7, run.calls.end());
+        EXPECT_EQ(tail, (Calls{"CFramework::Finalize", "SaveDataUtilityLockTerm", "SteamShutdown",
+                               "note: locks made", "note: message queue of 1024",
+                               "note: engine hooks", "note: guard free"}))
             << signal;
     }
 }
