@@ -1,3 +1,14 @@
-// The Linux executable. The process entry of the game is WinMain, as on its
-// original platform; main hands over to it once the start-up sequence exists.
-int main() { return 0; }
+// The Linux executable. The process entry of the game is WinMain, as on its original
+// platform; main hands it the arguments as one command line.
+#include <string>
+
+#include "ApplicationLayer/Win32/AppMain.h"
+
+int main(int argc, char** argv) {
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += ' ';
+        commandLine += argv[i];
+    }
+    return WinMain(nullptr, nullptr, commandLine.data(), SW_SHOWDEFAULT);
+}

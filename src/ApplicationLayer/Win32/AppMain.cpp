@@ -1,0 +1,353 @@
+#include "ApplicationLayer/Win32/AppMain.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "ApplicationLayer/Win32/IniFile.h"
+#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "ApplicationLayer/Win32/TimeFPS.h"
+#include "ApplicationLayer/Win32/stubs/AchievementsStub.h"
+#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "ApplicationLayer/Win32/stubs/FileServiceStub.h"
+#include "ApplicationLayer/Win32/stubs/FrameworkStub.h"
+#include "ApplicationLayer/Win32/stubs/GraphicsDeviceStub.h"
+#include "ApplicationLayer/Win32/stubs/HumanInterfaceDeviceStub.h"
+#include "ApplicationLayer/Win32/stubs/LibWinStub.h"
+#include "ApplicationLayer/Win32/stubs/LumenreelLoaderStub.h"
+#include "ApplicationLayer/Win32/stubs/MatrixStackStub.h"
+#include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
+#include "ApplicationLayer/Win32/stubs/RenderEnvStub.h"
+#include "ApplicationLayer/Win32/stubs/SaveDataUtilityStub.h"
+#include "ApplicationLayer/Win32/stubs/SceneGraphStub.h"
+#include "ApplicationLayer/Win32/stubs/ScriptLoaderStub.h"
+#include "ApplicationLayer/Win32/stubs/TexturePoolStub.h"
+#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
+#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "SystemLayer/highend/zel/MessageManager.h"
+#include "SystemLayer/highend/zel/SystemCallback.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
+#include "platform/steam/SteamApi.h"
+#include "platform/win32/Win32Dialog.h"
+#include "platform/win32/Win32Time.h"
+
+HANDLE gAppInstanceMutex = nullptr;
+
+namespace {
+
+constexpr uint32_t kIconResourceId = 101;
+constexpr size_t kTitleCapacity = 256;
+
+char16_t gWindowTitle[kTitleCapacity];
+
+// Stored once at start-up; nothing reads them afterwards.
+struct LogSwitches {
+    int32_t allDisable;
+    int32_t debugViewDisable;
+    int32_t fileWriteDisable;
+    int32_t dosWindowDisable;
+    int32_t consoleLogDisable;
+    int32_t detail;
+};
+LogSwitches gLogSwitches;
+bool gLogInitialized = false;
+
+std::atomic<uint32_t> gAppTimeBase{0};
+std::atomic<uint32_t> gActiveTime{0};
+std::atomic<uint32_t> gPausedTime{0};
+
+// Set by SIGINT and SIGTERM; the loop turns it into the window layer's quit request.
+std::atomic<bool> gQuitSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+// Until the loop runs there is no pass to take the request (the guard's message box
+// may be waiting for a player), so a quit signal ends the process at once, as a
+// failed start-up step does.
+std::atomic<bool> gLoopEntered{false};
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
+
+alignas(16) char gCrashStack[64 * 1024];
+
+void OnQuitSignal(int) {
+    if (!gLoopEntered.load()) _exit(0);
+    gQuitSignalled.store(true);
+}
+
+void OnCrashSignal(int signal, siginfo_t* info, void*) {
+    CrashDumpTranslator(static_cast<uint32_t>(signal), info);
+    _exit(255);
+}
+
+// The signal handlers of WinMain, put back as they were when it returns.
+class SignalHandlers {
+public:
+    explicit SignalHandlers(bool crash) : crash_(crash) {
+        struct sigaction quit {};
+        quit.sa_handler = OnQuitSignal;
+        sigemptyset(&quit.sa_mask);
+        for (size_t i = 0; i < std::size(kQuitSignals); ++i) {
+            sigaction(kQuitSignals[i], &quit, &savedQuit_[i]);
+        }
+        if (!crash_) return;
+        // A stack of its own, so that a fault from running out of stack still reports.
+        stack_t alternate{};
+        alternate.ss_sp = gCrashStack;
+        alternate.ss_size = sizeof(gCrashStack);
+        sigaltstack(&alternate, &savedStack_);
+        struct sigaction fault {};
+        fault.sa_sigaction = OnCrashSignal;
+        fault.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+        sigemptyset(&fault.sa_mask);
+        for (size_t i = 0; i < std::size(kCrashSignals); ++i) {
+            sigaction(kCrashSignals[i], &fault, &savedCrash_[i]);
+        }
+    }
+
+    ~SignalHandlers() {
+        for (size_t i = 0; i < std::size(kQuitSignals); ++i) {
+            sigaction(kQuitSignals[i], &savedQuit_[i], nullptr);
+        }
+        if (!crash_) return;
+        for (size_t i = 0; i < std::size(kCrashSignals); ++i) {
+            sigaction(kCrashSignals[i], &savedCrash_[i], nullptr);
+        }
+        sigaltstack(&savedStack_, nullptr);
+    }
+
+    SignalHandlers(const SignalHandlers&) = delete;
+    SignalHandlers& operator=(const SignalHandlers&) = delete;
+
+private:
+    bool crash_;
+    struct sigaction savedQuit_[std::size(kQuitSignals)]{};
+    struct sigaction savedCrash_[std::size(kCrashSignals)]{};
+    stack_t savedStack_{};
+};
+
+void FormatTitle() {
+    size_t i = 0;
+    for (; kAppTitle[i] && i + 1 < kTitleCapacity; ++i)
+        gWindowTitle[i] = kAppTitle[i];
+    gWindowTitle[i] = 0;
+}
+
+void ReportMemoryFailure() {
+    DebugPrint("****************************************\n");
+    DebugPrint("*ERROR\n");
+    DebugPrint("*Not enough memory to execute!\n");
+    DebugPrint("*Maybe your pc needs to restart.\n");
+    DebugPrint("****************************************\n");
+}
+
+// Multisampled main targets unless VELMORA_MSAA=0 asks for none (slow software GL).
+uint32_t MainTargetSampleCode() {
+    const char* value = std::getenv("VELMORA_MSAA");
+    return value && std::strcmp(value, "0") == 0 ? 0 : 2;
+}
+
+}  // namespace
+
+void StampAppTime() {
+    gAppTimeBase = timeGetTime();
+}
+
+void AddActiveTime() {
+    gActiveTime += timeGetTime() - gAppTimeBase;
+    gAppTimeBase = timeGetTime();
+}
+
+void AddPausedTime() {
+    gPausedTime += timeGetTime() - gAppTimeBase;
+    gAppTimeBase = timeGetTime();
+}
+
+uint32_t GetActiveTimeMs() {
+    return gActiveTime;
+}
+
+void LogInitialize() {
+    if (gLogInitialized) return;
+    char16_t path[kIniPathChars];
+    IniGetFilePath(path, kIniPathChars);
+    gLogSwitches.allDisable = IniReadInt(u"SYSTEM", u"logAllDisable", 0, path);
+    gLogSwitches.debugViewDisable = IniReadInt(u"SYSTEM", u"logDebugViewDisable", 0, path);
+    gLogSwitches.fileWriteDisable = IniReadInt(u"SYSTEM", u"logFileWriteDisable", 0, path);
+    gLogSwitches.dosWindowDisable = IniReadInt(u"SYSTEM", u"logDosWindowDisable", 0, path);
+    gLogSwitches.consoleLogDisable = IniReadInt(u"SYSTEM", u"logConsoleLogDisable", 0, path);
+    gLogSwitches.detail = IniReadInt(u"SYSTEM", u"logDetail", 0, path);
+    gLogInitialized = true;
+    // Before any other thread exists and before any file or conversion work.
+    InitializeProcessLocks();
+}
+
+void CrashDumpTranslator(uint32_t code, void* pointers) {
+    SteamAPI_SetMiniDumpComment("Minidump comment: VelmoraMiro.exe\n");
+    SteamAPI_WriteMiniDump(code, pointers, 0);
+}
+
+bool AppStartup(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR commandLine, int showCommand) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    LogInitialize();
+    if (!SteamStartup()) return false;
+    SaveDataUtilityLockInit();
+
+    FormatTitle();
+    DebugPrint("Velmora: Ashen Lanterns\n");
+
+    if (!libWinSetAppParams(instance, commandLine, showCommand, kIconResourceId, gWindowTitle)) {
+        return false;
+    }
+    if (MemoryAreas::Initialize() < 0) {
+        ReportMemoryFailure();
+        return false;
+    }
+    SetDefaultAllocHooks(customMamAlloc, customMemAlign, customMamFree);
+    SetSecondAllocHooks(customMam2Alloc, customMem2Align, customMam2Free);
+    SetSmallStorageAllocHooks(customSmallStrageAlloc, customSmallStrageAlign,
+                              customSmallStrageFree);
+    if (!InitThreadFactory()) return false;
+    if (!libWinInitialize(1280.0f, 720.0f, 1280.0f, 720.0f)) return false;
+    UtilMovieLoadResolution();
+    if (CreateTaskManager(&gTaskSystem) != 0) return false;
+    if (!CreateMessageManager(1024)) return false;
+
+    const HIDDesc hid = {306, 1};
+    if (!HIDInitialize(&hid)) return false;
+
+    if (!gfxCreateGpuMemLock()) return false;
+    if (!gfxCreateGraphicsDevice()) return false;
+    const float scale = libWinGetDisplayScale();
+    const auto width = static_cast<uint32_t>(scale * 1920.0f);
+    const auto height = static_cast<uint32_t>(scale * 1080.0f);
+    const DisplayDesc display = {width, height, width, height, 3, 6, 0x10002, 0};
+    if (!gfxInitializeDevice(&display)) return false;
+    if (!gfxCreateMatrixStack()) return false;
+    if (!CreateSceneGraph()) return false;
+
+    const RenderTargetDesc mainTarget = {width, height, 6, MainTargetSampleCode(), 0x10002};
+    const RenderTargetDesc shadowTarget = {1024, 1024, 0, 0, 0};
+    if (!RenderEnvInitialize(&mainTarget, &shadowTarget)) return false;
+
+    const MmHeapPair heaps = {MemoryAreas::InterfaceHeap(), MemoryAreas::ResourceHeap()};
+    if (!mmInitialize(&heaps, nullptr)) return false;
+
+    const FsoThreadParam fileThread = {{172, 0, 155, 0}};
+    if (!fsoInit(&fileThread, 0)) return false;
+
+    WndInitParam windows{};
+    windows.firstHeap = MemoryAreas::InterfaceHeap();
+    windows.secondHeap = MemoryAreas::ResourceHeap();
+    windows.screenWidth = 1920.0f;
+    windows.screenHeight = 1080.0f;
+    windows.utf8 = 0;
+    windows.workSize = wndWorkSize(&windows);
+    windows.work = MemoryAreas::AllocResourceLow(windows.workSize, "wndSystemWork");
+    if (!wndInit(&windows)) return false;
+
+    if (!sclInit(512, 1)) return false;
+    return lrlInit(128);
+}
+
+int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand) {
+    SECURITY_DESCRIPTOR descriptor;
+    InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE);
+    SECURITY_ATTRIBUTES attributes = {sizeof(SECURITY_ATTRIBUTES), &descriptor, TRUE};
+    gAppInstanceMutex = CreateMutexW(&attributes, TRUE, kAppTitle);
+    if (!gAppInstanceMutex) {
+        DebugPrint("The single-instance lock could not be made (error %u).\n", GetLastError());
+        return 0;
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        MessageBoxW(nullptr, u"The game has already been loaded.", u"Multiple load error.", MB_OK);
+        CloseHandle(gAppInstanceMutex);
+        gAppInstanceMutex = nullptr;
+        return 0;
+    }
+
+    if (!AppStartup(instance, previous, commandLine, showCommand)) return 0;
+
+    void* memory = gDefaultAllocHooks.aligned(sizeof(CFramework), 16, "FrameworkInstance");
+    if (!memory) {
+        SaveDataUtilityLockTerm();
+        SteamShutdown();
+        return 0;
+    }
+    auto* framework = new (memory) CFramework();
+    framework->Initialize();
+
+    gTimeFPS.Wait(false);
+    gTimeFPS.SetFPS(60.0f);
+    StampAppTime();
+    gLoopEntered.store(true);
+    bool keepRunning = true;
+    const uint64_t loopStart = GetTickCount64();
+    uint64_t passes = 0;
+
+    for (;;) {
+        gTimeFPS.Wait(true);
+        ++passes;
+        libWinPumpMessages();
+        if (gQuitSignalled.exchange(false)) libWinRequestQuit();
+        if (libWinIsQuitRequested()) break;
+        if (libWinIsPaused()) {
+            libWinIdleSleep();
+            AddPausedTime();
+        } else {
+            AddActiveTime();
+            if (libWinGetResumeWait() != 0) {
+                libWinResumeWaitTick();
+            } else {
+                framework->BeginFrame();
+                keepRunning = framework->KeepRunning();
+                framework->PadUpdate();
+                RunTasks(&gTaskSystem.manager, nullptr, kTaskMsgStep);
+                PollSystemCallbacks();
+                SceneGraphUpdate();
+                RenderEnvSwap();
+                SceneGraphRender();
+                gfxEndFrame();
+                libWinPresent();
+                HIDUpdate();
+                DispatchMessageManager();
+                gptUpdateTexturePool();
+                fsoUpdate();
+                libWinMemoryReport();
+                SteamAPI_RunCallbacks();
+            }
+        }
+        if (!keepRunning) break;
+    }
+    DebugPrint("frame loop: %llu passes in %llu ms\n", static_cast<unsigned long long>(passes),
+               static_cast<unsigned long long>(GetTickCount64() - loopStart));
+
+    framework->Finalize();
+    framework->~CFramework();
+    gDefaultAllocHooks.free(memory);
+    SaveDataUtilityLockTerm();
+    SteamShutdown();
+    ReleaseMutex(gAppInstanceMutex);
+    CloseHandle(gAppInstanceMutex);
+    gAppInstanceMutex = nullptr;
+    return 0;
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand) {
+    if (IsDebuggerPresent()) {
+        SignalHandlers handlers(false);
+        return AppMain(instance, previous, commandLine, showCommand);
+    }
+    SignalHandlers handlers(true);
+    try {
+        return AppMain(instance, previous, commandLine, showCommand);
+    } catch (...) {
+        return -1;
+    }
+}

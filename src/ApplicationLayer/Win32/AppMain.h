@@ -1,0 +1,35 @@
+// The process: entry point, single-instance guard, start-up sequence, frame loop and
+// shutdown, the counters of active and paused time, and the crash path.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/Win32Process.h"
+
+// The window title; also the name of the single-instance mutex.
+inline constexpr char16_t kAppTitle[] = u"Velmora: Ashen Lanterns";
+
+// The entry point. Without a debugger attached, fatal signals write a crash note
+// through the storefront and end the process with status 255, and anything thrown out
+// of AppMain answers -1. SIGINT and SIGTERM request a quit in either case.
+int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+// Guard, start-up, framework, loop, shutdown; always 0.
+int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+// The start-up sequence; false at the first fatal step that fails.
+bool AppStartup(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+
+// Hands the fault to the storefront's crash note. Async-signal-safe.
+void CrashDumpTranslator(uint32_t code, void* pointers);
+
+// Reads the log switches and creates the process-wide locks; only the first call acts.
+void LogInitialize();
+
+void StampAppTime();
+void AddActiveTime();
+void AddPausedTime();
+// Milliseconds spent in passes that were not paused; the sound emulation's clock.
+uint32_t GetActiveTimeMs();
+
+// The single-instance mutex, held from the guard to the end of the process (or of
+// AppMain's shutdown). Null before the guard and after shutdown.
+extern HANDLE gAppInstanceMutex;

@@ -1,0 +1,41 @@
+// The parsed form of the settings file, for the wrapper in IniFile.h: SimpleIni
+// over UTF-16 text, without multi-keys or multi-line values. The stored bytes are
+// code page 932 (UTF-8 when the file starts with the UTF-8 signature).
+#pragma once
+
+#include <cstddef>
+
+// SimpleIni's own converters assume wchar_t; this system converts itself.
+#ifndef SI_NO_CONVERSION
+#define SI_NO_CONVERSION
+#endif
+#include <SimpleIni.h>
+
+// Converts between the stored bytes and UTF-16, as SimpleIni asks its converter.
+class IniStoreConverter {
+public:
+    explicit IniStoreConverter(bool storeIsUtf8) : utf8_(storeIsUtf8) {}
+
+    // UTF-16 units the bytes give (with a terminator when they hold one);
+    // (size_t)-1 when they are not valid text.
+    size_t SizeFromStore(const char* data, size_t bytes);
+    bool ConvertFromStore(const char* data, size_t bytes, char16_t* out, size_t outChars);
+    // Bytes the terminated text needs, terminator included; (size_t)-1 on failure.
+    size_t SizeToStore(const char16_t* text);
+    bool ConvertToStore(const char16_t* text, char* out, size_t outBytes);
+
+protected:
+    IniStoreConverter() = default;
+
+private:
+    bool utf8_ = false;
+};
+
+using IniDocument = CSimpleIniTempl<char16_t, SI_GenericNoCase<char16_t>, IniStoreConverter>;
+
+// Reads the stored file into ini (left empty when nothing could be read). True
+// when ini holds the stored settings or there are none (no file, or an empty
+// one); false when a stored file could not be read or parsed.
+bool IniLoadFromCloud(const char16_t* path, IniDocument& ini);
+// Serialises ini and stores it whole; CloudWrite's result.
+bool IniSaveToCloud(const char16_t* path, const IniDocument& ini);

@@ -1,0 +1,8 @@
+#include "ApplicationLayer/Win32/stubs/TexturePoolStub.h"
+
+#include "ApplicationLayer/Win32/stubs/StubLog.h"
+
+bool gptUpdateTexturePool() {
+    StubCall("gptUpdateTexturePool");
+    return true;
+}

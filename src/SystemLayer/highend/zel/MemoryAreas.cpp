@@ -1,0 +1,100 @@
+#include "SystemLayer/highend/zel/MemoryAreas.h"
+
+#include <cstdlib>
+
+MemoryAreas& gMemoryAreas = *new MemoryAreas;
+
+namespace {
+
+// Heap buffers are page aligned, so that every block is aligned to its own size.
+constexpr size_t kBufferAlignment = 4096;
+
+constexpr uint32_t kLow = kAmasFixed | kAmasZero;
+constexpr uint32_t kHigh = kAmasFixed | kAmasZero | kAmasHigh;
+
+bool CreateHeap(CLibAmas* heap, uint32_t kind, size_t bytes, size_t blockSize, const char* name) {
+    void* buffer = std::aligned_alloc(kBufferAlignment, bytes);
+    if (!buffer) return false;
+    if (heap->Create(kind, buffer, bytes, blockSize, name) == 0) {
+        std::free(buffer);
+        return false;
+    }
+    return true;
+}
+
+void* AsAddress(uintptr_t block) {
+    return reinterpret_cast<void*>(block);
+}
+
+}  // namespace
+
+int32_t MemoryAreas::Initialize() {
+    MemoryAreas& areas = gMemoryAreas;
+    if (!CreateHeap(&areas.interfaceHeap, kAmasKindPlain, kMemInterfaceBytes,
+                    kMemInterfaceBlockSize, "memInterface"))
+        return -1;
+    if (!areas.interfaceRegistry.Initialize(&areas.interfaceHeap, kMemRegistryCapacity)) return -1;
+    if (!CreateHeap(&areas.resourceHeap, kAmasKindHandles, kMemResourceBytes, kMemResourceBlockSize,
+                    "memResource"))
+        return -1;
+    if (!areas.resourceRegistry.Initialize(&areas.resourceHeap, kMemRegistryCapacity)) return -1;
+    if (!CreateHeap(&areas.resource2Heap, kAmasKindHandles, kMemResource2Bytes,
+                    kMemResourceBlockSize, "memResource"))
+        return -1;
+    if (!areas.resource2Registry.Initialize(&areas.resource2Heap, kMemRegistryCapacity)) return -1;
+    return 0;
+}
+
+CLibAmasNamed* MemoryAreas::InterfaceHeap() {
+    return &gMemoryAreas.interfaceHeap;
+}
+CLibAmasNamed* MemoryAreas::ResourceHeap() {
+    return &gMemoryAreas.resourceHeap;
+}
+CLibAmasNamed* MemoryAreas::Resource2Heap() {
+    return &gMemoryAreas.resource2Heap;
+}
+
+void* MemoryAreas::AllocInterfaceLow(size_t size, const char* name) {
+    return AsAddress(gMemoryAreas.interfaceHeap.AllocNamed(kLow, size, name));
+}
+
+void* MemoryAreas::AllocInterfaceHigh(size_t size, const char* name) {
+    return AsAddress(gMemoryAreas.interfaceHeap.AllocNamed(kHigh, size, name));
+}
+
+void* MemoryAreas::AllocInterfaceAligned(size_t alignment, size_t size, const char* name) {
+    return AsAddress(gMemoryAreas.interfaceHeap.AllocAlignedNamed(kHigh, alignment, size, name));
+}
+
+uintptr_t MemoryAreas::FreeInterface(void* address) {
+    return gMemoryAreas.interfaceHeap.Free(reinterpret_cast<uintptr_t>(address));
+}
+
+void* MemoryAreas::AllocResourceLow(size_t size, const char* name) {
+    return AsAddress(gMemoryAreas.resourceHeap.AllocNamed(kLow, size, name));
+}
+
+void* MemoryAreas::AllocResourceHigh(size_t size, const char* name) {
+    return AsAddress(gMemoryAreas.resourceHeap.AllocNamed(kHigh, size, name));
+}
+
+void* MemoryAreas::AllocResourceAligned(size_t alignment, size_t size, const char* name) {
+    return AsAddress(gMemoryAreas.resourceHeap.AllocAlignedNamed(kHigh, alignment, size, name));
+}
+
+uintptr_t MemoryAreas::FreeResource(void* address) {
+    return gMemoryAreas.resourceHeap.Free(reinterpret_cast<uintptr_t>(address));
+}
+
+void* MemoryAreas::AllocResource2High(size_t size, const char* name) {
+    return AsAddress(gMemoryAreas.resource2Heap.AllocNamed(kHigh, size, name));
+}
+
+void* MemoryAreas::AllocResource2Aligned(size_t alignment, size_t size, const char* name) {
+    return AsAddress(gMemoryAreas.resource2Heap.AllocAlignedNamed(kHigh, alignment, size, name));
+}
+
+uintptr_t MemoryAreas::FreeResource2(void* address) {
+    return gMemoryAreas.resource2Heap.Free(reinterpret_cast<uintptr_t>(address));
+}

@@ -1,0 +1,19 @@
+// Conversions between UTF-8, UTF-16 and Shift-JIS (code page 932), for names
+// handed to the platform and for text entry. Every conversion either produces
+// the whole terminated text or fails (false) without writing anything. Input
+// is read up to its terminator or up to the given size, whichever comes first.
+// Invalid input (bad UTF-8, unpaired surrogates, broken Shift-JIS) fails; a
+// character that code page 932 cannot hold becomes "?".
+#pragma once
+
+#include <cstddef>
+
+// The whole terminated UTF-8 text into at most outBytes bytes of UTF-16.
+bool Utf8ToUtf16(char16_t* out, size_t outBytes, const char* text);
+// The same, reading at most textBytes bytes of the text.
+bool Utf8ToUtf16(char16_t* out, size_t outBytes, const char* text, size_t textBytes);
+// textBytes counts the terminator: textBytes / 2 units are read at most.
+bool Utf16ToUtf8(char* out, size_t outBytes, const char16_t* text, size_t textBytes);
+bool Utf16ToSjis(char* out, size_t outBytes, const char16_t* text, size_t textBytes);
+// Shift-JIS to UTF-16, reading at most textBytes bytes.
+bool SjisToUtf16(char16_t* out, size_t outBytes, const char* text, size_t textBytes);

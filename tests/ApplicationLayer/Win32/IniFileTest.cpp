@@ -1,0 +1,187 @@
+#include "ApplicationLayer/Win32/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "ApplicationLayer/Win32/CloudStorage.h"
+#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "platform/steam/SteamApi.h"
+#include "support/FakeRemoteStorage.h"
+#include "support/StorefrontSandbox.h"
+
+namespace {
+
+const char16_t* const kPath = kIniFileName;
+
+std::u16string ReadString(const char16_t* section, const char16_t* key,
+                          const char16_t* defaultValue = u"(default)") {
+    char16_t buffer[255];
+    size_t length = IniReadString(section, key, defaultValue, buffer, 255, kPath);
+    EXPECT_EQ(length, std::char_traits<char16_t>::length(buffer));
+    return buffer;
+}
+
+class IniFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        InitializeProcessLocks();
+        ASSERT_TRUE(SteamAPI_Init());
+        CloudSetRemoteStorage(SteamRemoteStorage());
+    }
+    void TearDown() override { CloudSetRemoteStorage(nullptr); }
+
+    std::string file() const { return sandbox.cloudFolder() + "/VelmoraMiro.ini"; }
+    void Store(const std::string& text) const { StorefrontSandbox::WriteFile(file(), text); }
+    std::string Stored() const { return StorefrontSandbox::ReadFile(file()); }
+
+    StorefrontSandbox sandbox;
+};
+
+TEST(IniFile, BeforeTheStorefrontStartsReadsGiveDefaultsAndWritesFail) {
+    InitializeProcessLocks();
+    CloudSetRemoteStorage(nullptr);
+    EXPECT_EQ(IniReadInt(u"SYSTEM", u"logDetail", 0, kPath), 0);
+    EXPECT_EQ(IniReadInt(u"GRAPHICS", u"Width", 1920, kPath), 1920);
+    EXPECT_EQ(ReadString(u"System", u"Controller", u""), u"");
+    EXPECT_FALSE(IniWriteString(u"GRAPHICS", u"Width", u"1920", kPath));
+}
+
+TEST(IniFile, PathComesInBothForms) {
+    EXPECT_EQ(std::u16string(IniGetFilePath()), u"VelmoraMiro.ini");
+    char16_t path[kIniPathChars];
+    EXPECT_TRUE(IniGetFilePath(path, kIniPathChars));
+    EXPECT_EQ(std::u16string(path), u"VelmoraMiro.ini");
+    char16_t tiny[15];
+    EXPECT_FALSE(IniGetFilePath(tiny, 15));
+    EXPECT_EQ(tiny[0], 0);
+}
+
+TEST_F(IniFileTest, FirstStartReadsDefaultsAndWritesThemBackCreatingTheFile) {
+    EXPECT_EQ(IniReadInt(u"GRAPHICS", u"FullScreen", 0, kPath), 0);
+    EXPECT_EQ(IniReadInt(u"GRAPHICS", u"Width", 1920, kPath), 1920);
+    EXPECT_EQ(IniReadInt(u"GRAPHICS", u"Height", 1080, kPath), 1080);
+    EXPECT_EQ(ReadString(u"System", u"Controller", u""), u"");
+
+    EXPECT_TRUE(IniWriteString(u"GRAPHICS", u"FullScreen", u"0", kPath));
+    EXPECT_TRUE(IniWriteString(u"GRAPHICS", u"Width", u"1920", kPath));
+    EXPECT_TRUE(IniWriteString(u"GRAPHICS", u"Height", u"1080", kPath));
+    EXPECT_EQ(Stored(), "[GRAPHICS]\nFullScreen = 0\nWidth = 1920\nHeight = 1080\n");
+    EXPECT_EQ(IniReadInt(u"graphics", u"WIDTH", 0, kPath), 1920);
+}
+
+TEST_F(IniFileTest, SectionsAndKeysCompareWithoutRegardToCase) {
+    Store("[SYSTEM]\nlogDetail = 3\n\n[System]\nController = Controller {0A1B}\n");
+    EXPECT_EQ(IniReadInt(u"System", u"LOGDETAIL", 0, kPath), 3);
+    EXPECT_EQ(ReadString(u"SYSTEM", u"controller"), u"Controller {0A1B}");
+    EXPECT_TRUE(IniWriteString(u"system", u"CONTROLLER", u"Controller {FFFF}", kPath));
+    EXPECT_EQ(Stored(), "[SYSTEM]\nlogDetail = 3\nController = Controller {FFFF}\n");
+}
+
+TEST_F(IniFileTest, AnEmptyValueStaysEmptyAndMissingNamesGiveTheDefault) {
+    Store("[System]\nController =\n");
+    EXPECT_EQ(ReadString(u"System", u"Controller"), u"");
+    EXPECT_EQ(ReadString(u"System", u"Other"), u"(default)");
+    EXPECT_EQ(ReadString(u"Nowhere", u"Controller"), u"(default)");
+    EXPECT_EQ(ReadString(nullptr, u"Controller"), u"(default)");
+    EXPECT_EQ(ReadString(u"System", nullptr), u"(default)");
+    EXPECT_EQ(ReadString(u"System", u"Other", nullptr), u"");
+}
+
+TEST_F(IniFileTest, StringReadsAreBoundedAndTerminated) {
+    Store("[S]\nlong = " + std::string(300, 'v') + "\n");
+    char16_t buffer[256];
+    buffer[255] = u'#';
+    EXPECT_EQ(IniReadString(u"S", u"long", u"", buffer, 255, kPath), 254u);
+    EXPECT_EQ(std::u16string(buffer), std::u16string(254, u'v'));
+    EXPECT_EQ(buffer[255], u'#');  // nothing past the given size
+    EXPECT_EQ(IniReadString(u"S", u"long", u"", buffer, 1, kPath), 0u);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(IniReadString(u"S", u"long", u"", buffer, 0, kPath), 0u);
+
+    // A cut inside a surrogate pair drops its first half (UTF-8 text can hold one).
+    Store("\xEF\xBB\xBF[S]\npair = ab\xF0\x9F\x98\x80\n");
+    EXPECT_EQ(IniReadString(u"S", u"pair", u"", buffer, 4, kPath), 2u);
+    EXPECT_EQ(std::u16string(buffer), u"ab");
+}
+
+TEST_F(IniFileTest, AWriteKeepsTheOtherSectionsAndKeys) {
+    Store(
+        "; player notes\n\n[GRAPHICS]\nFullScreen = 1\nWidth = 1280\n\n"
+        "[Controller {0A1B}]\nInput00 = 1,2,3,4\nInput01 = 5,6\n");
+    EXPECT_TRUE(IniWriteString(u"GRAPHICS", u"Width", u"2560", kPath));
+    EXPECT_TRUE(IniWriteString(u"GRAPHICS", u"MovieResolution", u"1", kPath));
+    EXPECT_EQ(IniReadInt(u"GRAPHICS", u"FullScreen", 0, kPath), 1);
+    EXPECT_EQ(IniReadInt(u"GRAPHICS", u"Width", 0, kPath), 2560);
+    EXPECT_EQ(ReadString(u"Controller {0A1B}", u"Input00"), u"1,2,3,4");
+    EXPECT_EQ(ReadString(u"Controller {0A1B}", u"Input01"), u"5,6");
+    EXPECT_NE(Stored().find("; player notes"), std::string::npos);
+}
+
+TEST_F(IniFileTest, IntegersFollowTheStrtolRuleOfA32BitPlatform) {
+    struct Case {
+        const char* stored;
+        int32_t value;
+    } cases[] = {{"12", 12},
+                 {"-5", -5},
+                 {"0x1F", 31},
+                 {"12abc", -7},
+                 {"", -7},
+                 {"0x", -7},
+                 {"99999999999", INT32_MAX},
+                 {"-99999999999", INT32_MIN}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Store(std::string("[S]\nk = ") + c.stored + "\n");
+        EXPECT_EQ(IniReadInt(u"S", u"k", -7, kPath), c.value);
+    }
+}
+
+TEST_F(IniFileTest, TextIsCodePage932OrUtf8AfterItsSignature) {
+    Store("[S]\nname = \x83\x5A\x81\x5B\x83\x75\n");
+    EXPECT_EQ(ReadString(u"S", u"name"), u"\u30BB\u30FC\u30D6");
+    EXPECT_TRUE(IniWriteString(u"S", u"other", u"\u30A2", kPath));
+    EXPECT_EQ(Stored(), "[S]\nname = \x83\x5A\x81\x5B\x83\x75\nother = \x83\x41\n");
+
+    Store("\xEF\xBB\xBF[S]\nname = \xE3\x82\xBB\n");
+    EXPECT_EQ(ReadString(u"S", u"name"), u"\u30BB");
+    EXPECT_TRUE(IniWriteString(u"S", u"other", u"\u30A2", kPath));
+    EXPECT_EQ(Stored(), "\xEF\xBB\xBF[S]\nname = \xE3\x82\xBB\nother = \xE3\x82\xA2\n");
+}
+
+TEST_F(IniFileTest, AStoredFileThatCannotBeReadGivesDefaultsAndIsNeverReplaced) {
+    const std::string cases[] = {
+        "[GRAPHICS]\nWidth = 1280\nbroken = \x82\n",                   // not code page 932
+        "[GRAPHICS]\nWidth = 1280\n" + std::string(kIniFileCap, ';'),  // over the cap
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.size());
+        Store(text);
+        EXPECT_EQ(IniReadInt(u"GRAPHICS", u"Width", 1920, kPath), 1920);
+        EXPECT_FALSE(IniWriteString(u"GRAPHICS", u"Width", u"1920", kPath));
+        EXPECT_EQ(Stored(), text);
+    }
+    Store("");  // empty is not unreadable
+    EXPECT_TRUE(IniWriteString(u"GRAPHICS", u"Width", u"1920", kPath));
+}
+
+TEST(IniFile, AReadErrorOfTheStorefrontNeverLetsAWriteReplaceTheFile) {
+    InitializeProcessLocks();
+    FakeRemoteStorage storage;
+    storage.files["VelmoraMiro.ini"] = "[GRAPHICS]\nWidth = 1280\n";
+    storage.readLimit = 0;
+    CloudSetRemoteStorage(&storage);
+    EXPECT_FALSE(IniWriteString(u"GRAPHICS", u"Height", u"720", kPath));
+    EXPECT_EQ(storage.files["VelmoraMiro.ini"], "[GRAPHICS]\nWidth = 1280\n");
+
+    storage.readLimit = -1;
+    storage.failWrites = true;
+    EXPECT_FALSE(IniWriteString(u"GRAPHICS", u"Height", u"720", kPath));
+    storage.failWrites = false;
+    EXPECT_TRUE(IniWriteString(u"GRAPHICS", u"Height", u"720", kPath));
+    EXPECT_EQ(storage.files["VelmoraMiro.ini"], "[GRAPHICS]\nWidth = 1280\nHeight = 720\n");
+    CloudSetRemoteStorage(nullptr);
+}
+
+}  // namespace
