@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
-#include "ApplicationLayer/Win32/FileThreadsStub.h"
+#include "ApplicationLayer/Win32/Cp932Convert.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "SystemLayer/highend/loader/HostPath.h"
+#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/win32/Win32Thread.h"
 
 namespace {
 
@@ -39,15 +39,26 @@ struct LoaderList {
 };
 
 struct LkFsState {
-    std::mutex binderLock;
-    std::mutex loaderLock;
-    std::mutex listLock;
+    CRITICAL_SECTION binderLock;
+    CRITICAL_SECTION loaderLock;
+    CRITICAL_SECTION listLock;
     LkFsBinder binders[kLkFsBinderCount] = {};
     std::vector<std::unique_ptr<LkFsLoader>> loaders;
     LoaderList incoming;
     LoaderList active;
     std::atomic<bool> running{false};
-    FileThread worker;
+    HANDLE worker = nullptr;
+
+    LkFsState() {
+        InitializeCriticalSection(&binderLock);
+        InitializeCriticalSection(&loaderLock);
+        InitializeCriticalSection(&listLock);
+    }
+    ~LkFsState() {
+        DeleteCriticalSection(&listLock);
+        DeleteCriticalSection(&loaderLock);
+        DeleteCriticalSection(&binderLock);
+    }
 };
 
 // Allocated by LkFsInitialize and freed only by LkFsShutdown, so that a late
@@ -56,7 +67,7 @@ LkFsState* gState = nullptr;
 bool gManualWorker = false;
 
 void LogCall(const char* function) {
-    FileDiagnostic("%08lX:FUNC:%s\r\n", FileThreadId(), function);
+    DebugPrint("%08lX:FUNC:%s\r\n", static_cast<unsigned long>(GetCurrentThreadId()), function);
 }
 
 bool HasPrefix(const char* text, const char* prefix) {
@@ -70,11 +81,12 @@ void CloseLoaderFile(LkFsLoader* loader) {
     loader->fileNumber = -1;
 }
 
-void WorkerMain() {
+DWORD WorkerMain(LPVOID) {
     while (gState->running.load()) {
         LkFsRunWorkerPass();
-        FileSleepMilliseconds(1);
+        SleepEx(1, FALSE);
     }
+    return 0;
 }
 
 }  // namespace
@@ -83,25 +95,34 @@ int LkFsInitialize() {
     if (gState != nullptr) return -1;
     gState = new LkFsState;
     gState->running = true;
-    if (!gManualWorker && !gState->worker.Start("LkFsWorker", WorkerMain)) {
+    if (gManualWorker) return 0;
+    DWORD threadId = 0;
+    gState->worker = CreateThread(nullptr, 0, WorkerMain, nullptr, CREATE_SUSPENDED, &threadId);
+    if (gState->worker == nullptr) {
         delete gState;
         gState = nullptr;
         return -1;
     }
+    SetThreadPriority(gState->worker, THREAD_PRIORITY_ABOVE_NORMAL);
+    ResumeThread(gState->worker);
     return 0;
 }
 
 void LkFsShutdown() {
     if (gState == nullptr) return;
     gState->running = false;
-    gState->worker.Join();
+    if (gState->worker != nullptr) {
+        WaitForSingleObject(gState->worker, INFINITE);
+        CloseHandle(gState->worker);
+        gState->worker = nullptr;
+    }
     {
-        std::lock_guard<std::mutex> list(gState->listLock);
+        CriticalSectionGuard list(&gState->listLock);
         for (const auto& loader : gState->loaders)
             CloseLoaderFile(loader.get());
     }
     {
-        std::lock_guard<std::mutex> binders(gState->binderLock);
+        CriticalSectionGuard binders(&gState->binderLock);
         for (LkFsBinder& binder : gState->binders)
             binder.pack.reset();
     }
@@ -136,12 +157,12 @@ bool ConvertDevicePath(const char* devicePath, char* hostPath, char16_t* hostPat
     }
     if (mapped.size() >= kLkFsHostPathSize) return false;
     std::memcpy(hostPath, mapped.c_str(), mapped.size() + 1);
-    return Utf16FromCp932(hostPath, hostPathWide, kLkFsHostPathSize);
+    return Cp932Convert(hostPathWide, kLkFsHostPathSize, hostPath);
 }
 
 int LkFsBinder_Create(LkFsBinder** binder) {
     if (gState == nullptr || binder == nullptr) return -1;
-    std::lock_guard<std::mutex> guard(gState->binderLock);
+    CriticalSectionGuard guard(&gState->binderLock);
     for (uint32_t i = 0; i < kLkFsBinderCount; ++i) {
         LkFsBinder& slot = gState->binders[i];
         if (slot.inUse) continue;
@@ -171,12 +192,12 @@ int LkFsBinder_BindCpk(LkFsBinder* binder, LkFsBinder*, const char* path, void*,
     const char* end = host + length - 4;
     if (length < 4 || (lower != end && upper != end)) return -1;
 
-    std::lock_guard<std::mutex> guard(gState->binderLock);
+    CriticalSectionGuard guard(&gState->binderLock);
     std::memcpy(binder->name, host, length + 1);
     binder->name[length - 4] = 0;
     binder->pack->Open(binder->name);  // a missing or damaged index shows when files are looked up
     if (bindId != nullptr) *bindId = binder->bindId;
-    FileDiagnostic("tbxFsBinder_BindCpk:%s\r\n", path);
+    DebugPrint("tbxFsBinder_BindCpk:%s\r\n", path);
     return 0;
 }
 
@@ -198,7 +219,7 @@ int LkFsBinder_GetStatus(uint32_t, int32_t* status) {
 int LkFsBinder_Find(LkFsBinder* binder, const char* path, LkFsFileInfo* info, uint8_t* found) {
     if (found != nullptr) *found = 0;
     if (gState == nullptr || binder == nullptr || !binder->inUse || path == nullptr) return -1;
-    std::lock_guard<std::mutex> guard(gState->binderLock);
+    CriticalSectionGuard guard(&gState->binderLock);
     uint32_t file = 0;
     uint32_t size = 0;
     if (!binder->pack->OpenFile(path, &file)) return 0;
@@ -212,7 +233,7 @@ int LkFsBinder_Find(LkFsBinder* binder, const char* path, LkFsFileInfo* info, ui
 
 int LkFsBinder_Destroy(LkFsBinder* binder) {
     if (gState == nullptr || binder == nullptr) return -1;
-    std::lock_guard<std::mutex> guard(gState->binderLock);
+    CriticalSectionGuard guard(&gState->binderLock);
     binder->pack.reset();
     binder->inUse = 0;
     binder->name[0] = 0;
@@ -223,7 +244,7 @@ int LkFsBinder_Destroy(LkFsBinder* binder) {
 int LkFsLoader_Create(LkFsLoader** loader) {
     LogCall("LkFsLoader_Create");
     if (gState == nullptr || loader == nullptr) return -1;
-    std::lock_guard<std::mutex> guard(gState->loaderLock);
+    CriticalSectionGuard guard(&gState->loaderLock);
     auto record = std::make_unique<LkFsLoader>();
     record->status = kLkFsLoaderStopped;
     record->readUnitSize = kLkFsDefaultReadUnit;
@@ -242,8 +263,8 @@ int LkFsLoader_Load(LkFsLoader* loader, LkFsBinder* binder, const char* path, in
         offset + loadSize > int64_t{0xFFFFFFFF})
         return -1;
     if (loadSize > 0 && buffer == nullptr) return -1;
-    std::lock_guard<std::mutex> loaderGuard(gState->loaderLock);
-    std::lock_guard<std::mutex> listGuard(gState->listLock);
+    CriticalSectionGuard loaderGuard(&gState->loaderLock);
+    CriticalSectionGuard listGuard(&gState->listLock);
     // A loader still loading stands in a worker list; queuing it again would break it.
     if (loader->status == kLkFsLoaderLoading) return -1;
     loader->binder = binder;
@@ -262,14 +283,14 @@ int LkFsLoader_Load(LkFsLoader* loader, LkFsBinder* binder, const char* path, in
 
 int LkFsLoader_SetPriority(LkFsLoader* loader, int32_t priority) {
     if (gState == nullptr || loader == nullptr) return -1;
-    std::lock_guard<std::mutex> guard(gState->listLock);
+    CriticalSectionGuard guard(&gState->listLock);
     loader->priority = priority;
     return 0;
 }
 
 int LkFsLoader_SetReadUnitSize(LkFsLoader* loader, int64_t size) {
     if (gState == nullptr || loader == nullptr) return -1;
-    std::lock_guard<std::mutex> guard(gState->listLock);
+    CriticalSectionGuard guard(&gState->listLock);
     loader->readUnitSize = size;
     return 0;
 }
@@ -277,8 +298,8 @@ int LkFsLoader_SetReadUnitSize(LkFsLoader* loader, int64_t size) {
 int LkFsLoader_Stop(LkFsLoader* loader) {
     LogCall("LkFsLoader_Stop");
     if (gState == nullptr || loader == nullptr) return -1;
-    std::lock_guard<std::mutex> loaderGuard(gState->loaderLock);
-    std::lock_guard<std::mutex> listGuard(gState->listLock);
+    CriticalSectionGuard loaderGuard(&gState->loaderLock);
+    CriticalSectionGuard listGuard(&gState->listLock);
     if (loader->status == kLkFsLoaderLoading)
         loader->stopRequested = 1;
     else
@@ -288,14 +309,15 @@ int LkFsLoader_Stop(LkFsLoader* loader) {
 
 int LkFsLoader_GetStatus(LkFsLoader* loader, int32_t* status) {
     if (gState == nullptr || loader == nullptr || status == nullptr) return -1;
-    std::lock_guard<std::mutex> guard(gState->listLock);
+    CriticalSectionGuard guard(&gState->listLock);
     *status = loader->status;
     return 0;
 }
 
 bool LkFsRunWorkerPass() {
     if (gState == nullptr) return false;
-    std::unique_lock<std::mutex> list(gState->listLock);
+    CRITICAL_SECTION* list = &gState->listLock;
+    EnterCriticalSection(list);
     LoaderList& active = gState->active;
     active.AppendAll(&gState->incoming);
     for (LkFsLoader* loader = active.head; loader != nullptr;) {
@@ -307,9 +329,12 @@ bool LkFsRunWorkerPass() {
         }
         loader = next;
     }
-    list.unlock();
-    list.lock();
-    if (active.Empty()) return false;
+    LeaveCriticalSection(list);
+    EnterCriticalSection(list);
+    if (active.Empty()) {
+        LeaveCriticalSection(list);
+        return false;
+    }
 
     // The earliest loader of the highest priority.
     LkFsLoader* chosen = active.head;
@@ -344,11 +369,11 @@ bool LkFsRunWorkerPass() {
         const int64_t chunk = std::max<int64_t>(0, std::min(remaining, chosen->readUnitSize));
         auto* destination = static_cast<uint8_t*>(chosen->buffer) + chosen->loaded;
         const uint32_t file = static_cast<uint32_t>(chosen->fileNumber);
-        list.unlock();
+        LeaveCriticalSection(list);
         uint32_t got = 0;
         const bool read =
             chunk == 0 || pack->ReadFile(file, destination, static_cast<uint32_t>(chunk), &got);
-        list.lock();
+        EnterCriticalSection(list);
         if (!read || (got == 0 && remaining > 0)) {
             chosen->status = kLkFsLoaderError;
         } else {
@@ -365,5 +390,6 @@ bool LkFsRunWorkerPass() {
         CloseLoaderFile(chosen);
         active.Unlink(chosen);
     }
+    LeaveCriticalSection(list);
     return true;
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/FileThreadsStub.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "platform/win32/Win32Thread.h"
 #include "support/PackFixtures.h"
 
 namespace {
@@ -290,7 +290,7 @@ TEST_F(LkFsTest, WorkerThreadServesLoadsAndStops) {
     std::vector<uint8_t> buffer(big_.size());
     ASSERT_EQ(LkFsLoader_Load(loader, binder_, "big.bin", 0, 7 * kMiB, buffer.data(), 7 * kMiB), 0);
     for (int poll = 0; poll < 5000 && Status(loader) == kLkFsLoaderLoading; ++poll)
-        FileSleepMilliseconds(1);
+        Sleep(1);
     EXPECT_EQ(Status(loader), kLkFsLoaderComplete);
     EXPECT_EQ(buffer, big_);
     // Shut down in the middle of another load: the worker finishes its chunk and
@@ -298,7 +298,7 @@ TEST_F(LkFsTest, WorkerThreadServesLoadsAndStops) {
     LkFsLoader_Stop(loader);
     ASSERT_EQ(LkFsLoader_Load(loader, binder_, "big.bin", 0, 7 * kMiB, buffer.data(), 7 * kMiB), 0);
     for (int poll = 0; poll < 5000 && loader->loaded == 0; ++poll)
-        FileSleepMilliseconds(1);
+        Sleep(1);
     LkFsShutdown();
 }
 

@@ -5,21 +5,38 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "SystemLayer/highend/loader/HostPath.h"
+#include "platform/win32/Win32Thread.h"
 
 namespace {
 
 // Allocated by fsoInit; freed only by fsoShutdown.
 FsoWork* gWork = nullptr;
 
-using ServiceLock = std::unique_lock<std::recursive_mutex>;
+// Holds the service lock (recursive) for its lifetime; a null lock holds nothing.
+class ServiceLock {
+public:
+    explicit ServiceLock(mtSafeObject* lock) : lock_(lock) {
+        if (lock_ != nullptr) lock_->Lock();
+    }
+    ~ServiceLock() {
+        if (lock_ != nullptr) lock_->Unlock();
+    }
+    ServiceLock(const ServiceLock&) = delete;
+    ServiceLock& operator=(const ServiceLock&) = delete;
+    void Unlock() { lock_->Unlock(); }
+    void Relock() { lock_->Lock(); }
+
+private:
+    mtSafeObject* lock_;
+};
 
 ServiceLock Lock() {
-    return ServiceLock(gWork->lock.mutex);
+    return ServiceLock(&gWork->lock);
 }
 
 FsoVolume* FindVolume(int32_t volumeId) {
@@ -71,11 +88,9 @@ void FreeServiceBuffer(FsoLoaderSlot* slot) {
 
 // Forgets a slot's completion thread, which has returned.
 void DropThread(FsoLoaderSlot* slot) {
-    if (slot->thread != nullptr) {
-        slot->thread->Join();
-        delete slot->thread;
-        slot->thread = nullptr;
-    }
+    if (slot->hasThread) stmKernelWaitThreadEnd(&slot->threadId);
+    slot->hasThread = 0;
+    slot->threadId = 0;
     slot->threadState = kFsoThreadNone;
     slot->threadReturned = false;
 }
@@ -106,27 +121,38 @@ void EndWithoutData(FsoLoaderSlot* slot, bool failed) {
     if (failed) gWork->errorFlag = 1;
 }
 
-void CompletionThreadMain(FsoLoaderSlot* slot) {
+int32_t CompletionThreadMain(uint32_t size, void* argument) {
+    FsoLoaderSlot* slot = nullptr;
+    if (size != sizeof(slot) || argument == nullptr) return 0;
+    std::memcpy(&slot, argument, sizeof(slot));
     while (slot->threadState.load() == kFsoThreadCalling) {
         if (slot->completion(slot->buffer, slot->request) != 0) break;
-        FileDelayMicroseconds(400);
+        stmKernelDelayThread(400);
     }
     int32_t calling = kFsoThreadCalling;
     slot->threadState.compare_exchange_strong(calling, kFsoThreadDone);
     slot->threadReturned = true;
+    return 0;
 }
 
 bool StartCompletionThread(FsoLoaderSlot* slot) {
     slot->threadState = kFsoThreadCalling;
     slot->threadReturned = false;
-    slot->thread = new FileThread;
-    // The thread-parameter block's priority has no Linux counterpart the game needs.
-    if (slot->thread->Start("fsoLoadEndCallbackCallThr", [slot] { CompletionThreadMain(slot); }))
-        return true;
-    delete slot->thread;
-    slot->thread = nullptr;
-    slot->threadState = kFsoThreadNone;
-    return false;
+    uint32_t threadId = 0;
+    const auto priority = static_cast<int32_t>(gWork->threadParam.words[0]);
+    if (!stmKernelCreateThread(&threadId, "fsoLoadEndCallbackCallThr", CompletionThreadMain, 0x4000,
+                               priority)) {
+        slot->threadState = kFsoThreadNone;
+        return false;
+    }
+    if (!stmKernelStartThread(&threadId, sizeof(slot), &slot)) {
+        stmKernelWaitThreadEnd(&threadId);  // frees the thread that never ran
+        slot->threadState = kFsoThreadNone;
+        return false;
+    }
+    slot->threadId = threadId;
+    slot->hasThread = 1;
+    return true;
 }
 
 FsoLoadRequest* Queue(int32_t volumeId, const char* path, void* buffer,
@@ -241,7 +267,7 @@ void Poll() {
         if (state == kFsoThreadCalling) continue;
         if (state == kFsoThreadDone || state == kFsoThreadAborted) {
             // Released only once the thread has left the completion for good.
-            if (slot.thread == nullptr || slot.threadReturned.load()) ReleaseSlot(&slot);
+            if (!slot.hasThread || slot.threadReturned.load()) ReleaseSlot(&slot);
             continue;
         }
         int32_t status = kLkFsLoaderLoading;
@@ -268,6 +294,11 @@ bool fsoInit(const FsoThreadParam* thread, uint32_t word) {
     if (gWork != nullptr) return false;
     LkFsInitialize();  // already running when the save utility brought it up first
     gWork = new FsoWork();
+    if (!gWork->lock.Create()) {
+        delete gWork;
+        gWork = nullptr;
+        return false;
+    }
     if (thread != nullptr) gWork->threadParam = *thread;
     gWork->word = word;
     for (FsoLoaderSlot& slot : gWork->slots) {
@@ -279,19 +310,20 @@ bool fsoInit(const FsoThreadParam* thread, uint32_t word) {
 
 void fsoShutdown() {
     if (gWork == nullptr) return;
-    std::vector<FileThread*> threads;
+    std::vector<uint32_t> threads;
     {
         ServiceLock lock = Lock();
         for (FsoLoaderSlot& slot : gWork->slots) {
-            if (slot.thread == nullptr) continue;
+            if (!slot.hasThread) continue;
             int32_t calling = kFsoThreadCalling;
             slot.threadState.compare_exchange_strong(calling, kFsoThreadAborted);
-            threads.push_back(slot.thread);
+            threads.push_back(slot.threadId);
+            slot.hasThread = 0;
         }
     }
     // Joined without the lock: a completion may still be inside a service call.
-    for (FileThread* thread : threads)
-        thread->Join();
+    for (uint32_t threadId : threads)
+        stmKernelWaitThreadEnd(&threadId);
     LkFsShutdown();
     {
         ServiceLock lock = Lock();
@@ -302,6 +334,7 @@ void fsoShutdown() {
         for (FsoVolume& volume : gWork->volumes)
             std::free(volume.bindWork);
     }
+    gWork->lock.Destroy();
     delete gWork;
     gWork = nullptr;
 }
@@ -329,7 +362,7 @@ bool fsoEntryArchive(int32_t volumeId, const char* path, uintptr_t, uint32_t wor
     if (gWork == nullptr || path == nullptr) return false;
     ServiceLock lock = Lock();
     if (!fsoLmIsExistPath(path)) {
-        FileDiagnostic("fsoEntryArchive fsoLmIsExistPath false [%d:%s]\n", volumeId, path);
+        DebugPrint("fsoEntryArchive fsoLmIsExistPath false [%d:%s]\n", volumeId, path);
         return false;
     }
     FsoVolume* volume = nullptr;
@@ -371,7 +404,7 @@ bool fsoEntryArchive(int32_t volumeId, const char* path, uintptr_t, uint32_t wor
             volume->bindWork = nullptr;
             return false;
         }
-        FileSleepMilliseconds(10);
+        SleepEx(10, FALSE);
     }
 
     const char* slash = std::strrchr(path, '/');
@@ -452,17 +485,17 @@ FsoLoadRequest* fsoLoadAbort(FsoLoadRequest* request, int32_t wait) {
     if (!request->inUse) return nullptr;
     FsoLoaderSlot* slot = SlotOf(request);
     if (slot != nullptr && slot->threadState.load() >= kFsoThreadCalling) {
-        FileDiagnostic("fsoLoadAbort thread stop ...\n");
+        DebugPrint("fsoLoadAbort thread stop ...\n");
         // Ask the thread to stop calling; the slot and its buffer are released by
         // the update only after the thread has returned.
         int32_t calling = kFsoThreadCalling;
         slot->threadState.compare_exchange_strong(calling, kFsoThreadAborted);
         // Waiting without the lock lets a completion that calls the service return.
-        while (wait != 0 && slot->request == request && slot->thread != nullptr &&
+        while (wait != 0 && slot->request == request && slot->hasThread &&
                !slot->threadReturned.load()) {
-            lock.unlock();
-            FileSleepMilliseconds(1);
-            lock.lock();
+            lock.Unlock();
+            SleepEx(1, FALSE);
+            lock.Relock();
         }
         slot->threadState = kFsoThreadAborted;
         return request;
@@ -470,9 +503,9 @@ FsoLoadRequest* fsoLoadAbort(FsoLoadRequest* request, int32_t wait) {
     if (slot != nullptr) {
         const int result = LkFsLoader_Stop(slot->loader);
         if (result == 0)
-            FileDiagnostic("fsoLoadAbort tbxFsLoader_Stop ok\n");
+            DebugPrint("fsoLoadAbort tbxFsLoader_Stop ok\n");
         else
-            FileDiagnostic("fsoLoadAbort tbxFsLoader_Stop NG[%d]\n", result);
+            DebugPrint("fsoLoadAbort tbxFsLoader_Stop NG[%d]\n", result);
         ClearOwner(request);
         return nullptr;
     }
@@ -480,7 +513,7 @@ FsoLoadRequest* fsoLoadAbort(FsoLoadRequest* request, int32_t wait) {
     Unqueue(request);
     if (request->completion != nullptr) request->completion(nullptr, request);
     FreeRequest(request);
-    FileDiagnostic("fsoLoadAbort taskOnly ok\n");
+    DebugPrint("fsoLoadAbort taskOnly ok\n");
     return nullptr;
 }
 
@@ -515,7 +548,7 @@ bool fsoIsAnyLoadPending() {
 // call them while the main thread may be changing the same request.
 namespace {
 ServiceLock LockIfUp() {
-    return gWork != nullptr ? Lock() : ServiceLock();
+    return ServiceLock(gWork != nullptr ? &gWork->lock : nullptr);
 }
 }  // namespace
 

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/FileThreadsStub.h"
 #include "ApplicationLayer/Win32/LkFs.h"
+#include "ApplicationLayer/Win32/ThreadFactory.h"
 
 struct FsoLoadRequest;
 
@@ -97,13 +97,14 @@ struct FsoLoaderSlot {
     FsoCompletion completion;
     uint32_t callbackFlags;
     FsoLoadRequest* request;
-    FileThread* thread;
+    uint32_t threadId;  // the completion thread, while hasThread
+    uint8_t hasThread;
     std::atomic<int32_t> threadState;
     std::atomic<bool> threadReturned;  // the completion thread has left the completion for good
 };
 
 struct FsoWork {
-    FileServiceLock lock;
+    mtSafeObject lock;
     FsoVolume volumes[kFsoVolumeCount];
     FsoLoaderSlot slots[kFsoLoaderCount];
     FsoLoadRequest requests[kFsoRequestCount];

@@ -74,6 +74,7 @@ class FileServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitializeProcessLocks();
+        ASSERT_TRUE(InitThreadFactory());
         gEvents.clear();
         gReturnZeroTimes = 0;
         gAllocs = gFrees = 0;
