@@ -124,7 +124,6 @@ bool CPackArchive::OpenIndex(const char* basePath) {
     lastError_ = kPackErrorIndex;
     if (basePath == nullptr) return false;
     basePath_ = basePath;
-    hasBasePath_ = true;
 
     const std::string indexName = basePath_ + ".cpk";
     const int fd = OpenHostFileForRead(indexName.c_str());
@@ -480,7 +479,6 @@ bool CPackArchive::CloseFile(uint32_t fileNumber) {
 void CPackArchive::Close() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     basePath_.clear();
-    hasBasePath_ = false;
     index_ = {};
     entryCount_ = 0;
     for (auto& file : files_)

@@ -89,7 +89,6 @@ private:
 
     std::recursive_mutex lock_;
     std::string basePath_;
-    bool hasBasePath_ = false;
     std::vector<uint8_t> index_;  // empty when no index is open
     uint32_t entryCount_ = 0;
     std::vector<std::unique_ptr<PackOpenFile>> files_;
