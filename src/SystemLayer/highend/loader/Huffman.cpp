@@ -111,6 +111,20 @@ void CHuffman::BuildLookup(uint32_t node, uint32_t code, uint32_t length) {
     BuildLookup(right_[node - kFirstInternalNode], code << 1 | 1, length + 1);
 }
 
+void CHuffman::BuildPairs() {
+    constexpr uint32_t kMask = (1u << kLookupBits) - 1;
+    for (uint32_t bits = 0; bits <= kMask; ++bits) {
+        const uint32_t first = lookup_[bits];
+        const uint32_t firstLength = first >> 16;
+        pairs_[bits] = 0;
+        if ((first & 0xFFFF) >= kFirstInternalNode) continue;
+        const uint32_t second = lookup_[(bits << firstLength) & kMask];
+        const uint32_t length = firstLength + (second >> 16);
+        if ((second & 0xFFFF) >= kFirstInternalNode || length > kLookupBits) continue;
+        pairs_[bits] = (first & 0xFF) | (second & 0xFF) << 8 | length << 16;
+    }
+}
+
 uint32_t CHuffman::Decode(const uint8_t* input, size_t inputLength, uint8_t* output,
                           size_t outputCapacity, uint32_t count) {
     ResetBits(input, inputLength);
@@ -126,6 +140,7 @@ uint32_t CHuffman::Decode(const uint8_t* input, size_t inputLength, uint8_t* out
         return count;
     }
     BuildLookup(root, 0, 0);
+    BuildPairs();
 
     // The hot loop keeps the bit reader in locals: stores to the output could
     // otherwise alias it and force reloads for every byte.
@@ -151,8 +166,17 @@ uint32_t CHuffman::Decode(const uint8_t* input, size_t inputLength, uint8_t* out
     uint32_t i = 0;
     while (i < count) {
         if (bitCount <= 56) refill();
-        // At least 56 bits stand ready: four codes of the lookup's width fit.
+        // At least 56 bits stand ready: four lookups of the lookup's width fit.
         for (int k = 0; k < 4 && i < count; ++k) {
+            const uint32_t pair = pairs_[bits >> kShift];
+            if (pair != 0 && i + 1 < count) {
+                output[i] = static_cast<uint8_t>(pair);
+                output[i + 1] = static_cast<uint8_t>(pair >> 8);
+                i += 2;
+                bits <<= pair >> 16;
+                bitCount -= pair >> 16;
+                continue;
+            }
             const uint32_t entry = lookup_[bits >> kShift];
             uint32_t node = entry & 0xFFFF;
             bits <<= entry >> 16;

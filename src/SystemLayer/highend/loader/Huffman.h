@@ -45,7 +45,7 @@ public:
 protected:
     static constexpr uint32_t kFirstInternalNode = 256;
     static constexpr uint32_t kMaxInternalNodes = 255;
-    static constexpr uint32_t kLookupBits = 11;
+    static constexpr uint32_t kLookupBits = 12;
 
     void ResetBits(const uint8_t* input, size_t length);
     void Refill();
@@ -54,6 +54,7 @@ protected:
     uint32_t ReadBits(uint32_t n);
     bool ReadTree(uint32_t* root, uint32_t depth);
     void BuildLookup(uint32_t node, uint32_t code, uint32_t length);
+    void BuildPairs();
 
     // Bit reader: the unread bits stand left-aligned in bits_; once the input is
     // exhausted the zeros shifted in below them count as valid bits.
@@ -72,6 +73,9 @@ protected:
     // Node reached after the next kLookupBits bits (low 16 bits) and the bits that
     // took (high bits): a symbol for short codes, an inner node for long ones.
     uint32_t lookup_[1u << kLookupBits] = {};
+    // Two short codes at once: symbols in the low 16 bits, the bits both took in
+    // the high bits; 0 where the next kLookupBits bits do not hold two whole codes.
+    uint32_t pairs_[1u << kLookupBits] = {};
 };
 
 class CDivideHuffman : public CHuffman {
