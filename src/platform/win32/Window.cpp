@@ -273,6 +273,13 @@ void ApplyPlacement(HWND window) {
         haveReal && r.left == 0 && r.top == 0 && r.right == real.w && r.bottom == real.h;
     const Uint32 flags = SDL_GetWindowFlags(sdl);
     if (!framed && coversDisplay) {
+        // Placed over the display first, so that it covers it even where no window
+        // manager takes the full-screen request.
+        if (!(flags & SDL_WINDOW_FULLSCREEN)) {
+            SDL_SetWindowBordered(sdl, SDL_FALSE);
+            SDL_SetWindowSize(sdl, real.w, real.h);
+            SDL_SetWindowPosition(sdl, 0, 0);
+        }
         if (gDisplay.changed) {
             SDL_SetWindowDisplayMode(sdl, &gDisplay.changedMode);
             if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != SDL_WINDOW_FULLSCREEN) {

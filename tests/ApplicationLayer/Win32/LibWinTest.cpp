@@ -16,6 +16,13 @@
 #include "platform/win32/Win32Gl.h"
 #include "platform/win32/Win32Resource.h"
 
+// Last: the X11 headers define macros that clash with the names above.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#undef None
+#undef Bool
+#undef Status
+
 namespace {
 
 constexpr const char16_t* kTitle = u"Velmora: Ashen Lanterns";
@@ -42,6 +49,18 @@ std::u16string Setting(const char16_t* key) {
     std::u16string value;
     if (!SettingsStubGet(u"GRAPHICS", key, value)) return u"(missing)";
     return value;
+}
+
+// Where the display server has the window's client area, whatever SDL believes.
+bool ServerPosition(SDL_Window* window, int& x, int& y) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    XSync(info.info.x11.display, False);
+    ::Window child;
+    return XTranslateCoordinates(info.info.x11.display, info.info.x11.window,
+                                 DefaultRootWindow(info.info.x11.display), 0, 0, &x, &y,
+                                 &child) != 0;
 }
 
 std::string Narrow(const std::u16string& text) {
@@ -279,13 +298,16 @@ TEST_F(LibWinTest, BorderlessSettingSwitchesBeforeTheContextExists) {
         const Uint32 flags = SDL_GetWindowFlags(sdl);
         EXPECT_TRUE((flags & SDL_WINDOW_BORDERLESS) ||
                     (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP);
-        if (c.overrideWidth) {
-            int sw = 0;
-            int sh = 0;
-            SDL_GetWindowSize(sdl, &sw, &sh);
-            EXPECT_EQ(sw, w);
-            EXPECT_EQ(sh, h);
-        }
+        int sx = -1;
+        int sy = -1;
+        int sw = 0;
+        int sh = 0;
+        ASSERT_TRUE(ServerPosition(sdl, sx, sy));
+        SDL_GetWindowSize(sdl, &sw, &sh);
+        EXPECT_EQ(sx, 0);
+        EXPECT_EQ(sy, 0);
+        EXPECT_EQ(sw, w);
+        EXPECT_EQ(sh, h);
         libWinFinalize();
     }
 }
