@@ -119,7 +119,7 @@ void PauseMedia(bool pause) {
     XactSetAppPause(pause);
 }
 
-bool RegisterWindowClass() {
+bool libWinRegisterClass() {
     if (gLayer.classRegistered) return true;
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
@@ -136,7 +136,7 @@ bool RegisterWindowClass() {
     return gLayer.classRegistered;
 }
 
-void CreateMainWindow() {
+void libWinCreateWindow() {
     EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &gLayer.savedMode);
     const int x = static_cast<int>((gLayer.desktopWidth - gWork.outerWidth) / 2);
     const int y = static_cast<int>((gLayer.desktopHeight - gWork.outerHeight) / 2);
@@ -150,7 +150,7 @@ void CreateMainWindow() {
 
 // Makes the context current and loads the entry points; on failure says why in
 // one line. A game without them would fail at its first GL call.
-bool CreateGlContext() {
+bool libWinCreateGLContext() {
     if (!gWork.window) {
         std::fprintf(stderr, "velmoramiro: the main window could not be created\n");
         return false;
@@ -329,8 +329,8 @@ bool libWinInitialize(float defaultWidth, float defaultHeight, float, float) {
     gWork.clientWidth = gLayer.configuredWidth;
     gWork.clientHeight = gLayer.configuredHeight;
 
-    RegisterWindowClass();
-    CreateMainWindow();
+    libWinRegisterClass();
+    libWinCreateWindow();
 
     // The window is made framed; a full-screen setting is entered from there, before
     // the context exists.
@@ -340,7 +340,7 @@ bool libWinInitialize(float defaultWidth, float defaultHeight, float, float) {
         libWinChangeScreenMode(wanted);
     }
 
-    if (!CreateGlContext()) return false;
+    if (!libWinCreateGLContext()) return false;
 
     gfxSetLetterboxCallback(libWinGetLetterbox);
     ShaderProgramSetLoadCallback(libWinLoadShaderResource);

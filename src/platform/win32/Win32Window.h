@@ -221,11 +221,6 @@ constexpr UINT LR_DEFAULTSIZE = 0x00000040;
 constexpr uintptr_t IDC_ARROW = 32512;
 constexpr int BLACK_BRUSH = 4;
 
-// Message-box flags beyond those of Win32Dialog.h.
-constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
-constexpr UINT MB_DEFBUTTON2 = 0x00000100;
-constexpr UINT MB_TOPMOST = 0x00040000;
-
 ATOM RegisterClassExW(const WNDCLASSEXW* windowClass);
 HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* title, DWORD style,
                      int x, int y, int width, int height, HWND parent, HMENU menu,
