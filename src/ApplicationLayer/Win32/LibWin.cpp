@@ -53,11 +53,8 @@ WindowLayer gLayer;
 
 // The diagnostic print: silent unless VELMORA_DEBUG=1.
 void DebugPrint(const char* text) {
-    static const bool enabled = [] {
-        const char* flag = std::getenv("VELMORA_DEBUG");
-        return flag && std::strcmp(flag, "1") == 0;
-    }();
-    if (enabled) std::fputs(text, stderr);
+    const char* flag = std::getenv("VELMORA_DEBUG");
+    if (flag && std::strcmp(flag, "1") == 0) std::fputs(text, stderr);
 }
 
 void SleepOneMillisecond() {

@@ -631,4 +631,20 @@ TEST_F(LibWinTest, PresentEndsTheShaderSetAndKeepsOneFrameInFlight) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(LibWinTest, MemoryReportComesOnTheFirstAndEvery10800thCall) {
+    Start();
+    setenv("VELMORA_DEBUG", "1", 1);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 10800 * 2 + 1; ++i)
+        libWinMemoryReport();
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("VELMORA_DEBUG");
+    size_t reports = 0;
+    for (size_t at = err.find("Memory: "); at != std::string::npos;
+         at = err.find("Memory: ", at + 1)) {
+        ++reports;
+    }
+    EXPECT_EQ(reports, 3u) << err;
+}
+
 }  // namespace
