@@ -11,10 +11,10 @@
 #include <cstring>
 #include <thread>
 
+#include "ApplicationLayer/Win32/IniFile.h"
 #include "ApplicationLayer/Win32/stubs/GraphicsStub.h"
 #include "ApplicationLayer/Win32/stubs/InputStub.h"
 #include "ApplicationLayer/Win32/stubs/MediaPauseStub.h"
-#include "ApplicationLayer/Win32/stubs/SettingsStub.h"
 #include "platform/win32/Win32Dialog.h"
 #include "platform/win32/Win32Gl.h"
 #include "platform/win32/Win32MemoryStatus.h"
@@ -80,23 +80,19 @@ int ReadLeadingInt(const char16_t* text) {
 }
 
 int ReadSetting(const char16_t* key, const char16_t* defaultValue) {
-    char16_t path[260];
-    IniGetFilePath(path);
     char16_t value[kIniValueLength + 1] = {};
-    IniReadString(kSection, key, defaultValue, value, kIniValueLength, path);
+    IniReadString(kSection, key, defaultValue, value, kIniValueLength, IniGetFilePath());
     return ReadLeadingInt(value);
 }
 
 void WriteSetting(const char16_t* key, int value) {
-    char16_t path[260];
-    IniGetFilePath(path);
     char text[16];
     std::snprintf(text, sizeof(text), "%d", value);
     char16_t wide[16] = {};
     for (size_t i = 0; text[i] && i + 1 < sizeof(wide) / sizeof(wide[0]); ++i) {
         wide[i] = static_cast<char16_t>(text[i]);
     }
-    IniWriteString(kSection, key, wide, path);
+    IniWriteString(kSection, key, wide, IniGetFilePath());
 }
 
 void OuterSize(float width, float height, float& outerWidth, float& outerHeight) {

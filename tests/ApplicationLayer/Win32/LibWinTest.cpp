@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "ApplicationLayer/Win32/CloudStorage.h"
+#include "ApplicationLayer/Win32/IniFile.h"
+#include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "ApplicationLayer/Win32/stubs/GraphicsStub.h"
 #include "ApplicationLayer/Win32/stubs/InputStub.h"
 #include "ApplicationLayer/Win32/stubs/MediaPauseStub.h"
-#include "ApplicationLayer/Win32/stubs/SettingsStub.h"
+#include "platform/steam/SteamApi.h"
 #include "platform/win32/Win32Gl.h"
 #include "platform/win32/Win32Resource.h"
+#include "support/StorefrontSandbox.h"
 
 // Last: the X11 headers define macros that clash with the names above.
 #include <SDL_syswm.h>
@@ -45,9 +49,18 @@ int AnswerBox(void* context, HWND owner, const char16_t* text, const char16_t* c
     return box->answer;
 }
 
+// The settings file lives in the sandbox's cloud folder.
+void ClearSettings() {
+    CloudDelete(IniGetFilePath());
+}
+
+void StoreSetting(const char16_t* section, const char16_t* key, const char16_t* value) {
+    ASSERT_TRUE(IniWriteString(section, key, value, IniGetFilePath()));
+}
+
 std::u16string Setting(const char16_t* key) {
-    std::u16string value;
-    if (!SettingsStubGet(u"GRAPHICS", key, value)) return u"(missing)";
+    char16_t value[256];
+    IniReadString(u"GRAPHICS", key, u"(missing)", value, 256, IniGetFilePath());
     return value;
 }
 
@@ -70,7 +83,9 @@ std::string Narrow(const std::u16string& text) {
 class LibWinTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SettingsStubClear();
+        InitializeProcessLocks();
+        ASSERT_TRUE(SteamAPI_Init());
+        CloudSetRemoteStorage(SteamRemoteStorage());
         Win32SetDesktopSizeOverride(0, 0);
         SetMessageBoxHook(AnswerBox, &box_);
         GetImeTextInput()->SetAttachedForTest(false);
@@ -83,6 +98,7 @@ protected:
         SetMessageBoxHook(nullptr, nullptr);
         SetWglCreateContextHook(nullptr, nullptr);
         SetWglCreateContextFailure(false);
+        CloudSetRemoteStorage(nullptr);
     }
 
     // A hidden window receives no events of its own from the display, so every
@@ -150,6 +166,7 @@ protected:
             libWinPumpMessages();
     }
 
+    StorefrontSandbox sandbox_;
     BoxAnswer box_;
 };
 
@@ -177,10 +194,10 @@ TEST_F(LibWinTest, ChoosesTheNearestUsableResolutionAndWritesItBack) {
     for (const ResolutionCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.desktopWidth << "x" << c.desktopHeight << " with "
                                         << (c.width ? Narrow(c.width) : "none"));
-        SettingsStubClear();
+        ClearSettings();
         if (c.width) {
-            SettingsStubSet(u"Graphics", u"width", c.width);
-            SettingsStubSet(u"GRAPHICS", u"Height", c.height);
+            StoreSetting(u"Graphics", u"width", c.width);
+            StoreSetting(u"GRAPHICS", u"Height", c.height);
         }
         Win32SetDesktopSizeOverride(c.desktopWidth, c.desktopHeight);
         Restart();
@@ -270,10 +287,10 @@ TEST_F(LibWinTest, BorderlessSettingSwitchesBeforeTheContextExists) {
     } cases[] = {{0, 0}, {1366, 768}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.overrideWidth);
-        SettingsStubClear();
-        SettingsStubSet(u"GRAPHICS", u"FullScreen", u"2");
-        SettingsStubSet(u"GRAPHICS", u"Width", u"1280");
-        SettingsStubSet(u"GRAPHICS", u"Height", u"720");
+        ClearSettings();
+        StoreSetting(u"GRAPHICS", u"FullScreen", u"2");
+        StoreSetting(u"GRAPHICS", u"Width", u"1280");
+        StoreSetting(u"GRAPHICS", u"Height", u"720");
         Win32SetDesktopSizeOverride(c.overrideWidth, c.overrideHeight);
         const int w = c.overrideWidth ? c.overrideWidth : desktop.w;
         const int h = c.overrideWidth ? c.overrideHeight : desktop.h;
