@@ -3,6 +3,8 @@
 #include <string>
 
 #include "ApplicationLayer/Win32/AppMain.h"
+#include "platform/win32/Win32Resource.h"
+#include "platform/win32/Win32Window.h"
 
 int main(int argc, char** argv) {
     std::string commandLine;
@@ -10,5 +12,6 @@ int main(int argc, char** argv) {
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
-    return WinMain(nullptr, nullptr, commandLine.data(), SW_SHOWDEFAULT);
+    // The module handle is what finds the executable's resources (the shaders, the icon).
+    return WinMain(GetModuleHandleW(nullptr), nullptr, commandLine.data(), SW_SHOWDEFAULT);
 }

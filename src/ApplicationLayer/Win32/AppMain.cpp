@@ -18,7 +18,7 @@
 #include "ApplicationLayer/Win32/stubs/FrameworkStub.h"
 #include "ApplicationLayer/Win32/stubs/GraphicsDeviceStub.h"
 #include "ApplicationLayer/Win32/stubs/HumanInterfaceDeviceStub.h"
-#include "ApplicationLayer/Win32/stubs/LibWinStub.h"
+#include "ApplicationLayer/Win32/LibWin.h"
 #include "ApplicationLayer/Win32/stubs/LumenreelLoaderStub.h"
 #include "ApplicationLayer/Win32/stubs/MatrixStackStub.h"
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"

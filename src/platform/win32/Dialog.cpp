@@ -66,10 +66,16 @@ int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT 
             buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
             break;
         default:
-            buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT |
-                                    SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                                IDOK, "OK"};
+            buttons[count++] = {
+                SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                IDOK, "OK"};
             break;
+    }
+    // With the second button as default, the return key answers as escape does.
+    if ((type & MB_DEFBUTTON2) && count == 2) {
+        buttons[0].flags = 0;
+        buttons[1].flags =
+            SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     }
     Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
     const UINT icon = type & 0xF0;
@@ -77,8 +83,8 @@ int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT 
     if (icon == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
 
     // The owner's SDL window is not needed: the box is modal to the application.
-    const SDL_MessageBoxData data = {flags,   nullptr, title.c_str(), message.c_str(),
-                                     count,   buttons, nullptr};
+    const SDL_MessageBoxData data = {flags, nullptr, title.c_str(), message.c_str(),
+                                     count, buttons, nullptr};
     int answer = 0;
     if (SDL_ShowMessageBox(&data, &answer) != 0) {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());

@@ -15,6 +15,11 @@ constexpr UINT MB_ICONERROR = 0x00000010;
 constexpr UINT MB_ICONQUESTION = 0x00000020;
 constexpr UINT MB_ICONWARNING = 0x00000030;
 constexpr UINT MB_ICONINFORMATION = 0x00000040;
+constexpr UINT MB_ICONEXCLAMATION = MB_ICONWARNING;
+// The second button answers the return key.
+constexpr UINT MB_DEFBUTTON2 = 0x00000100;
+// Above other windows (every box shown here is modal to the application anyway).
+constexpr UINT MB_TOPMOST = 0x00040000;
 
 // Answers.
 constexpr int IDOK = 1;

@@ -15,7 +15,6 @@ using HINSTANCE = HINSTANCE__*;
 
 constexpr HRESULT S_OK = 0;
 constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
-constexpr int SW_SHOWDEFAULT = 10;
 
 constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD ERROR_PATH_NOT_FOUND = 3;

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "ApplicationLayer/Win32/LibWin.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "ApplicationLayer/Win32/TimeFPS.h"
-#include "ApplicationLayer/Win32/stubs/LibWinStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/MessageManager.h"
@@ -25,6 +25,7 @@
 #include "platform/steam/SteamApi.h"
 #include "platform/steam/SteamInternal.h"
 #include "platform/win32/Win32Dialog.h"
+#include "platform/win32/Win32Window.h"
 #include "support/StorefrontSandbox.h"
 
 // Scenarios name only the fields they set; the rest keep their defaults.

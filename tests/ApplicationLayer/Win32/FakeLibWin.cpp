@@ -1,4 +1,8 @@
-#include "ApplicationLayer/Win32/stubs/LibWinStub.h"
+// The window layer as the start-up tests see it: no window; the quit request, the
+// pause and the resume wait behave as the real layer's, and the calls are logged.
+// It is linked into the start-up suite in place of the real window layer, whose
+// object file the linker then never takes from the library.
+#include "ApplicationLayer/Win32/LibWin.h"
 
 #include <atomic>
 
@@ -10,11 +14,11 @@ namespace {
 std::atomic<bool> gQuit{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 bool gPaused = false;
-uint32_t gResumeWait = 0;
+int32_t gResumeWait = 0;
 
 }  // namespace
 
-bool libWinSetAppParams(HINSTANCE, LPSTR, int, int, const char16_t*) {
+bool libWinSetAppParams(HINSTANCE, const char*, int, uint32_t, const char16_t*) {
     gQuit.store(false);
     gPaused = false;
     gResumeWait = 0;
@@ -36,7 +40,7 @@ void libWinRequestQuit() {
 bool libWinIsPaused() {
     return gPaused;
 }
-uint32_t libWinGetResumeWait() {
+int32_t libWinGetResumeWait() {
     return gResumeWait;
 }
 
