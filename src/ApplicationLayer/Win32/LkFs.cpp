@@ -282,6 +282,7 @@ int LkFsLoader_Load(LkFsLoader* loader, LkFsBinder* binder, const char* path, in
 }
 
 int LkFsLoader_SetPriority(LkFsLoader* loader, int32_t priority) {
+    LogCall("LkFsLoader_SetPriority");
     if (gState == nullptr || loader == nullptr) return -1;
     CriticalSectionGuard guard(&gState->listLock);
     loader->priority = priority;
@@ -289,6 +290,7 @@ int LkFsLoader_SetPriority(LkFsLoader* loader, int32_t priority) {
 }
 
 int LkFsLoader_SetReadUnitSize(LkFsLoader* loader, int64_t size) {
+    LogCall("LkFsLoader_SetReadUnitSize");
     if (gState == nullptr || loader == nullptr) return -1;
     CriticalSectionGuard guard(&gState->listLock);
     loader->readUnitSize = size;
@@ -308,6 +310,7 @@ int LkFsLoader_Stop(LkFsLoader* loader) {
 }
 
 int LkFsLoader_GetStatus(LkFsLoader* loader, int32_t* status) {
+    LogCall("LkFsLoader_GetStatus");
     if (gState == nullptr || loader == nullptr || status == nullptr) return -1;
     CriticalSectionGuard guard(&gState->listLock);
     *status = loader->status;
