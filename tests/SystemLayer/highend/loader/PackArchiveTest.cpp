@@ -413,3 +413,60 @@ TEST_F(PackArchiveTest, DamagedArchivesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random damage anywhere in a small archive: every read stays inside its buffer
+// and ends (the sanitizers and the test's time limit watch this).
+TEST(PackArchiveFuzz, RandomDamageNeverOverrunsOrHangs) {
+    InitializeProcessLocks();
+    testpack::TempFolder folder;
+    const std::string base = folder / "FUZZ";
+    const std::vector<pack::Source> sources = {
+        {"coded.txt", testpack::TextLike(3000, 9), pack::Coding::Huffman},
+        {"raw.bin", testpack::Noise(700, 4), pack::Coding::Raw},
+        {"one.txt", testpack::Bytes("x"), pack::Coding::Huffman},
+    };
+    pack::Options options;
+    options.blockSize = 256;
+    options.indexBlockSize = 0x10000;
+    pack::Image good;
+    std::string error;
+    ASSERT_TRUE(pack::BuildPack(sources, options, &good, &error)) << error;
+
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int round = 0; round < 300; ++round) {
+        pack::Image image = good;
+        std::vector<uint8_t>& target = next() % 4 == 0 ? image.index : image.volumes[0];
+        const uint32_t flips = 1 + next() % 4;
+        for (uint32_t i = 0; i < flips; ++i)
+            target[next() % target.size()] ^= static_cast<uint8_t>(1 + next() % 255);
+        ASSERT_TRUE(pack::WritePack(base, image, &error)) << error;
+
+        CPackArchiveHandle archive;
+        archive.Open(base.c_str());
+        for (const auto& source : sources) {
+            uint32_t file = 0, size = 0;
+            if (!archive.OpenFile(source.name.c_str(), &file) || !archive.GetFileSize(file, &size))
+                continue;
+            if (size > (1u << 20)) continue;  // a damaged record may claim any size
+            std::vector<uint8_t> out(size);
+            uint32_t got = 0;
+            archive.ReadFile(file, out.data(), size, &got);
+            EXPECT_LE(got, size);
+            for (uint32_t at : {0u, 100u, 255u, 256u, 2999u}) {
+                uint8_t piece[300];
+                archive.SeekFile(file, at);
+                archive.ReadFile(file, piece, sizeof(piece), &got);
+                EXPECT_LE(got, sizeof(piece));
+            }
+            archive.CloseFile(file);
+        }
+    }
+}
+
+}  // namespace
