@@ -169,4 +169,17 @@ TEST(Huffman, DamagedDividedStreamsAreRefused) {
     }
 }
 
+TEST(Huffman, RandomStreamsStayInsideTheirBuffers) {
+    uint32_t seed = 1;
+    for (int round = 0; round < 2000; ++round) {
+        const std::vector<uint8_t> input = testpack::Noise(1 + round % 97, ++seed);
+        const uint32_t count = static_cast<uint32_t>(round * 37 % 1500);
+        std::vector<uint8_t> out(count);  // exactly the capacity: the sanitizers see any overrun
+        CHuffman decoder;
+        const uint32_t got =
+            decoder.Decode(input.data(), input.size(), out.data(), out.size(), count);
+        EXPECT_TRUE(got == count || got == 0);
+    }
+}
+
 }  // namespace
