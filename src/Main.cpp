@@ -1,8 +1,11 @@
 // The Linux executable. The process entry of the game is WinMain, as on its original
-// platform; main hands it the arguments as one command line.
+// platform; main installs the game's application object and hands WinMain the
+// arguments as one command line.
 #include <string>
 
+#include "ApplicationLayer/Win32/AppFramework.h"
 #include "ApplicationLayer/Win32/AppMain.h"
+#include "Game/Framework.h"
 #include "platform/win32/Win32Resource.h"
 #include "platform/win32/Win32Window.h"
 
@@ -12,6 +15,7 @@ int main(int argc, char** argv) {
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
+    AppSetFrameworkMaker(sizeof(CFramework), CFramework::Make);
     // The module handle is what finds the executable's resources (the shaders, the icon).
     return WinMain(GetModuleHandleW(nullptr), nullptr, commandLine.data(), SW_SHOWDEFAULT);
 }

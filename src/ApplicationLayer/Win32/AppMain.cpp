@@ -6,19 +6,18 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
+#include "ApplicationLayer/Win32/AppFramework.h"
 #include "ApplicationLayer/Win32/IniFile.h"
+#include "ApplicationLayer/Win32/LibWin.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "ApplicationLayer/Win32/ThreadFactory.h"
 #include "ApplicationLayer/Win32/TimeFPS.h"
 #include "ApplicationLayer/Win32/stubs/AchievementsStub.h"
+#include "ApplicationLayer/Win32/stubs/ActorModuleStub.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
-#include "ApplicationLayer/Win32/stubs/FrameworkStub.h"
 #include "ApplicationLayer/Win32/stubs/GraphicsDeviceStub.h"
 #include "ApplicationLayer/Win32/stubs/HumanInterfaceDeviceStub.h"
-#include "ApplicationLayer/Win32/LibWin.h"
-#include "ApplicationLayer/Win32/stubs/LumenreelLoaderStub.h"
 #include "ApplicationLayer/Win32/stubs/MatrixStackStub.h"
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
 #include "ApplicationLayer/Win32/stubs/RenderEnvStub.h"
@@ -40,6 +39,10 @@
 HANDLE gAppInstanceMutex = nullptr;
 
 namespace {
+
+size_t gFrameworkSize = 0;
+AppFrameworkMaker gFrameworkMaker = nullptr;
+std::atomic<int> gExitCode{0};
 
 constexpr uint32_t kIconResourceId = 101;
 constexpr size_t kTitleCapacity = 256;
@@ -187,6 +190,16 @@ void LogInitialize() {
     InitializeProcessLocks();
 }
 
+void AppSetFrameworkMaker(size_t size, AppFrameworkMaker maker) {
+    gFrameworkSize = size;
+    gFrameworkMaker = maker;
+}
+
+void AppRequestExit(int code) {
+    gExitCode.store(code);
+    libWinRequestQuit();
+}
+
 void CrashDumpTranslator(uint32_t code, void* pointers) {
     SteamAPI_SetMiniDumpComment("Minidump comment: VelmoraMiro.exe\n");
     SteamAPI_WriteMiniDump(code, pointers, 0);
@@ -272,15 +285,18 @@ int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
         return 0;
     }
 
+    gExitCode.store(0);
     if (!AppStartup(instance, previous, commandLine, showCommand)) return 0;
 
-    void* memory = gDefaultAllocHooks.aligned(sizeof(CFramework), 16, "FrameworkInstance");
+    void* memory = gFrameworkMaker
+                       ? gDefaultAllocHooks.aligned(gFrameworkSize, 16, "FrameworkInstance")
+                       : nullptr;
     if (!memory) {
         SaveDataUtilityLockTerm();
         SteamShutdown();
         return 0;
     }
-    auto* framework = new (memory) CFramework();
+    AppFramework* framework = gFrameworkMaker(memory);
     framework->Initialize();
 
     gTimeFPS.Wait(false);
@@ -329,14 +345,14 @@ int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
                static_cast<unsigned long long>(GetTickCount64() - loopStart));
 
     framework->Finalize();
-    framework->~CFramework();
+    framework->~AppFramework();
     gDefaultAllocHooks.free(memory);
     SaveDataUtilityLockTerm();
     SteamShutdown();
     ReleaseMutex(gAppInstanceMutex);
     CloseHandle(gAppInstanceMutex);
     gAppInstanceMutex = nullptr;
-    return 0;
+    return gExitCode.load();
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand) {

@@ -13,10 +13,15 @@ inline constexpr char16_t kAppTitle[] = u"Velmora: Ashen Lanterns";
 // through the storefront and end the process with status 255, and anything thrown out
 // of AppMain answers -1. SIGINT and SIGTERM request a quit in either case.
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
-// Guard, start-up, framework, loop, shutdown; always 0.
+// Guard, start-up, framework, loop, shutdown; 0, or the code of AppRequestExit.
 int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 // The start-up sequence; false at the first fatal step that fails.
 bool AppStartup(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+
+// Asks the frame loop to end after this pass, and AppMain to answer code. Used when
+// the game cannot go on (a required archive is missing) so that the process ends
+// with a failure status instead of waiting behind a black window.
+void AppRequestExit(int code);
 
 // Hands the fault to the storefront's crash note. Async-signal-safe.
 void CrashDumpTranslator(uint32_t code, void* pointers);

@@ -10,13 +10,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ApplicationLayer/Win32/AppFramework.h"
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "ApplicationLayer/Win32/TimeFPS.h"
+#include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/MessageManager.h"
@@ -60,6 +63,21 @@ void FakeSleep(uint32_t microseconds) {
     gFakeNow += microseconds;
 }
 
+// The application object, recording its operations as the stand-ins record theirs;
+// a failing KeepRunning ends the loop.
+class RecordingFramework final : public AppFramework {
+public:
+    static AppFramework* Make(void* memory) { return new (memory) RecordingFramework(); }
+    bool Initialize() override {
+        StubCall("CFramework::Initialize");
+        return true;
+    }
+    void Finalize() override { StubCall("CFramework::Finalize"); }
+    void BeginFrame() override { StubCall("CFramework::BeginFrame"); }
+    void PadUpdate() override { StubCall("CFramework::PadUpdate"); }
+    bool KeepRunning() override { return !StubCall("CFramework::KeepRunning"); }
+};
+
 int RecordBox(void*, HWND, const char16_t* text, const char16_t* caption, UINT type) {
     std::string note = "box ";
     for (const char16_t* c = caption; *c; ++c)
@@ -102,6 +120,7 @@ ChildRun RunChild(const Scenario& scenario) {
         alarm(20);
         gTimeFPS.SetClock(FakeClock, FakeSleep);
         SetMessageBoxHook(RecordBox, nullptr);
+        AppSetFrameworkMaker(sizeof(RecordingFramework), RecordingFramework::Make);
         StubRecordCalls(true);
         for (const auto& name : scenario.failing)
             StubFailCall(name.c_str());
@@ -389,6 +408,34 @@ TEST_F(AppMainTest, KeepRunningFalseEndsTheLoopAfterThatFrame) {
     EXPECT_EQ(Count(run.calls, "CFramework::BeginFrame"), 1);
     EXPECT_EQ(Count(run.calls, "fsoUpdate"), 1);
     EXPECT_TRUE(Has(run.calls, "SteamShutdown"));
+}
+
+TEST_F(AppMainTest, ExitRequestEndsTheLoopAndBecomesTheExitCode) {
+    const ChildRun run = RunChild({.hook = [](const char* name) {
+        if (std::string(name) == "CFramework::BeginFrame") AppRequestExit(3);
+    }});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(Count(run.calls, "CFramework::BeginFrame"), 1);
+    EXPECT_TRUE(Has(run.calls, "CFramework::Finalize"));
+    EXPECT_TRUE(Has(run.calls, "SteamShutdown"));
+}
+
+TEST_F(AppMainTest, StorefrontStepSetsThePlayersLanguageBeforeTheFileService) {
+    for (const char* chosen : {"", "1", "0", "2"}) {
+        static std::string language;
+        language = chosen;
+        const ChildRun run = RunChild(
+            {.failing = {"CFramework::KeepRunning"},
+             .hook =
+                 [](const char* name) {
+                     if (std::string(name) == "fsoInit")
+                         StubCall(
+                             strdup(("note: language " + std::to_string(SlGetLanguage())).c_str()));
+                 },
+             .before = [] { setenv("VELMORA_LANGUAGE", language.c_str(), 1); }});
+        EXPECT_TRUE(Has(run.calls, "note: language " + (language.empty() ? "4" : language)))
+            << chosen;
+    }
 }
 
 TEST_F(AppMainTest, TerminationSignalQuitsAndShutsDownInOrder) {

@@ -1,0 +1,41 @@
+#include "Game/Framework.h"
+
+#include <new>
+
+#include "ApplicationLayer/Win32/stubs/ActorModuleStub.h"
+#include "ApplicationLayer/Win32/stubs/DatabaseStub.h"
+#include "ApplicationLayer/Win32/stubs/PadStateStub.h"
+#include "ApplicationLayer/Win32/stubs/PrimitiveRendererStub.h"
+#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
+#include "Game/GameStarter.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
+
+AppFramework* CFramework::Make(void* memory) {
+    return new (memory) CFramework();
+}
+
+bool CFramework::Initialize() {
+    MkPadInitialize();
+    gptInit(1920, 1080);
+    CreateTask(gTaskSystem.workRoot, 0, "GameStarter", 0, 0, GameStarter, 0);
+    return true;
+}
+
+void CFramework::Finalize() {
+    dbCoreDestroy();
+    KeyGuideDestroy();
+    ShutdownActorModule();
+    MkPadFinalize();
+}
+
+void CFramework::BeginFrame() {
+    PrimBeginFrame();
+}
+
+void CFramework::PadUpdate() {
+    MkPadUpdate(60.0f, 0);
+}
+
+bool CFramework::KeepRunning() {
+    return true;
+}

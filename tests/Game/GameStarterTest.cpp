@@ -1,0 +1,414 @@
+#include "Game/GameStarter.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ApplicationLayer/Win32/LibWin.h"
+#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
+#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "Game/Framework.h"
+#include "SystemLayer/highend/loader/FileService.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
+#include "platform/win32/Win32Dialog.h"
+#include "support/ChildProcess.h"
+#include "support/PackFixtures.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The archives a scenario lays out, by base name ("SYSTEM_LANG" is data/SYSTEM_LANG.cpk,
+// "DLC" is DLC.cpk at the top). Each holds a marker naming it; the system archives hold
+// the fonts when asked, the game archive the common layout.
+void WriteArchives(const testpack::TempFolder& folder, const Lines& names, bool fonts) {
+    std::filesystem::create_directories(folder.path() / "data");
+    for (const std::string& name : names) {
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+        std::vector<pack::Source> sources = {{"which/" + lower + ".txt", testpack::Bytes(name)}};
+        if (fonts && name.rfind("SYSTEM", 0) == 0) {
+            for (const char* font : {"sysfont", "advfont", "advfont2"})
+                sources.push_back(
+                    {std::string("window/font/") + font + ".ffu", testpack::TextLike(3000)});
+        }
+        if (name.rfind("GAME", 0) == 0)
+            sources.push_back({"OnMemory/CommonLayout1.tid", testpack::TextLike(500)});
+        const std::string base = name.rfind("DLC", 0) == 0 ? name : "data/" + name;
+        testpack::WritePack(folder / base, sources);
+    }
+}
+
+bool StartServices(bool threads = true) {
+    InitializeProcessLocks();
+    if (MemoryAreas::Initialize() < 0 || CreateTaskManager(&gTaskSystem) != 0) return false;
+    if (!threads) return true;
+    const FsoThreadParam param = {{172, 0, 155, 0}};
+    return InitThreadFactory() && fsoInit(&param, 0);
+}
+
+// Which archive each volume holds: "0=system_lang 2=game ...", "-" for none.
+std::string Volumes() {
+    static const char* const kNames[] = {
+        "system",   "system_jp", "system_en", "system_cn", "system_lang", "story",
+        "story_jp", "story_en",  "story_cn",  "game",      "game_jp",     "game_en",
+        "game_cn",  "movie",     "movie_jp",  "movie_en",  "movie_cn",    "sound",
+        "dlc",      "dlc_jp",    "dlc_na",    "dlc_cn"};
+    std::string text;
+    for (int32_t volume : {0, 2, 3, 4, 5, 7}) {
+        std::string held = "-";
+        for (const char* name : kNames)
+            if (fsoGetFileSize(volume, (std::string("/which/") + name + ".txt").c_str(), 0) > 0)
+                held = name;
+        text += (text.empty() ? "" : " ") + std::to_string(volume) + "=" + held;
+    }
+    return text;
+}
+
+// The font slots queued, in order: "fonts=5,6,7,0".
+std::string FontSlots(const std::vector<std::string>& calls) {
+    std::string text = "fonts=";
+    bool first = true;
+    for (const std::string& call : calls) {
+        if (call.rfind("LoadFontFile ", 0) != 0) continue;
+        text += (first ? "" : ",") + call.substr(13, call.find(' ', 13) - 13);
+        first = false;
+    }
+    return text;
+}
+
+struct MountCase {
+    int32_t language;
+    Lines present;
+    std::string expected;
+};
+
+TEST(ArchiveEntryTest, MountsEachLanguagesArchivesWithTheirFallbacks) {
+    const MountCase cases[] = {
+        {4,
+         {"SYSTEM_LANG", "STORY_CN", "GAME", "MOVIE", "SOUND"},
+         "0=system_lang 2=game 3=movie 4=sound 5=story_cn 7=- fonts=5,6,7,0 done"},
+        {2,
+         {"SYSTEM", "SYSTEM_LANG", "STORY", "STORY_CN", "GAME", "MOVIE", "SOUND", "DLC", "DLC_CN"},
+         "0=system 2=game 3=movie 4=sound 5=story 7=- fonts=0 done"},
+        {0,
+         {"SYSTEM_JP", "SYSTEM_LANG", "STORY", "GAME_JP", "GAME", "MOVIE", "SOUND", "DLC_JP",
+          "DLC"},
+         "0=system_jp 2=game_jp 3=movie 4=sound 5=story 7=dlc_jp fonts=8,9,10,0 done"},
+        {1,
+         {"SYSTEM_LANG", "STORY", "GAME", "MOVIE", "SOUND", "DLC"},
+         "0=system_lang 2=game 3=movie 4=sound 5=story 7=dlc fonts=1,2,10,0 done"},
+        {4,
+         {"SYSTEM_LANG", "STORY", "GAME", "MOVIE"},
+         "0=system_lang 2=game 3=movie 4=- 5=story 7=- fonts=5,6,7 failed data/SOUND.cpk"},
+        {4,
+         {"SYSTEM_LANG", "STORY", "MOVIE", "SOUND"},
+         "0=system_lang 2=- 3=- 4=- 5=story 7=- fonts= failed data/GAME.cpk"},
+        {3,
+         {"SYSTEM_LANG", "STORY", "GAME", "MOVIE", "SOUND"},
+         "0=- 2=- 3=- 4=- 5=- 7=- fonts= failed data/SYSTEM.cpk"},
+    };
+    for (const MountCase& c : cases) {
+        const testchild::Result run = testchild::Run([&] {
+            testpack::TempFolder folder;
+            WriteArchives(folder, c.present, true);
+            if (chdir(folder.path().c_str()) != 0 || !StartServices()) return std::string("setup");
+            StubRecordCalls(true);
+            const char* failed = nullptr;
+            const uint32_t result = MountLanguageArchives(c.language, &failed);
+            std::string text = Volumes() + " " + FontSlots(StubCalls());
+            text += result == kArchiveThreadDone ? " done" : std::string(" failed ") + failed;
+            fsoShutdown();
+            return text;
+        });
+        EXPECT_EQ(run.exitCode, 0) << c.language;
+        EXPECT_EQ(run.output, c.expected) << "language " << c.language;
+    }
+}
+
+TEST(ArchiveEntryTest, FontLoadsCarryTheirSizesFlagAndVolume) {
+    const testchild::Result run = testchild::Run([] {
+        testpack::TempFolder folder;
+        WriteArchives(folder, {"SYSTEM_LANG", "STORY", "GAME", "MOVIE", "SOUND"}, true);
+        if (chdir(folder.path().c_str()) != 0 || !StartServices()) return std::string("setup");
+        StubRecordCalls(true);
+        const char* failed = nullptr;
+        MountLanguageArchives(4, &failed);
+        std::string text;
+        for (const std::string& call : StubCalls())
+            text += call + "\n";
+        text += fsoIsLoadPending(2) ? "pending\n" : "idle\n";
+        fsoShutdown();
+        return text;
+    });
+    EXPECT_EQ(run.output,
+              "LoadFontFile 5 512x512 1 0 /window/font/sysfont.ffu\n"
+              "LoadFontFile 6 1024x512 1 0 /window/font/advfont.ffu\n"
+              "LoadFontFile 7 1024x512 1 0 /window/font/advfont2.ffu\n"
+              "LoadFontFile 0 512x512 1 0 /window/font/sysfont.ffu\n"
+              "pending\n");
+}
+
+// --- The whole start-up, frame by frame ------------------------------------------
+
+struct StartOptions {
+    Lines archives = {"SYSTEM_LANG", "STORY", "GAME", "MOVIE", "SOUND"};
+    bool fonts = false;
+    int holdFrames = 0;          // frames that a priority-2 load of GameSystemInitialize stays open
+    bool waitForThread = false;  // let the archive thread finish before the first frame
+    bool threads = true;
+    int maxFrames = 5000;  // a cap for a start-up that never ends; runs stop far sooner
+};
+
+int gHoldLeft = 0;
+std::string gBoxText;
+
+uint32_t HoldLoad(void*, FsoLoadRequest*) {
+    return gHoldLeft-- > 0 ? 0 : 1;
+}
+void* HoldAlloc(uint32_t size) {
+    return std::malloc(size);
+}
+void HoldFree(void* buffer) {
+    std::free(buffer);
+}
+// Queues the held load while GameSystemInitialize queues its own.
+void HoldWhileSystemLoads(const char* name) {
+    if (gHoldLeft == 0 || std::string(name) != "wndLoadTexture 0 2 /OnMemory/CommonLayout1.tid")
+        return;
+    FsoCallbackBlock block = {};
+    block.completion = HoldLoad;
+    fsoLoadFileHandleSafeAlloc(nullptr, 2, "/OnMemory/CommonLayout1.tid", HoldAlloc, HoldFree,
+                               &block, 2);
+}
+
+int RecordBox(void*, HWND, const char16_t* text, const char16_t*, UINT type) {
+    for (const char16_t* c = text; *c; ++c)
+        gBoxText += static_cast<char>(*c);
+    gBoxText += " | " + std::to_string(type);
+    return IDOK;
+}
+
+Task* Find(Task* parent, const char* name) {
+    for (uint32_t i = 0; i < CountChildTasks(parent); ++i)
+        if (std::string(GetTaskName(GetChildTask(parent, i))) == name)
+            return GetChildTask(parent, i);
+    return nullptr;
+}
+
+bool ThreadIsLive(uint32_t id) {
+    ThreadFactory* factory = GetThreadFactory();
+    if (factory == nullptr) return false;
+    std::lock_guard<std::mutex> guard(factory->lock);
+    return factory->threads.count(id) != 0;
+}
+
+// Runs the framework as the frame loop does and reports, one "key value" a line: the
+// frame in which things first happened, the task tree at the end, the calls.
+std::string RunStartUp(const StartOptions& options) {
+    testpack::TempFolder folder;
+    WriteArchives(folder, options.archives, options.fonts);
+    if (chdir(folder.path().c_str()) != 0 || !StartServices(options.threads)) return "setup";
+    SlSetLanguage(4);
+    SetMessageBoxHook(RecordBox, nullptr);
+    gHoldLeft = options.holdFrames;
+    StubSetCallHook(HoldWhileSystemLoads);
+    StubRecordCalls(true);
+
+    CFramework framework;
+    framework.Initialize();
+    std::string text;
+    const uint32_t threadId = gArchiveThread ? gArchiveThread->thread : 0;
+    if (options.waitForThread) {
+        for (int i = 0;
+             i < 10000 && gArchiveThread && gArchiveThread->running.load() == kArchiveThreadRunning;
+             ++i)
+            usleep(1000);
+    }
+    int windowFrame = 0, partFrame = 0, goneFrame = 0;
+    for (int frame = 1; frame <= options.maxFrames; ++frame) {
+        StubCall(("frame " + std::to_string(frame)).c_str());
+        framework.BeginFrame();
+        framework.PadUpdate();
+        RunTasks(&gTaskSystem.manager, nullptr, kTaskMsgStep);
+        fsoUpdate();
+        if (!windowFrame && Find(gTaskSystem.workRoot, "Window")) windowFrame = frame;
+        if (!goneFrame && !Find(gTaskSystem.workRoot, "GameStarter")) {
+            goneFrame = frame;
+            text += std::string("joined ") +
+                    (gArchiveThread == nullptr && !ThreadIsLive(threadId) ? "yes" : "no") + "\n";
+        }
+        if (Find(gTaskSystem.workRoot, "PartStart")) {
+            partFrame = frame;
+            break;
+        }
+        if (libWinIsQuitRequested()) break;
+        usleep(500);
+    }
+    StubSetCallHook(nullptr);
+    text += "window " + std::to_string(windowFrame) + "\n";
+    text += "gone " + std::to_string(goneFrame) + "\n";
+    text += "part " + std::to_string(partFrame) + "\n";
+    text += std::string("quit ") + (libWinIsQuitRequested() ? "yes" : "no") + "\n";
+    text += "box " + gBoxText + "\n";
+    for (Task* root : {static_cast<Task*>(nullptr), gTaskSystem.workRoot}) {
+        for (uint32_t i = 0; i < CountChildTasks(root); ++i) {
+            Task* task = GetChildTask(root, i);
+            text += std::string(root ? "work " : "root ") + GetTaskName(task) + " " +
+                    std::to_string(GetTaskPriority(task)) + "\n";
+        }
+    }
+    for (const std::string& call : StubCalls())
+        text += "call " + call + "\n";
+    if (options.threads) fsoShutdown();
+    return text;
+}
+
+// The lines of a report that start with the key, without it.
+Lines Values(const Lines& report, const std::string& key) {
+    Lines values;
+    for (const std::string& line : report)
+        if (line.rfind(key + " ", 0) == 0) values.push_back(line.substr(key.size() + 1));
+    return values;
+}
+
+std::string Value(const Lines& report, const std::string& key) {
+    const Lines values = Values(report, key);
+    return values.empty() ? "" : values.front();
+}
+
+// The frame in which the call was first made, 0 when it never was.
+int FrameOf(const Lines& calls, const std::string& name) {
+    int frame = 0;
+    for (const std::string& call : calls) {
+        if (call.rfind("frame ", 0) == 0) frame = std::stoi(call.substr(6));
+        if (call == name) return frame;
+    }
+    return 0;
+}
+
+int Count(const Lines& calls, const std::string& name) {
+    return static_cast<int>(std::count(calls.begin(), calls.end(), name));
+}
+
+TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
+    const testchild::Result run = testchild::Run([] {
+        StartOptions options;
+        options.waitForThread = true;
+        return RunStartUp(options);
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Lines report = testchild::Lines(run.output);
+    const Lines calls = Values(report, "call");
+
+    // New below "gtfWork" before the first frame: first stepped in the third, and the
+    // thread is already done. The root-level GameSystemInitialize runs the frame after.
+    EXPECT_EQ(Value(report, "window"), "3");
+    EXPECT_EQ(Value(report, "gone"), "3");
+    EXPECT_EQ(Value(report, "joined"), "yes");
+    EXPECT_EQ(FrameOf(calls, "KeyGuideCreate"), 4);
+    EXPECT_EQ(Value(report, "part"), "4");
+
+    const Lines expectedWork = {
+        "GameGlobal 0",         "PartStart 0",          "WindowExecMsg -1",   "LumenreelLoader -4",
+        "ScriptLoader -5",      "ZelCoreStart -6",      "IsmAnmStart -10",    "FaceAnmStart -10",
+        "WindowExec -900",      "FaceAnmEnd -998",      "IsmAnmEnd -999",     "DrawShadow -1000",
+        "DrawSolidEdge -1100",  "DrawSolidBG -1500",    "DrawSolid -2000",    "DrawEffect -3000",
+        "DrawPostEffect -4000", "DrawScreen -5000",     "ZelCoreEnd -99999",  "Window -100000",
+        "DrawWinFront -120000", "ZelCoreSound -199999", "Multimedia -200000",
+    };
+    EXPECT_EQ(Values(report, "work"), expectedWork);
+    // GameSystemInitialize has ended; it stood between the two roots.
+    EXPECT_EQ(Values(report, "root"), (Lines{"gtfWork 1", "gtfRender -1"}));
+
+    // The framework's start, then the game system's loads, wait and start of the game.
+    const Lines order = {"MkPadInitialize",
+                         "gptInit",
+                         "Ism2Global",
+                         "wndLoadTexture 0 2 /OnMemory/CommonLayout1.tid",
+                         "wndLoadTexture 1 0 /window/icon01.tid",
+                         "dbCoreCreate",
+                         "KeyGuideCreate",
+                         "KeyGuideEnable",
+                         "gameGlobalCreate",
+                         "wndSetupSystemStyles",
+                         "AdvGameInit",
+                         "partStartStart"};
+    Lines seen;
+    for (const std::string& call : calls)
+        if (std::find(order.begin(), order.end(), call) != order.end()) seen.push_back(call);
+    EXPECT_EQ(seen, order);
+    EXPECT_EQ(Count(calls, "InitActorModule"), 1);
+    EXPECT_EQ(Value(report, "quit"), "no");
+}
+
+TEST(GameStarterTest, KeyGuideIsMadeOnceHoweverLongTheSystemLoadsTake) {
+    const testchild::Result run = testchild::Run([] {
+        StartOptions options;
+        options.fonts = true;
+        options.holdFrames = 30;
+        options.archives.push_back("DLC_CN");
+        return RunStartUp(options);
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Lines report = testchild::Lines(run.output);
+    const Lines calls = Values(report, "call");
+    ASSERT_NE(Value(report, "part"), "0");
+    EXPECT_EQ(Count(calls, "KeyGuideCreate"), 1);
+    EXPECT_EQ(Count(calls, "KeyGuideEnable"), 1);
+    EXPECT_GE(FrameOf(calls, "partStartStart"), FrameOf(calls, "KeyGuideCreate") + 30);
+    // The fonts were read before the standing tasks came.
+    EXPECT_EQ(Count(calls, "LoadFontFile 0 512x512 1 0 /window/font/sysfont.ffu"), 1);
+    EXPECT_LT(FrameOf(calls, "wndSetInputHook"), FrameOf(calls, "KeyGuideCreate"));
+    EXPECT_EQ(Value(report, "joined"), "yes");
+}
+
+TEST(GameStarterTest, StartUpCompletesWithoutTheDownloadableContentArchive) {
+    const testchild::Result run = testchild::Run([] { return RunStartUp({}); });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Lines report = testchild::Lines(run.output);
+    EXPECT_NE(Value(report, "part"), "0");
+    EXPECT_EQ(Value(report, "quit"), "no");
+}
+
+TEST(GameStarterTest, AMissingRequiredArchiveIsNamedAndEndsTheGame) {
+    const testchild::Result run = testchild::Run([] {
+        StartOptions options;
+        options.archives = {"SYSTEM_LANG", "STORY", "GAME", "MOVIE"};
+        return RunStartUp(options);
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Lines report = testchild::Lines(run.output);
+    EXPECT_EQ(Value(report, "box"),
+              "Could not open data/SOUND.cpk. | " + std::to_string(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(Value(report, "quit"), "yes");
+    EXPECT_EQ(Value(report, "joined"), "yes");
+    EXPECT_EQ(Value(report, "window"), "0");
+    EXPECT_EQ(Value(report, "part"), "0");
+}
+
+TEST(GameStarterTest, AThreadThatCannotStartEndsGameStarterAtItsCreation) {
+    const testchild::Result run = testchild::Run([] {
+        StartOptions options;
+        options.threads = false;  // no thread factory: the thread cannot be made
+        options.maxFrames = 10;
+        return RunStartUp(options);
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Lines report = testchild::Lines(run.output);
+    EXPECT_EQ(Value(report, "gone"), "1");
+    EXPECT_EQ(Value(report, "joined"), "yes");
+    EXPECT_EQ(Value(report, "window"), "0");
+    EXPECT_EQ(Value(report, "quit"), "no");
+    EXPECT_EQ(Values(report, "work"), Lines{});
+}
+
+}  // namespace

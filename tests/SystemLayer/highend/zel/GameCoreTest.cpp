@@ -1,0 +1,252 @@
+#include "SystemLayer/highend/zel/GameCore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ApplicationLayer/Win32/stubs/PadStateStub.h"
+#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// One engine core for the whole suite, made as start-up makes it (the block is never
+// freed, so it cannot be made again). Each test adds only draw tasks of its own.
+class GameCoreTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_GE(MemoryAreas::Initialize(), 0);
+        ASSERT_EQ(CreateTaskManager(&gTaskSystem), 0);
+        MkPadInitialize();
+        StubRecordCalls(true);
+        CreateWindowTask();
+        CreateMultimediaTask();
+        CreateLumenreelLoaderTask();
+        CreateScriptLoaderTask();
+        ASSERT_TRUE(CreateGameCorePhases());
+        gCreationCalls = StubCalls();
+        // New tasks are passed over by the first walk of their list.
+        Frame();
+        Frame();
+    }
+    void SetUp() override { StubClearCalls(); }
+
+    static void Frame() { RunTasks(&gTaskSystem.manager, nullptr, kTaskMsgStep); }
+
+    static Calls gCreationCalls;
+};
+Calls GameCoreTest::gCreationCalls;
+
+struct Entry {
+    std::string name;
+    int32_t priority;
+    bool operator==(const Entry&) const = default;
+};
+
+std::vector<Entry> Children(Task* parent) {
+    std::vector<Entry> entries;
+    for (uint32_t i = 0; i < CountChildTasks(parent); ++i) {
+        Task* child = GetChildTask(parent, i);
+        entries.push_back({GetTaskName(child), GetTaskPriority(child)});
+    }
+    return entries;
+}
+
+Task* Child(Task* parent, const std::string& name) {
+    for (uint32_t i = 0; i < CountChildTasks(parent); ++i) {
+        Task* child = GetChildTask(parent, i);
+        if (name == GetTaskName(child)) return child;
+    }
+    return nullptr;
+}
+
+std::ostream& operator<<(std::ostream& out, const Entry& entry) {
+    return out << entry.name << " " << entry.priority;
+}
+
+// The calls from the first of `from` to the first of `to` after it, both included.
+Calls Between(const Calls& calls, const std::string& from, const std::string& to) {
+    auto begin = std::find(calls.begin(), calls.end(), from);
+    auto end = std::find(begin, calls.end(), to);
+    return Calls(begin, end == calls.end() ? end : end + 1);
+}
+
+uint32_t RecordingDraw(TaskManager*, uint32_t message, Task* task) {
+    if (message == kTaskMsgStep) StubCall(GetTaskName(task));
+    return 0;
+}
+
+TEST_F(GameCoreTest, StandingTasksStandUnderTheWorkRootInPriorityOrder) {
+    const std::vector<Entry> expected = {
+        {"WindowExecMsg", -1},     {"LumenreelLoader", -4},   {"ScriptLoader", -5},
+        {"ZelCoreStart", -6},      {"IsmAnmStart", -10},      {"FaceAnmStart", -10},
+        {"WindowExec", -900},      {"FaceAnmEnd", -998},      {"IsmAnmEnd", -999},
+        {"DrawShadow", -1000},     {"DrawSolidEdge", -1100},  {"DrawSolidBG", -1500},
+        {"DrawSolid", -2000},      {"DrawEffect", -3000},     {"DrawPostEffect", -4000},
+        {"DrawScreen", -5000},     {"ZelCoreEnd", -99999},    {"Window", -100000},
+        {"DrawWinFront", -120000}, {"ZelCoreSound", -199999}, {"Multimedia", -200000},
+    };
+    EXPECT_EQ(Children(gTaskSystem.workRoot), expected);
+    EXPECT_EQ(Children(Child(gTaskSystem.workRoot, "Window")),
+              (std::vector<Entry>{{"WindowRender", 0}}));
+    EXPECT_EQ(GetTaskKind(Child(gTaskSystem.workRoot, "DrawScreen")), 70000u);
+    EXPECT_EQ(GetTaskKind(Child(gTaskSystem.workRoot, "Window")), 80000u);
+
+    // The draw tasks of the engine core, each phase's BeginPrimDraw first.
+    const int32_t first = 2147483647;
+    EXPECT_EQ(Children(Child(gTaskSystem.workRoot, "DrawEffect")),
+              (std::vector<Entry>{{"ZelExecBegin3D", 0}, {"ZelExec3D", 0}}));
+    const std::vector<Entry> solidBG = Children(Child(gTaskSystem.workRoot, "DrawSolidBG"));
+    ASSERT_GE(solidBG.size(), 2u);
+    EXPECT_EQ(solidBG[0], (Entry{"BeginPrimDraw", first}));
+    EXPECT_TRUE(std::count(solidBG.begin(), solidBG.end(), Entry{"ZelExecBG", 0}));
+    const std::vector<Entry> screen = Children(Child(gTaskSystem.workRoot, "DrawScreen"));
+    ASSERT_GE(screen.size(), 2u);
+    EXPECT_EQ(screen[0], (Entry{"BeginPrimDraw", first}));
+    EXPECT_TRUE(std::count(screen.begin(), screen.end(), Entry{"ZelExec2D", 1}));
+
+    // Made once: a second call finds the block.
+    EXPECT_FALSE(CreateGameCorePhases());
+    EXPECT_EQ(CountChildTasks(gTaskSystem.workRoot), expected.size());
+}
+
+TEST_F(GameCoreTest, CreationStartsTheActorModuleAndTheStandingTasksSetTheirServicesUp) {
+    const Calls& calls = gCreationCalls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitActorModule"), 1);
+    EXPECT_TRUE(std::count(calls.begin(), calls.end(), "wndSetInputHook"));
+    EXPECT_TRUE(std::count(calls.begin(), calls.end(), "wndSetSoundHook"));
+    EXPECT_EQ(wndGetInputHook(), WindowInputBits);
+    EXPECT_EQ(wndGetSoundHook(), WindowSoundHook);
+    EXPECT_EQ(Between(calls, "mmLoadAcfFile /sound/game.acf", "mmInstFile 1 /sound/SystemSE.acb"),
+              (Calls{"mmLoadAcfFile /sound/game.acf", "mmInstFile 1 /sound/SystemSE.acb"}));
+}
+
+TEST_F(GameCoreTest, AFrameWalksThePhasesWithTheirLayersAndBeginPrimDrawFirst) {
+    RegisterDrawSolidBGTask("TestBG", 2147483647, RecordingDraw, 0);
+    RegisterDrawScreenTask("TestScreen", 2147483647, RecordingDraw, 0);
+    RegisterDrawWinFrontTask("TestWinFront", 2147483647, RecordingDraw, 0);
+    Frame();  // passed over as new
+    StubClearCalls();
+    Frame();
+    const Calls beginPrimDraw = {"gptResetViewMatrix", "gptSetCullMode 0 0", "gptSetDepthState 4 1",
+                                 "gptSetBlendMode 0 0"};
+    auto phase = [&](const std::string& mode, const std::string& test, const std::string& last) {
+        Calls expected = {mode};
+        expected.insert(expected.end(), beginPrimDraw.begin(), beginPrimDraw.end());
+        expected.push_back(test);
+        if (!last.empty()) expected.push_back(last);
+        return expected;
+    };
+    const Calls calls = StubCalls();
+    EXPECT_EQ(Between(calls, "PrimSetMode 1 0", "ZelExecBG"),
+              phase("PrimSetMode 1 0", "TestBG", "ZelExecBG"));
+    // "DrawPostEffect", which has no draw tasks, selects the same layer just before.
+    Calls screen = phase("PrimSetMode 1 3", "TestScreen", "");
+    screen.insert(screen.begin(), "PrimSetMode 1 3");
+    EXPECT_EQ(Between(calls, "PrimSetMode 1 3", "TestScreen"), screen);
+    EXPECT_EQ(Between(calls, "PrimSetMode 1 4", "ZelExecWinFront"),
+              phase("PrimSetMode 1 4", "TestWinFront", "ZelExecWinFront"));
+
+    // The whole frame in priority order (the draw phases' children elided).
+    Calls order;
+    for (const std::string& call : calls)
+        if (call.rfind("PrimSetMode", 0) == 0 || call.rfind("Zel", 0) == 0 ||
+            call.rfind("wnd", 0) == 0 || call.rfind("mm", 0) == 0 || call == "ScriptLoader" ||
+            call == "LumenreelLoader")
+            order.push_back(call);
+    const Calls expected = {
+        "wndBroadcastTick", "LumenreelLoader", "ScriptLoader",    "ZelCoreStart",
+        "wndExecAll",       "PrimSetMode 0 1", "PrimSetMode 1 0", "ZelExecBG",
+        "PrimSetMode 0 2",  "PrimSetMode 0 2", "ZelExecBegin3D",  "ZelExec3D",
+        "PrimSetMode 1 3",  "PrimSetMode 1 3", "ZelExec2D",       "ZelCoreEnd",
+        "PrimSetMode 1 -1", "wndDrawAll",      "PrimSetMode 1 4", "ZelExecWinFront",
+        "ZelCoreSound",     "mmUpdateSound",   "mmUpdateMOVIE",   "mmDoWork",
+    };
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(GameCoreTest, DrawScreenRegistrationCutsTheNameAndRaisesLowPriorities) {
+    struct Case {
+        const char* name;
+        int32_t priority;
+        const char* storedName;
+        int32_t storedPriority;
+    };
+    const Case cases[] = {
+        {"UiSimple-Draw", -50, "UiSimple-Draw", 1},
+        {"UiConf-Draw", -50, "UiConf-Draw", -50},
+        {"MyUiConf-Draw-2", -7, "MyUiConf-Draw-2", -7},
+        {"Draw-Zero", 0, "Draw-Zero", 1},
+        {"Draw-Five", 5, "Draw-Five", 5},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXY", 3, "ABCDEFGHIJKLMNOPQRSTUVW", 3},
+        // The cut comes first: a marker past the 23rd character no longer counts.
+        {"xxxxxxxxxxxxxxxxUiConf-Draw", -9, "xxxxxxxxxxxxxxxxUiConf-", 1},
+    };
+    for (const Case& c : cases) {
+        Task* task = RegisterDrawScreenTask(c.name, c.priority, RecordingDraw, 0);
+        ASSERT_NE(task, nullptr) << c.name;
+        EXPECT_STREQ(GetTaskName(task), c.storedName);
+        EXPECT_EQ(GetTaskPriority(task), c.storedPriority) << c.name;
+        EXPECT_EQ(task->parent, Child(gTaskSystem.workRoot, "DrawScreen"));
+        EXPECT_EQ(task->flags & (kTaskFlagNoCreateMsg | kTaskFlagNoKillMsg),
+                  kTaskFlagNoCreateMsg | kTaskFlagNoKillMsg);
+        KillTask(task);
+    }
+    // The other two phases take name and priority as they are.
+    Task* bg = RegisterDrawSolidBGTask("UiSimple-Draw", -50, RecordingDraw, 7);
+    Task* front = RegisterDrawWinFrontTask("ABCDEFGHIJKLMNOPQRSTUVW", -3, RecordingDraw, 0);
+    EXPECT_EQ(GetTaskPriority(bg), -50);
+    EXPECT_EQ(GetTaskUserData(bg), 7u);
+    EXPECT_EQ(bg->parent, Child(gTaskSystem.workRoot, "DrawSolidBG"));
+    EXPECT_EQ(GetTaskPriority(front), -3);
+    EXPECT_EQ(front->parent, Child(gTaskSystem.workRoot, "DrawWinFront"));
+    KillTask(bg);
+    KillTask(front);
+}
+
+TEST_F(GameCoreTest, WindowInputBitsFollowThePadTable) {
+    MkPadState* pad = MkPadGetState(0);
+    ASSERT_NE(pad, nullptr);
+    struct Case {
+        uint32_t held, pressed, repeat;
+        uint32_t bits;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},
+        {0x1010, 0x1000, 0, 0x10007},  // decide pressed while 0x10 is held
+        {0x1000, 0, 0, 0},             // decide held, not new
+        {0x2000, 0x2000, 0, 0x20000},
+        {0x1, 0x1, 0x1, 0x8 | 0x100 | 0x4000},
+        {0x1, 0, 0x1, 0x8 | 0x100},
+        {0x2, 0x2, 0x2, 0x10 | 0x200 | 0x8000},
+        {0x2, 0, 0, 0x10},
+        {0x100, 0, 0x100, 0x1000},
+        {0x4, 0, 0x4, 0x1000},
+        {0x200, 0, 0x200, 0x2000},
+        {0x8, 0, 0x8, 0x2000},
+    };
+    for (const Case& c : cases) {
+        pad->held = c.held;
+        pad->pressed = c.pressed;
+        pad->repeat = c.repeat;
+        EXPECT_EQ(WindowInputBits(), c.bits) << std::hex << c.held << " " << c.pressed;
+    }
+    *pad = MkPadState{};
+}
+
+TEST_F(GameCoreTest, SoundHookPlaysOnlyTheNineSystemEffects) {
+    EXPECT_EQ(WindowSoundHook(0), 100);
+    EXPECT_EQ(WindowSoundHook(8), 108);
+    EXPECT_EQ(WindowSoundHook(9), 9);
+    EXPECT_EQ(WindowSoundHook(-1), -1);
+    EXPECT_EQ(StubCalls(), (Calls{"mmGetSystemEffectHandle 1 0", "mmGetSystemEffectHandle 1 8"}));
+    EXPECT_EQ(ScaleScreenCoord(480.0f), 960.0f);
+}
+
+}  // namespace

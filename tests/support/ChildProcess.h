@@ -1,0 +1,64 @@
+// Runs a test body in a forked child process, for suites whose code keeps process-wide
+// state that cannot be made twice (the task tree, the file service, the engine core):
+// every run starts from a fresh process, and a run that hangs or crashes cannot take
+// the test binary with it. The body's text comes back to the parent, which asserts.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testchild {
+
+struct Result {
+    int exitCode = -1;  // -1 when the child did not exit normally (killed, crashed, timed out)
+    std::string output;
+};
+
+// The child runs body, writes what it returns and exits 0; it is killed after
+// timeoutSeconds. Fork before starting any thread in the parent.
+inline Result Run(const std::function<std::string()>& body, unsigned timeoutSeconds = 30) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {};
+    const pid_t child = fork();
+    if (child < 0) return {};
+    if (child == 0) {
+        close(pipeEnds[0]);
+        alarm(timeoutSeconds);
+        const std::string text = body();
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = write(pipeEnds[1], text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    Result result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0)
+        result.output.append(buffer, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    return result;
+}
+
+// The text split at newlines, without empty last line.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+    }
+    return lines;
+}
+
+}  // namespace testchild
