@@ -522,13 +522,15 @@ void Translate(const SDL_Event& event) {
             }
             window->compositionEndPending = false;
             window->composition = text;
-            // SDL counts the cursor in code points; the IME counts UTF-16 units.
+            // SDL counts the cursor in code points; the IME counts UTF-16 units, and
+            // a cursor never stands between the two halves of a surrogate pair.
+            const int units = static_cast<int>(text.size());
             int cursor = 0;
-            for (int points = 0;
-                 cursor < static_cast<int>(text.size()) && points < event.edit.start; ++cursor) {
-                if (text[cursor] < 0xDC00 || text[cursor] > 0xDFFF) ++points;
+            for (int points = 0; cursor < units && points < event.edit.start; ++points) {
+                ++cursor;
+                if (cursor < units && text[cursor] >= 0xDC00 && text[cursor] <= 0xDFFF) ++cursor;
             }
-            window->compositionCursor = std::min<int>(cursor, static_cast<int>(text.size()));
+            window->compositionCursor = cursor;
             Post(window, WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_CURSORPOS);
             break;
         }

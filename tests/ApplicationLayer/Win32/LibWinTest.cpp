@@ -613,6 +613,29 @@ TEST_F(LibWinTest, KeysCharactersAndCompositionReachTheAttachedTextEntry) {
     EXPECT_EQ(std::u16string(ime.composition), u"");
 }
 
+TEST_F(LibWinTest, CompositionCursorCountsUtf16UnitsAndNeverSplitsAPair) {
+    Start();
+    struct Case {
+        const char* utf8;
+        int start;  // in code points, as the editing event gives it
+        int cursor;
+    };
+    const Case cases[] = {
+        {"\xE3\x81\x8B\xE3\x81\xAA", 1, 1},
+        {"\xF0\x9F\x98\x80"
+         "a",
+         1, 2},
+        {"a\xF0\x9F\x98\x80", 2, 3},
+        {"ab", 5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        InjectText(SDL_TEXTEDITING, c.utf8, c.start);
+        DropPendingMessages();
+        EXPECT_EQ(Win32GetImeText(Window()).cursor, c.cursor);
+    }
+}
+
 TEST_F(LibWinTest, DeviceChangesRunThePadStartUpAgain) {
     Start();
     const int before = PadStartupStubCallCount();
