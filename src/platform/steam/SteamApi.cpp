@@ -208,7 +208,8 @@ bool SteamReadSmallFile(const std::string& path, size_t cap, std::string* out, b
             if (n <= 0) break;
             done += static_cast<size_t>(n);
         }
-        out->resize(done);
+        // A read that fails or ends before the file's size has not read the file.
+        ok = done == out->size();
     }
     close(fd);
     if (!ok) out->clear();

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/steam/SteamApi.h"
@@ -266,6 +267,23 @@ TEST(SteamStandIn, AnUnreadableAchievementsFileIsReportedAndNeverReplaced) {
     SteamAPI_RunCallbacks();
     EXPECT_EQ(listener.log, (Log{"received 2"}));
     EXPECT_EQ(StorefrontSandbox::ReadFile(file).size(), huge.size());
+}
+
+TEST(SteamStandIn, AnAchievementsFileThatReadsShortIsUnreadable) {
+    // A kernel attribute file gives fewer bytes than its stated size, as a file
+    // whose read fails part way does.
+    const char* shortFile = "/sys/kernel/mm/transparent_hugepage/enabled";
+    struct stat info {};
+    if (stat(shortFile, &info) != 0 || !S_ISREG(info.st_mode)) GTEST_SKIP() << shortFile;
+    StorefrontSandbox sandbox;
+    ASSERT_TRUE(SteamAPI_Init());
+    SteamAPI_Shutdown();
+    const std::string file = sandbox.storefrontFolder() + "/" + kSteamAchievementsFileName;
+    ASSERT_EQ(symlink(shortFile, file.c_str()), 0);
+    ASSERT_TRUE(SteamAPI_Init());
+    EXPECT_FALSE(SteamUserStats()->SetAchievement("ACHIEVEMENT_001"));
+    EXPECT_FALSE(SteamUserStats()->StoreStats());
+    SteamAPI_Shutdown();
 }
 
 TEST(SteamStandIn, CrashNoteHoldsTheCommentAndTheFaultCode) {
