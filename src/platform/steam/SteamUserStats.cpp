@@ -32,15 +32,19 @@ std::string gFilePath;
 // display texts handed out stay valid until the next start or stop.
 std::map<std::string, Achievement, std::less<>> gAchievements;
 
-bool ValidName(const char* name) {
-    if (!name) return false;
-    size_t length = std::strlen(name);
-    if (length == 0 || length > kMaxNameBytes) return false;
-    for (size_t i = 0; i < length; ++i) {
-        auto c = static_cast<unsigned char>(name[i]);
+// Names from the file may hold any byte, a zero among them, so they are checked
+// over their whole length.
+bool ValidName(std::string_view name) {
+    if (name.empty() || name.size() > kMaxNameBytes) return false;
+    for (char ch : name) {
+        auto c = static_cast<unsigned char>(ch);
         if (c <= 0x20 || c == 0x7F) return false;
     }
     return true;
+}
+
+bool ValidName(const char* name) {
+    return name && ValidName(std::string_view(name));
 }
 
 bool ValidText(std::string_view text) {
@@ -76,7 +80,7 @@ void Parse(std::string_view text) {
         std::vector<std::string_view> fields = SplitTabs(line);
         if (fields.size() < 2 || fields.size() > 4) continue;
         std::string name(fields[0]);
-        if (!ValidName(name.c_str()) || (fields[1] != "0" && fields[1] != "1")) continue;
+        if (!ValidName(fields[0]) || (fields[1] != "0" && fields[1] != "1")) continue;
         std::string_view display = fields.size() > 2 ? fields[2] : std::string_view();
         std::string_view desc = fields.size() > 3 ? fields[3] : std::string_view();
         if (!ValidText(display) || !ValidText(desc)) continue;

@@ -212,10 +212,13 @@ TEST(SteamStandIn, AchievementsPersistAcrossStartsAndTakeTheirTextsFromTheFile) 
     StorefrontSandbox sandbox;
     ASSERT_TRUE(SteamAPI_Init());
     const std::string file = sandbox.storefrontFolder() + "/" + kSteamAchievementsFileName;
+    const std::string zeroInName = std::string("ACHIEVEMENT_003\0", 16) + std::string(200, 'x');
     StorefrontSandbox::WriteFile(file,
                                  "ACHIEVEMENT_001\t0\tFirst Light\tSee the first lantern\n"
-                                 "damaged line without fields\n"
-                                 "ACHIEVEMENT_002\t1\n");
+                                 "damaged line without fields\n" +
+                                     zeroInName +
+                                     "\t0\n"
+                                     "ACHIEVEMENT_002\t1\n");
     SteamAPI_Shutdown();
     ASSERT_TRUE(SteamAPI_Init());
     ISteamUserStats* stats = SteamUserStats();
@@ -242,6 +245,7 @@ TEST(SteamStandIn, AchievementsPersistAcrossStartsAndTakeTheirTextsFromTheFile) 
 
     EXPECT_TRUE(stats->SetAchievement("ACHIEVEMENT_009"));
     EXPECT_TRUE(stats->StoreStats());
+    EXPECT_EQ(StorefrontSandbox::ReadFile(file).find('\0'), std::string::npos);  // skipped
     SteamAPI_Shutdown();
     ASSERT_TRUE(SteamAPI_Init());
     stats = SteamUserStats();
