@@ -3,43 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/win32/SdlText.h"
 #include "platform/win32/Win32Dialog.h"
 
 namespace {
 
 MessageBoxHook gHook = nullptr;
 void* gHookContext = nullptr;
-
-// UTF-16 to UTF-8 for SDL; an unpaired surrogate becomes U+FFFD.
-std::string ToUtf8(const char16_t* text) {
-    std::string out;
-    if (!text) return out;
-    for (size_t i = 0; text[i]; ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -51,8 +21,8 @@ void SetMessageBoxHook(MessageBoxHook hook, void* context) {
 int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT type) {
     if (gHook) return gHook(gHookContext, owner, text, caption, type);
 
-    const std::string message = ToUtf8(text);
-    const std::string title = ToUtf8(caption);
+    const std::string message = SdlTextFromUtf16(text);
+    const std::string title = SdlTextFromUtf16(caption);
 
     SDL_MessageBoxButtonData buttons[2];
     int count = 0;

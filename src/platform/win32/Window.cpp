@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/SdlText.h"
 #include "platform/win32/Win32Resource.h"
 #include "platform/win32/Win32Window.h"
 
@@ -62,76 +63,6 @@ bool gVideoUp = false;
 // Stand-ins for the stock objects: only their identity matters.
 unsigned char gArrowCursor;
 unsigned char gBlackBrush;
-
-std::u16string Utf8ToUtf16(const char* text) {
-    std::u16string out;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        char32_t c = *p;
-        int extra = 0;
-        if (c >= 0xF0) {
-            c &= 0x07;
-            extra = 3;
-        } else if (c >= 0xE0) {
-            c &= 0x0F;
-            extra = 2;
-        } else if (c >= 0xC0) {
-            c &= 0x1F;
-            extra = 1;
-        } else if (c >= 0x80) {
-            c = 0xFFFD;
-        }
-        ++p;
-        for (int i = 0; i < extra; ++i) {
-            if ((*p & 0xC0) != 0x80) {
-                c = 0xFFFD;
-                break;
-            }
-            c = (c << 6) | (*p & 0x3F);
-            ++p;
-        }
-        if (c >= 0x10000 && c <= 0x10FFFF) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out += u'\uFFFD';
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
-    return out;
-}
-
-std::string Utf16ToUtf8(const char16_t* text) {
-    std::string out;
-    if (!text) return out;
-    for (size_t i = 0; text[i]; ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 // A display mode changed for full screen goes back to the desktop's at exit; the
 // rest of SDL is left to the end of the process.
@@ -493,7 +424,7 @@ void Translate(const SDL_Event& event) {
             break;
         }
         case SDL_TEXTINPUT: {
-            const std::u16string text = Utf8ToUtf16(event.text.text);
+            const std::u16string text = SdlTextToUtf16(event.text.text);
             if (text.empty()) break;
             if (window->composing) {
                 window->result = text;
@@ -506,7 +437,7 @@ void Translate(const SDL_Event& event) {
             break;
         }
         case SDL_TEXTEDITING: {
-            const std::u16string text = Utf8ToUtf16(event.edit.text);
+            const std::u16string text = SdlTextToUtf16(event.edit.text);
             if (text.empty()) {
                 if (window->composing) {
                     window->composition.clear();
@@ -589,7 +520,7 @@ HWND CreateWindowExW(DWORD, const char16_t* className, const char16_t* title, DW
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
-    const std::string utf8Title = Utf16ToUtf8(title);
+    const std::string utf8Title = SdlTextFromUtf16(title);
     window->sdl = SDL_CreateWindow(
         utf8Title.c_str(), client.left, client.top, std::max<LONG>(1, client.right - client.left),
         std::max<LONG>(1, client.bottom - client.top), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
