@@ -6,22 +6,13 @@
 
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "platform/steam/SteamApi.h"
+#include "support/CloudFixture.h"
 #include "support/FakeRemoteStorage.h"
 #include "support/StorefrontSandbox.h"
 
 namespace {
 
-class CloudStorageTest : public testing::Test {
-protected:
-    void SetUp() override {
-        InitializeProcessLocks();
-        ASSERT_TRUE(SteamAPI_Init());
-        CloudSetRemoteStorage(SteamRemoteStorage());
-    }
-    void TearDown() override { CloudSetRemoteStorage(nullptr); }
-
-    StorefrontSandbox sandbox;
-};
+using CloudStorageTest = CloudFixture;
 
 TEST_F(CloudStorageTest, EveryOperationRoundTripsThroughTheCloudFolder) {
     const char16_t* name = u"SaveData/JP/SaveData_0003.sav";

@@ -8,6 +8,7 @@
 #include "ApplicationLayer/Win32/CloudStorage.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "platform/steam/SteamApi.h"
+#include "support/CloudFixture.h"
 #include "support/FakeRemoteStorage.h"
 #include "support/StorefrontSandbox.h"
 
@@ -23,20 +24,11 @@ std::u16string ReadString(const char16_t* section, const char16_t* key,
     return buffer;
 }
 
-class IniFileTest : public testing::Test {
+class IniFileTest : public CloudFixture {
 protected:
-    void SetUp() override {
-        InitializeProcessLocks();
-        ASSERT_TRUE(SteamAPI_Init());
-        CloudSetRemoteStorage(SteamRemoteStorage());
-    }
-    void TearDown() override { CloudSetRemoteStorage(nullptr); }
-
     std::string file() const { return sandbox.cloudFolder() + "/VelmoraMiro.ini"; }
     void Store(const std::string& text) const { StorefrontSandbox::WriteFile(file(), text); }
     std::string Stored() const { return StorefrontSandbox::ReadFile(file()); }
-
-    StorefrontSandbox sandbox;
 };
 
 TEST(IniFile, BeforeTheStorefrontStartsReadsGiveDefaultsAndWritesFail) {
