@@ -487,9 +487,10 @@ FsoLoadRequest* fsoLoadAbort(FsoLoadRequest* request, int32_t wait) {
     if (slot != nullptr && slot->threadState.load() >= kFsoThreadCalling) {
         DebugPrint("fsoLoadAbort thread stop ...\n");
         // Ask the thread to stop calling; the slot and its buffer are released by
-        // the update only after the thread has returned.
-        int32_t calling = kFsoThreadCalling;
-        slot->threadState.compare_exchange_strong(calling, kFsoThreadAborted);
+        // the update only after the thread has returned. The state is set before
+        // the lock is let go: once it is, the update may release the slot and
+        // hand it to another request, whose state must be left alone.
+        slot->threadState = kFsoThreadAborted;
         // Waiting without the lock lets a completion that calls the service return.
         while (wait != 0 && slot->request == request && slot->hasThread &&
                !slot->threadReturned.load()) {
@@ -497,7 +498,6 @@ FsoLoadRequest* fsoLoadAbort(FsoLoadRequest* request, int32_t wait) {
             SleepEx(1, FALSE);
             lock.Relock();
         }
-        slot->threadState = kFsoThreadAborted;
         return request;
     }
     if (slot != nullptr) {

@@ -435,6 +435,43 @@ TEST_F(FileServiceTest, AbortOfARunningCompletionThreadWaitsForIt) {
     EXPECT_EQ(handle, 0u);
 }
 
+uint32_t CallAgain(void*, FsoLoadRequest*) {
+    return 0;
+}
+
+// An abort that waits on another thread lets the service lock go while it waits.
+// Meanwhile the update may release the slot and hand it, with the same request
+// record, to the next load: that load must not be taken for the aborted one.
+TEST_F(FileServiceTest, WaitingAbortLeavesTheSlotsNextLoadAlone) {
+    const FsoCallbackBlock threaded = Block(1, CallAgain, kFsoCallbackOnThread);
+    uintptr_t first = 0;
+    ASSERT_TRUE(fsoLoadFileHandleSafe(&first, 2, "a.txt", Buffer(100).data(), &threaded, 0));
+    auto* request = reinterpret_cast<FsoLoadRequest*>(first);
+    Frame();
+    Frame();  // the completion thread calls again and again
+    FsoLoadRequest* aborted = nullptr;
+    std::thread aborter([&] { aborted = fsoLoadAbort(request, 1); });
+
+    // Release the slot as soon as the thread has returned, and start the next
+    // load in it before the aborter wakes from its sleep.
+    for (int spin = 0; spin < 5000000 && first != 0; ++spin)
+        ASSERT_TRUE(fsoUpdate());
+    ASSERT_EQ(first, 0u);
+    const FsoCallbackBlock next = Block(2);
+    uintptr_t second = 0;
+    ASSERT_TRUE(fsoLoadFileHandleSafe(&second, 2, "b.txt", Buffer(100).data(), &next, 0));
+    ASSERT_EQ(reinterpret_cast<FsoLoadRequest*>(second), request);  // the same record
+    ASSERT_TRUE(fsoUpdate());
+    aborter.join();
+    EXPECT_EQ(aborted, request);
+
+    Frame();
+    Frame();
+    ASSERT_EQ(Tags(), (std::vector<uintptr_t>{2}));
+    EXPECT_NE(gEvents[0].buffer, nullptr);
+    EXPECT_EQ(second, 0u);
+}
+
 class FileServiceThreadTest : public FileServiceTest {
 protected:
     FileServiceThreadTest() { manualWorker_ = false; }
