@@ -45,13 +45,26 @@ FsoVolume* FindVolume(int32_t volumeId) {
     return nullptr;
 }
 
+// Lead bytes of a double-byte character in code page 932.
+bool IsCp932LeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
 // The request's form of a path: one leading separator dropped, "/" separators.
+// The trail byte of a double-byte character may be 0x5C and stays as it is.
 bool RequestPath(const char* path, char* out) {
     if (path[0] == '/' || path[0] == '\\') ++path;
     const size_t length = std::strlen(path);
     if (length >= kFsoPathSize) return false;
-    for (size_t i = 0; i <= length; ++i)
-        out[i] = path[i] == '\\' ? '/' : path[i];
+    for (size_t i = 0; i <= length; ++i) {
+        if (IsCp932LeadByte(static_cast<unsigned char>(path[i])) && path[i + 1] != 0) {
+            out[i] = path[i];
+            ++i;
+            out[i] = path[i];
+        } else {
+            out[i] = path[i] == '\\' ? '/' : path[i];
+        }
+    }
     return true;
 }
 

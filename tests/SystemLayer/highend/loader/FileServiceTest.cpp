@@ -86,6 +86,8 @@ protected:
             {"Mid.txt", mid_, pack::Coding::Huffman},
             {"empty.bin", {}},
             {longName_, testpack::Bytes("far down")},
+            // A name whose double-byte character ends in the byte of a backslash.
+            {"\x95\x5C/x.txt", testpack::Bytes("table")},
         };
         for (char c = 'a'; c <= 'e'; ++c)
             sources.push_back({std::string(1, c) + ".txt", testpack::Bytes(std::string(100, c))});
@@ -262,15 +264,31 @@ TEST_F(FileServiceTest, CompletionReturningZeroIsCalledAgainNextFrame) {
     }
 }
 
-TEST_F(FileServiceTest, LongestPathLoads) {
-    const FsoCallbackBlock block = Block(9);
-    std::vector<uint8_t>& buffer = Buffer(8);
-    ASSERT_NE(fsoLoadFile(2, ("\\" + longName_).c_str(), buffer.data(), &block, 0), nullptr);
-    Frame();
-    Frame();
-    ASSERT_EQ(gEvents.size(), 1u);
-    EXPECT_EQ(gEvents[0].buffer, buffer.data());
-    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "far down");
+TEST_F(FileServiceTest, LongestAndDoubleBytePathsLoad) {
+    const struct {
+        std::string path;
+        std::string requestPath;  // as fsoGetLoadPath gives it back
+        std::string data;
+    } cases[] = {
+        {"\\" + longName_, "/" + longName_, "far down"},
+        {"\\\x95\x5C\\x.txt", "/\x95\x5C/x.txt", "table"},
+    };
+    uintptr_t tag = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.requestPath);
+        const FsoCallbackBlock block = Block(++tag);
+        std::vector<uint8_t>& buffer = Buffer(c.data.size());
+        FsoLoadRequest* request = fsoLoadFile(2, c.path.c_str(), buffer.data(), &block, 0);
+        ASSERT_NE(request, nullptr);
+        char path[kFsoPathSize + 1];
+        fsoGetLoadPath(request, path, sizeof(path));
+        EXPECT_EQ(path, c.requestPath);
+        Frame();
+        Frame();
+        ASSERT_EQ(gEvents.size(), tag);
+        EXPECT_EQ(gEvents.back().buffer, buffer.data());
+        EXPECT_EQ(std::string(buffer.begin(), buffer.end()), c.data);
+    }
 }
 
 TEST_F(FileServiceTest, AbortOfAQueuedRequestCompletesAtOnce) {
