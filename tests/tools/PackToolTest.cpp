@@ -66,7 +66,17 @@ TEST(PackTool, RefusesBadAndDuplicateNames) {
     EXPECT_FALSE(pack::BuildPack({{"a/b", {}}, {"A\\B", {1}}}, {}, &image, &error));
     EXPECT_FALSE(pack::BuildPack({{"/", {}}}, {}, &image, &error));
     EXPECT_FALSE(pack::BuildPack({{std::string(300, 'x'), {}}}, {}, &image, &error));
-    EXPECT_EQ(pack::NormalizeEntryName("./Dir//Sub\\\\F.BIN"), "dir\\sub\\f.bin");
+    const struct {
+        const char* name;
+        const char* stored;
+    } names[] = {
+        {"./Dir//Sub\\\\F.BIN", "dir\\sub\\f.bin"},
+        // The trail byte 0x5C of a double-byte character is no separator.
+        {"\x95\x5C/x.txt", "\x95\x5C\\x.txt"},
+        {"\x95\x5C\\\\x.txt", "\x95\x5C\\x.txt"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(pack::NormalizeEntryName(n.name), n.stored) << n.name;
     EXPECT_TRUE(pack::BuildPack({}, {}, &image, &error)) << error;
     EXPECT_EQ(image.volumes.size(), 1u);
 }

@@ -193,18 +193,24 @@ std::string NormalizeEntryName(std::string_view name) {
         }
     }
     std::string out;
+    // Whether the last byte written is a separator: the trail byte of a
+    // double-byte character may have the value of a backslash without being one.
+    bool afterSeparator = false;
     while (at < name.size()) {
         const auto c = static_cast<unsigned char>(name[at]);
         if (IsCp932Lead(c) && at + 1 < name.size()) {
             out += name[at];
             out += name[at + 1];
             at += 2;
+            afterSeparator = false;
         } else if (c == '/' || c == '\\') {
-            if (out.empty() || out.back() != '\\') out += '\\';
+            if (!afterSeparator) out += '\\';
+            afterSeparator = true;
             ++at;
         } else {
             out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
             ++at;
+            afterSeparator = false;
         }
     }
     if (out.empty() || out.size() >= kNameField || out.find('\0') != std::string::npos) return {};

@@ -186,11 +186,12 @@ int LkFsBinder_BindCpk(LkFsBinder* binder, LkFsBinder*, const char* path, void*,
     if (!ConvertDevicePath(path, host, wide)) return -1;
     const size_t length = std::strlen(host);
     if (length >= kLkFsBinderNameSize) return -1;
+    if (length < 4) return -1;
     // The extension is the first ".cpk" (or ".CPK") of the path, and it must end it.
     const char* lower = std::strstr(host, ".cpk");
     const char* upper = std::strstr(host, ".CPK");
     const char* end = host + length - 4;
-    if (length < 4 || (lower != end && upper != end)) return -1;
+    if (lower != end && upper != end) return -1;
 
     CriticalSectionGuard guard(&gState->binderLock);
     std::memcpy(binder->name, host, length + 1);
@@ -259,8 +260,10 @@ int LkFsLoader_Load(LkFsLoader* loader, LkFsBinder* binder, const char* path, in
     LogCall("LkFsLoader_Load");
     if (gState == nullptr || loader == nullptr || binder == nullptr || path == nullptr) return -1;
     if (std::strlen(path) > kLkFsMaxLoadPath) return -1;
-    if (offset < 0 || loadSize < 0 || bufferSize < loadSize ||
-        offset + loadSize > int64_t{0xFFFFFFFF})
+    // Offset and size are checked one by one first, so that their sum cannot overflow.
+    constexpr int64_t kMaxEnd = 0xFFFFFFFF;
+    if (offset < 0 || loadSize < 0 || bufferSize < loadSize || loadSize > kMaxEnd ||
+        offset > kMaxEnd - loadSize)
         return -1;
     if (loadSize > 0 && buffer == nullptr) return -1;
     CriticalSectionGuard loaderGuard(&gState->loaderLock);

@@ -99,8 +99,8 @@ TEST_F(LkFsTest, BindsOnlyPackIndexes) {
     LkFsBinder* binder = nullptr;
     ASSERT_EQ(LkFsBinder_Create(&binder), 0);
     const std::string base = folder_ / "GAME";
-    for (const std::string& refused :
-         {base + ".Cpk", base + ".cpk.cpk", base + ".cpkx", base, std::string("host0:a.cpk")}) {
+    for (const std::string& refused : {base + ".Cpk", base + ".cpk.cpk", base + ".cpkx", base,
+                                       std::string("host0:a.cpk"), std::string("cpk")}) {
         uint32_t bindId = 99;
         EXPECT_EQ(LkFsBinder_BindCpk(binder, nullptr, refused.c_str(), nullptr, 0, &bindId), -1)
             << refused;
@@ -231,9 +231,24 @@ TEST_F(LkFsTest, StopEndsALoadAtTheNextPass) {
 TEST_F(LkFsTest, RefusesLoadsThatDoNotFit) {
     LkFsLoader* loader = NewLoader();
     std::vector<uint8_t> buffer(100);
-    EXPECT_EQ(LkFsLoader_Load(loader, binder_, "small.bin", 0, 101, buffer.data(), 100), -1);
-    EXPECT_EQ(LkFsLoader_Load(loader, binder_, "small.bin", -1, 10, buffer.data(), 100), -1);
-    EXPECT_EQ(LkFsLoader_Load(loader, binder_, "small.bin", 0, -1, buffer.data(), 100), -1);
+    constexpr int64_t kMax = INT64_MAX;
+    const struct {
+        int64_t offset, loadSize, bufferSize;
+    } refused[] = {
+        {0, 101, 100},
+        {-1, 10, 100},
+        {0, -1, 100},
+        {kMax, 1, 100},
+        {0xFFFFFFFF, 1, 100},
+        {1, 0xFFFFFFFF, kMax},
+        {0, int64_t{1} << 32, kMax},
+        {kMax - 5, 10, kMax},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(LkFsLoader_Load(loader, binder_, "small.bin", r.offset, r.loadSize, buffer.data(),
+                                  r.bufferSize),
+                  -1)
+            << r.offset << " " << r.loadSize;
     EXPECT_EQ(LkFsLoader_Load(loader, binder_, "small.bin", 0, 10, nullptr, 100), -1);
     EXPECT_EQ(
         LkFsLoader_Load(loader, binder_, std::string(1025, 'a').c_str(), 0, 10, buffer.data(), 100),

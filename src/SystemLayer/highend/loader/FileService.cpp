@@ -45,13 +45,26 @@ FsoVolume* FindVolume(int32_t volumeId) {
     return nullptr;
 }
 
+// Lead bytes of a double-byte character in code page 932.
+bool IsCp932LeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
 // The request's form of a path: one leading separator dropped, "/" separators.
+// The trail byte of a double-byte character may be 0x5C and stays as it is.
 bool RequestPath(const char* path, char* out) {
     if (path[0] == '/' || path[0] == '\\') ++path;
     const size_t length = std::strlen(path);
     if (length >= kFsoPathSize) return false;
-    for (size_t i = 0; i <= length; ++i)
-        out[i] = path[i] == '\\' ? '/' : path[i];
+    for (size_t i = 0; i <= length; ++i) {
+        if (IsCp932LeadByte(static_cast<unsigned char>(path[i])) && path[i + 1] != 0) {
+            out[i] = path[i];
+            ++i;
+            out[i] = path[i];
+        } else {
+            out[i] = path[i] == '\\' ? '/' : path[i];
+        }
+    }
     return true;
 }
 
@@ -487,9 +500,10 @@ FsoLoadRequest* fsoLoadAbort(FsoLoadRequest* request, int32_t wait) {
     if (slot != nullptr && slot->threadState.load() >= kFsoThreadCalling) {
         DebugPrint("fsoLoadAbort thread stop ...\n");
         // Ask the thread to stop calling; the slot and its buffer are released by
-        // the update only after the thread has returned.
-        int32_t calling = kFsoThreadCalling;
-        slot->threadState.compare_exchange_strong(calling, kFsoThreadAborted);
+        // the update only after the thread has returned. The state is set before
+        // the lock is let go: once it is, the update may release the slot and
+        // hand it to another request, whose state must be left alone.
+        slot->threadState = kFsoThreadAborted;
         // Waiting without the lock lets a completion that calls the service return.
         while (wait != 0 && slot->request == request && slot->hasThread &&
                !slot->threadReturned.load()) {
@@ -497,7 +511,6 @@ FsoLoadRequest* fsoLoadAbort(FsoLoadRequest* request, int32_t wait) {
             SleepEx(1, FALSE);
             lock.Relock();
         }
-        slot->threadState = kFsoThreadAborted;
         return request;
     }
     if (slot != nullptr) {

@@ -86,6 +86,8 @@ protected:
             {"Mid.txt", mid_, pack::Coding::Huffman},
             {"empty.bin", {}},
             {longName_, testpack::Bytes("far down")},
+            // A name whose double-byte character ends in the byte of a backslash.
+            {"\x95\x5C/x.txt", testpack::Bytes("table")},
         };
         for (char c = 'a'; c <= 'e'; ++c)
             sources.push_back({std::string(1, c) + ".txt", testpack::Bytes(std::string(100, c))});
@@ -262,15 +264,31 @@ TEST_F(FileServiceTest, CompletionReturningZeroIsCalledAgainNextFrame) {
     }
 }
 
-TEST_F(FileServiceTest, LongestPathLoads) {
-    const FsoCallbackBlock block = Block(9);
-    std::vector<uint8_t>& buffer = Buffer(8);
-    ASSERT_NE(fsoLoadFile(2, ("\\" + longName_).c_str(), buffer.data(), &block, 0), nullptr);
-    Frame();
-    Frame();
-    ASSERT_EQ(gEvents.size(), 1u);
-    EXPECT_EQ(gEvents[0].buffer, buffer.data());
-    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "far down");
+TEST_F(FileServiceTest, LongestAndDoubleBytePathsLoad) {
+    const struct {
+        std::string path;
+        std::string requestPath;  // as fsoGetLoadPath gives it back
+        std::string data;
+    } cases[] = {
+        {"\\" + longName_, "/" + longName_, "far down"},
+        {"\\\x95\x5C\\x.txt", "/\x95\x5C/x.txt", "table"},
+    };
+    uintptr_t tag = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.requestPath);
+        const FsoCallbackBlock block = Block(++tag);
+        std::vector<uint8_t>& buffer = Buffer(c.data.size());
+        FsoLoadRequest* request = fsoLoadFile(2, c.path.c_str(), buffer.data(), &block, 0);
+        ASSERT_NE(request, nullptr);
+        char path[kFsoPathSize + 1];
+        fsoGetLoadPath(request, path, sizeof(path));
+        EXPECT_EQ(path, c.requestPath);
+        Frame();
+        Frame();
+        ASSERT_EQ(gEvents.size(), tag);
+        EXPECT_EQ(gEvents.back().buffer, buffer.data());
+        EXPECT_EQ(std::string(buffer.begin(), buffer.end()), c.data);
+    }
 }
 
 TEST_F(FileServiceTest, AbortOfAQueuedRequestCompletesAtOnce) {
@@ -433,6 +451,43 @@ TEST_F(FileServiceTest, AbortOfARunningCompletionThreadWaitsForIt) {
     EXPECT_EQ(gThreadCalls, calls);
     EXPECT_EQ(gFrees, 1);
     EXPECT_EQ(handle, 0u);
+}
+
+uint32_t CallAgain(void*, FsoLoadRequest*) {
+    return 0;
+}
+
+// An abort that waits on another thread lets the service lock go while it waits.
+// Meanwhile the update may release the slot and hand it, with the same request
+// record, to the next load: that load must not be taken for the aborted one.
+TEST_F(FileServiceTest, WaitingAbortLeavesTheSlotsNextLoadAlone) {
+    const FsoCallbackBlock threaded = Block(1, CallAgain, kFsoCallbackOnThread);
+    uintptr_t first = 0;
+    ASSERT_TRUE(fsoLoadFileHandleSafe(&first, 2, "a.txt", Buffer(100).data(), &threaded, 0));
+    auto* request = reinterpret_cast<FsoLoadRequest*>(first);
+    Frame();
+    Frame();  // the completion thread calls again and again
+    FsoLoadRequest* aborted = nullptr;
+    std::thread aborter([&] { aborted = fsoLoadAbort(request, 1); });
+
+    // Release the slot as soon as the thread has returned, and start the next
+    // load in it before the aborter wakes from its sleep.
+    for (int spin = 0; spin < 5000000 && first != 0; ++spin)
+        ASSERT_TRUE(fsoUpdate());
+    ASSERT_EQ(first, 0u);
+    const FsoCallbackBlock next = Block(2);
+    uintptr_t second = 0;
+    ASSERT_TRUE(fsoLoadFileHandleSafe(&second, 2, "b.txt", Buffer(100).data(), &next, 0));
+    ASSERT_EQ(reinterpret_cast<FsoLoadRequest*>(second), request);  // the same record
+    ASSERT_TRUE(fsoUpdate());
+    aborter.join();
+    EXPECT_EQ(aborted, request);
+
+    Frame();
+    Frame();
+    ASSERT_EQ(Tags(), (std::vector<uintptr_t>{2}));
+    EXPECT_NE(gEvents[0].buffer, nullptr);
+    EXPECT_EQ(second, 0u);
 }
 
 class FileServiceThreadTest : public FileServiceTest {
