@@ -15,7 +15,9 @@ struct Behaviour {
     Task* killOnStep = nullptr;  // a task this one kills when stepped
 };
 
-std::string NameOf(TaskManager* manager, Task* task) { return GetTaskName(manager, task); }
+std::string NameOf(TaskManager* manager, Task* task) {
+    return GetTaskName(manager, task);
+}
 
 uint32_t Logged(TaskManager* manager, uint32_t message, Task* task) {
     auto* behaviour = reinterpret_cast<Behaviour*>(GetTaskUserData(task));
@@ -176,7 +178,8 @@ TEST_F(TaskManagerTest, PoolExhaustionHoldsUntilTheDeadListIsSwept) {
     Behaviour b;
     b.onCreate = 0;
     std::vector<Task*> made;
-    while (Task* task = Make(system_.workRoot, "filler", 0, &b, kTaskOptNoCreateMsg | kTaskOptNoKillMsg))
+    while (Task* task =
+               Make(system_.workRoot, "filler", 0, &b, kTaskOptNoCreateMsg | kTaskOptNoKillMsg))
         made.push_back(task);
     EXPECT_EQ(made.size(), kTaskPoolCapacity - 2);
     KillTask(manager(), made.back());
