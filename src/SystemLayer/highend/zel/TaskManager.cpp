@@ -265,6 +265,10 @@ void DeactivateTask(Task* task) {
 bool SetTaskPriority(TaskManager* manager, Task* task, int32_t priority) {
     if (!task) return false;
     CriticalSectionGuard guard(manager->lock);
+    // A free slot or a killed task stands in no sibling list: its links are stale (a
+    // killed task's next already links the dead list), so moving it would cut its old
+    // siblings' list.
+    if (!task->prev || (task->flags & kTaskFlagKilled)) return true;
     const int32_t old = task->priority;
     if (priority == old) return true;
     task->priority = priority;

@@ -218,6 +218,24 @@ TEST_F(TaskManagerTest, PriorityMovesUpBeforeEqualsAndDownAfterThem) {
     EXPECT_FALSE(SetTaskPriority(manager(), nullptr, 1));
 }
 
+TEST_F(TaskManagerTest, PriorityOfAKilledTaskOrAFreeSlotLeavesTheListsAlone) {
+    Behaviour b[4];
+    Task* p = system_.workRoot;
+    Make(p, "a", 5, &b[0]);
+    Make(p, "b", 3, &b[1]);
+    Task* c = Make(p, "c", 3, &b[2]);
+    Make(p, "d", 1, &b[3]);
+    KillTask(manager(), c);  // still held: the slot is freed only by the next walk
+    EXPECT_TRUE(SetTaskPriority(manager(), c, 9));
+    EXPECT_TRUE(SetTaskPriority(manager(), c, -9));
+    EXPECT_EQ(Children(p), (Names{"a", "b", "d"}));
+    Frame();
+    EXPECT_EQ(GetTaskState(c), 1u);
+    EXPECT_TRUE(SetTaskPriority(manager(), c, 9));
+    EXPECT_EQ(Children(p), (Names{"a", "b", "d"}));
+    EXPECT_EQ(Children(nullptr), (Names{"gtfWork", "gtfRender"}));
+}
+
 TEST_F(TaskManagerTest, KillingASubtreeWithACallbacklessTaskEnds) {
     Behaviour parent, grandchild;
     Task* p = Make(system_.workRoot, "parent", 0, &parent);
