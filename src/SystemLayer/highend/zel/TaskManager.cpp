@@ -91,6 +91,13 @@ void KillStep(TaskManager* manager, Task* task) {
 }
 
 void SweepDeadList(TaskManager* manager) {
+    // A task created under a parent that was already killed in this pass hangs below
+    // that dead parent, out of the tree: it would never be stepped nor killed and its
+    // slot would never come back. It dies with its parent here (kill message included);
+    // the kill step puts it at the head of the dead list, so the loop below frees it too.
+    for (Task* dead = manager->deadHead; dead; dead = dead->next)
+        while (dead->firstChild)
+            KillStep(manager, dead->firstChild);
     Task* task = manager->deadHead;
     while (task) {
         Task* next = task->next;

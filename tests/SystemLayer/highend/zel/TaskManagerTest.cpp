@@ -164,6 +164,18 @@ TEST_F(TaskManagerTest, StepResultOneKillsChildrenFirstAndFreesTheSlotAfterTheWa
     EXPECT_EQ(NameOf(manager(), p), "parent");  // readable until the slot is reused
 }
 
+TEST_F(TaskManagerTest, AChildCreatedUnderAKilledParentDiesWithItAtTheEndOfTheWalk) {
+    Behaviour parent, child;
+    Task* p = Make(system_.workRoot, "parent", 0, &parent);
+    KillTask(manager(), p);  // the pointer stays valid until the walk ends
+    Task* c = Make(p, "child", 0, &child);
+    ASSERT_NE(c, nullptr);
+    Frame();
+    EXPECT_EQ(TakeLog(), (Names{"create parent", "kill parent", "create child", "kill child"}));
+    EXPECT_EQ(GetTaskState(p), 1u);
+    EXPECT_EQ(GetTaskState(c), 1u);
+}
+
 TEST_F(TaskManagerTest, CreateMessageAnsweringOneRefusesTheTask) {
     Behaviour refused, quiet;
     refused.onCreate = 1;
