@@ -14,9 +14,13 @@ constexpr size_t AlignUp(size_t value, size_t alignment) {
 // The pool is one block: the lock, then the task records, then their names.
 constexpr size_t kPoolTasksOffset = AlignUp(sizeof(CRITICAL_SECTION), alignof(Task));
 
-size_t PoolNamesOffset(uint32_t capacity) { return kPoolTasksOffset + sizeof(Task) * capacity; }
+size_t PoolNamesOffset(uint32_t capacity) {
+    return kPoolTasksOffset + sizeof(Task) * capacity;
+}
 
-uint32_t RootStep(TaskManager*, uint32_t, Task*) { return kTaskStepWalkChildren; }
+uint32_t RootStep(TaskManager*, uint32_t, Task*) {
+    return kTaskStepWalkChildren;
+}
 
 Task** ListHeadOf(TaskManager* manager, Task* parent) {
     return parent ? &parent->firstChild : &manager->rootHead;
@@ -62,7 +66,8 @@ void LinkBefore(TaskManager* manager, Task* task, Task* before) {
         return;
     }
     Task* last = *head;
-    while (last->next) last = last->next;
+    while (last->next)
+        last = last->next;
     last->next = task;
     task->prev = last;
     task->next = nullptr;
@@ -71,19 +76,28 @@ void LinkBefore(TaskManager* manager, Task* task, Task* before) {
 // Post-order: the children (each with its own subtree) first, then the task itself.
 // A child without a callback is unlinked without any message.
 void KillStep(TaskManager* manager, Task* task) {
-    while (task->firstChild) KillStep(manager, task->firstChild);
+    while (task->firstChild)
+        KillStep(manager, task->firstChild);
     task->flags |= kTaskFlagKilled;
     TaskCallback callback = task->callback;
     task->callback = nullptr;
     if (callback && !(task->flags & kTaskFlagNoKillMsg)) callback(manager, kTaskMsgKill, task);
     // The kill message may have created children under the dying task; they die with it.
-    while (task->firstChild) KillStep(manager, task->firstChild);
+    while (task->firstChild)
+        KillStep(manager, task->firstChild);
     Unlink(manager, task);
     task->next = manager->deadHead;
     manager->deadHead = task;
 }
 
 void SweepDeadList(TaskManager* manager) {
+    // A task created under a parent that was already killed in this pass hangs below
+    // that dead parent, out of the tree: it would never be stepped nor killed and its
+    // slot would never come back. It dies with its parent here (kill message included);
+    // the kill step puts it at the head of the dead list, so the loop below frees it too.
+    for (Task* dead = manager->deadHead; dead; dead = dead->next)
+        while (dead->firstChild)
+            KillStep(manager, dead->firstChild);
     Task* task = manager->deadHead;
     while (task) {
         Task* next = task->next;
@@ -125,7 +139,8 @@ int32_t CreateTaskManager(TaskSystem* system) {
     manager->names = reinterpret_cast<char(*)[kTaskNameSize]>(bytes + PoolNamesOffset(capacity));
     manager->capacity = capacity;
     manager->bytesPerTask = sizeof(Task) + kTaskNameSize;
-    for (uint32_t i = 0; i < capacity; ++i) manager->tasks[i].manager = manager;
+    for (uint32_t i = 0; i < capacity; ++i)
+        manager->tasks[i].manager = manager;
 
     system->workRoot =
         CreateTask(manager, nullptr, 0, "gtfWork", kTaskKindRootGroup, 1, RootStep, 0);
@@ -160,7 +175,8 @@ Task* CreateTask(TaskManager* manager, Task* parent, uint32_t options, const cha
             return nullptr;
 
         uint32_t slot = 0;
-        while (slot < manager->capacity && manager->tasks[slot].prev) ++slot;
+        while (slot < manager->capacity && manager->tasks[slot].prev)
+            ++slot;
         if (slot == manager->capacity) return nullptr;
         task = &manager->tasks[slot];
 
@@ -177,7 +193,8 @@ Task* CreateTask(TaskManager* manager, Task* parent, uint32_t options, const cha
         // Descending priority; ties in creation order, or newest first with the option.
         const bool beforeEqual = options & kTaskOptBeforeEqual;
         Task* before = *ListHeadOf(manager, parent);
-        while (before && !(before->priority < priority || (beforeEqual && before->priority == priority)))
+        while (before &&
+               !(before->priority < priority || (beforeEqual && before->priority == priority)))
             before = before->next;
         LinkBefore(manager, task, before);
 
@@ -255,6 +272,10 @@ void DeactivateTask(Task* task) {
 bool SetTaskPriority(TaskManager* manager, Task* task, int32_t priority) {
     if (!task) return false;
     CriticalSectionGuard guard(manager->lock);
+    // A free slot or a killed task stands in no sibling list: its links are stale (a
+    // killed task's next already links the dead list), so moving it would cut its old
+    // siblings' list.
+    if (!task->prev || (task->flags & kTaskFlagKilled)) return true;
     const int32_t old = task->priority;
     if (priority == old) return true;
     task->priority = priority;
@@ -262,7 +283,8 @@ bool SetTaskPriority(TaskManager* manager, Task* task, int32_t priority) {
     if (priority > old) {
         // Back past every earlier sibling of lower or equal priority.
         Task* before = task;
-        while (before != head && before->prev->priority <= priority) before = before->prev;
+        while (before != head && before->prev->priority <= priority)
+            before = before->prev;
         if (before != task) {
             Unlink(manager, task);
             LinkBefore(manager, task, before);
@@ -270,7 +292,8 @@ bool SetTaskPriority(TaskManager* manager, Task* task, int32_t priority) {
     } else {
         // Forward past every later sibling of higher or equal priority.
         Task* after = task->next;
-        while (after && after->priority >= priority) after = after->next;
+        while (after && after->priority >= priority)
+            after = after->next;
         if (after != task->next) {
             Unlink(manager, task);
             LinkBefore(manager, task, after);
@@ -290,11 +313,17 @@ const char* GetTaskName(TaskManager* manager, Task* task) {
     return manager->names[task - manager->tasks];
 }
 
-uint32_t GetTaskKind(Task* task) { return task ? task->kind : 0; }
+uint32_t GetTaskKind(Task* task) {
+    return task ? task->kind : 0;
+}
 
-int32_t GetTaskPriority(Task* task) { return task ? task->priority : 0; }
+int32_t GetTaskPriority(Task* task) {
+    return task ? task->priority : 0;
+}
 
-uintptr_t GetTaskUserData(Task* task) { return task ? task->userData : 0; }
+uintptr_t GetTaskUserData(Task* task) {
+    return task ? task->userData : 0;
+}
 
 void SetTaskUserData(Task* task, uintptr_t value) {
     if (task) task->userData = value;
@@ -309,26 +338,36 @@ uint32_t GetTaskState(Task* task) {
 
 uint32_t CountChildTasks(TaskManager* manager, Task* task) {
     uint32_t count = 0;
-    for (Task* child = *ListHeadOf(manager, task); child; child = child->next) ++count;
+    for (Task* child = *ListHeadOf(manager, task); child; child = child->next)
+        ++count;
     return count;
 }
 
 Task* GetChildTask(TaskManager* manager, Task* task, uint32_t n) {
     Task* child = *ListHeadOf(manager, task);
-    while (child && n--) child = child->next;
+    while (child && n--)
+        child = child->next;
     return child;
 }
 
-Task* CreateTask(Task* parent, uint32_t options, const char* name, uint32_t kind,
-                 int32_t priority, TaskCallback callback, uintptr_t userData) {
+Task* CreateTask(Task* parent, uint32_t options, const char* name, uint32_t kind, int32_t priority,
+                 TaskCallback callback, uintptr_t userData) {
     return CreateTask(&gTaskSystem.manager, parent, options, name, kind, priority, callback,
                       userData);
 }
 
-void KillTask(Task* task) { KillTask(&gTaskSystem.manager, task); }
+void KillTask(Task* task) {
+    KillTask(&gTaskSystem.manager, task);
+}
 
-const char* GetTaskName(Task* task) { return GetTaskName(&gTaskSystem.manager, task); }
+const char* GetTaskName(Task* task) {
+    return GetTaskName(&gTaskSystem.manager, task);
+}
 
-uint32_t CountChildTasks(Task* task) { return CountChildTasks(&gTaskSystem.manager, task); }
+uint32_t CountChildTasks(Task* task) {
+    return CountChildTasks(&gTaskSystem.manager, task);
+}
 
-Task* GetChildTask(Task* task, uint32_t n) { return GetChildTask(&gTaskSystem.manager, task, n); }
+Task* GetChildTask(Task* task, uint32_t n) {
+    return GetChildTask(&gTaskSystem.manager, task, n);
+}

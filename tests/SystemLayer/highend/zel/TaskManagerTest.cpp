@@ -15,7 +15,9 @@ struct Behaviour {
     Task* killOnStep = nullptr;  // a task this one kills when stepped
 };
 
-std::string NameOf(TaskManager* manager, Task* task) { return GetTaskName(manager, task); }
+std::string NameOf(TaskManager* manager, Task* task) {
+    return GetTaskName(manager, task);
+}
 
 uint32_t Logged(TaskManager* manager, uint32_t message, Task* task) {
     auto* behaviour = reinterpret_cast<Behaviour*>(GetTaskUserData(task));
@@ -162,6 +164,18 @@ TEST_F(TaskManagerTest, StepResultOneKillsChildrenFirstAndFreesTheSlotAfterTheWa
     EXPECT_EQ(NameOf(manager(), p), "parent");  // readable until the slot is reused
 }
 
+TEST_F(TaskManagerTest, AChildCreatedUnderAKilledParentDiesWithItAtTheEndOfTheWalk) {
+    Behaviour parent, child;
+    Task* p = Make(system_.workRoot, "parent", 0, &parent);
+    KillTask(manager(), p);  // the pointer stays valid until the walk ends
+    Task* c = Make(p, "child", 0, &child);
+    ASSERT_NE(c, nullptr);
+    Frame();
+    EXPECT_EQ(TakeLog(), (Names{"create parent", "kill parent", "create child", "kill child"}));
+    EXPECT_EQ(GetTaskState(p), 1u);
+    EXPECT_EQ(GetTaskState(c), 1u);
+}
+
 TEST_F(TaskManagerTest, CreateMessageAnsweringOneRefusesTheTask) {
     Behaviour refused, quiet;
     refused.onCreate = 1;
@@ -176,7 +190,8 @@ TEST_F(TaskManagerTest, PoolExhaustionHoldsUntilTheDeadListIsSwept) {
     Behaviour b;
     b.onCreate = 0;
     std::vector<Task*> made;
-    while (Task* task = Make(system_.workRoot, "filler", 0, &b, kTaskOptNoCreateMsg | kTaskOptNoKillMsg))
+    while (Task* task =
+               Make(system_.workRoot, "filler", 0, &b, kTaskOptNoCreateMsg | kTaskOptNoKillMsg))
         made.push_back(task);
     EXPECT_EQ(made.size(), kTaskPoolCapacity - 2);
     KillTask(manager(), made.back());
@@ -213,6 +228,24 @@ TEST_F(TaskManagerTest, PriorityMovesUpBeforeEqualsAndDownAfterThem) {
     ASSERT_TRUE(SetTaskPriority(manager(), c, 9));
     EXPECT_EQ(Children(p), (Names{"c", "a", "b", "d"}));
     EXPECT_FALSE(SetTaskPriority(manager(), nullptr, 1));
+}
+
+TEST_F(TaskManagerTest, PriorityOfAKilledTaskOrAFreeSlotLeavesTheListsAlone) {
+    Behaviour b[4];
+    Task* p = system_.workRoot;
+    Make(p, "a", 5, &b[0]);
+    Make(p, "b", 3, &b[1]);
+    Task* c = Make(p, "c", 3, &b[2]);
+    Make(p, "d", 1, &b[3]);
+    KillTask(manager(), c);  // still held: the slot is freed only by the next walk
+    EXPECT_TRUE(SetTaskPriority(manager(), c, 9));
+    EXPECT_TRUE(SetTaskPriority(manager(), c, -9));
+    EXPECT_EQ(Children(p), (Names{"a", "b", "d"}));
+    Frame();
+    EXPECT_EQ(GetTaskState(c), 1u);
+    EXPECT_TRUE(SetTaskPriority(manager(), c, 9));
+    EXPECT_EQ(Children(p), (Names{"a", "b", "d"}));
+    EXPECT_EQ(Children(nullptr), (Names{"gtfWork", "gtfRender"}));
 }
 
 TEST_F(TaskManagerTest, KillingASubtreeWithACallbacklessTaskEnds) {
