@@ -22,6 +22,9 @@ bool CFramework::Initialize() {
 }
 
 void CFramework::Finalize() {
+    // A player who quits during start-up leaves the archive thread at work; it must be
+    // gone before the services it calls are torn down.
+    StopArchiveThread();
     dbCoreDestroy();
     KeyGuideDestroy();
     ShutdownActorModule();

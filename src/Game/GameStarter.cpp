@@ -180,10 +180,16 @@ int32_t ArchiveEntryThread(uint32_t argumentSize, void* argument) {
         block->running.store(kArchiveThreadFailed);
         return 0;
     }
-    while (fsoIsAnyLoadPending())
+    while (!block->stopRequested.load() && fsoIsAnyLoadPending())
         stmKernelDelayThread(kPendingPollMicroseconds);
     block->running.store(kArchiveThreadDone);
     stmKernelExitThread(0);
+}
+
+void StopArchiveThread() {
+    if (gArchiveThread == nullptr) return;
+    gArchiveThread->stopRequested.store(true);
+    FreeArchiveThreadBlock();
 }
 
 uint32_t GameStarter(TaskManager*, uint32_t message, Task* task) {
@@ -202,10 +208,10 @@ uint32_t GameStarter(TaskManager*, uint32_t message, Task* task) {
             return 0;
         }
         case kTaskMsgStep: {
-            const uint32_t state =
-                gArchiveThread ? gArchiveThread->running.load() : kArchiveThreadDone;
+            if (gArchiveThread == nullptr) return 1;  // stopped at shutdown
+            const uint32_t state = gArchiveThread->running.load();
             if (state == kArchiveThreadRunning) return 0;
-            const char* failed = gArchiveThread ? gArchiveThread->failedArchive : nullptr;
+            const char* failed = gArchiveThread->failedArchive;
             KillTask(task);
             if (state == kArchiveThreadFailed) {
                 ReportMissingArchive(failed);

@@ -22,7 +22,8 @@ enum : uint32_t {
 // once, last; the main thread reads the rest only after that.
 struct ArchiveThreadBlock {
     std::atomic<uint32_t> running;
-    uint32_t thread;  // the kernel thread's id
+    std::atomic<bool> stopRequested;  // shutdown: stop waiting for loads
+    uint32_t thread;                  // the kernel thread's id
     bool threadCreated;
     const char* failedArchive;  // with kArchiveThreadFailed: the archive that failed
 };
@@ -64,6 +65,11 @@ uint32_t MountLanguageArchives(int32_t language, const char** failedArchive);
 // The thread entry: its argument is the address of the block. After the mounts it
 // waits until the file service has no load pending, then clears the running word.
 int32_t ArchiveEntryThread(uint32_t argumentSize, void* argument);
+
+// Shutdown while the archive thread may still be at work: asks it to stop waiting for
+// loads (which no longer progress once the frame loop has ended), joins it and frees
+// its block. Nothing when there is no block.
+void StopArchiveThread();
 
 // Task callbacks.
 uint32_t GameStarter(TaskManager* manager, uint32_t message, Task* task);

@@ -411,4 +411,30 @@ TEST(GameStarterTest, AThreadThatCannotStartEndsGameStarterAtItsCreation) {
     EXPECT_EQ(Values(report, "work"), Lines{});
 }
 
+TEST(GameStarterTest, ShutdownDuringStartUpStopsAndJoinsTheArchiveThread) {
+    const testchild::Result run = testchild::Run(
+        [] {
+            testpack::TempFolder folder;
+            WriteArchives(folder, {"SYSTEM_LANG", "STORY", "GAME", "MOVIE", "SOUND"}, true);
+            if (chdir(folder.path().c_str()) != 0 || !StartServices()) return std::string("setup");
+            SlSetLanguage(4);
+            CFramework framework;
+            framework.Initialize();
+            const uint32_t threadId = gArchiveThread->thread;
+            // The fonts are queued, and without frames they never load: the thread waits.
+            for (int i = 0; i < 5000 && !fsoIsAnyLoadPending(); ++i)
+                usleep(1000);
+            const bool waiting =
+                fsoIsAnyLoadPending() && gArchiveThread->running.load() == kArchiveThreadRunning;
+            framework.Finalize();
+            std::string text = waiting ? "waiting " : "not waiting ";
+            text += gArchiveThread == nullptr && !ThreadIsLive(threadId) ? "joined" : "live";
+            fsoShutdown();
+            return text;
+        },
+        10);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "waiting joined");
+}
+
 }  // namespace
