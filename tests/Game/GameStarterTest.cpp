@@ -149,6 +149,7 @@ TEST(ArchiveEntryTest, FontLoadsCarryTheirSizesFlagAndVolume) {
         fsoShutdown();
         return text;
     });
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.output,
               "LoadFontFile 5 512x512 1 0 /window/font/sysfont.ffu\n"
               "LoadFontFile 6 1024x512 1 0 /window/font/advfont.ffu\n"

@@ -2,6 +2,8 @@
 // state that cannot be made twice (the task tree, the file service, the engine core):
 // every run starts from a fresh process, and a run that hangs or crashes cannot take
 // the test binary with it. The body's text comes back to the parent, which asserts.
+// Under the address sanitizer the child runs the leak check itself before it ends,
+// since _exit skips the check that would run at exit.
 #pragma once
 
 #include <sys/wait.h>
@@ -11,10 +13,26 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_CHILD_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define VELMORA_CHILD_LEAK_CHECK 1
+#endif
+#endif
+#ifdef VELMORA_CHILD_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace testchild {
 
+// The child's exit code when the leak check found memory that nothing refers to.
+constexpr int kLeakExitCode = 23;
+
 struct Result {
-    int exitCode = -1;  // -1 when the child did not exit normally (killed, crashed, timed out)
+    // -1 when the child did not exit normally (killed, crashed, timed out); kLeakExitCode
+    // when it leaked.
+    int exitCode = -1;
     std::string output;
 };
 
@@ -35,6 +53,9 @@ inline Result Run(const std::function<std::string()>& body, unsigned timeoutSeco
             if (n <= 0) break;
             done += static_cast<size_t>(n);
         }
+#ifdef VELMORA_CHILD_LEAK_CHECK
+        if (__lsan_do_recoverable_leak_check() != 0) _exit(kLeakExitCode);
+#endif
         _exit(0);
     }
     close(pipeEnds[1]);
