@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,32 @@ TEST(ArchiveEntryTest, FontLoadsCarryTheirSizesFlagAndVolume) {
               "LoadFontFile 7 1024x512 1 0 /window/font/advfont2.ffu\n"
               "LoadFontFile 0 512x512 1 0 /window/font/sysfont.ffu\n"
               "pending\n");
+}
+
+// The demo's folders, by the volume that start-up mounts their archive on, hold every
+// file that start-up and the standing tasks read from those volumes.
+TEST(DemoDataTest, EachFileReadAtStartUpIsInTheArchiveOfItsVolume) {
+    const std::filesystem::path demo =
+        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "demo";
+    ASSERT_TRUE(std::filesystem::is_directory(demo)) << demo;
+    const std::map<int32_t, std::string> folders = {
+        {0, "SYSTEM_LANG"}, {2, "GAME"}, {3, "MOVIE"}, {4, "SOUND"}, {5, "STORY"}};
+    for (const auto& [volume, folder] : folders)
+        EXPECT_FALSE(std::filesystem::is_empty(demo / folder)) << folder;
+    std::vector<std::pair<int32_t, std::string>> reads = {
+        {0, "/window/icon01.tid"},
+        {2, "/OnMemory/CommonLayout1.tid"},
+        {0, "/sound/game.acf"},
+        {0, "/sound/SystemSE.acb"},
+    };
+    for (int32_t language : {0, 1, 4}) {
+        const LanguageArchives& archives = ArchivesForLanguage(language);
+        for (uint32_t i = 0; i < archives.fontCount; ++i)
+            reads.emplace_back(0, archives.fonts[i].path);
+    }
+    for (const auto& [volume, path] : reads)
+        EXPECT_TRUE(std::filesystem::is_regular_file(demo / folders.at(volume) / path.substr(1)))
+            << volume << " " << path;
 }
 
 // --- The whole start-up, frame by frame ------------------------------------------
