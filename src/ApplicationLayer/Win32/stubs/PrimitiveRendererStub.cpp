@@ -25,8 +25,9 @@ void PrimSetMode(int32_t is2D, int32_t layer) {
 void PrimSetViewMatrix(const Matrix44* matrix) {
     StubCall(matrix ? "PrimSetViewMatrix matrix" : "PrimSetViewMatrix none");
 }
-void gptResetViewMatrix() {
+bool gptResetViewMatrix() {
     StubCall("gptResetViewMatrix");
+    return true;
 }
 bool gptSetCullMode(int32_t code) {
     Record("gptSetCullMode", code, 0);

@@ -12,7 +12,8 @@ void PrimBeginFrame();
 void PrimSetMode(int32_t is2D, int32_t layer);
 // Null returns to the identity.
 void PrimSetViewMatrix(const Matrix44* matrix);
-void gptResetViewMatrix();
+// PrimSetViewMatrix(null); true.
+bool gptResetViewMatrix();
 bool gptSetCullMode(int32_t code);
 bool gptSetDepthState(int32_t function, int32_t write);
 bool gptSetBlendMode(int32_t mode);
