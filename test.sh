@@ -14,6 +14,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 jobs=$(nproc)
+# A test that hangs fails after five minutes instead of holding the run (and CI)
+# forever; a --timeout among the extra arguments comes later and wins.
+run=(ctest --output-on-failure -j "$jobs" --timeout 300)
 
 cd "$build"
 total=$(ctest -N "$@" | sed -n 's/^Total Tests: //p')
@@ -23,12 +26,12 @@ if [ "${total:-0}" -eq 0 ]; then
 fi
 
 status=0
-ctest --output-on-failure -j "$jobs" -LE gl "$@" || status=1
+"${run[@]}" -LE gl "$@" || status=1
 if [ -n "$(ctest -N -L gl "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
   if [ -n "${DISPLAY:-}" ]; then
-    ctest --output-on-failure -j "$jobs" -L gl "$@" || status=1
+    "${run[@]}" -L gl "$@" || status=1
   else
-    xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" -L gl "$@" || status=1
+    xvfb-run -a -s "-screen 0 1920x1080x24" "${run[@]}" -L gl "$@" || status=1
   fi
 fi
 exit $status

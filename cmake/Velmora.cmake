@@ -18,7 +18,9 @@ endfunction()
 
 # velmora_add_test(<label> <source>... [LIBS <lib>...] [GL]): one GoogleTest
 # executable per module, its tests discovered into CTest under the module's label
-# (and the label "gl" for suites that need a GL context).
+# (and the label "gl" for suites that need a GL context, or any window: they run
+# under Xvfb when there is no display). GL is a keyword wherever it stands, also
+# after LIBS; the GL library itself comes with the platform library (OpenGL::GL).
 function(velmora_add_test label)
   cmake_parse_arguments(ARG "GL" "NAME" "LIBS" ${ARGN})
   set(name ${ARG_NAME})

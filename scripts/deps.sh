@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libglew-dev libgl-dev libgl1-mesa-dri
+  libsdl2-dev libx11-dev libglew-dev libgl-dev libgl1-mesa-dri
   libsimpleini-dev libfaudio-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libfreetype-dev libpng-dev zlib1g-dev
@@ -14,11 +14,15 @@ packages=(
   xvfb xauth
 )
 
+# One query for all of them; packages dpkg has never heard of print nothing.
+declare -A installed=()
+while IFS=' ' read -r name status; do
+  if [ "$status" = "install ok installed" ]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
+
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -47,6 +47,20 @@ bool ParseId(const std::string& text, uint32_t& id) {
     return true;
 }
 
+// Eight hexadecimal digits, nothing else.
+bool ParseColour(const std::string& text, uint32_t& colour) {
+    if (text.size() != 8) return false;
+    colour = 0;
+    for (char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        const uint32_t digit = std::isdigit(static_cast<unsigned char>(c))
+                                   ? static_cast<uint32_t>(c - '0')
+                                   : static_cast<uint32_t>(std::tolower(c) - 'a' + 10);
+        colour = (colour << 4) | digit;
+    }
+    return true;
+}
+
 void PutLe32(std::vector<unsigned char>& out, uint32_t value) {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<unsigned char>(value >> (8 * i)));
@@ -70,12 +84,13 @@ bool ReadIcon(const std::string& path, std::vector<unsigned char>& out, std::str
             continue;
         }
         std::istringstream fields(line);
-        std::string letter, colour;
-        if (!(fields >> letter >> colour) || letter.size() != 1 || colour.size() != 8) {
+        std::string letter, text;
+        uint32_t colour = 0;
+        if (!(fields >> letter >> text) || letter.size() != 1 || !ParseColour(text, colour)) {
             error = "bad palette line in " + path + ": " + line;
             return false;
         }
-        palette[letter[0]] = static_cast<uint32_t>(std::stoul(colour, nullptr, 16));
+        palette[letter[0]] = colour;
     }
     if (rows.empty() || rows[0].empty()) {
         error = "no picture in " + path;
@@ -175,5 +190,10 @@ int main(int argc, char** argv) {
 
     std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
     file << out.str();
-    return file ? 0 : 1;
+    file.close();
+    if (!file) {
+        std::fprintf(stderr, "ResourceTableWriter: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
 }
