@@ -11,6 +11,7 @@
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "SystemLayer/highend/loader/Huffman.h"
 #include "SystemLayer/highend/loader/PackArchive.h"
+#include "SystemLayer/highend/zel/TextConvert.h"
 
 namespace pack {
 namespace {
@@ -80,10 +81,6 @@ void WriteTree(const std::vector<Node>& nodes, int node, BitWriter* bits, uint64
     bits->Put(1, 1);
     WriteTree(nodes, n.left, bits, code << 1, length + 1, codes, lengths);
     WriteTree(nodes, n.right, bits, code << 1 | 1, length + 1, codes, lengths);
-}
-
-bool IsCp932Lead(unsigned char c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& data,
@@ -198,7 +195,7 @@ std::string NormalizeEntryName(std::string_view name) {
     bool afterSeparator = false;
     while (at < name.size()) {
         const auto c = static_cast<unsigned char>(name[at]);
-        if (IsCp932Lead(c) && at + 1 < name.size()) {
+        if (IsCp932LeadByte(c) && at + 1 < name.size()) {
             out += name[at];
             out += name[at + 1];
             at += 2;

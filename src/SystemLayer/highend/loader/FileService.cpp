@@ -10,6 +10,7 @@
 
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "SystemLayer/highend/loader/HostPath.h"
+#include "SystemLayer/highend/zel/TextConvert.h"
 #include "platform/win32/Win32Thread.h"
 
 namespace {
@@ -43,11 +44,6 @@ FsoVolume* FindVolume(int32_t volumeId) {
     for (FsoVolume& volume : gWork->volumes)
         if (volume.binder != nullptr && volume.volumeId == volumeId) return &volume;
     return nullptr;
-}
-
-// Lead bytes of a double-byte character in code page 932.
-bool IsCp932LeadByte(unsigned char c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
 // The request's form of a path: one leading separator dropped, "/" separators.

@@ -14,6 +14,7 @@
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "SystemLayer/highend/loader/HostPath.h"
 #include "SystemLayer/highend/loader/Huffman.h"
+#include "SystemLayer/highend/zel/TextConvert.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ constexpr uint64_t kMaxVolumeOffset = 0x7FFFFFFF;
 uint32_t LoadU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-// Lead bytes of a double-byte character in code page 932.
-bool IsCp932LeadByte(unsigned char c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
 // Sizes buffer to size bytes; false when the memory is not there.

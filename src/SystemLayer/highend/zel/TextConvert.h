@@ -8,6 +8,12 @@
 
 #include <cstddef>
 
+// Lead bytes of a double-byte character in code page 932; the trail byte after one
+// may have the value of an ASCII character such as the backslash.
+inline bool IsCp932LeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
 // The whole terminated UTF-8 text into at most outBytes bytes of UTF-16.
 bool Utf8ToUtf16(char16_t* out, size_t outBytes, const char* text);
 // The same, reading at most textBytes bytes of the text.
