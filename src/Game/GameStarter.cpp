@@ -14,6 +14,7 @@
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/TextConvert.h"
 #include "platform/win32/Win32Dialog.h"
 
 ArchiveThreadBlock* gArchiveThread = nullptr;
@@ -88,13 +89,15 @@ constexpr LanguageArchives kOther = {kOtherMounts, CountOf(kOtherMounts), nullpt
 constexpr ArchiveMount kSoundMount = {kSoundVolume, "data/SOUND.cpk", nullptr, true};
 constexpr FontLoad kCommonFont = {0, 512, 512, "/window/font/sysfont.ffu"};
 
-// True when the archive is mounted under one of its names; lastTried names the last.
-bool Mount(const ArchiveMount& mount, const char** lastTried) {
-    *lastTried = mount.name;
+// Mounts the archive under its first name, else its fallback. False only when a
+// required archive could not be mounted; failedArchive then names the last name tried.
+bool Mount(const ArchiveMount& mount, const char** failedArchive) {
     if (fsoEntryArchive(mount.volume, mount.name, 0, 0, 0)) return true;
-    if (mount.fallback == nullptr) return false;
-    *lastTried = mount.fallback;
-    return fsoEntryArchive(mount.volume, mount.fallback, 0, 0, 0);
+    if (mount.fallback != nullptr && fsoEntryArchive(mount.volume, mount.fallback, 0, 0, 0))
+        return true;
+    if (!mount.required) return true;
+    *failedArchive = mount.fallback != nullptr ? mount.fallback : mount.name;
+    return false;
 }
 
 void QueueFont(const FontLoad& font) {
@@ -115,10 +118,7 @@ void ReportMissingArchive(const char* name) {
     char text[160];
     std::snprintf(text, sizeof(text), "Could not open %s.", name ? name : "a required archive");
     char16_t wide[sizeof(text)];
-    size_t i = 0;
-    for (; text[i] != '\0'; ++i)
-        wide[i] = static_cast<unsigned char>(text[i]);
-    wide[i] = u'\0';
+    if (!Utf8ToUtf16(wide, sizeof(wide), text)) wide[0] = u'\0';
     MessageBoxW(nullptr, wide, kAppTitle, MB_OK | MB_ICONERROR);
     AppRequestExit(1);
 }
@@ -151,20 +151,11 @@ const LanguageArchives& ArchivesForLanguage(int32_t language) {
 
 uint32_t MountLanguageArchives(int32_t language, const char** failedArchive) {
     const LanguageArchives& archives = ArchivesForLanguage(language);
-    const char* lastTried = nullptr;
-    for (uint32_t i = 0; i < archives.mountCount; ++i) {
-        const ArchiveMount& mount = archives.mounts[i];
-        if (!Mount(mount, &lastTried) && mount.required) {
-            *failedArchive = lastTried;
-            return kArchiveThreadFailed;
-        }
-    }
+    for (uint32_t i = 0; i < archives.mountCount; ++i)
+        if (!Mount(archives.mounts[i], failedArchive)) return kArchiveThreadFailed;
     for (uint32_t i = 0; i < archives.fontCount; ++i)
         QueueFont(archives.fonts[i]);
-    if (!Mount(kSoundMount, &lastTried)) {
-        *failedArchive = lastTried;
-        return kArchiveThreadFailed;
-    }
+    if (!Mount(kSoundMount, failedArchive)) return kArchiveThreadFailed;
     QueueFont(kCommonFont);
     return kArchiveThreadDone;
 }
