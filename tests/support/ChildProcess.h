@@ -36,6 +36,27 @@ struct Result {
     std::string output;
 };
 
+// Writes the whole text to the descriptor, as far as it takes it.
+inline void WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+// Reads the descriptor to its end and closes it.
+inline std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof(buffer))) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return text;
+}
+
 // The child runs body, writes what it returns and exits 0; it is killed after
 // timeoutSeconds. Fork before starting any thread in the parent.
 inline Result Run(const std::function<std::string()>& body, unsigned timeoutSeconds = 30) {
@@ -46,13 +67,7 @@ inline Result Run(const std::function<std::string()>& body, unsigned timeoutSeco
     if (child == 0) {
         close(pipeEnds[0]);
         alarm(timeoutSeconds);
-        const std::string text = body();
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = write(pipeEnds[1], text.data() + done, text.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
+        WriteAll(pipeEnds[1], body());
 #ifdef VELMORA_CHILD_LEAK_CHECK
         if (__lsan_do_recoverable_leak_check() != 0) _exit(kLeakExitCode);
 #endif
@@ -60,11 +75,7 @@ inline Result Run(const std::function<std::string()>& body, unsigned timeoutSeco
     }
     close(pipeEnds[1]);
     Result result;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0)
-        result.output.append(buffer, static_cast<size_t>(n));
-    close(pipeEnds[0]);
+    result.output = ReadAll(pipeEnds[0]);
     int status = 0;
     waitpid(child, &status, 0);
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);

@@ -29,6 +29,7 @@
 #include "platform/steam/SteamInternal.h"
 #include "platform/win32/Win32Dialog.h"
 #include "platform/win32/Win32Window.h"
+#include "support/ChildProcess.h"
 #include "support/StorefrontSandbox.h"
 
 // Scenarios name only the fields they set; the rest keep their defaults.
@@ -90,25 +91,6 @@ int RecordBox(void*, HWND, const char16_t* text, const char16_t* caption, UINT t
     return IDOK;
 }
 
-void WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
-}
-
-std::string ReadAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof(buffer))) > 0)
-        text.append(buffer, static_cast<size_t>(n));
-    close(fd);
-    return text;
-}
-
 ChildRun RunChild(const Scenario& scenario) {
     int calls[2], errors[2];
     if (pipe(calls) != 0 || pipe(errors) != 0) return {};
@@ -145,20 +127,18 @@ ChildRun RunChild(const Scenario& scenario) {
         std::string text;
         for (const auto& call : StubCalls())
             text += call + "\n";
-        WriteAll(calls[1], text);
+        testchild::WriteAll(calls[1], text);
         _exit(result & 0xFF);
     }
     close(calls[1]);
     close(errors[1]);
     ChildRun run;
-    std::string text = ReadAll(calls[0]);
-    run.errors = ReadAll(errors[0]);
+    const std::string text = testchild::ReadAll(calls[0]);
+    run.errors = testchild::ReadAll(errors[0]);
     int status = 0;
     waitpid(child, &status, 0);
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
-        run.calls.push_back(text.substr(at, end - at));
-    }
+    run.calls = testchild::Lines(text);
     return run;
 }
 
