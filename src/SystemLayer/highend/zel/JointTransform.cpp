@@ -35,31 +35,18 @@ const Joint* NeutralJoint() {
 // Mode 0: out = in · T·Ry·Rx·Rz·S, each factor only when it is not neutral; when none
 // applies out is not written, so a neutral layer leaves the matrix bit for bit.
 void ComposeNormal(const JointLayer& layer, const Matrix44* in, Matrix44* out, uint32_t flags) {
+    const bool scaled = (flags & kJointComposeNoScale) == 0 && !IsNeutralScale(layer.scale);
+    const bool moved = (flags & kJointComposeNoTranslate) == 0 && !IsZero3(layer.position);
+    if (!scaled && !moved && IsZero3(layer.rotation)) return;
     Matrix44 local;
     Matrix44SetIdentity(&local);
-    bool applied = false;
-    if ((flags & kJointComposeNoScale) == 0 && !IsNeutralScale(layer.scale)) {
-        Matrix44PreScale(&local, &local, layer.scale[0], layer.scale[1], layer.scale[2]);
-        applied = true;
-    }
-    if (layer.rotation[2] != 0.0f) {
-        Matrix44PreRotateZ(&local, &local, layer.rotation[2]);
-        applied = true;
-    }
-    if (layer.rotation[0] != 0.0f) {
-        Matrix44PreRotateX(&local, &local, layer.rotation[0]);
-        applied = true;
-    }
-    if (layer.rotation[1] != 0.0f) {
-        Matrix44PreRotateY(&local, &local, layer.rotation[1]);
-        applied = true;
-    }
-    if ((flags & kJointComposeNoTranslate) == 0 && !IsZero3(layer.position)) {
-        Matrix44PreTranslate(&local, &local, layer.position[0], layer.position[1],
-                             layer.position[2]);
-        applied = true;
-    }
-    if (applied) Matrix44Mul(out, in, &local);
+    if (scaled) Matrix44PreScale(&local, &local, layer.scale[0], layer.scale[1], layer.scale[2]);
+    if (layer.rotation[2] != 0.0f) Matrix44PreRotateZ(&local, &local, layer.rotation[2]);
+    if (layer.rotation[0] != 0.0f) Matrix44PreRotateX(&local, &local, layer.rotation[0]);
+    if (layer.rotation[1] != 0.0f) Matrix44PreRotateY(&local, &local, layer.rotation[1]);
+    if (moved)
+        Matrix44PreTranslate(&local, &local, layer.position[0], layer.position[1], layer.position[2]);
+    Matrix44Mul(out, in, &local);
 }
 
 // The product of the scales of the joint's layers 0..layerIndex into scale.
