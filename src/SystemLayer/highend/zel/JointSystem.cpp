@@ -35,25 +35,13 @@ void FreeBlock(void* block) {
     if (block != nullptr) gJoints.freeBlocks(block);
 }
 
-void ResetLayer(JointLayer* layer) {
-    *layer = JointLayer{};
-    layer->renderState = kJointRenderStateNone;
-    layer->axisFlags = kJointAxisX | kJointAxisY | kJointAxisZ;
-    for (int32_t& slot : layer->slots) slot = -1;
-    for (int i = 0; i < 3; ++i) {
-        layer->scale[i] = 1.0f;
-        layer->colour[i] = 1.0f;
-    }
-    layer->alpha = 1.0f;
-}
-
 // The record back to its reset state; the parent layer is kept.
 void ResetJointRecord(Joint* joint) {
     const int32_t parentLayer = joint->parentLayer;
     *joint = Joint{};
     joint->parent = -1;
     joint->parentLayer = parentLayer;
-    for (JointLayer& layer : joint->layers) ResetLayer(&layer);
+    for (JointLayer& layer : joint->layers) ResetJointLayer(&layer);
     joint->group = -1;
     joint->prevInOwner = -1;
     joint->nextInOwner = -1;
@@ -104,6 +92,18 @@ float* ChannelValues(JointLayer* layer, int32_t channel, int* count) {
 }
 
 }  // namespace
+
+void ResetJointLayer(JointLayer* layer) {
+    *layer = JointLayer{};
+    layer->renderState = kJointRenderStateNone;
+    layer->axisFlags = kJointAxisX | kJointAxisY | kJointAxisZ;
+    for (int32_t& slot : layer->slots) slot = -1;
+    for (int i = 0; i < 3; ++i) {
+        layer->scale[i] = 1.0f;
+        layer->colour[i] = 1.0f;
+    }
+    layer->alpha = 1.0f;
+}
 
 // ---- Set-up ----
 

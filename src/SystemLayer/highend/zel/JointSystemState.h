@@ -66,4 +66,9 @@ struct JointStep {
 // -1; the answer is then -1 (nothing of the chain applies), else the number of steps.
 int32_t CollectParentSteps(Joint* joint, bool cut, JointStep* steps);
 
+// The layer's reset values: neutral transform and tint, empty slots, no render state.
+void ResetJointLayer(JointLayer* layer);
+
+// Empties the slot and releases its controller (a renderable first gets the release
+// message); a slot that names no live controller is only emptied.
 void ReleaseSlot(Joint* joint, int32_t layer, int32_t slot);

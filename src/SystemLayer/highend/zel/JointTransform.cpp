@@ -20,13 +20,7 @@ const Joint* NeutralJoint() {
     static Joint neutral = [] {
         Joint joint{};
         joint.parent = -1;
-        for (JointLayer& layer : joint.layers) {
-            for (int32_t& slot : layer.slots) slot = -1;
-            for (int i = 0; i < 3; ++i) layer.scale[i] = layer.colour[i] = 1.0f;
-            layer.alpha = 1.0f;
-            layer.renderState = kJointRenderStateNone;
-            layer.axisFlags = kJointAxisX | kJointAxisY | kJointAxisZ;
-        }
+        for (JointLayer& layer : joint.layers) ResetJointLayer(&layer);
         return joint;
     }();
     return &neutral;
