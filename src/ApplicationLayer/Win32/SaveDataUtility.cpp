@@ -51,6 +51,7 @@ struct UtilityLock {
 UtilityLock* gLock = nullptr;
 IWinSaveDataUtility* gDirect = nullptr;
 std::atomic<uint8_t> gLoadWorkerDone{0};
+std::atomic<bool> gFailThreads{false};
 
 // One slot's cloud names in the language's folder.
 struct SlotNames {
@@ -305,7 +306,7 @@ private:
 
 // Starts a worker for the request; false (the request freed) when it cannot.
 bool StartWorker(SaveRequest* request) {
-    if (gLock == nullptr) {
+    if (gLock == nullptr || gFailThreads.load()) {
         delete request;
         return false;
     }
@@ -742,6 +743,10 @@ void SaveDataUtilityLockTerm() {
     gDirect = nullptr;
     delete gLock;
     gLock = nullptr;
+}
+
+void SaveDataUtilityFailThreadsForTest(bool fail) {
+    gFailThreads.store(fail);
 }
 
 bool IsLoadWorkerDone() {

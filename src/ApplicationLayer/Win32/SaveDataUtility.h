@@ -161,6 +161,9 @@ void SaveDataUtilityLockTerm();
 bool IsLoadWorkerDone();
 void SetLoadWorkerDone();
 
+// Test hook: while set, no worker thread can be started.
+void SaveDataUtilityFailThreadsForTest(bool fail);
+
 // The folder of the language code: "SaveData/JP/", "SaveData/NA/", "SaveData/CN/",
 // else "SaveData/".
 const char* SaveFolderForLanguage(int32_t language);

@@ -186,9 +186,11 @@ StubWindowInfo* StubWindowInfoOf(WindowRecord* window) {
     return slot ? &slot->info : nullptr;
 }
 
-const char* StubWindowComposeRow(WindowRecord* window, int32_t item) {
-    StubWindow* slot = Slot(window);
-    if (!slot || !slot->info.proc) return "";
+const char* StubWindowComposeRow(const char* name, int32_t item) {
+    StubWindowInfo* info = StubWindowFind(name);
+    if (!info || !info->proc) return "";
+    auto* slot = reinterpret_cast<StubWindow*>(info);  // info is the slot's first member
+    WindowRecord* window = Record(slot);
     slot->compose.text[0] = '\0';
     slot->compose.row = ListRowRecord{};
     slot->compose.row.itemNumber = item + 1;

@@ -119,8 +119,8 @@ struct StubWindowInfo {
 // The open window of that name created last, or null.
 StubWindowInfo* StubWindowFind(const char* name);
 StubWindowInfo* StubWindowInfoOf(WindowRecord* window);
-// Asks a list window's procedure for row i's text (message 9).
-const char* StubWindowComposeRow(WindowRecord* window, int32_t item);
+// Asks the procedure of the open window of that name for row i's text (message 9).
+const char* StubWindowComposeRow(const char* name, int32_t item);
 // The system sounds played since the last reset.
 const std::vector<int32_t>& StubSoundsPlayed();
 // Closes every fake window and forgets the sounds.
