@@ -25,7 +25,7 @@ struct SaveSlotSpec {
 std::string SaveDataFileName(const SaveSlotSpec& spec);
 std::string SaveSlotFileName(const SaveSlotSpec& spec);
 
-// The slot file for the spec and the data file's bytes. Texts longer than their
+// The slot file of the described slot for the data file's bytes. Texts longer than their
 // fields are cut one byte short of the field.
 std::vector<uint8_t> BuildSaveSlotFile(const SaveSlotSpec& spec, const std::vector<uint8_t>& data);
 

@@ -10,13 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "ApplicationLayer/Win32/CloudStorage.h"
 #include "ApplicationLayer/Win32/Md5.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
-#include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
-#include "save/SaveWriter.h"
-#include "support/FakeRemoteStorage.h"
+#include "support/SaveFixture.h"
 
 namespace {
 
@@ -53,9 +48,7 @@ TEST(Md5, MatchesTheTestSuiteOfItsStandard) {
 }
 
 std::vector<uint8_t> Image(size_t size, uint8_t seed) {
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
-    return bytes;
+    return SaveTestImage(size, seed);
 }
 
 SaveDataParam Param(const char* prefix, int32_t slot, const char* title = "Title",
@@ -70,22 +63,13 @@ SaveDataParam Param(const char* prefix, int32_t slot, const char* title = "Title
     return param;
 }
 
-class SaveUtilityTest : public testing::Test {
+class SaveUtilityTest : public SaveFixture {
 protected:
     void SetUp() override {
-        InitializeProcessLocks();
-        ASSERT_TRUE(InitThreadFactory());
-        CloudSetRemoteStorage(&storage);
-        SlSetLanguage(4);
-        SaveDataUtilityLockInit();
+        SaveFixture::SetUp();
         utility = SaveDataUtilityDirect();
         ASSERT_NE(utility, nullptr);
         utility->SetParams("TEST", 50, "host0:/data/saveicon/icon_empty.png");
-    }
-    void TearDown() override {
-        SaveDataUtilityLockTerm();
-        CloudSetRemoteStorage(nullptr);
-        SlSetLanguage(1);
     }
 
     // Waits for the utility's workers (they run on threads of their own).
@@ -105,15 +89,6 @@ protected:
         WaitIdle();
         return utility->GetResult();
     }
-    std::string& File(const std::string& name) { return storage.files[name]; }
-    bool Has(const std::string& name) { return storage.files.count(name) != 0; }
-    void Plant(const SaveSlotSpec& spec, const std::vector<uint8_t>& data) {
-        const std::vector<uint8_t> header = BuildSaveSlotFile(spec, data);
-        storage.files[SaveSlotFileName(spec)].assign(header.begin(), header.end());
-        storage.files[SaveDataFileName(spec)].assign(data.begin(), data.end());
-    }
-
-    FakeRemoteStorage storage;
     IWinSaveDataUtility* utility = nullptr;
 };
 

@@ -8,24 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/CloudStorage.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "ApplicationLayer/Win32/SaveDataUtility.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
 #include "ApplicationLayer/Win32/stubs/PadStateStub.h"
-#include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
-#include "save/SaveWriter.h"
-#include "support/FakeRemoteStorage.h"
+#include "support/SaveFixture.h"
 
 namespace {
 
 std::vector<uint8_t> Image(size_t size, uint8_t seed) {
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 5);
-    return bytes;
+    return SaveTestImage(size, seed);
 }
 
 SaveSlotSpec Spec(int32_t slot, uint16_t year, uint16_t month, uint16_t day, uint16_t hour = 12,
@@ -43,14 +35,10 @@ SaveSlotSpec Spec(int32_t slot, uint16_t year, uint16_t month, uint16_t day, uin
     return spec;
 }
 
-class SaveListTest : public testing::Test {
+class SaveListTest : public SaveFixture {
 protected:
     void SetUp() override {
-        InitializeProcessLocks();
-        ASSERT_TRUE(InitThreadFactory());
-        CloudSetRemoteStorage(&storage);
-        SlSetLanguage(4);
-        SaveDataUtilityLockInit();
+        SaveFixture::SetUp();
         MkPadInitialize();
         StubWindowsReset();
         StubConfSetAnswer(0);
@@ -59,18 +47,12 @@ protected:
     }
     void TearDown() override {
         SaveListClose();
-        SaveDataUtilityFailThreadsForTest(false);
-        SaveDataUtilityLockTerm();
-        CloudSetRemoteStorage(nullptr);
-        SlSetLanguage(1);
         StubRecordCalls(false);
+        SaveFixture::TearDown();
     }
 
-    void Plant(const SaveSlotSpec& spec) {
-        const std::vector<uint8_t> data = Image(32, static_cast<uint8_t>(spec.slot));
-        const std::vector<uint8_t> header = BuildSaveSlotFile(spec, data);
-        storage.files[SaveSlotFileName(spec)].assign(header.begin(), header.end());
-        storage.files[SaveDataFileName(spec)].assign(data.begin(), data.end());
+    void Plant(const SaveSlotSpec& slot) {
+        SaveFixture::Plant(slot, SaveTestImage(32, static_cast<uint8_t>(slot.slot)));
     }
     StubWindowInfo* List() { return StubWindowFind("SaveList"); }
     // One frame of the dialog with these inputs.
@@ -88,8 +70,6 @@ protected:
         StubWindowInfo* detail = StubWindowFind("uiSimpleWnd");
         return detail ? detail->text : "(none)";
     }
-
-    FakeRemoteStorage storage;
 };
 
 TEST_F(SaveListTest, WithNoValidSlotTheCursorStartsOnRowOneAndLoadingIgnoresDecide) {
