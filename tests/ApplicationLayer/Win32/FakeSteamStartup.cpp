@@ -1,14 +1,13 @@
-#include "ApplicationLayer/Win32/stubs/AchievementsStub.h"
-
+// The storefront's start and end as the start-up tests see them: logged and able
+// to fail, with the storefront, the cloud files and the language code real but no
+// achievements object. Linked into the start-up suite in place of the real start.
 #include "ApplicationLayer/Win32/CloudStorage.h"
+#include "ApplicationLayer/Win32/SteamStartup.h"
 #include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/steam/SteamStandIn.h"
 
-// The achievements object is still to come; the storefront, the cloud files and the
-// language code are real. The code is the player's choice of the storefront's
-// language, set here before the archive thread reads it.
 bool SteamStartup() {
     if (StubCall("SteamStartup") || !SteamAPI_Init()) return false;
     CloudSetRemoteStorage(SteamRemoteStorage());
@@ -18,5 +17,6 @@ bool SteamStartup() {
 
 void SteamShutdown() {
     StubCall("SteamShutdown");
+    CloudSetRemoteStorage(nullptr);
     SteamAPI_Shutdown();
 }
