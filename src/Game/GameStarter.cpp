@@ -8,7 +8,7 @@
 #include "ApplicationLayer/Win32/stubs/DatabaseStub.h"
 #include "ApplicationLayer/Win32/stubs/ModelRuntimeStub.h"
 #include "ApplicationLayer/Win32/stubs/NovelCoreStub.h"
-#include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/loader/FileService.h"

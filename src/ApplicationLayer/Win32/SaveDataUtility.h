@@ -155,6 +155,10 @@ int32_t SlotVerify(const char* prefix, int32_t slot, SlotRecord* record);
 // shutdown). Term first waits for every running worker.
 void SaveDataUtilityLockInit();
 void SaveDataUtilityLockTerm();
+// What the two do; their own file keeps them apart, so the start-up tests can
+// stand in for the pair alone.
+void SaveDataUtilityCreateLock();
+void SaveDataUtilityDeleteLock();
 
 // The load-done flag: cleared when a load starts, raised by every load worker
 // as its last step; the system-data load waits for it.

@@ -2,7 +2,7 @@
 
 #include "ApplicationLayer/Win32/Achievements.h"
 #include "ApplicationLayer/Win32/CloudStorage.h"
-#include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/steam/SteamStandIn.h"
 

@@ -3,7 +3,7 @@
 // achievements object. Linked into the start-up suite in place of the real start.
 #include "ApplicationLayer/Win32/CloudStorage.h"
 #include "ApplicationLayer/Win32/SteamStartup.h"
-#include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/steam/SteamStandIn.h"

@@ -22,3 +22,12 @@ void mmDoWork();
 // Plays a system sound effect of the instance; the effect's handle (the stand-in
 // answers 100 + cue).
 int32_t mmGetSystemEffectHandle(int32_t instance, int32_t cue);
+
+// Volumes 0..1 and the movie resolution; each recorded with its value.
+void mmSetBGMVolume(float volume);
+void mmSetSEVolume(float volume);
+void mmSetVOICEVolume(float volume);
+void mmSetMOVIEVolume(float volume);
+// 0 to 2; other values are refused.
+void UtilMovieSetResolution(int32_t value);
+void UtilMovieSaveResolution();
