@@ -12,6 +12,7 @@
 #include "ApplicationLayer/Win32/CloudStorage.h"
 #include "ApplicationLayer/Win32/IniFile.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "ApplicationLayer/Win32/Win32ShaderProgram.h"
 #include "ApplicationLayer/Win32/stubs/GraphicsStub.h"
 #include "ApplicationLayer/Win32/stubs/InputStub.h"
 #include "ApplicationLayer/Win32/stubs/MediaPauseStub.h"
@@ -246,7 +247,7 @@ TEST_F(LibWinTest, OpensTitledWithTheContextAndTheCallbacksInstalled) {
     EXPECT_EQ(doubleBuffer, 1);
     EXPECT_EQ(profile, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     EXPECT_EQ(GraphicsStubLetterboxCallback(), &libWinGetLetterbox);
-    EXPECT_EQ(GraphicsStubLoadShaderCallback(), &libWinLoadShaderResource);
+    EXPECT_EQ(ShaderProgramGetLoadCallback(), &libWinLoadShaderResource);
     EXPECT_STREQ(SDL_GetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS), "0");
     EXPECT_EQ(libWinGetDisplayScale(), 1.0f);
 }
