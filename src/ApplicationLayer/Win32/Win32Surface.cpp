@@ -210,6 +210,8 @@ bool IWin32Surface::CreateColor(const SurfaceDesc& desc) {
         glGenTextures(1, &image_);
         glBindTexture(GL_TEXTURE_2D, image_);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        // A surface holds level 0 only: a mipmapped filter must not find it incomplete.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         const GLsizei w = static_cast<GLsizei>(width_);
         const GLsizei h = static_cast<GLsizei>(height_);
         if (format->upload == PixelUpload::Compressed) {
@@ -246,6 +248,7 @@ bool IWin32Surface::CreateDepth(const SurfaceDesc& desc) {
         glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
         glGenTextures(1, &image_);
         glBindTexture(GL_TEXTURE_2D, image_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(storage), static_cast<GLsizei>(width_),
                      static_cast<GLsizei>(height_), 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
         glBindTexture(GL_TEXTURE_2D, 0);
