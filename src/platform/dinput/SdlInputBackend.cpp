@@ -189,8 +189,11 @@ private:
     };
 
     // The joystick subsystem (with events) stays up for the life of the process.
+    // Whether a pad may be read follows the cooperative level (the focus of the
+    // window it belongs to), not SDL's own notion of the keyboard focus.
     bool Start() {
         if (started_) return true;
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return false;
         SDL_AddEventWatch(Watch, this);
         started_ = true;
@@ -215,6 +218,8 @@ private:
         }
         Pad pad;
         pad.id = id;
+        // A new pad counts as read in the current pump, so its first read pumps.
+        pad.lastPump = pumps_;
         if (SDL_IsGameController(index)) {
             pad.controller = SDL_GameControllerOpen(index);
             pad.joystick = pad.controller ? SDL_GameControllerGetJoystick(pad.controller) : nullptr;

@@ -18,6 +18,7 @@ inline constexpr int32_t kInputActionCount = 20;
 struct InputBinding {
     int32_t type;
     int32_t index;
+    bool operator==(const InputBinding&) const = default;
 };
 
 // Bits of InputAction::state.
