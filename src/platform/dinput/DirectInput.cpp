@@ -4,6 +4,7 @@
 
 #include "platform/dinput/DInput.h"
 #include "platform/dinput/DInputBackend.h"
+#include "platform/win32/Win32Input.h"
 
 const GUID GUID_XAxis = {0xA36D02E0, 0xC9F3, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0, 0}};
 const GUID GUID_YAxis = {0xA36D02E1, 0xC9F3, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0, 0}};
@@ -98,7 +99,9 @@ public:
         std::vector<DIDEVICEOBJECTINSTANCEW> objects;
         switch (kind_) {
             case DeviceKind::kKeyboard:
+                // The keys a PC keyboard has: those with a scan code.
                 for (DWORD code = 1; code < 256; ++code) {
+                    if (Win32ScanCodeToSdl(code) == SDL_SCANCODE_UNKNOWN) continue;
                     objects.push_back(MakeObject(GUID_Key, code, DIDFT_PSHBUTTON, code, u"Key"));
                 }
                 break;
@@ -237,14 +240,12 @@ private:
 
     // Axes come from the backend as 0..65536; a range set on them rescales.
     void ApplyRanges(DIJOYSTATE& state) const {
-        LONG* axes[kDInputAxisSlots] = {&state.lX,  &state.lY,  &state.lZ,
-                                        &state.lRx, &state.lRy, &state.lRz,
-                                        &state.rglSlider[0], &state.rglSlider[1]};
         for (DWORD slot = 0; slot < kDInputAxisSlots; ++slot) {
             const Range& r = ranges_[slot];
             if (r.min == 0 && r.max == 65536) continue;
-            const int64_t v = std::clamp<int64_t>(*axes[slot], 0, 65536);
-            *axes[slot] = static_cast<LONG>(r.min + v * (int64_t{r.max} - r.min) / 65536);
+            LONG& axis = DInputAxisSlot(state, slot);
+            const int64_t v = std::clamp<int64_t>(axis, 0, 65536);
+            axis = static_cast<LONG>(r.min + v * (int64_t{r.max} - r.min) / 65536);
         }
     }
 

@@ -290,12 +290,10 @@ private:
             state.rgdwPOV[0] = DpadValue(c);
             return;
         }
-        LONG* axes[kDInputAxisSlots] = {&state.lX,  &state.lY,  &state.lZ,
-                                        &state.lRx, &state.lRy, &state.lRz,
-                                        &state.rglSlider[0], &state.rglSlider[1]};
         for (uint32_t slot = 0; slot < kDInputAxisSlots; ++slot) {
             if (pad.info.axes & (1u << slot)) {
-                *axes[slot] = AxisValue(SDL_JoystickGetAxis(pad.joystick, static_cast<int>(slot)));
+                DInputAxisSlot(state, slot) =
+                    AxisValue(SDL_JoystickGetAxis(pad.joystick, static_cast<int>(slot)));
             }
         }
         for (uint32_t i = 0; i < pad.info.buttons; ++i) {

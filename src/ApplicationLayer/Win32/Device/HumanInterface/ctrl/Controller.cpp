@@ -225,6 +225,26 @@ void prController::PrepareObjects() {
     }
 }
 
+bool prController::SetupForeground(const DIDATAFORMAT* format, DWORD foregroundFlags) {
+    if (!CreateForSetup()) return false;
+    DXCHECK(device->SetDataFormat(format));
+    PrepareObjects();
+    const DWORD flags =
+        gInput.backgroundInput ? DISCL_NONEXCLUSIVE | DISCL_BACKGROUND : foregroundFlags;
+    DXCHECK(device->SetCooperativeLevel(TopLevelWindow(), flags));
+    return true;
+}
+
+void prController::ReacquireDevice(bool background) {
+    if (!device) return;
+    const HWND window = TopLevelWindow();
+    device->Unacquire();
+    const DWORD flags = background && gInput.backgroundInput ? DISCL_NONEXCLUSIVE | DISCL_BACKGROUND
+                                                             : DISCL_NONEXCLUSIVE | DISCL_FOREGROUND;
+    DXCHECK(device->SetCooperativeLevel(window, flags));
+    device->Acquire();
+}
+
 HWND prController::TopLevelWindow() {
     HWND window = libWinGetWork()->window;
     while (HWND parent = GetParent(window))
@@ -239,12 +259,7 @@ prKeyboard::prKeyboard(const DIDEVICEINSTANCEW& instance)
 
 void prKeyboard::Setup() {
     if (!device) {
-        if (!CreateForSetup()) return;
-        DXCHECK(device->SetDataFormat(&c_dfDIKeyboard));
-        PrepareObjects();
-        const DWORD flags = gInput.backgroundInput ? DISCL_NONEXCLUSIVE | DISCL_BACKGROUND
-                                                   : DISCL_NONEXCLUSIVE | DISCL_FOREGROUND;
-        DXCHECK(device->SetCooperativeLevel(TopLevelWindow(), flags));
+        if (!SetupForeground(&c_dfDIKeyboard, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND)) return;
         gInput.keyboard = this;
     }
     std::memset(keys, 0, sizeof(keys));
@@ -358,14 +373,7 @@ void prJoystick::ClearState() {
 }
 
 void prJoystick::Setup() {
-    if (!device) {
-        if (!CreateForSetup()) return;
-        DXCHECK(device->SetDataFormat(&c_dfDIJoystick));
-        PrepareObjects();
-        const DWORD flags = gInput.backgroundInput ? DISCL_NONEXCLUSIVE | DISCL_BACKGROUND
-                                                   : DISCL_EXCLUSIVE | DISCL_FOREGROUND;
-        DXCHECK(device->SetCooperativeLevel(TopLevelWindow(), flags));
-    }
+    if (!device && !SetupForeground(&c_dfDIJoystick, DISCL_EXCLUSIVE | DISCL_FOREGROUND)) return;
     ClearState();
     device->Acquire();
 }

@@ -245,6 +245,13 @@ protected:
     // Creates the device for Setup; false (reported) when it cannot be made.
     bool CreateForSetup();
     void PrepareObjects();
+    // Setup of a device that takes input in the foreground: creates it, sets the
+    // data format, prepares the objects and sets the cooperative level on the
+    // top-level window. False when the device cannot be made.
+    bool SetupForeground(const DIDATAFORMAT* format, DWORD foregroundFlags);
+    // Changes the cooperative level (background only when asked and allowed) and
+    // acquires again.
+    void ReacquireDevice(bool background);
     // The top-level window above the main window.
     static HWND TopLevelWindow();
 };
@@ -254,6 +261,7 @@ public:
     explicit prKeyboard(const DIDEVICEINSTANCEW& instance);
     void Setup() override;
     void ReadState() override;
+    void Reacquire(bool background) override { ReacquireDevice(background); }
 
     // Bit 7 held; bits 0 and 1 are handled-marks that stay while the key is held.
     uint8_t keys[256] = {};
@@ -273,6 +281,7 @@ public:
     void ReadState() override;
     void ConsumeButtons() override;
     float GetObjectValue(int32_t type, int32_t index) override;
+    void Reacquire(bool background) override { ReacquireDevice(background); }
 
     uint32_t stateSize = 0;  // 20 or 16
     MouseMotion current{};
@@ -291,6 +300,7 @@ public:
     void Setup() override;
     void ReadState() override;
     float GetObjectValue(int32_t type, int32_t index) override;
+    void Reacquire(bool background) override { ReacquireDevice(background); }
 
     DIJOYSTATE state{};
 
