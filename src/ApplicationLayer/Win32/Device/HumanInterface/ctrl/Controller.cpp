@@ -147,7 +147,7 @@ prController::prController(const DIDEVICEINSTANCEW& enumerated, int32_t deviceKi
                   instance.guidInstance.Data4[6], instance.guidInstance.Data4[7]);
     std::memcpy(guidTextSave, guidTextLoad, sizeof(guidTextSave));
     size_t length = 0;
-    while (length < 255 && length < 260 && instance.tszInstanceName[length]) {
+    while (length < 255 && instance.tszInstanceName[length]) {
         instanceName[length] = instance.tszInstanceName[length];
         ++length;
     }

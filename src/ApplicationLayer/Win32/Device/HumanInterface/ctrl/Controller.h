@@ -65,15 +65,6 @@ struct ARRAY {
         count -= n;
     }
 
-    // Removes element i without destroying it.
-    T* Take(int32_t i) {
-        T* element = At(i);
-        if (!element) return nullptr;
-        std::memmove(buffer + i, buffer + i + 1, sizeof(T*) * static_cast<size_t>(count - i - 1));
-        --count;
-        return element;
-    }
-
     void Clear() {
         DeleteRange(0, count);
         std::free(buffer);
@@ -128,7 +119,7 @@ struct STRUCT_ARRAY {
 };
 
 // The new capacity for count + needed elements: at least twice the old one. False
-// on overflow.
+// when that would pass what an array may hold.
 bool InputArrayCapacity(int32_t count, int32_t capacity, int32_t needed, int32_t* grown);
 void InputArrayReportFailure(const char* name);
 
