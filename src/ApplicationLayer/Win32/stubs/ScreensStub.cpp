@@ -21,3 +21,7 @@ bool partStartStart() {
     DebugPrint("PartStart: the first part of the game has begun\n");
     return true;
 }
+
+void strListLoad() {
+    StubCall("strListLoad");
+}
