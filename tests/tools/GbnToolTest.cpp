@@ -5,6 +5,7 @@
 
 #include "SystemLayer/highend/loader/GbnTable.h"
 #include "gbn/GbnWriter.h"
+#include "support/GbnFixtures.h"
 
 namespace {
 
@@ -17,16 +18,6 @@ const char kDescription[] =
     "row 0 1001 \"start_aoi\"\n"
     "row 1 1002 \"say \\\"hi\\\"\\n\"\n"
     "row 2 1003 -\n";
-
-std::vector<uint8_t> Pack(const std::string& description, bool big) {
-    gbn::Table table;
-    std::string error;
-    EXPECT_TRUE(gbn::ParseDescription(description, &table, &error)) << error;
-    table.bigEndian = big;
-    std::vector<uint8_t> file;
-    EXPECT_TRUE(gbn::BuildTable(table, &file, &error)) << error;
-    return file;
-}
 
 std::vector<std::string> Rows(const std::string& text) {
     std::vector<std::string> rows;
@@ -43,7 +34,7 @@ std::vector<std::string> Rows(const std::string& text) {
 TEST(GbnToolTest, DumpGivesBackTheDescriptionsRowsInEitherOrder) {
     for (bool big : {false, true}) {
         std::string text, error;
-        ASSERT_TRUE(gbn::DumpTable(Pack(kDescription, big), &text, &error)) << error;
+        ASSERT_TRUE(gbn::DumpTable(testgbn::Table(kDescription, big), &text, &error)) << error;
         EXPECT_EQ(Rows(text), Rows(kDescription)) << text;
         EXPECT_NE(text.find("field text 8"), std::string::npos) << text;
         EXPECT_EQ(text.find("order B") != std::string::npos, big) << text;
@@ -51,8 +42,8 @@ TEST(GbnToolTest, DumpGivesBackTheDescriptionsRowsInEitherOrder) {
 }
 
 TEST(GbnToolTest, LittleAndBigEndianFilesGiveTheSameRecordsOnceOpened) {
-    std::vector<uint8_t> little = Pack(kDescription, false);
-    std::vector<uint8_t> big = Pack(kDescription, true);
+    std::vector<uint8_t> little = testgbn::Table(kDescription, false);
+    std::vector<uint8_t> big = testgbn::Table(kDescription, true);
     GbnFooter a = {}, b = {};
     ASSERT_EQ(GbnOpen(little.data(), little.size(), &a), kGbnOk);
     ASSERT_EQ(GbnOpen(big.data(), big.size(), &b), kGbnOk);

@@ -5,11 +5,10 @@
 // the description's own "order" line.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/ToolFiles.h"
 #include "gbn/GbnWriter.h"
 
 namespace {
@@ -27,26 +26,6 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>* data) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-// Writes through a temporary file renamed into place, so a failed run leaves no
-// half-written table behind.
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data.data()),
-                  static_cast<std::streamsize>(data.size()));
-        if (!out) return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
-
 int Pack(int argc, char** argv) {
     int at = 2;
     const char* order = nullptr;
@@ -58,7 +37,7 @@ int Pack(int argc, char** argv) {
     }
     if (at + 2 != argc) return Usage();
     std::vector<uint8_t> source;
-    if (!ReadFile(argv[at], &source)) return Fail(std::string("cannot read ") + argv[at]);
+    if (!ReadWholeFile(argv[at], &source)) return Fail(std::string("cannot read ") + argv[at]);
     gbn::Table table;
     std::string error;
     if (!gbn::ParseDescription(std::string(source.begin(), source.end()), &table, &error))
@@ -66,13 +45,13 @@ int Pack(int argc, char** argv) {
     if (order != nullptr) table.bigEndian = order[0] == 'B';
     std::vector<uint8_t> file;
     if (!gbn::BuildTable(table, &file, &error)) return Fail(std::string(argv[at]) + ": " + error);
-    if (!WriteFile(argv[at + 1], file)) return Fail(std::string("cannot write ") + argv[at + 1]);
+    if (!WriteFileReplacing(argv[at + 1], file)) return Fail(std::string("cannot write ") + argv[at + 1]);
     return 0;
 }
 
 int Dump(const std::string& path) {
     std::vector<uint8_t> file;
-    if (!ReadFile(path, &file)) return Fail("cannot read " + path);
+    if (!ReadWholeFile(path, &file)) return Fail("cannot read " + path);
     std::string text, error;
     if (!gbn::DumpTable(file, &text, &error)) return Fail(path + ": " + error);
     std::fputs(text.c_str(), stdout);

@@ -9,20 +9,10 @@
 #include "ApplicationLayer/Win32/ThreadFactory.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "gbn/GbnWriter.h"
+#include "support/GbnFixtures.h"
 #include "support/PackFixtures.h"
 
 namespace {
-
-std::vector<uint8_t> Table(const std::string& description, bool big = false) {
-    gbn::Table table;
-    std::string error;
-    EXPECT_TRUE(gbn::ParseDescription(description, &table, &error)) << error;
-    table.bigEndian = big;
-    std::vector<uint8_t> file;
-    EXPECT_TRUE(gbn::BuildTable(table, &file, &error)) << error;
-    return file;
-}
 
 std::string EntryScripts(int count) {
     std::string text = "record 12\nfield u32 0\nfield text 4\n";
@@ -38,18 +28,18 @@ protected:
         ASSERT_GE(heaps, 0);
         InitializeProcessLocks();
         ASSERT_TRUE(InitThreadFactory());
-        std::vector<uint8_t> damaged = Table("record 8\nfield u16 0\nfield text 4\nrow 1 \"x\"\n");
+        std::vector<uint8_t> damaged = testgbn::Table("record 8\nfield u16 0\nfield text 4\nrow 1 \"x\"\n");
         damaged[4] = 0x70;  // the string's offset now points past the file
         testpack::WritePack(
             folder_ / "SYSTEM",
-            {{"database/dbEntryScript.gbin", Table(EntryScripts(2))},
+            {{"database/dbEntryScript.gbin", testgbn::Table(EntryScripts(2))},
              {"database/dbOptionVoice.gbin",
-              Table("record 12\nfield u16 0\nfield text 4\nfield u32 8\n"
+              testgbn::Table("record 12\nfield u16 0\nfield text 4\nfield u32 8\n"
                     "row 0x0102 \"Aoi\" 10010\nrow 2 - 20010\n",
                     true)},
              {"database/dbReferFlag.gbin", damaged}});
         testpack::WritePack(folder_ / "DLC",
-                            {{"database/dbEntryScript.gbin", Table(EntryScripts(3))}});
+                            {{"database/dbEntryScript.gbin", testgbn::Table(EntryScripts(3))}});
         LkFsSetManualWorker(true);
         const FsoThreadParam param = {{172, 0, 155, 0}};
         ASSERT_TRUE(fsoInit(&param, 0));

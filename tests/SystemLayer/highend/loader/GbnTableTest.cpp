@@ -7,21 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "gbn/GbnWriter.h"
 #include "support/FuzzEntryPoints.h"
+#include "support/GbnFixtures.h"
 #include "support/PackFixtures.h"
 
 namespace {
-
-std::vector<uint8_t> Build(const std::string& description, bool big = false) {
-    gbn::Table table;
-    std::string error;
-    EXPECT_TRUE(gbn::ParseDescription(description, &table, &error)) << error;
-    table.bigEndian = table.bigEndian || big;
-    std::vector<uint8_t> file;
-    EXPECT_TRUE(gbn::BuildTable(table, &file, &error)) << error;
-    return file;
-}
 
 // A 16-bit id, a string field and a 32-bit value, records of 12 bytes.
 const char kVoices[] =
@@ -49,7 +39,7 @@ uint32_t U32(const std::vector<uint8_t>& file, size_t at) {
 }
 
 TEST(GbnTableTest, BigEndianTableIsSwappedInPlaceAndItsStringsResolve) {
-    std::vector<uint8_t> file = Build(kVoices, true);
+    std::vector<uint8_t> file = testgbn::Table(kVoices, true);
     EXPECT_EQ(file[Footer(file) + kGbnFooterByteOrder], 'B');
     GbnFooter footer = {};
     ASSERT_EQ(GbnOpen(file.data(), file.size(), &footer), kGbnOk);
@@ -76,7 +66,7 @@ TEST(GbnTableTest, BigEndianTableIsSwappedInPlaceAndItsStringsResolve) {
 }
 
 TEST(GbnTableTest, OpeningTwiceConvertsOnce) {
-    std::vector<uint8_t> file = Build(kVoices, true);
+    std::vector<uint8_t> file = testgbn::Table(kVoices, true);
     ASSERT_EQ(GbnOpen(file.data(), file.size(), nullptr), kGbnOk);
     const std::vector<uint8_t> opened = file;
     GbnFooter footer = {};
@@ -91,8 +81,8 @@ TEST(GbnTableTest, LittleAndBigEndianFilesOpenToTheSameRecords) {
         "field u8 0\nfield u16 2\nfield u32 4\nfield u64 8\nfield text 16\nfield elem 20\n"
         "row 1 2 3 0x0102030405060708 \"one\" 5\n"
         "row 255 65535 4294967295 18446744073709551615 \"two\" 4294967295\n";
-    std::vector<uint8_t> little = Build(description);
-    std::vector<uint8_t> big = Build(description, true);
+    std::vector<uint8_t> little = testgbn::Table(description);
+    std::vector<uint8_t> big = testgbn::Table(description, true);
     ASSERT_EQ(little.size(), big.size());
     EXPECT_NE(little, big);
     ASSERT_EQ(GbnOpen(little.data(), little.size(), nullptr), kGbnOk);
@@ -103,7 +93,7 @@ TEST(GbnTableTest, LittleAndBigEndianFilesOpenToTheSameRecords) {
 
 // Each damage is refused with 1 and leaves the file as it was.
 TEST(GbnTableTest, DamagedTablesAreRefusedAndLeftUntouched) {
-    const std::vector<uint8_t> good = Build(kVoices, true);
+    const std::vector<uint8_t> good = testgbn::Table(kVoices, true);
     const size_t footer = Footer(good);
     auto put = [](std::vector<uint8_t>* file, size_t at, uint32_t value) {
         for (int i = 0; i < 4; ++i) (*file)[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
@@ -154,7 +144,7 @@ TEST(GbnTableTest, DamagedTablesAreRefusedAndLeftUntouched) {
 // Thousands of damaged copies: truncations, flipped bytes in the footer and the
 // field table, and random bytes; none may crash, overrun or hang.
 TEST(GbnTableTest, DamagedCopiesNeverCrash) {
-    const std::vector<uint8_t> good = Build(kVoices, true);
+    const std::vector<uint8_t> good = testgbn::Table(kVoices, true);
     uint32_t state = 12345;
     auto next = [&state] {
         state ^= state << 13;
