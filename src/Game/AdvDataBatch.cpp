@@ -61,6 +61,19 @@ void FreeBlock(void* block) {
     if (block) MemoryAreas::FreeInterface(block);
 }
 
+// Frees every item of a batch in one walk, without relinking them one by one.
+void FreeItemsOf(Batch* batch) {
+    Batch_item* item = batch->headItem.next;
+    while (item && item != &batch->tailItem) {
+        Batch_item* next = item->next;
+        for (char* text : item->texts)
+            FreeBlock(text);
+        FreeBlock(item);
+        item = next;
+    }
+    InitItemList(batch);
+}
+
 }  // namespace
 
 BatchProc advDataBatchProcTable[kBatchCodeCount] = {
@@ -266,19 +279,6 @@ void advDataBatchFreeItem(Batch_item* item) {
     item->previous->next = item->next;
     item->next->previous = item->previous;
     FreeBlock(item);
-}
-
-// Frees every item of a batch in one walk, without relinking them one by one.
-static void FreeItemsOf(Batch* batch) {
-    Batch_item* item = batch->headItem.next;
-    while (item && item != &batch->tailItem) {
-        Batch_item* next = item->next;
-        for (char* text : item->texts)
-            FreeBlock(text);
-        FreeBlock(item);
-        item = next;
-    }
-    InitItemList(batch);
 }
 
 void advDataBatchFree(Batch* batch) {
