@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ApplicationLayer/Win32/IniFile.h"
+#include "ApplicationLayer/Win32/XactCore.h"
 #include "ApplicationLayer/Win32/stubs/GraphicsStub.h"
 #include "ApplicationLayer/Win32/stubs/InputStub.h"
 #include "ApplicationLayer/Win32/stubs/MediaPauseStub.h"
