@@ -8,9 +8,9 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libx11-dev libglew-dev libgl-dev libgl1-mesa-dri
   libsimpleini-dev libfaudio-dev
-  libssl-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libfreetype-dev libpng-dev zlib1g-dev
+  libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )

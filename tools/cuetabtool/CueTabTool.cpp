@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Md5Digest.h"
+#include "ApplicationLayer/Win32/Md5.h"
 #include "common/ByteWriter.h"
 
 namespace {
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(image)),
                                          std::istreambuf_iterator<char>());
         uint8_t digest[kMd5DigestSize];
-        if (!Md5Digest(bytes.data(), bytes.size(), digest)) return Fail("digest failed");
+        Md5Digest(bytes.data(), bytes.size(), digest);
         if (entries > 0xFFFF) return Fail("more than 65535 cue names");
         index.u16(static_cast<uint16_t>(entries));
         hashes.raw(digest, sizeof digest).u16(static_cast<uint16_t>(entries));

@@ -84,23 +84,31 @@ void MD_tbxAtomEx_LoadTables() {
     if (!archive.Open(kTableArchive)) return;
 
     const std::vector<uint8_t> index = ReadTableFile(archive, "SeHashIndex.dat");
-    ByteReader indexIn(index.data(), index.size());
-    for (size_t i = 0; i < index.size() / 2; ++i) gTables.hashIndex.push_back(indexIn.u16());
-
     const std::vector<uint8_t> list = ReadTableFile(archive, "SeHashList.dat");
+    const std::vector<uint8_t> names = ReadTableFile(archive, "WavNameList.dat");
+    archive.Close();
+    gTables = AtomExParseTables(index, list, names);
+}
+
+AtomExCueTables AtomExParseTables(const std::vector<uint8_t>& index,
+                                  const std::vector<uint8_t>& list,
+                                  const std::vector<uint8_t>& names) {
+    AtomExCueTables tables;
+    ByteReader indexIn(index.data(), index.size());
+    for (size_t i = 0; i < index.size() / 2; ++i) tables.hashIndex.push_back(indexIn.u16());
+
     ByteReader listIn(list.data(), list.size());
     for (size_t i = 0; i < list.size() / kHashRecordSize; ++i) {
         AtomExCueTables::HashRecord record{};
         listIn.bytes(record.digest, kMd5DigestSize);
         record.index = listIn.u16();
-        gTables.hashList.push_back(record);
+        tables.hashList.push_back(record);
     }
 
-    const std::vector<uint8_t> names = ReadTableFile(archive, "WavNameList.dat");
     ByteReader namesIn(names.data(), names.size());
     for (size_t i = 0; i < names.size() / kNameEntrySize; ++i)
-        gTables.names.emplace_back(namesIn.fixedString(kNameEntrySize));
-    archive.Close();
+        tables.names.emplace_back(namesIn.fixedString(kNameEntrySize));
+    return tables;
 }
 
 void MD_tbxAtomEx_DoWork() {
@@ -118,7 +126,9 @@ AtomExAcbHandle* MD_tbxAtomExAcb_LoadAcbData(const void* image, int32_t size, co
     (void)binder, (void)waveBankName, (void)work, (void)workSize;
     Enter("MD_tbxAtomExAcb_LoadAcbData");
     auto* acb = new AtomExAcbHandle{};
-    Md5Digest(image, image != nullptr && size > 0 ? static_cast<size_t>(size) : 0, acb->digest);
+    static const uint8_t kEmpty = 0;
+    const bool whole = image != nullptr && size > 0;
+    Md5Digest(whole ? image : &kEmpty, whole ? static_cast<size_t>(size) : 0, acb->digest);
     acb->index = -1;
     for (const AtomExCueTables::HashRecord& record : gTables.hashList) {
         if (std::memcmp(record.digest, acb->digest, kMd5DigestSize) == 0) {

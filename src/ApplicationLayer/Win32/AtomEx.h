@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Md5Digest.h"
+#include "ApplicationLayer/Win32/Md5.h"
 
 // One loaded cue sheet.
 struct AtomExAcbHandle {
@@ -87,5 +87,10 @@ struct AtomExCueTables {
     std::vector<std::string> names;    // WavNameList.dat
 };
 const AtomExCueTables& AtomExTables();
+// The three table files into tables: counts rounded down to whole records, names
+// cut at their first zero byte or at 64 bytes.
+AtomExCueTables AtomExParseTables(const std::vector<uint8_t>& index,
+                                  const std::vector<uint8_t>& list,
+                                  const std::vector<uint8_t>& names);
 // The player table (all 128 records).
 AtomExPlayerRecord* AtomExPlayers();
