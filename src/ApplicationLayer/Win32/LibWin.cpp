@@ -14,6 +14,7 @@
 #include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
 #include "ApplicationLayer/Win32/IniFile.h"
 #include "ApplicationLayer/Win32/Win32ShaderProgram.h"
+#include "ApplicationLayer/Win32/XactCore.h"
 #include "ApplicationLayer/Win32/stubs/GraphicsStub.h"
 #include "ApplicationLayer/Win32/stubs/InputStub.h"
 #include "ApplicationLayer/Win32/stubs/MediaPauseStub.h"

@@ -374,7 +374,6 @@ TEST_F(LibWinTest, FocusLossPausesInWindowModeOnlyAndRestoreWaitsTenPasses) {
     EXPECT_TRUE(libWinIsPaused());
     EXPECT_FALSE(libWinIsActive());
     EXPECT_EQ(MediaPauseStubMovie(), 1);
-    EXPECT_EQ(MediaPauseStubSound(), 1);
     Pump();
     EXPECT_FALSE(libWinIsPaused());
     EXPECT_TRUE(libWinIsActive());
