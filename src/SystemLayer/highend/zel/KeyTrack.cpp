@@ -144,6 +144,16 @@ void Fill4(float* out, float value) {
     out[0] = out[1] = out[2] = out[3] = value;
 }
 
+// A track record's vector into out (1), or zeros without a record (-1).
+int32_t CopyVector(const float* vector, float* out) {
+    if (vector == nullptr) {
+        Fill4(out, 0.0f);
+        return -1;
+    }
+    std::memcpy(out, vector, sizeof(float) * 4);
+    return 1;
+}
+
 }  // namespace
 
 bool KeyTrackOpenSet(const void* image, size_t imageSize, uint64_t setOffset, KeyTrackSet* set) {
@@ -302,20 +312,10 @@ bool KeyTrackEvaluate(const KeyTrackSet* set, KeyTrackState* state, int32_t trac
 
 int32_t KeyTrackGetVectorA(const KeyTrackSet* set, int32_t track, float* out) {
     TrackRecord record;
-    if (!ReadTrack(set, track, &record)) {
-        Fill4(out, 0.0f);
-        return -1;
-    }
-    std::memcpy(out, record.vectorA, sizeof record.vectorA);
-    return 1;
+    return CopyVector(ReadTrack(set, track, &record) ? record.vectorA : nullptr, out);
 }
 
 int32_t KeyTrackGetVectorB(const KeyTrackSet* set, int32_t track, float* out) {
     TrackRecord record;
-    if (!ReadTrack(set, track, &record)) {
-        Fill4(out, 0.0f);
-        return -1;
-    }
-    std::memcpy(out, record.vectorB, sizeof record.vectorB);
-    return 1;
+    return CopyVector(ReadTrack(set, track, &record) ? record.vectorB : nullptr, out);
 }

@@ -50,6 +50,20 @@ int32_t SectionRecords(LrdImage image, int32_t n, uint32_t recordSize, uint32_t*
     return view.table(entry.offset, static_cast<uint32_t>(entry.count), recordSize).ok() ? entry.count : -1;
 }
 
+// Record index of a counted section as a view of its bytes, with its offset in the file;
+// a failed view for an index outside the section.
+ByteReader RecordView(LrdImage image, int32_t section, uint32_t recordSize, int32_t index, uint64_t* at) {
+    uint32_t offset = 0;
+    const int32_t count = SectionRecords(image, section, recordSize, &offset);
+    ByteReader view = View(image);
+    if (index < 0 || index >= count) {
+        view.fail();
+        return view;
+    }
+    *at = offset + uint64_t{recordSize} * static_cast<uint32_t>(index);
+    return view.sub(*at, recordSize);
+}
+
 // The positions of the file-name part of path and of its extension's dot (npos without
 // one). A lead byte of a double-byte character takes the byte after it along.
 struct NameParts {
@@ -141,12 +155,9 @@ int32_t LrdAnimationCount(LrdImage image) {
 }
 
 bool LrdReadAnimation(LrdImage image, int32_t index, LrdAnimation* animation) {
-    uint32_t offset = 0;
-    const int32_t count = SectionRecords(image, kLrdSectionAnimations, kLrdAnimationSize, &offset);
-    if (index < 0 || index >= count) return false;
-    ByteReader view = View(image);
-    ByteReader r = view.sub(offset + uint64_t{kLrdAnimationSize} * static_cast<uint32_t>(index),
-                            kLrdAnimationSize);
+    uint64_t at = 0;
+    ByteReader r = RecordView(image, kLrdSectionAnimations, kLrdAnimationSize, index, &at);
+    if (!r.ok()) return false;
     LrdAnimation read{};
     read.kind = static_cast<int32_t>(r.u32At(kAnimKindAt));
     read.flags = r.u32At(kAnimFlagsAt);
@@ -167,12 +178,9 @@ int32_t LrdResourceCount(LrdImage image) {
 }
 
 bool LrdReadResource(LrdImage image, int32_t index, LrdResource* resource) {
-    uint32_t offset = 0;
-    const int32_t count = SectionRecords(image, kLrdSectionResources, kLrdResourceSize, &offset);
-    if (index < 0 || index >= count) return false;
-    ByteReader view = View(image);
-    const uint64_t at = offset + uint64_t{kLrdResourceSize} * static_cast<uint32_t>(index);
-    ByteReader r = view.sub(at, kLrdResourceSize);
+    uint64_t at = 0;
+    ByteReader r = RecordView(image, kLrdSectionResources, kLrdResourceSize, index, &at);
+    if (!r.ok()) return false;
     LrdResource read{};
     read.offset = static_cast<uint32_t>(at);
     CopyField(r, kLrdNameSize, read.name);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "keytrack/KeyTrackBuilder.h"
+#include "support/ExactBuffer.h"
 
 namespace {
 
@@ -42,16 +43,10 @@ keytrack::Track MakeTrack(float defaultValue, uint32_t flags = 0) {
 }
 
 // A set's bytes in a block of exactly their size, so a read past the end is caught.
-class Image {
+class Image : public ExactBuffer {
 public:
-    explicit Image(const std::vector<uint8_t>& bytes) : size_(bytes.size()), data_(new uint8_t[size_]) {
-        std::memcpy(data_.get(), bytes.data(), size_);
-    }
-    bool Open(KeyTrackSet* set) const { return KeyTrackOpenSet(data_.get(), size_, 0, set); }
-
-private:
-    size_t size_;
-    std::unique_ptr<uint8_t[]> data_;
+    using ExactBuffer::ExactBuffer;
+    bool Open(KeyTrackSet* set) const { return KeyTrackOpenSet(data(), size(), 0, set); }
 };
 
 class KeyTrackTest : public ::testing::Test {

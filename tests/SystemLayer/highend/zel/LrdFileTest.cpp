@@ -8,21 +8,15 @@
 #include <vector>
 
 #include "lrd/LrdWriter.h"
+#include "support/ExactBuffer.h"
 
 namespace {
 
 // A file's bytes in a block of exactly their size, so a read past the end is caught.
-class Image {
+class Image : public ExactBuffer {
 public:
-    explicit Image(const std::vector<uint8_t>& bytes) : size_(bytes.size()), data_(new uint8_t[size_ > 0 ? size_ : 1]) {
-        if (size_ > 0) std::memcpy(data_.get(), bytes.data(), size_);
-    }
-    LrdImage view() const { return {data_.get(), size_}; }
-    uint8_t* data() { return data_.get(); }
-
-private:
-    size_t size_;
-    std::unique_ptr<uint8_t[]> data_;
+    using ExactBuffer::ExactBuffer;
+    LrdImage view() const { return {data(), size()}; }
 };
 
 void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
