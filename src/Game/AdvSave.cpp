@@ -86,14 +86,18 @@ void WriteHeader(uint8_t* image, uint32_t size, const HeaderWord (&words)[N]) {
         header.PutU32(word.offset, word.value);
 }
 
-// True when the file has the image's size and every header word of the layout.
+// Copies the file into the image when it has the image's size and every header word
+// of the layout; false otherwise, the image unchanged.
 template <size_t N>
-bool MatchesLayout(const void* bytes, size_t size, uint32_t total, const HeaderWord (&words)[N]) {
-    if (!bytes || size != total) return false;
+bool AcceptFile(uint8_t* image, uint32_t total, const HeaderWord (&words)[N], const void* bytes,
+                size_t size) {
+    if (!image || !bytes || size != total) return false;
     ByteReader reader(bytes, size);
     for (const HeaderWord& word : words)
         if (reader.u32At(word.offset) != word.value) return false;
-    return reader.ok();
+    if (reader.failed()) return false;
+    std::memcpy(image, bytes, size);
+    return true;
 }
 
 // Allocates an image of the layout's size, replacing an earlier one.
@@ -267,21 +271,15 @@ uint8_t* advSaveGetSystemData(uint32_t* size) {
 }
 
 bool advSaveAcceptGameData(const void* bytes, size_t size) {
-    if (!gGame.data) return false;
     HeaderWord words[10];
     GameHeader(gGame.layout, words);
-    if (!MatchesLayout(bytes, size, gGame.layout.totalSize, words)) return false;
-    std::memcpy(gGame.data, bytes, size);
-    return true;
+    return AcceptFile(gGame.data, gGame.layout.totalSize, words, bytes, size);
 }
 
 bool advSaveAcceptSystemData(const void* bytes, size_t size) {
-    if (!gSystem.data) return false;
     HeaderWord words[13];
     SystemHeader(gSystem.layout, words);
-    if (!MatchesLayout(bytes, size, gSystem.layout.totalSize, words)) return false;
-    std::memcpy(gSystem.data, bytes, size);
-    return true;
+    return AcceptFile(gSystem.data, gSystem.layout.totalSize, words, bytes, size);
 }
 
 uint8_t* advSaveGetGameExtra() {

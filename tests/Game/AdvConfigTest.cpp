@@ -150,8 +150,10 @@ TEST_F(ConfigTest, ApplyPushesLevelsAndKeyBindings) {
 TEST(ConfigWithoutImage, GettersAnswerZeroAndSettersDoNothing) {
     const testchild::Result run = testchild::Run([] {
         std::string report;
-        if (MemoryAreas::Initialize() < 0) return std::string("no heaps");
-        StubRecordCalls(true);
+        // A system image the heap cannot hold leaves none.
+        if (!AdvSaveTestEngine()) return std::string("no engine");
+        if (advSaveCreateSystemData(71952, 1024, 64, 1024, 3000000)) return std::string("made");
+        StubClearCalls();
         advConfigSetBgmVolume(50);
         advConfigSetTextSpeed(3);
         advConfigSetKeyAssign(0, 4);
@@ -172,8 +174,7 @@ TEST(ConfigWithoutImage, GettersAnswerZeroAndSettersDoNothing) {
         report += "any " + std::to_string(advConfigIsAnyVoiceOn()) + "\n";
         report += "applied " + std::to_string(StubCalls().size()) + "\n";
         report += std::string("areas ") +
-                  (advSaveGetConfig() || advSaveGetGameState() || advSaveGetGameExtra() ||
-                           advSaveGetSystemExtra() || advSaveGetSystemVariables()
+                  (advSaveGetConfig() || advSaveGetSystemExtra() || advSaveGetSystemVariables()
                        ? "some"
                        : "none") +
                   "\n";

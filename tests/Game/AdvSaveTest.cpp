@@ -67,6 +67,20 @@ TEST(SaveLayout, SizesThatDoNotFit32BitsAreRefused) {
     EXPECT_EQ(system.variableSize, 4u);  // one switch word even without switches
 }
 
+TEST_F(SaveTest, AnImageTheHeapCannotHoldLeavesNoImage) {
+    // 3,000,000 read-text entries need 216 MB, more than the resource heap holds.
+    EXPECT_FALSE(advSaveCreateSystemData(71952, 1024, 64, 1024, 3000000));
+    uint32_t size = 1;
+    EXPECT_EQ(advSaveGetSystemData(&size), nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(advSaveGetConfig(), nullptr);
+    EXPECT_EQ(advSaveGetSystemLayout(), nullptr);
+    EXPECT_FALSE(advSaveCheckReadFlag(1, "a", 0, 0, 1));
+    EXPECT_EQ(advDataFlagGet(kAdvFlagSystemParam, 0), 0);
+    // The game image is untouched.
+    EXPECT_NE(advSaveGetGameState(), nullptr);
+}
+
 class AcceptTest : public SaveTest {};
 
 TEST_F(AcceptTest, AGoodFileIsTakenAndADamagedOneLeavesTheImage) {
