@@ -5,6 +5,7 @@
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvHost.h"
+#include "Game/AdvSave.h"
 #include "Game/stubs/AdvBlackoutStub.h"
 #include "Game/stubs/AdvCameraStub.h"
 #include "Game/stubs/AdvCharaStub.h"
@@ -35,12 +36,12 @@ uint8_t* EntryAt(const AdvBackLogRing& ring, int32_t index) {
     return ring.base + static_cast<size_t>(index) * ring.entrySize;
 }
 
-// The two variable blocks come with the save images; until they exist an entry
-// holds none.
+// An entry is as large as the game image's state area, whose two variable blocks it
+// holds; before the game image exists it holds none.
 uint32_t VariableBytes() {
-    return 0;
+    const uint32_t state = advSaveGetGameStateSize();
+    return state > kAdvSnapshotFixedSize ? state - kAdvSnapshotFixedSize : 0;
 }
-void CopyVariables(AdvImage&) {}
 
 // The entry as a checked image of one entry's size.
 AdvImage ImageOf(AdvStateSnapshot* entry) {
@@ -301,8 +302,7 @@ void advDataBackLogAddVoice(AdvStateSnapshot* entry, int32_t voiceId) {
 
 void advDataBackLogStoreVariables(AdvStateSnapshot* entry) {
     if (!entry) return;
-    AdvImage image = ImageOf(entry);
-    CopyVariables(image);
+    advSaveCopyVariables(entry, advDataBackLogGetEntrySize());
 }
 
 void advDataBackLogSetFlags(AdvStateSnapshot* entry, uint32_t flags) {

@@ -22,6 +22,11 @@ size_t CutAtCharacter(const char* text, size_t length, size_t room) {
 
 }  // namespace
 
+size_t AdvFieldTextLength(const char* text, size_t fieldSize) {
+    if (!text || fieldSize == 0) return 0;
+    return CutAtCharacter(text, std::strlen(text), fieldSize - 1);
+}
+
 bool AdvImage::Fits(size_t offset, size_t length) const {
     return RangeFits(offset, length, size_);
 }
@@ -57,8 +62,7 @@ void AdvImage::PutText(size_t offset, size_t fieldSize, const char* text) {
     if (fieldSize == 0 || !Fits(offset, fieldSize)) return;
     uint8_t* field = data_ + offset;
     std::memset(field, 0, fieldSize);
-    if (!text) return;
-    const size_t length = CutAtCharacter(text, std::strlen(text), fieldSize - 1);
+    const size_t length = AdvFieldTextLength(text, fieldSize);
     std::memcpy(field, text, length);
 }
 

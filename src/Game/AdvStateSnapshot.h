@@ -160,6 +160,10 @@ constexpr uint32_t kAdvPlayerNameSize = 64;
 constexpr uint32_t kAdvSaveNameSize = 256;
 static_assert(kAdvSlotName + kAdvSlotNameSize == AdvSnapRecordSize(AdvSnapField::TextSlots));
 
+// Bytes of text that a field of fieldSize bytes keeps: at most fieldSize - 1, never
+// splitting a double-byte character.
+size_t AdvFieldTextLength(const char* text, size_t fieldSize);
+
 // Little-endian fields of a byte image of known size. Every access is checked
 // against the image's size: a read outside answers 0 and a write outside does
 // nothing, so a bad offset can never reach beyond the image.
