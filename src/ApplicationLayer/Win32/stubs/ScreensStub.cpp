@@ -159,3 +159,7 @@ WindowRecord* confOpenWindowLow(const char* message, const ConfParam* param, con
     gConfParam = *param;
     return OpenStubWindow("uiConfWnd", message);
 }
+
+void strListLoad() {
+    StubCall("strListLoad");
+}

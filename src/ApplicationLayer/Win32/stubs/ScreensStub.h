@@ -1,5 +1,5 @@
 // Stand-in for the screens and the game flow until they land: the first tasks of the
-// game, which stand in the tree and do nothing yet.
+// game, which stand in the tree and do nothing yet, and the string lists.
 #pragma once
 
 // Creates "GameGlobal" under "gtfWork".
@@ -56,3 +56,6 @@ void confOpenWindowLowOnce(WindowRecord** slot, const char* message, const ConfP
 // The low two-button window ("uiConfWnd").
 WindowRecord* confOpenWindowLow(const char* message, const ConfParam* param, const char* first,
                                 const char* second);
+
+// Loads the string lists once (the database core calls it); recorded only.
+void strListLoad();
