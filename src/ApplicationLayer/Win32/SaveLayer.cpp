@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/SaveListDialog.h"
+#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
-#include "ApplicationLayer/Win32/stubs/KeyConfigStub.h"
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
-#include "ApplicationLayer/Win32/stubs/NovelCoreStub.h"
 #include "ApplicationLayer/Win32/stubs/PadStateStub.h"
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
@@ -20,11 +19,28 @@
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
+#include "SystemLayer/highend/zel/stubs/MultimediaVolumeStub.h"
 
 namespace {
 
-std::atomic<int32_t> gLanguage{1};
-std::atomic<uint8_t> gDlcScriptActive{0};
+const SlSaveImages* gImages = nullptr;
+
+uint8_t* GameImage(uint32_t* size) {
+    *size = 0;
+    return gImages != nullptr ? gImages->gameData(size) : nullptr;
+}
+
+uint8_t* SystemImage(uint32_t* size) {
+    *size = 0;
+    return gImages != nullptr ? gImages->systemData(size) : nullptr;
+}
+
+bool AcceptImage(bool system, const std::vector<uint8_t>& bytes) {
+    if (gImages == nullptr) return false;
+    return system ? gImages->acceptSystemData(bytes.data(), bytes.size())
+                  : gImages->acceptGameData(bytes.data(), bytes.size());
+}
+
 
 constexpr const char* kIconPath = "host0:/data/saveicon/icon_empty.png";
 constexpr const char* kRecordPrefix = "TEST";
@@ -62,7 +78,7 @@ void MakeParam(SaveDataParam* param, const char* prefix, int32_t slot, const cha
 // Sizes a flow's buffer to its image; false without an image.
 bool SizeBuffer(std::vector<uint8_t>* buffer, bool system) {
     uint32_t size = 0;
-    const uint8_t* image = system ? advSaveGetSystemData(&size) : advSaveGetGameData(&size);
+    const uint8_t* image = system ? SystemImage(&size) : GameImage(&size);
     if (image == nullptr || size == 0) return false;
     buffer->assign(size, 0);
     return true;
@@ -123,7 +139,7 @@ uint32_t SmpTask(TaskManager*, uint32_t message, Task*) {
         case 1: {
             MakeParam(&gSmp.param, gSmp.kind == 1 ? "SDataBP" : "SaveData", gSmp.startSlot, "", "");
             uint32_t size = 0;
-            uint8_t* image = advSaveGetGameData(&size);
+            uint8_t* image = GameImage(&size);
             int32_t started = -1;
             if (gSmp.mode == kSmpModeDialogLoad && SizeBuffer(&gDialogLoadBuffer, false)) {
                 started = utility->StartDialog(kSaveRequestDialog | kSaveRequestLoad, &gSmp.param,
@@ -196,10 +212,7 @@ uint32_t GameDataLoadTask(TaskManager*, uint32_t message, Task* task) {
         } else if (gSmp.chosenSlot < 1) {
             work->result = 1;
         } else {
-            work->result = advSaveAcceptGameData(gDialogLoadBuffer.data(),
-                                                 static_cast<uint32_t>(gDialogLoadBuffer.size()))
-                               ? 3
-                               : 2;
+            work->result = AcceptImage(false, gDialogLoadBuffer) ? 3 : 2;
         }
         work->state = 3;
     }
@@ -311,9 +324,10 @@ bool DecideOrClick() {
 }
 
 void ApplyVolumes() {
-    mmSetBGMVolume(advConfigGetBgmVolume() * 0.01f);
-    mmSetSEVolume(advConfigGetSeVolume() * 0.01f);
-    mmSetMOVIEVolume(advConfigGetMovieVolume() * 0.01f);
+    const bool images = gImages != nullptr;
+    mmSetBGMVolume(images ? gImages->bgmVolume() * 0.01f : 0.0f);
+    mmSetSEVolume(images ? gImages->seVolume() * 0.01f : 0.0f);
+    mmSetMOVIEVolume(images ? gImages->movieVolume() * 0.01f : 0.0f);
     // The novel's voice channels scale every voice by the voice byte themselves.
     mmSetVOICEVolume(1.0f);
 }
@@ -498,20 +512,8 @@ uint64_t SaveTimeKey(const SlotSaveTime& t) {
 
 }  // namespace
 
-int32_t SlGetLanguage() {
-    return gLanguage.load();
-}
-
-void SlSetLanguage(int32_t code) {
-    gLanguage.store(code);
-}
-
-bool SlGetDlcScriptActive() {
-    return gDlcScriptActive.load() != 0;
-}
-
-void SlSetDlcScriptActive(bool active) {
-    gDlcScriptActive.store(active ? 1 : 0);
+void SlSetSaveImages(const SlSaveImages* images) {
+    gImages = images;
 }
 
 void smpSaveDataUtility(int32_t mode, int32_t startSlot, int32_t kind, int32_t) {
@@ -592,7 +594,7 @@ bool SlSystemDataIsBusy(Task* task) {
 void SlSystemDataWrite() {
     IWinSaveDataUtility* utility = Direct();
     uint32_t size = 0;
-    const uint8_t* image = advSaveGetSystemData(&size);
+    const uint8_t* image = SystemImage(&size);
     if (utility == nullptr || image == nullptr) return;
     SaveDataParam param;
     MakeParam(&param, kSystemPrefix, 0, kSystemTitle, kSystemDetail);
@@ -611,7 +613,9 @@ int32_t SlSystemDataRead() {
     while (utility->IsBusy()) usleep(50);  // the worker's last words are written
     const int32_t result = utility->GetResult();
     if (result == kSaveResultOk) {
-        advSaveAcceptSystemData(gSystemBuffer.data(), static_cast<uint32_t>(gSystemBuffer.size()));
+        if (!AcceptImage(true, gSystemBuffer))
+            std::fprintf(stderr, "save: %ssystemData_0000.sav is not system data of this game\n",
+                         SaveFolderForLanguage(SlGetLanguage()));
     } else if (result == kSaveResultDamaged || result > 0) {
         std::fprintf(stderr, "save: %ssystemData_0000.sav is damaged; starting with new system data\n",
                      SaveFolderForLanguage(SlGetLanguage()));

@@ -6,11 +6,31 @@
 // the main thread; the file work is the save-data utility's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
 
 struct Task;
+
+// The novel engine's save images as the save layer sees them. The game installs
+// them at start-up (the port layer cannot call up into the game); until then the
+// layer has no image, and a load or save of one does nothing.
+struct SlSaveImages {
+    // The image and its size, null without one.
+    uint8_t* (*gameData)(uint32_t* size);
+    uint8_t* (*systemData)(uint32_t* size);
+    // Take a loaded file into the image; false, the image unchanged, when it is not
+    // one of the image's layout.
+    bool (*acceptGameData)(const void* bytes, size_t size);
+    bool (*acceptSystemData)(const void* bytes, size_t size);
+    // Configuration bytes of the system image, 0..100: music, sound effects, movie.
+    uint32_t (*bgmVolume)();
+    uint32_t (*seVolume)();
+    uint32_t (*movieVolume)();
+};
+// Null removes them.
+void SlSetSaveImages(const SlSaveImages* images);
 
 // The language code: 0 Japanese, 1 English, 4 Chinese; 1 until start-up sets it.
 int32_t SlGetLanguage();

@@ -8,10 +8,11 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
-#include "ApplicationLayer/Win32/stubs/NovelCoreStub.h"
 #include "ApplicationLayer/Win32/stubs/PadStateStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
@@ -19,9 +20,54 @@
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "support/FakeInputBackend.h"
 #include "support/SaveFixture.h"
 
 namespace {
+
+// The game's image sizes and where the configuration block sits in the system image.
+constexpr uint32_t kGameSize = 35620;
+constexpr uint32_t kSystemSize = 797572;
+constexpr size_t kConfigOffset = 52;
+constexpr const char* kSettingsFile = "VelmoraMiro.ini";
+
+// Save images as the game installs them: any file of the image's size is taken.
+struct TestImages {
+    std::vector<uint8_t> game, system;
+    void Reset() {
+        game.assign(kGameSize, 0);
+        system.assign(kSystemSize, 0);
+        const uint8_t defaults[] = {30, 50, 100, 50};
+        std::copy(std::begin(defaults), std::end(defaults), system.begin() + kConfigOffset);
+    }
+};
+TestImages gImages;
+
+uint8_t* Image(std::vector<uint8_t>& image, uint32_t* size) {
+    *size = static_cast<uint32_t>(image.size());
+    return image.data();
+}
+bool Accept(std::vector<uint8_t>& image, const void* bytes, size_t size) {
+    if (size != image.size()) return false;
+    std::memcpy(image.data(), bytes, size);
+    return true;
+}
+const SlSaveImages kImages = {
+    [](uint32_t* size) { return Image(gImages.game, size); },
+    [](uint32_t* size) { return Image(gImages.system, size); },
+    [](const void* bytes, size_t size) { return Accept(gImages.game, bytes, size); },
+    [](const void* bytes, size_t size) { return Accept(gImages.system, bytes, size); },
+    []() -> uint32_t { return gImages.system[kConfigOffset]; },
+    []() -> uint32_t { return gImages.system[kConfigOffset + 1]; },
+    []() -> uint32_t { return gImages.system[kConfigOffset + 3]; },
+};
+
+uint8_t* TestSystemImage(uint32_t* size) {
+    return Image(gImages.system, size);
+}
+uint8_t* TestGameImage(uint32_t* size) {
+    return Image(gImages.game, size);
+}
 
 constexpr const char* kSystemData = "SaveData/CN/systemData_0000.sav";
 constexpr const char* kSystemSlot = "SaveData/CN/systemData_0000.savslot";
@@ -47,7 +93,8 @@ protected:
         MkPadInitialize();
         StubWindowsReset();
         StubConfSetAnswer(1);
-        StubSaveImagesReset();
+        gImages.Reset();
+        SlSetSaveImages(&kImages);
         FrameRateStubSet(60.0f, 1.0f);
         *GetTouchEmulation() = TouchEmulation{-1.0f, -1.0f, 0, {}, {}};
         StubClearCalls();
@@ -57,6 +104,10 @@ protected:
         for (Task* task : tasks) KillTask(task);
         Frame();
         StubRecordCalls(false);
+        SlSetSaveImages(nullptr);
+        KeyConfigSetsClear();
+        InputDevicesDestroy();
+        PadEmulationReset();
         SaveFixture::TearDown();
         SlSetLanguage(1);
     }
@@ -98,8 +149,8 @@ protected:
     }
     // A valid system-data pair whose configuration bytes are these.
     void PlantSystemData(const std::vector<uint8_t>& config) {
-        std::vector<uint8_t> image(kStubSystemDataSize, 0x5A);
-        std::copy(config.begin(), config.end(), image.begin() + kStubConfigOffset);
+        std::vector<uint8_t> image(kSystemSize, 0x5A);
+        std::copy(config.begin(), config.end(), image.begin() + kConfigOffset);
         SaveSlotSpec system;
         system.prefix = "systemData";
         system.slot = 0;
@@ -136,10 +187,12 @@ TEST_F(SaveLayerTest, AFirstRunAsksItsQuestionsAndWritesTheSystemData) {
     EXPECT_EQ(trace.messages, (std::vector<int>{24, 26, 35, 69, 70, 36, 28}));
     EXPECT_TRUE(Has(trace, "confOpenWindowLow SYSTEM 70 [OPTION 186|OPTION 187]"));
     EXPECT_EQ(SlotVerify("systemData", 0, nullptr), kSlotValid);
-    EXPECT_EQ(File(kSystemData).size(), kStubSystemDataSize);
+    EXPECT_EQ(File(kSystemData).size(), kSystemSize);
 }
 
 TEST_F(SaveLayerTest, TheQuestionsAnswersReachTheKeyConfigurationAndMovieResolution) {
+    FakeInputBackend devices;
+    stmCtrlSetSamplingMode();  // the keyboard and mouse set is active
     const struct {
         int32_t answer;
         bool keysSaved;
@@ -147,11 +200,10 @@ TEST_F(SaveLayerTest, TheQuestionsAnswersReachTheKeyConfigurationAndMovieResolut
     } cases[] = {{1, true, "UtilMovieSetResolution 2"}, {-1, false, "UtilMovieSetResolution 1"}};
     for (const auto& c : cases) {
         storage.files.clear();
-        StubClearCalls();
         StubConfSetAnswer(c.answer);
         const BootTrace trace = Boot();
         ASSERT_TRUE(trace.done) << c.answer;
-        EXPECT_EQ(Has(trace, "KeyConfigSave"), c.keysSaved) << c.answer;
+        EXPECT_EQ(SaveFixture::Has(kSettingsFile), c.keysSaved) << c.answer;  // the bindings were written
         EXPECT_TRUE(Has(trace, c.resolution)) << c.answer;
         EXPECT_TRUE(Has(trace, "UtilMovieSaveResolution")) << c.answer;
     }
@@ -168,9 +220,9 @@ TEST_F(SaveLayerTest, ASecondBootLoadsTheSystemDataAndSetsTheVolumes) {
     EXPECT_TRUE(Has(trace, "mmSetMOVIEVolume 0.44"));
     EXPECT_TRUE(Has(trace, "mmSetVOICEVolume 1.00"));
     uint32_t size = 0;
-    const uint8_t* image = advSaveGetSystemData(&size);
+    const uint8_t* image = TestSystemImage(&size);
     EXPECT_EQ(image[0], 0x5A);
-    EXPECT_EQ(image[kStubConfigOffset + 2], 33);
+    EXPECT_EQ(image[kConfigOffset + 2], 33);
 }
 
 TEST_F(SaveLayerTest, AFailingRequestBeforeTheReadShowsMessage27) {
@@ -253,13 +305,13 @@ TEST_F(SaveLayerTest, ADamagedSystemDataPairTakesTheFirstRunPathAndIsKept) {
     EXPECT_EQ(File(std::string(kSystemData) + ".damaged"), damaged);
     EXPECT_EQ(SlotVerify("systemData", 0, nullptr), kSlotValid);
     uint32_t size = 0;
-    EXPECT_NE(advSaveGetSystemData(&size)[0], 0x5A);  // nothing of the damaged file was taken
+    EXPECT_NE(TestSystemImage(&size)[0], 0x5A);  // nothing of the damaged file was taken
 }
 
 TEST_F(SaveLayerTest, TheDialogLoadAnswersCancelledLoadedOrFailed) {
     SaveSlotSpec slot;
     slot.slot = 4;
-    const std::vector<uint8_t> image = SaveTestImage(kStubGameDataSize, 9);
+    const std::vector<uint8_t> image = SaveTestImage(kGameSize, 9);
     Plant(slot, image);
 
     Task* cancelled = SlGameDataLoad(nullptr, 2);
@@ -272,7 +324,7 @@ TEST_F(SaveLayerTest, TheDialogLoadAnswersCancelledLoadedOrFailed) {
     RunGameTask(loaded, Choose(3, MkPadDecideMask));
     EXPECT_EQ(SlGameDataGetResult(loaded), 3);
     uint32_t size = 0;
-    const uint8_t* game = advSaveGetGameData(&size);
+    const uint8_t* game = TestGameImage(&size);
     EXPECT_TRUE(std::equal(image.begin(), image.end(), game));
 
     Task* failed = SlGameDataLoad(nullptr, 2);
@@ -329,21 +381,34 @@ TEST_F(SaveLayerTest, ALongTitleIsCutAtACharacterBoundary) {
 }
 
 TEST_F(SaveLayerTest, KillingTheDialogTaskWaitsForItsWorker) {
-    storage.beforeWrite = [](const char*) { usleep(3000); };
+    std::atomic<bool> writing{false}, release{false};
+    storage.beforeWrite = [&](const char*) {
+        writing.store(true);
+        while (!release.load()) usleep(200);
+    };
     SaveText text = {};
     Task* saved = SlGameDataSave(nullptr, 2, &text);
     tasks.push_back(saved);
     auto choose = Choose(0, MkPadDecideMask);
-    for (int frame = 0; frame < 2000; ++frame) {
+    for (int frame = 0; frame < 5000 && !writing.load(); ++frame) {
         choose(frame);
         Frame();
         MkPadGetState(0)->pressed = 0;
-        if (storage.written.size() >= 1) break;  // the worker writes now
+        usleep(100);
     }
+    ASSERT_TRUE(writing.load());
+    Task* utilityTask = nullptr;
     for (uint32_t i = 0; i < CountChildTasks(nullptr); ++i) {
         Task* child = GetChildTask(nullptr, i);
-        if (std::string(GetTaskName(child)) == "smpSaveDataUtility") KillTask(child);
+        if (std::string(GetTaskName(child)) == "smpSaveDataUtility") utilityTask = child;
     }
+    ASSERT_NE(utilityTask, nullptr);
+    std::thread releaser([&] {
+        usleep(50000);
+        release.store(true);
+    });
+    KillTask(utilityTask);  // waits for the worker, which the releaser lets finish
+    releaser.join();
     Frame();
     EXPECT_FALSE(smpSaveDataUtilityIsRunning());
     EXPECT_EQ(SlotVerify("SaveData", 1, nullptr), kSlotValid);  // the save was finished
@@ -357,16 +422,16 @@ TEST_F(SaveLayerTest, TheNewestGameSaveLoadsTheLowerSlotOnATie) {
     older.slot = 2;
     a.year = b.year = 2027;
     older.year = 2026;
-    Plant(a, SaveTestImage(kStubGameDataSize, 1));
-    Plant(b, SaveTestImage(kStubGameDataSize, 2));
-    Plant(older, SaveTestImage(kStubGameDataSize, 3));
+    Plant(a, SaveTestImage(kGameSize, 1));
+    Plant(b, SaveTestImage(kGameSize, 2));
+    Plant(older, SaveTestImage(kGameSize, 3));
     ASSERT_TRUE(SlLoadNewestGameData());
     while (SaveDataUtilityDirect()->IsBusy()) usleep(100);
     EXPECT_EQ(SlNewestGameDataSlot(), 5);
     uint32_t size = 0;
     const uint8_t* newest = SlNewestGameData(&size);
-    ASSERT_EQ(size, kStubGameDataSize);
-    const std::vector<uint8_t> expected = SaveTestImage(kStubGameDataSize, 2);
+    ASSERT_EQ(size, kGameSize);
+    const std::vector<uint8_t> expected = SaveTestImage(kGameSize, 2);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), newest));
 }
 
@@ -380,7 +445,7 @@ TEST_F(SaveLayerTest, DamagedSystemDataAndSlotSetsNeverReachTheImages) {
     const std::string goodSlot = File(kSystemSlot);
     const std::string goodData = File(kSystemData);
     for (int round = 0; round < 120; ++round) {
-        StubSaveImagesReset();
+        gImages.Reset();
         storage.files.clear();
         std::string slotFile = goodSlot, dataFile = goodData;
         switch (round % 4) {
@@ -396,7 +461,7 @@ TEST_F(SaveLayerTest, DamagedSystemDataAndSlotSetsNeverReachTheImages) {
         testing::internal::GetCapturedStderr();
         ASSERT_TRUE(trace.done) << round;
         uint32_t size = 0;
-        const uint8_t* image = advSaveGetSystemData(&size);
+        const uint8_t* image = TestSystemImage(&size);
         const bool loaded = image[0] == 0x5A;
         EXPECT_EQ(loaded, SlotHeaderCheck(reinterpret_cast<const uint8_t*>(slotFile.data()),
                                           slotFile.size(), dataFile.data(), dataFile.size(),
@@ -410,7 +475,7 @@ TEST_F(SaveLayerTest, DamagedSystemDataAndSlotSetsNeverReachTheImages) {
             SaveSlotSpec spec;
             spec.slot = slot;
             spec.year = static_cast<uint16_t>(2020 + slot);
-            Plant(spec, SaveTestImage(kStubGameDataSize, static_cast<uint8_t>(slot)));
+            Plant(spec, SaveTestImage(kGameSize, static_cast<uint8_t>(slot)));
         }
         std::string& victim = File(round % 2 ? "SaveData/CN/SaveData_0008.sav"
                                              : "SaveData/CN/SaveData_0008.savslot");

@@ -37,26 +37,6 @@ int32_t mmGetSystemEffectHandle(int32_t instance, int32_t cue) {
     return 100 + cue;
 }
 
-namespace {
-void RecordVolume(const char* name, float volume) {
-    char line[64];
-    std::snprintf(line, sizeof(line), "%s %.2f", name, volume);
-    StubCall(line);
-}
-}  // namespace
-
-void mmSetBGMVolume(float volume) {
-    RecordVolume("mmSetBGMVolume", volume);
-}
-void mmSetSEVolume(float volume) {
-    RecordVolume("mmSetSEVolume", volume);
-}
-void mmSetVOICEVolume(float volume) {
-    RecordVolume("mmSetVOICEVolume", volume);
-}
-void mmSetMOVIEVolume(float volume) {
-    RecordVolume("mmSetMOVIEVolume", volume);
-}
 void UtilMovieSetResolution(int32_t value) {
     char line[48];
     std::snprintf(line, sizeof(line), "UtilMovieSetResolution %d", value);

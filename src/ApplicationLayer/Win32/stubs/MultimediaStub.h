@@ -23,11 +23,6 @@ void mmDoWork();
 // answers 100 + cue).
 int32_t mmGetSystemEffectHandle(int32_t instance, int32_t cue);
 
-// Volumes 0..1 and the movie resolution; each recorded with its value.
-void mmSetBGMVolume(float volume);
-void mmSetSEVolume(float volume);
-void mmSetVOICEVolume(float volume);
-void mmSetMOVIEVolume(float volume);
-// 0 to 2; other values are refused.
+// The movie resolution, 0 to 2 (other values are refused); recorded with its value.
 void UtilMovieSetResolution(int32_t value);
 void UtilMovieSaveResolution();

@@ -1,7 +1,0 @@
-#include "ApplicationLayer/Win32/stubs/KeyConfigStub.h"
-
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
-
-void KeyConfigSave() {
-    StubCall("KeyConfigSave");
-}
