@@ -177,6 +177,12 @@ void IWin32GraphicsDevice::Finalize() {
     CRenderTarget::Destroy(&offscreen_);
     currentTarget_ = nullptr;
     defaultColor_ = defaultDepth_ = nullptr;
+    // Nothing draws the clear triangle once the device has ended.
+    for (GpuMemHandle** block : {&clearVertices_, &clearIndices_}) {
+        GpuMemFunctions.free(*block);
+        GpuMemFunctions.handleDestroy(block);
+    }
+    clearVertexData_ = clearIndexData_ = nullptr;
 }
 
 void IWin32GraphicsDevice::Clear(uint32_t) {

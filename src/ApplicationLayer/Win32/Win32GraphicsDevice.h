@@ -187,6 +187,9 @@ public:
     CRenderTarget* GetCurrentRenderTarget() const { return currentTarget_; }
     CShaderSet* GetCurrentShaderSet() const { return currentSet_; }
     uint64_t GetElapsedMicroseconds() const { return elapsed_; }
+    // While set (the default), SetScissor takes 1920x1080 virtual-screen units; the
+    // device clears it around the scissors it sets for a target in pixels.
+    void SetScissorScaling(bool on) { scaleScissor_ = on ? 1 : 0; }
 
 private:
     bool CreateBuiltInSets();
