@@ -29,16 +29,11 @@ bool gfxCreateGpuMemLock() {
 }
 
 bool gfxCreateGraphicsDevice() {
-    void* nativeMemory = AllocateGraphicsObject<IWin32GraphicsDevice>("GraphicsDeviceNativeInstance");
-    if (!nativeMemory) return false;
-    IWin32GraphicsDevice* native = ConstructGraphicsObject<IWin32GraphicsDevice>(nativeMemory);
-    void* wrapperMemory = AllocateGraphicsObject<CGraphicsDevice>("GraphicsDeviceGlobalInstance");
-    if (!wrapperMemory) {
-        DestroyGraphicsObject(native);
-        return false;
-    }
-    gNativeDevice = native;
-    gDevice = ConstructGraphicsObject<CGraphicsDevice>(wrapperMemory, native);
+    CGraphicsDevice* device = CreateGraphicsPairNativeFirst<CGraphicsDevice, IWin32GraphicsDevice>(
+        "GraphicsDeviceNativeInstance", "GraphicsDeviceGlobalInstance");
+    if (!device) return false;
+    gDevice = device;
+    gNativeDevice = device->GetNative();
     return true;
 }
 

@@ -5,14 +5,8 @@ CMatrixStack* gMatrixStack = nullptr;
 }  // namespace
 
 CMatrixStack* CMatrixStack::Create() {
-    void* wrapperMemory = AllocateGraphicsObject<CMatrixStack>("MatrixStackGlobalInstance");
-    if (!wrapperMemory) return nullptr;
-    void* nativeMemory = AllocateGraphicsObject<IWin32MatrixStack>("MatrixStackNativeInstance");
-    if (!nativeMemory) {
-        gDefaultAllocHooks.free(wrapperMemory);
-        return nullptr;
-    }
-    return ConstructGraphicsObject<CMatrixStack>(wrapperMemory, ConstructGraphicsObject<IWin32MatrixStack>(nativeMemory));
+    return CreateGraphicsPairWrapperFirst<CMatrixStack, IWin32MatrixStack>("MatrixStackGlobalInstance",
+                                                                           "MatrixStackNativeInstance");
 }
 
 bool gfxCreateMatrixStack() {
