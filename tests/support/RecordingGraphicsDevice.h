@@ -13,11 +13,12 @@ namespace velmora::test {
 
 class RecordingGraphicsDevice : public IGraphicsDevice {
 public:
-    // Installs itself as the facade's device; the destructor removes it.
-    RecordingGraphicsDevice(float rate = 60.0f, float delta = 1.0f) : rate(rate), delta(delta) {
+    // Installs itself as the facade's device; the destructor puts back the one before.
+    RecordingGraphicsDevice(float rate = 60.0f, float delta = 1.0f)
+        : rate(rate), delta(delta), previous_(gfxGetGraphicsDevice()) {
         gfxUseGraphicsDevice(this);
     }
-    ~RecordingGraphicsDevice() override { gfxUseGraphicsDevice(nullptr); }
+    ~RecordingGraphicsDevice() override { gfxUseGraphicsDevice(previous_); }
 
     std::vector<std::string> calls;
     float rate;
@@ -77,6 +78,8 @@ public:
     float GetFrameDelta() const override { return delta; }
 
 private:
+    IGraphicsDevice* previous_;
+
     bool Note(const char* name, bool result = true) {
         calls.emplace_back(name);
         return result;
