@@ -16,11 +16,11 @@
 #include "ApplicationLayer/Win32/stubs/PadStateStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
-#include "SystemLayer/highend/zel/FrameRateStub.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/FakeInputBackend.h"
+#include "support/RecordingGraphicsDevice.h"
 #include "support/SaveFixture.h"
 
 namespace {
@@ -95,7 +95,7 @@ protected:
         StubConfSetAnswer(1);
         gImages.Reset();
         SlSetSaveImages(&kImages);
-        FrameRateStubSet(60.0f, 1.0f);
+        SetFrameRate(60.0f);
         *GetTouchEmulation() = TouchEmulation{-1.0f, -1.0f, 0, {}, {}};
         StubClearCalls();
         StubRecordCalls(true);
@@ -178,7 +178,14 @@ protected:
         };
     }
 
+    // The frame rate the device measured, which every timer of the layer follows.
+    void SetFrameRate(float rate) {
+        device.rate = rate;
+        device.delta = 60.0f / rate;
+    }
+
     std::vector<Task*> tasks;
+    velmora::test::RecordingGraphicsDevice device;
 };
 
 TEST_F(SaveLayerTest, AFirstRunAsksItsQuestionsAndWritesTheSystemData) {
@@ -268,7 +275,7 @@ TEST_F(SaveLayerTest, Message28EndsOnDecideOnALeftClickOrAfterFiveSeconds) {
 
 TEST_F(SaveLayerTest, TheSavedMessageStaysOneSecond) {
     for (float rate : {60.0f, 30.0f}) {
-        FrameRateStubSet(rate, 60.0f / rate);
+        SetFrameRate(rate);
         Task* task = SlSystemDataSave(nullptr, 0);
         int frames = 0;
         while (frames < 1000 && GetTaskState(task) == 4) {
@@ -438,7 +445,7 @@ TEST_F(SaveLayerTest, TheNewestGameSaveLoadsTheLowerSlotOnATie) {
 // Boots over damaged system data, and newest-save loads over damaged slot sets:
 // every boot ends, and an image is only ever filled from a valid pair.
 TEST_F(SaveLayerTest, DamagedSystemDataAndSlotSetsNeverReachTheImages) {
-    FrameRateStubSet(0.25f, 240.0f);  // each frame outlasts a message's timer
+    SetFrameRate(0.25f);  // each frame outlasts a message's timer
     StubConfSetAnswer(-1);
     std::mt19937 random(99);
     PlantSystemData({9, 9, 9, 9});
