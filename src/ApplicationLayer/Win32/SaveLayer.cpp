@@ -431,6 +431,7 @@ void BootStep(SystemDataWork* work) {
             ConfParam param;
             confInitParam(&param);
             param.word[16] = static_cast<uint32_t>(-1);
+            DebugPrint("boot: message %d\n", 69);
             confOpenWindowLowOnce(&work->question, strSystemGet(69), &param);
             work->state = kBootKeyAnswer;
             break;
@@ -449,6 +450,7 @@ void BootStep(SystemDataWork* work) {
             ConfParam param;
             confInitParam(&param);
             param.word[16] = 1;
+            DebugPrint("boot: message %d\n", 70);
             work->question =
                 confOpenWindowLow(strSystemGet(70), &param, strOptionGet(186), strOptionGet(187));
             work->state = kBootMovieAnswer;
