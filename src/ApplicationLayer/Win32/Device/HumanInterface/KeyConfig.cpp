@@ -5,7 +5,7 @@
 
 #include "ApplicationLayer/Win32/IniFile.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
-#include "ApplicationLayer/Win32/stubs/TouchEmulationStub.h"
+#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "platform/win32/Win32Thread.h"
 
 namespace {
