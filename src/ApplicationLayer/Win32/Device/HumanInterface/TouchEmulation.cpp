@@ -130,7 +130,8 @@ VirtualPoint CursorToVirtual(const prMouse* mouse) {
     } else {
         HWND window = libWinGetWork()->window;
         HWND front = GetForegroundWindow();
-        if (!window || (front != window && front != GetParent(window))) return kNone;
+        HWND parent = GetParent(window);
+        if (!window || !front || (front != window && front != parent)) return kNone;
         POINT origin{};
         RECT client{};
         if (!ClientToScreen(window, &origin) || !GetClientRect(window, &client)) return kNone;
