@@ -47,7 +47,7 @@ struct MkPadState {
     int32_t stickDirectionMode;
     int32_t resetWord;  // 1 after Reset
     int32_t bufferIndex;
-    uint32_t raw[2];      // raw button words, the current one at bufferIndex
+    uint32_t raw[2];       // raw button words, the current one at bufferIndex
     uint32_t repeatOwner;  // the one bit that may auto-repeat
     uint32_t held;
     uint32_t pressed;

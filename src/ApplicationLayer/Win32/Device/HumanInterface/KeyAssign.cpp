@@ -54,7 +54,8 @@ const prController* ActiveDevice() {
 
 // Scans count objects of one kind: an active one whose mark is clear is captured (a
 // later one overriding), an inactive one clears its mark.
-void ScanObjects(prController* device, int32_t type, int32_t count, uint8_t (&marks)[kAssignMarks]) {
+void ScanObjects(prController* device, int32_t type, int32_t count,
+                 uint8_t (&marks)[kAssignMarks]) {
     for (int32_t index = 0; index < count && index < kAssignMarks; ++index) {
         if (device->GetObjectValue(type, index) > 0.5f) {
             if (!marks[index]) gCapture.captured = {type, index};
@@ -121,7 +122,8 @@ void AssignKey(int32_t position, int32_t slot) {
 char* AssignKeyGetBindingName(int32_t entryId, int32_t slot, char* out, size_t outSize) {
     if (!out || !outSize) return out;
     const int32_t position = entryId - kAssignEntryIdBase;
-    const int32_t action = position >= 0 && position < kAssignPositions ? kPositionActions[position] : 0;
+    const int32_t action =
+        position >= 0 && position < kAssignPositions ? kPositionActions[position] : 0;
     const InputAction* record = KeyConfigAction(GetKeyConfigSets()->active, action);
     const InputBinding* binding = record ? record->bindings.At(slot) : nullptr;
     out[0] = 0;

@@ -47,8 +47,8 @@ int32_t UpdateButton(TouchEmulation& touch, int32_t i, uint8_t& b, uint32_t now)
     touch.releaseEvent[i] = touch.released[i] = touch.doubleClick[i] = 0;
     if (!touch.notHeld[i] && !down) {
         touch.releaseEvent[i] = touch.released[i] = 1;
-        const bool soon = touch.releaseTime[i] != 0 &&
-                          now - touch.releaseTime[i] <= touch.doubleClickTime;
+        const bool soon =
+            touch.releaseTime[i] != 0 && now - touch.releaseTime[i] <= touch.doubleClickTime;
         if (soon && !touch.moved) {
             touch.doubleClick[i] = 1;
             touch.releaseTime[i] = 0;

@@ -88,7 +88,7 @@ TEST_F(KeyAssignTest, BindingsAreReadWrittenAndNamedByPosition) {
     StartUp();
     EXPECT_EQ(BindingName(24, 0), "k Key");  // position 14: decide
     EXPECT_EQ(BindingName(24, 1), "Return Key");
-    EXPECT_EQ(BindingName(10, 1), "NONE");  // W has no second key
+    EXPECT_EQ(BindingName(10, 1), "NONE");             // W has no second key
     EXPECT_EQ(BindingName(9, 0), BindingName(18, 0));  // any other id: action 0, up
     EXPECT_EQ(BindingName(9, 0), "Up Key");
     int32_t type = -1;

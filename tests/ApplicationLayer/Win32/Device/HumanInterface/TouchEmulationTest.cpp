@@ -216,8 +216,8 @@ TEST_F(TouchEmulationTest, FullScreenMapsThroughTheLetterboxedPicture) {
         {2560, 1080, 1280, 540, 960.0f, 540.0f},
         {2560, 1080, 2558, 0, 1918.5f, 0.0f},
         {2560, 1080, 2559, 0, -1.0f, -1.0f},  // 1919.25: past the last column
-        {1280, 1024, 640, 32, 960.0f, 0.0f},      // the picture is 960 high, centred
-        {1280, 1024, 640, 20, -1.0f, -1.0f},      // on the bar above it
+        {1280, 1024, 640, 32, 960.0f, 0.0f},  // the picture is 960 high, centred
+        {1280, 1024, 640, 20, -1.0f, -1.0f},  // on the bar above it
         {1280, 1024, 0, 991, 0.0f, 1078.875f},
     };
     for (const auto& c : cases) {
