@@ -18,6 +18,7 @@
 #include "Game/Framework.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "platform/win32/Win32Dialog.h"
 #include "support/ChildProcess.h"
@@ -210,6 +211,8 @@ void HoldFree(void* buffer) {
 }
 // Queues the held load while GameSystemInitialize queues its own.
 void HoldWhileSystemLoads(const char* name) {
+    // The pad is set up before the primitive renderer.
+    if (std::string(name) == "gptInit" && MkPadGetState(0) != nullptr) StubCall("pad ready");
     if (gHoldLeft == 0 || std::string(name) != "wndLoadTexture 0 2 /OnMemory/CommonLayout1.tid")
         return;
     FsoCallbackBlock block = {};
@@ -358,8 +361,8 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
     EXPECT_EQ(Values(report, "root"), (Lines{"gtfWork 1", "gtfRender -1"}));
 
     // The framework's start, then the game system's loads, wait and start of the game.
-    const Lines order = {"MkPadInitialize",
-                         "gptInit",
+    const Lines order = {"gptInit",
+                         "pad ready",
                          "Ism2Global",
                          "wndLoadTexture 0 2 /OnMemory/CommonLayout1.tid",
                          "wndLoadTexture 1 0 /window/icon01.tid",

@@ -10,3 +10,6 @@ uint64_t GetTickCount64();
 DWORD timeGetTime();
 // The same clock's low 32 bits, as the input layer reads it.
 DWORD GetTickCount();
+
+// Test hook: while on, every clock reads this many milliseconds.
+void Win32SetClockOverride(bool on, uint64_t milliseconds);
