@@ -211,7 +211,7 @@ const ErrorCase kErrors[] = {
     {".links 1\nexport main\n  100 link1\n", "line 3: link 1 is not in the link table"},
     {"a:\nexport a\n", "line 2: \"a\" is defined twice"},
     {"export aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n", "line 1: export name longer than 31 bytes"},
-    {"export main\n  jump r0\n", "line 2: unknown action \"jump\""},
+    {"export main\n  leap r0\n", "line 2: unknown action \"leap\""},
     {"export main\n  set r0, 4294967296\n", "line 2: integer does not fit 32 bits"},
     {"export main\n  set r0, $t[1.5]\n.global t int 1 0\n", "line 2: a float, text, address or link cannot be an index"},
     {"export main\n  set r0, foo\n", "line 2: unknown operand \"foo\""},
