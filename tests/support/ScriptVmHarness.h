@@ -33,9 +33,3 @@ private:
     Stcm2Vm* vm_ = nullptr;
     std::deque<std::vector<uint8_t>> images_;
 };
-
-// The fuzz entry point of the VM: the input is an image; every export (at most 64) is
-// started and the threads run for 16 passes with a budget of 4096 actions a slice,
-// with the commands registered by registerCommands (may be null) beside the VM's own.
-int FuzzStcm2VmWith(const uint8_t* data, size_t size, void (*registerCommands)(Stcm2Vm* vm));
-int FuzzStcm2Vm(const uint8_t* data, size_t size);
