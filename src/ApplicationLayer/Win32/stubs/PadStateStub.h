@@ -1,5 +1,6 @@
 // Stand-in for the pad state until its module lands: the record that screens and
-// windows read, with its accessors, and the framework's calls. Nothing fills the
+// windows read, with its accessors, and the framework's calls. The initialisation
+// runs the pad start-up and each update reads the devices, but nothing fills the
 // record yet; tests write its words to stand for a pad.
 #pragma once
 
@@ -49,3 +50,14 @@ void MkPadUpdate(float rate, int32_t port);
 void MkPadFinalize();
 // The port's state; null before MkPadInitialize and for ports other than 0.
 MkPadState* MkPadGetState(int32_t port);
+
+// The mouse as a pointer on the virtual screen, until the touch emulation lands:
+// the fields that screens read. Tests write them to stand for a mouse.
+struct TouchEmulation {
+    float x;
+    float y;
+    int32_t wheel;
+    uint8_t held[8];
+    uint8_t pressed[8];
+};
+TouchEmulation* GetTouchEmulation();

@@ -13,7 +13,7 @@
 #include "SystemLayer/highend/zel/LiveObjectRegistry.h"
 #include "stcm2/Stcm2Assembler.h"
 #include "support/ScriptVmHarness.h"
-#include "support/Stcm2Fuzz.h"
+#include "stcm2/Stcm2Fuzz.h"
 
 namespace {
 
