@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,17 +6,9 @@
 #include <iterator>
 #include <string>
 
-namespace {
+#include "support/CommandLine.h"
 
-int RunTool(const std::string& command, std::string* output) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return -1;
-    output->clear();
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output->append(buffer, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+namespace {
 
 size_t Lines(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -38,7 +29,7 @@ protected:
     std::string Build(const std::string& name, const std::string& source) {
         std::ofstream(dir_ + "/" + name + ".s2") << source;
         std::string output;
-        EXPECT_EQ(RunTool(std::string(STCM2ASM_PATH) + " " + dir_ + "/" + name + ".s2 -o " + dir_ + "/" + name + ".bin",
+        EXPECT_EQ(RunCommandLine(std::string(STCM2ASM_PATH) + " " + dir_ + "/" + name + ".s2 -o " + dir_ + "/" + name + ".bin",
                           &output),
                   0)
             << output;
@@ -65,7 +56,7 @@ const char* kSum =
 TEST_F(Stcm2Run, SumsOneToHundredAndEnds) {
     const std::string image = Build("sum", kSum);
     std::string output;
-    ASSERT_EQ(RunTool(std::string(STCM2RUN_PATH) + " " + image + " main", &output), 0) << output;
+    ASSERT_EQ(RunCommandLine(std::string(STCM2RUN_PATH) + " " + image + " main", &output), 0) << output;
     EXPECT_NE(output.find("r0 = 5050\n"), std::string::npos) << output;
     EXPECT_NE(output.find("r1 = 101\n"), std::string::npos) << output;
     EXPECT_NE(output.find("ended after 1 passes"), std::string::npos) << output;
@@ -75,7 +66,7 @@ TEST_F(Stcm2Run, DamagedImagesEndWithOneLine) {
     // A command that nothing registered: the thread ends with the one line.
     std::string output;
     const std::string image = Build("cut", "export main\n    set r0, 7\n    999 r0\n");
-    ASSERT_EQ(RunTool(std::string(STCM2RUN_PATH) + " " + image + " main", &output), 0) << output;
+    ASSERT_EQ(RunCommandLine(std::string(STCM2RUN_PATH) + " " + image + " main", &output), 0) << output;
     EXPECT_EQ(Lines(output, "script VM: "), 1u) << output;
     EXPECT_NE(output.find("opcode is neither an operator nor a registered command; the thread ends"), std::string::npos);
     EXPECT_NE(output.find("r0 = 7\n"), std::string::npos) << output;
@@ -85,7 +76,7 @@ TEST_F(Stcm2Run, DamagedImagesEndWithOneLine) {
     std::ifstream in(Build("sum", kSum), std::ios::binary);
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::ofstream(dir_ + "/short.bin", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
-    EXPECT_EQ(RunTool(std::string(STCM2RUN_PATH) + " " + dir_ + "/short.bin main", &output), 1);
+    EXPECT_EQ(RunCommandLine(std::string(STCM2RUN_PATH) + " " + dir_ + "/short.bin main", &output), 1);
     EXPECT_EQ(output, "stcm2run: cannot start a thread at main: export table past the end of the image\n");
 }
 
