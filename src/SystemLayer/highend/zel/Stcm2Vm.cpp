@@ -121,6 +121,14 @@ bool OffsetInImage(const Stcm2Thread* thread, const uint8_t* address, uint64_t* 
 
 // ---- Decoding ----
 
+// The descriptor of local k (0 the newest); false when there is no such local.
+bool LocalDescriptor(const Stcm2Thread* t, uint32_t k, uint32_t* descriptor) {
+    const uint32_t count = static_cast<uint32_t>(t->localCount);
+    if (k >= count || count > kScriptLocalWords) return false;
+    *descriptor = t->locals[count - 1 - k];
+    return true;
+}
+
 // The integer value of an index word; false (with the reason) for a reference the
 // running thread does not have.
 bool EvalIndex(const Stcm2Thread* t, uint32_t word, int32_t* value, const char** why) {
@@ -132,9 +140,9 @@ bool EvalIndex(const Stcm2Thread* t, uint32_t word, int32_t* value, const char**
             *value = static_cast<int32_t>(word & kStcm2ValueMask);
             return true;
         case kStcm2KindLocal: {
-            const uint32_t k = word & kStcm2ValueMask;
-            if (k >= static_cast<uint32_t>(t->localCount)) return (*why = "local index not below the local count"), false;
-            const uint32_t descriptor = t->locals[t->localCount - 1 - k];
+            uint32_t descriptor = 0;
+            if (!LocalDescriptor(t, word & kStcm2ValueMask, &descriptor))
+                return (*why = "local index not below the local count"), false;
             const uint32_t offset = descriptor & 0x7FFF, size = descriptor >> 15 & 0x7FFF;
             if (size == 0 || offset >= kScriptLocalWords) return (*why = "local outside the local storage"), false;
             const uint32_t data = t->locals[offset];
@@ -181,11 +189,11 @@ bool DecodeGlobal(Stcm2Thread* t, Stcm2Frame* f, uint32_t i, const Stcm2Param& p
 }
 
 bool DecodeLocal(Stcm2Thread* t, Stcm2Frame* f, uint32_t i, const Stcm2Param& p, const char** why) {
-    const uint32_t k = p.w0 & kStcm2ValueMask;
-    if (k >= static_cast<uint32_t>(t->localCount)) return (*why = "local index not below the local count"), false;
+    uint32_t descriptor = 0;
+    if (!LocalDescriptor(t, p.w0 & kStcm2ValueMask, &descriptor))
+        return (*why = "local index not below the local count"), false;
     int32_t element = 0;
     if (!EvalIndex(t, p.w2, &element, why)) return false;
-    const uint32_t descriptor = t->locals[t->localCount - 1 - k];
     const uint32_t offset = descriptor & 0x7FFF, size = descriptor >> 15 & 0x7FFF;
     if (element < 0 || static_cast<uint32_t>(element) >= size) return (*why = "element outside its local"), false;
     const uint32_t word = offset + static_cast<uint32_t>(element);
