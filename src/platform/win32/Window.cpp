@@ -957,7 +957,8 @@ LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* buffer, DWORD buf
     const size_t bytes = text->size() * sizeof(char16_t);
     if (!buffer || bufferBytes == 0) return static_cast<LONG>(bytes);
     // Whole units only.
-    const size_t copied = std::min<size_t>(bytes, bufferBytes / sizeof(char16_t) * sizeof(char16_t));
+    const size_t copied =
+        std::min<size_t>(bytes, bufferBytes / sizeof(char16_t) * sizeof(char16_t));
     std::memcpy(buffer, text->data(), copied);
     return static_cast<LONG>(copied);
 }

@@ -173,7 +173,7 @@ struct StubWindowInfo {
     float fontHeight;
     bool edging;
     int32_t caret;
-    int32_t animTime;  // the test sets it
+    int32_t animTime;     // the test sets it
     WindowRecord* after;  // the window it is drawn after
 };
 // The open window of that name created last, or null.

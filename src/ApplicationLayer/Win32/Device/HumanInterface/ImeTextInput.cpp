@@ -39,8 +39,8 @@ std::u16string CompositionString(HIMC context, DWORD index) {
     const LONG bytes = ImmGetCompositionStringW(context, index, nullptr, 0);
     if (bytes <= 0) return {};
     std::vector<char16_t> units(static_cast<size_t>(bytes) / sizeof(char16_t));
-    const LONG copied = ImmGetCompositionStringW(context, index, units.data(),
-                                                 static_cast<DWORD>(units.size() * sizeof(char16_t)));
+    const LONG copied = ImmGetCompositionStringW(
+        context, index, units.data(), static_cast<DWORD>(units.size() * sizeof(char16_t)));
     if (copied <= 0) return {};
     return std::u16string(units.data(), static_cast<size_t>(copied) / sizeof(char16_t));
 }
@@ -193,7 +193,8 @@ bool ImeTextInput::OnComposition(WPARAM, LPARAM lParam) {
         for (size_t i = 0; accepted && i < composition_.size(); ++i) {
             const char16_t unit = composition_[i];
             if (IsHigh(unit) && i + 1 < composition_.size() && IsLow(composition_[i + 1])) {
-                accepted = Accepts(0x10000 + ((unit - 0xD800) << 10) + (composition_[i + 1] - 0xDC00));
+                accepted =
+                    Accepts(0x10000 + ((unit - 0xD800) << 10) + (composition_[i + 1] - 0xDC00));
                 ++i;
             } else {
                 accepted = !IsHigh(unit) && !IsLow(unit) && Accepts(unit);

@@ -65,9 +65,12 @@ void OpenButtons(SysMessBox* box, WindowRecord* window) {
     }
 }
 
+RECT gCandidateArea = {-1, -1, -1, -1};
+
 // The input method's candidate window goes beside the box, in client pixels of the
-// main window (through the letterbox of the picture).
-void PlaceCandidates(WindowRecord* window) {
+// main window (through the letterbox of the picture); it is told again only when
+// the area moved (a new screen mode or window size).
+void PlaceCandidates(WindowRecord* window, bool always) {
     HWND main = libWinGetWork()->window;
     HIMC context = ImmGetContext(main);
     if (!context) return;
@@ -85,7 +88,13 @@ void PlaceCandidates(WindowRecord* window) {
                    static_cast<LONG>(left + (wndClientX(window) + wndClientW(window)) * sx),
                    static_cast<LONG>(top + (wndClientY(window) + wndClientH(window)) * sy)};
     form.ptCurrentPos = {form.rcArea.left, form.rcArea.bottom};
-    ImmSetCandidateWindow(context, &form);
+    const RECT& a = form.rcArea;
+    const RECT& b = gCandidateArea;
+    if (always || a.left != b.left || a.top != b.top || a.right != b.right ||
+        a.bottom != b.bottom) {
+        ImmSetCandidateWindow(context, &form);
+        gCandidateArea = form.rcArea;
+    }
     ImmReleaseContext(main, context);
 }
 
@@ -147,8 +156,8 @@ void SysMessBoxShowEntry(SysMessBox* box) {
     SysMessBoxSetText(box, gShown);
 }
 
-bool SysMessBoxOpen(SysMessBox* box, const ImeTextInputParams* entry, const char*,
-                    int32_t fontSize, uint32_t extraStyle) {
+bool SysMessBoxOpen(SysMessBox* box, const ImeTextInputParams* entry, const char*, int32_t fontSize,
+                    uint32_t extraStyle) {
     if (!box || box->window) return false;
     box->flags = 0;
     WindowDescriptor descriptor;
@@ -178,7 +187,7 @@ bool SysMessBoxOpen(SysMessBox* box, const ImeTextInputParams* entry, const char
     if (!text->Attach(libWinGetWork()->window)) return false;
     wndSetCaret(window, text->GetDisplayCaret());
     SysMessBoxShowEntry(box);
-    PlaceCandidates(window);
+    PlaceCandidates(window, true);
     return true;
 }
 
@@ -213,6 +222,7 @@ void SysMessBoxSetButtonsPassive(SysMessBox* box) {
 uint32_t SysMessBoxProc(WindowRecord* window, uint32_t message, uint32_t, uintptr_t) {
     if (message != kWndMsgFrame) return 0;
     wndSetCaret(window, GetImeTextInput()->GetDisplayCaret());
+    PlaceCandidates(window, false);
     SysMessBox* box = BoxOf(window);
     if (box && box->drawCallback) {
         box->drawCallback(wndClientX(window), wndClientY(window), wndDrawZ(), wndClientW(window),

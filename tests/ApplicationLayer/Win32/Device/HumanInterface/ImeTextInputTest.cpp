@@ -199,8 +199,9 @@ TEST_F(ImeTest, LanguageOneTakesComposedResultsAsCharacters) {
 }
 
 TEST_F(ImeTest, ALongCommitInTwoTextEventsIsOneResult) {
-    const std::u16string sixteen = u"\u65E5\u672C\u8A9E\u306E\u6587\u5B57\u5217\u3092\u5165\u529B"
-                                   u"\u3057\u307E\u3057\u305F\u3002\u3042";
+    const std::u16string sixteen =
+        u"\u65E5\u672C\u8A9E\u306E\u6587\u5B57\u5217\u3092\u5165\u529B"
+        u"\u3057\u307E\u3057\u305F\u3002\u3042";
     const std::string all = Utf8(sixteen);
     ASSERT_EQ(all.size(), 48u);
     for (uint32_t maxLength : {16u, 15u}) {
@@ -218,6 +219,19 @@ TEST_F(ImeTest, ALongCommitInTwoTextEventsIsOneResult) {
         EXPECT_EQ(entry()->GetDisplayText(), maxLength == 16 ? sixteen : u"");
         EXPECT_EQ(entry()->GetComposition(), u"");
     }
+}
+
+TEST_F(ImeTest, ACompositionLongerThanAnEditingEventComesWhole) {
+    OpenEntry(32);
+    const std::u16string long_ = std::u16string(20, u'\u304B');
+    SDL_Event event{};
+    event.type = SDL_TEXTEDITING_EXT;
+    event.editExt.text = SDL_strdup(Utf8(long_).c_str());  // the window layer frees it
+    event.editExt.start = 20;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    Pump();
+    EXPECT_EQ(entry()->GetComposition(), long_);
+    EXPECT_EQ(entry()->GetDisplayCaret(), 20);
 }
 
 // --- the text-entry box --------------------------------------------------------
