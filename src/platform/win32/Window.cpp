@@ -899,12 +899,23 @@ SDL_Window* Win32GetSdlWindow(HWND window) {
     return IsWindow(window) ? window->sdl : nullptr;
 }
 
+namespace {
+// A context handle is used only while its window lives.
+bool IsContext(HIMC context) {
+    if (!context) return false;
+    for (HWND w : gWindows) {
+        if (&w->context == context) return true;
+    }
+    return false;
+}
+}  // namespace
+
 HIMC ImmGetContext(HWND window) {
     return IsWindow(window) ? window->associated : nullptr;
 }
 
 BOOL ImmReleaseContext(HWND window, HIMC context) {
-    return IsWindow(window) && context ? TRUE : FALSE;
+    return IsWindow(window) && IsContext(context) ? TRUE : FALSE;
 }
 
 HIMC ImmAssociateContext(HWND window, HIMC context) {
@@ -920,18 +931,18 @@ HIMC ImmAssociateContext(HWND window, HIMC context) {
 }
 
 BOOL ImmSetOpenStatus(HIMC context, BOOL) {
-    return context ? TRUE : FALSE;
+    return IsContext(context) ? TRUE : FALSE;
 }
 
 BOOL ImmGetConversionStatus(HIMC context, DWORD* conversion, DWORD* sentence) {
-    if (!context) return FALSE;
+    if (!IsContext(context)) return FALSE;
     if (conversion) *conversion = context->conversion;
     if (sentence) *sentence = context->sentence;
     return TRUE;
 }
 
 BOOL ImmSetConversionStatus(HIMC context, DWORD conversion, DWORD sentence) {
-    if (!context) return FALSE;
+    if (!IsContext(context)) return FALSE;
     context->conversion = conversion;
     context->sentence = sentence;
     return TRUE;
@@ -939,7 +950,7 @@ BOOL ImmSetConversionStatus(HIMC context, DWORD conversion, DWORD sentence) {
 
 LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* buffer, DWORD bufferBytes) {
     constexpr LONG kImmError = -1;
-    if (!context || !IsWindow(context->window)) return kImmError;
+    if (!IsContext(context)) return kImmError;
     HWND window = context->window;
     const std::u16string* text = nullptr;
     switch (index) {
@@ -964,7 +975,7 @@ LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* buffer, DWORD buf
 }
 
 BOOL ImmSetCandidateWindow(HIMC context, const CANDIDATEFORM* form) {
-    if (!context || !form || !IsWindow(context->window)) return FALSE;
+    if (!IsContext(context) || !form) return FALSE;
     SDL_Rect rect = {form->rcArea.left, form->rcArea.top, form->rcArea.right - form->rcArea.left,
                      form->rcArea.bottom - form->rcArea.top};
     SDL_SetTextInputRect(&rect);
