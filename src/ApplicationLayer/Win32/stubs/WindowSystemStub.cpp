@@ -188,22 +188,22 @@ void wndSetCaret(WindowRecord* window, int32_t glyph) {
 void wndSetTextAt(WindowRecord* window, const char* text, float, float, uint32_t) {
     wndSetText(window, text);
 }
-// The stand-in's windows have no margins.
-float wndClientX(WindowRecord* window) {
+// The stand-in's windows have no margins: the client rectangle is the window's.
+static float ClientField(WindowRecord* window, float StubWindowInfo::*field) {
     StubWindow* slot = Slot(window);
-    return slot ? slot->info.x : 0.0f;
+    return slot ? slot->info.*field : 0.0f;
+}
+float wndClientX(WindowRecord* window) {
+    return ClientField(window, &StubWindowInfo::x);
 }
 float wndClientY(WindowRecord* window) {
-    StubWindow* slot = Slot(window);
-    return slot ? slot->info.y : 0.0f;
+    return ClientField(window, &StubWindowInfo::y);
 }
 float wndClientW(WindowRecord* window) {
-    StubWindow* slot = Slot(window);
-    return slot ? slot->info.width : 0.0f;
+    return ClientField(window, &StubWindowInfo::width);
 }
 float wndClientH(WindowRecord* window) {
-    StubWindow* slot = Slot(window);
-    return slot ? slot->info.height : 0.0f;
+    return ClientField(window, &StubWindowInfo::height);
 }
 int32_t wndGetAnimTime(WindowRecord* window) {
     StubWindow* slot = Slot(window);
