@@ -999,8 +999,11 @@ void Win32SetDesktopSizeOverride(int width, int height) {
 
 #if defined(__SANITIZE_ADDRESS__)
 // The desktop bus that SDL opens for its IME and screen-saver support keeps its
-// connection's buffers until the process ends; that is no leak of ours.
+// connection's buffers until the process ends; that is no leak of ours. Nor are
+// the sound mixer's small allocations through SDL's allocator: the game never
+// shuts its sound engine down, and the mixer holds them where the checker cannot
+// follow (its library has no frame pointers, so SDL's is the module named).
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
+    return "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n";
 }
 #endif

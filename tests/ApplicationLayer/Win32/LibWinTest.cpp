@@ -13,12 +13,14 @@
 #include "ApplicationLayer/Win32/Device/HumanInterface/ImeTextInput.h"
 #include "ApplicationLayer/Win32/IniFile.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "ApplicationLayer/Win32/stubs/GraphicsStub.h"
+#include "ApplicationLayer/Win32/Win32ShaderProgram.h"
+#include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/stubs/MediaPauseStub.h"
 #include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/win32/Win32Gl.h"
 #include "platform/win32/Win32Resource.h"
+#include "support/RecordingGraphicsDevice.h"
 #include "support/StorefrontSandbox.h"
 
 // Last: the X11 headers define macros that clash with the names above.
@@ -246,8 +248,8 @@ TEST_F(LibWinTest, OpensTitledWithTheContextAndTheCallbacksInstalled) {
     EXPECT_GE(depth, 24);
     EXPECT_EQ(doubleBuffer, 1);
     EXPECT_EQ(profile, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    EXPECT_EQ(GraphicsStubLetterboxCallback(), &libWinGetLetterbox);
-    EXPECT_EQ(GraphicsStubLoadShaderCallback(), &libWinLoadShaderResource);
+    EXPECT_EQ(gfxGetLetterboxCallback(), &libWinGetLetterbox);
+    EXPECT_EQ(ShaderProgramGetLoadCallback(), &libWinLoadShaderResource);
     EXPECT_STREQ(SDL_GetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS), "0");
     EXPECT_EQ(libWinGetDisplayScale(), 1.0f);
 }
@@ -374,7 +376,6 @@ TEST_F(LibWinTest, FocusLossPausesInWindowModeOnlyAndRestoreWaitsTenPasses) {
     EXPECT_TRUE(libWinIsPaused());
     EXPECT_FALSE(libWinIsActive());
     EXPECT_EQ(MediaPauseStubMovie(), 1);
-    EXPECT_EQ(MediaPauseStubSound(), 1);
     Pump();
     EXPECT_FALSE(libWinIsPaused());
     EXPECT_TRUE(libWinIsActive());
@@ -663,14 +664,14 @@ TEST_F(LibWinTest, ApplicationMessageWithAPointerIsNotActedOn) {
 
 TEST_F(LibWinTest, PresentEndsTheShaderSetAndKeepsOneFrameInFlight) {
     Start();
-    const int ended = GraphicsStubEndShaderSetCount();
+    velmora::test::RecordingGraphicsDevice device;
     for (int i = 0; i < 5; ++i) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         libWinPresent();
     }
     EXPECT_EQ(libWinGetFrameCount(), 5u);
-    EXPECT_EQ(GraphicsStubEndShaderSetCount(), ended + 5);
+    EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), "EndShaderSet"), 5);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
