@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/LibWin.h"
-#include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
 #include "platform/win32/Win32Ime.h"
 

@@ -13,7 +13,7 @@
 #include "ApplicationLayer/Win32/Device/HumanInterface/SysMessBox.h"
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
 #include "platform/win32/Win32Ime.h"
 #include "platform/win32/Win32Resource.h"
