@@ -194,6 +194,7 @@ struct StartOptions {
     bool waitForThread = false;  // let the archive thread finish before the first frame
     bool threads = true;
     int maxFrames = 5000;  // a cap for a start-up that never ends; runs stop far sooner
+    Lines truncated;       // archives whose index is cut to 40 bytes
 };
 
 int gHoldLeft = 0;
@@ -244,6 +245,8 @@ bool ThreadIsLive(uint32_t id) {
 std::string RunStartUp(const StartOptions& options) {
     testpack::TempFolder folder;
     WriteArchives(folder, options.archives, options.fonts);
+    for (const std::string& name : options.truncated)
+        std::filesystem::resize_file(folder / ("data/" + name + ".cpk"), 40);
     if (chdir(folder.path().c_str()) != 0 || !StartServices(options.threads)) return "setup";
     SlSetLanguage(4);
     SetMessageBoxHook(RecordBox, nullptr);
@@ -420,6 +423,21 @@ TEST(GameStarterTest, AMissingRequiredArchiveIsNamedAndEndsTheGame) {
     EXPECT_EQ(Value(report, "quit"), "yes");
     EXPECT_EQ(Value(report, "joined"), "yes");
     EXPECT_EQ(Value(report, "window"), "0");
+    EXPECT_EQ(Value(report, "part"), "0");
+}
+
+// An archive whose index is refused is as missing as one that is not there.
+TEST(GameStarterTest, ARequiredArchiveWithADamagedIndexIsNamedAndEndsTheGame) {
+    const testchild::Result run = testchild::Run([] {
+        StartOptions options;
+        options.truncated = {"SOUND"};
+        return RunStartUp(options);
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Lines report = testchild::Lines(run.output);
+    EXPECT_EQ(Value(report, "box"),
+              "Could not open data/SOUND.cpk. | " + std::to_string(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(Value(report, "quit"), "yes");
     EXPECT_EQ(Value(report, "part"), "0");
 }
 

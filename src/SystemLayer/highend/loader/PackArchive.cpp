@@ -547,9 +547,16 @@ CPackArchiveHandle::~CPackArchiveHandle() {
 }
 
 bool CPackArchiveHandle::Open(const char* basePath, uintptr_t) {
+    // The index is read and decoded into an archive no other thread can see yet,
+    // without the file lock, so that a large or damaged index holds up no other
+    // archive's reads; the archive then takes the old one's place under the lock.
+    auto archive = std::make_unique<CPackArchive>();
+    const bool opened = archive->OpenIndex(basePath);
+    std::unique_ptr<CPackArchive> old;
     CriticalSectionGuard guard(&FileAccessLock);
-    if (!archive_) archive_ = std::make_unique<CPackArchive>();
-    return archive_->OpenIndex(basePath);
+    old = std::move(archive_);
+    archive_ = std::move(archive);
+    return opened;
 }
 
 bool CPackArchiveHandle::OpenFile(const char* path, uint32_t* fileNumber) {

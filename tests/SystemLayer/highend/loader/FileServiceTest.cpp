@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -154,6 +161,52 @@ TEST_F(FileServiceTest, MountsArchivesAndAnswersQueries) {
     EXPECT_FALSE(fsoUpdate());
     EXPECT_EQ(fsoIsEntryArchive(2), 0);
     EXPECT_EQ(fsoLoadFile(2, "a.txt", Buffer(100).data(), nullptr, 0), nullptr);
+}
+
+// A mount whose index is slow to read (here a pipe nobody has written yet) holds
+// no service lock: the frame's update and the queries go on meanwhile. A watchdog
+// releases the pipe if they do not, so a failure ends instead of hanging.
+TEST_F(FileServiceTest, MountingAnArchiveHoldsUpNoFrame) {
+    const std::string pipe = folder_ / "SLOW.cpk";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> mounted{true};
+    std::atomic<pid_t> mountThread{0};
+    std::thread mount([&] {
+        mountThread = gettid();
+        mounted = fsoEntryArchive(7, pipe.c_str(), 0, 0, 0);
+    });
+    // Waits until the mount sits in its open of the pipe (system call 257, openat).
+    for (int tries = 0; tries < 20000; ++tries) {
+        std::ifstream syscall("/proc/self/task/" + std::to_string(mountThread.load()) + "/syscall");
+        std::string number;
+        if (mountThread != 0 && syscall >> number && number == "257") break;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    std::mutex m;
+    std::condition_variable done;
+    bool answered = false;
+    std::atomic<bool> released{false};
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> hold(m);
+        if (!done.wait_for(hold, std::chrono::seconds(20), [&] { return answered; }))
+            released = true;
+        hold.unlock();
+        const int fd = ::open(pipe.c_str(), O_WRONLY);  // lets the mount read its end: nothing
+        if (fd >= 0) ::close(fd);
+    });
+    EXPECT_TRUE(fsoUpdate());
+    EXPECT_EQ(fsoIsEntryArchive(2), 1);
+    EXPECT_EQ(fsoGetFileSize(2, "/MID.TXT", 0), mid_.size());
+    EXPECT_FALSE(released) << "the update waited for the mount";
+    {
+        std::lock_guard<std::mutex> hold(m);
+        answered = true;
+    }
+    done.notify_all();
+    watchdog.join();
+    mount.join();
+    EXPECT_FALSE(mounted);  // a pipe is no archive
+    EXPECT_EQ(fsoIsEntryArchive(7), 0);
 }
 
 TEST_F(FileServiceTest, RefusesRequestsItCannotServe) {
