@@ -377,7 +377,8 @@ void libWinSetWindowSize(float width, float height, bool centre) {
 }
 
 int32_t libWinChangeScreenMode(uint32_t mode) {
-    if (mode == gLayer.screenMode) return 0;
+    // Only the three modes exist; another value changes (and stores) nothing.
+    if (mode > kLibWinBorderless || mode == gLayer.screenMode) return 0;
     const uint32_t previous = gLayer.screenMode;
     gLayer.screenMode = mode;
     switch (mode) {

@@ -527,6 +527,10 @@ TEST_F(LibWinTest, WindowSizeAndScreenModeChanges) {
     libWinSetWindowSize(1000.9f, 500.2f, true);
     GetWindowRect(Window(), &rect);
     EXPECT_EQ(rect.right, 1920);
+    // A mode that does not exist changes nothing, and nothing of it is stored.
+    EXPECT_EQ(libWinChangeScreenMode(3), 0);
+    EXPECT_EQ(libWinChangeScreenMode(0xFFFFFFFFu), 0);
+    EXPECT_EQ(libWinGetScreenMode(), kLibWinBorderless);
     libWinIniSave();
     EXPECT_EQ(Narrow(Setting(u"FullScreen")), "2");
     EXPECT_EQ(Narrow(Setting(u"Width")), "1000");
