@@ -70,8 +70,14 @@ FsoLoaderSlot* SlotOf(const FsoLoadRequest* request) {
     return nullptr;
 }
 
+// A caller's handle word is stored with release order, so that a thread other
+// than the one running fsoUpdate may poll it (with an acquire load) without a race.
+void StoreHandleWord(uintptr_t* handle, uintptr_t value) {
+    if (handle != nullptr) std::atomic_ref<uintptr_t>(*handle).store(value, std::memory_order_release);
+}
+
 void ClearOwner(FsoLoadRequest* request) {
-    if (request->ownerHandle != nullptr) *request->ownerHandle = 0;
+    StoreHandleWord(request->ownerHandle, 0);
     request->ownerHandle = nullptr;
 }
 
@@ -498,7 +504,7 @@ bool fsoLoadFileHandleSafe(uintptr_t* handle, int32_t volumeId, const char* path
     FsoLoadRequest* request = Queue(volumeId, path, buffer, block, priority, nullptr, nullptr);
     if (request == nullptr) return false;
     request->ownerHandle = handle;
-    if (handle != nullptr) *handle = reinterpret_cast<uintptr_t>(request);
+    StoreHandleWord(handle, reinterpret_cast<uintptr_t>(request));
     return true;
 }
 
@@ -512,7 +518,7 @@ bool fsoLoadFileHandleSafeAlloc(uintptr_t* handle, int32_t volumeId, const char*
     FsoLoadRequest* request = Queue(volumeId, path, nullptr, block, priority, alloc, free);
     if (request == nullptr) return false;
     request->ownerHandle = handle;
-    if (handle != nullptr) *handle = reinterpret_cast<uintptr_t>(request);
+    StoreHandleWord(handle, reinterpret_cast<uintptr_t>(request));
     return true;
 }
 
