@@ -169,8 +169,11 @@ bool libWinCreateGLContext() {
     glewExperimental = GL_TRUE;
     const GLenum loaded = glewInit();
     if (loaded != GLEW_OK) {
-        std::fprintf(stderr, "velmoramiro: the OpenGL entry points could not be loaded: %s\n",
-                     reinterpret_cast<const char*>(glewGetErrorString(loaded)));
+        // Without a display the driver has no GL to offer; say so, it is the likely cause.
+        const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+        std::fprintf(stderr, "velmoramiro: the OpenGL entry points could not be loaded: %s%s\n",
+                     reinterpret_cast<const char*>(glewGetErrorString(loaded)),
+                     noDisplay ? " (there is no display: DISPLAY is not set)" : "");
         return false;
     }
     if (!GLEW_VERSION_3_3) {

@@ -345,6 +345,21 @@ TEST_F(AppMainTest, FrameworkThatCannotBeAllocatedShutsTheStorefrontDown) {
                     "SteamShutdown", "note: locks made", "note: message queue of 1024"}));
 }
 
+// No folder for the lock (no runtime folder, a home that cannot hold one): the
+// game says why on standard error and ends with a failure status.
+TEST_F(AppMainTest, NoFolderForTheUsersFilesSaysWhyAndFails) {
+    const ChildRun run = RunChild({.before = [] {
+        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("XDG_DATA_HOME");
+        setenv("HOME", "/proc/velmora-no-such-home", 1);
+    }});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("velmoramiro: cannot start: there is no folder for the user's files"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(Has(run.calls, "SteamStartup"));
+}
+
 TEST_F(AppMainTest, SecondInstanceShowsTheMessageAndLeavesTheFirstAlone) {
     HANDLE first = CreateMutexW(nullptr, TRUE, kAppTitle);
     ASSERT_NE(first, nullptr);
