@@ -81,6 +81,13 @@ inline void WriteFile(const std::string& path, const std::vector<uint8_t>& data)
               static_cast<std::streamsize>(data.size()));
 }
 
+// A UTF-8 path in code page 932, as the game's reader takes it; empty when it does
+// not convert.
+inline std::string ToCp932(const std::string& utf8) {
+    std::string out;
+    return pack::HostNameToCp932(utf8, &out) ? out : std::string();
+}
+
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),

@@ -389,6 +389,42 @@ bool CollectFolder(const std::string& folder, std::vector<Source>* sources, std:
     return true;
 }
 
+bool HostNameToCp932(const std::string& host, std::string* cp932) {
+    std::u16string wide(host.size() + 1, u'\0');
+    const size_t wideBytes = wide.size() * sizeof(char16_t);
+    if (Utf8ToUtf16(wide.data(), wideBytes, host.c_str(), host.size() + 1)) {
+        std::string out(host.size() * 2 + 1, '\0');
+        if (!Utf16ToSjisExact(out.data(), out.size(), wide.data(), wideBytes)) return false;
+        cp932->assign(out.c_str());
+        return true;
+    }
+    if (!SjisToUtf16(wide.data(), wideBytes, host.c_str(), host.size() + 1)) return false;
+    *cp932 = host;
+    return true;
+}
+
+bool SourceNamesToCp932(std::vector<Source>* sources, std::string* error) {
+    for (Source& source : *sources) {
+        std::string name;
+        if (!HostNameToCp932(source.name, &name)) {
+            *error = "the name \"" + source.name +
+                     "\" is neither UTF-8 that code page 932 can hold nor code page 932";
+            return false;
+        }
+        source.name = name;
+    }
+    return true;
+}
+
+std::string Cp932ToUtf8(const std::string& cp932) {
+    std::u16string wide(cp932.size() + 1, u'\0');
+    const size_t wideBytes = wide.size() * sizeof(char16_t);
+    if (!SjisToUtf16(wide.data(), wideBytes, cp932.c_str(), cp932.size() + 1)) return cp932;
+    std::string out(cp932.size() * 3 + 1, '\0');
+    if (!Utf16ToUtf8(out.data(), out.size(), wide.data(), wideBytes)) return cp932;
+    return out.c_str();
+}
+
 bool ListPack(const std::string& basePath, std::vector<Listing>* entries, std::string* error) {
     std::vector<uint8_t> file;
     if (!ReadWholeFile(basePath + ".cpk", &file) || file.size() < 16) {
