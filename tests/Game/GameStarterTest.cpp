@@ -410,35 +410,26 @@ TEST(GameStarterTest, StartUpCompletesWithoutTheDownloadableContentArchive) {
     EXPECT_EQ(Value(report, "quit"), "no");
 }
 
-TEST(GameStarterTest, AMissingRequiredArchiveIsNamedAndEndsTheGame) {
-    const testchild::Result run = testchild::Run([] {
-        StartOptions options;
-        options.archives = {"SYSTEM_LANG", "STORY", "GAME", "MOVIE"};
-        return RunStartUp(options);
-    });
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    const Lines report = testchild::Lines(run.output);
-    EXPECT_EQ(Value(report, "box"),
-              "Could not open data/SOUND.cpk. | " + std::to_string(MB_OK | MB_ICONERROR));
-    EXPECT_EQ(Value(report, "quit"), "yes");
-    EXPECT_EQ(Value(report, "joined"), "yes");
-    EXPECT_EQ(Value(report, "window"), "0");
-    EXPECT_EQ(Value(report, "part"), "0");
-}
-
-// An archive whose index is refused is as missing as one that is not there.
-TEST(GameStarterTest, ARequiredArchiveWithADamagedIndexIsNamedAndEndsTheGame) {
-    const testchild::Result run = testchild::Run([] {
-        StartOptions options;
-        options.truncated = {"SOUND"};
-        return RunStartUp(options);
-    });
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    const Lines report = testchild::Lines(run.output);
-    EXPECT_EQ(Value(report, "box"),
-              "Could not open data/SOUND.cpk. | " + std::to_string(MB_OK | MB_ICONERROR));
-    EXPECT_EQ(Value(report, "quit"), "yes");
-    EXPECT_EQ(Value(report, "part"), "0");
+// A required archive that is not there, or whose index is refused (cut to 40
+// bytes), is named in the message and ends the game.
+TEST(GameStarterTest, AMissingOrDamagedRequiredArchiveIsNamedAndEndsTheGame) {
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "missing");
+        const testchild::Result run = testchild::Run([damaged] {
+            StartOptions options;
+            if (damaged) options.truncated = {"SOUND"};
+            else options.archives = {"SYSTEM_LANG", "STORY", "GAME", "MOVIE"};
+            return RunStartUp(options);
+        });
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const Lines report = testchild::Lines(run.output);
+        EXPECT_EQ(Value(report, "box"),
+                  "Could not open data/SOUND.cpk. | " + std::to_string(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(Value(report, "quit"), "yes");
+        EXPECT_EQ(Value(report, "joined"), "yes");
+        EXPECT_EQ(Value(report, "window"), "0");
+        EXPECT_EQ(Value(report, "part"), "0");
+    }
 }
 
 TEST(GameStarterTest, AThreadThatCannotStartEndsGameStarterAtItsCreation) {

@@ -183,24 +183,27 @@ bool Utf16ToUtf8(char* out, size_t outBytes, const char16_t* text, size_t textBy
     return CopyOut(out, outBytes, result.data(), result.size());
 }
 
-bool Utf16ToSjis(char* out, size_t outBytes, const char16_t* text, size_t textBytes) {
+namespace {
+
+// UTF-16 to terminated code page 932; substitute: "?" for what the code page lacks.
+bool ToSjis(char* out, size_t outBytes, const char16_t* text, size_t textBytes, bool substitute) {
     if (!out || !text) return false;
     size_t units = Utf16Length(text, textBytes / sizeof(char16_t));
     if (!IsValidUtf16(text, units)) return false;
     std::string result;
-    if (!EncodeSjis(text, units, result, true)) return false;
+    if (!EncodeSjis(text, units, result, substitute)) return false;
     result.push_back('\0');
     return CopyOut(out, outBytes, result.data(), result.size());
 }
 
+}  // namespace
+
+bool Utf16ToSjis(char* out, size_t outBytes, const char16_t* text, size_t textBytes) {
+    return ToSjis(out, outBytes, text, textBytes, true);
+}
+
 bool Utf16ToSjisExact(char* out, size_t outBytes, const char16_t* text, size_t textBytes) {
-    if (!out || !text) return false;
-    size_t units = Utf16Length(text, textBytes / sizeof(char16_t));
-    if (!IsValidUtf16(text, units)) return false;
-    std::string result;
-    if (!EncodeSjis(text, units, result, false)) return false;
-    result.push_back('\0');
-    return CopyOut(out, outBytes, result.data(), result.size());
+    return ToSjis(out, outBytes, text, textBytes, false);
 }
 
 bool SjisToUtf16(char16_t* out, size_t outBytes, const char* text, size_t textBytes) {
