@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "SystemLayer/highend/zel/ByteReader.h"
 #include "pack/PackWriter.h"
 
 namespace testpack {
@@ -105,8 +106,7 @@ inline pack::Image WritePack(const std::string& base, const std::vector<pack::So
 }
 
 inline uint32_t GetU32(const std::vector<uint8_t>& data, size_t at) {
-    return static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
-           static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
+    return ByteReader(data.data(), data.size()).u32At(at);
 }
 
 inline void PutU32(std::vector<uint8_t>* data, size_t at, uint32_t value) {
