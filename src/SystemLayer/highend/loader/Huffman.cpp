@@ -291,7 +291,6 @@ constexpr ptrdiff_t kGroupOutput = 8;
 template <unsigned N>
 void RunGroups(Stream* streams) {
     const uint8_t* p[N];
-    const uint8_t* fastEnd[N];  // the last position a whole 8-byte load may start at
     uint64_t bits[N];
     uint32_t avail[N];
     uint8_t* out[N];
@@ -299,7 +298,6 @@ void RunGroups(Stream* streams) {
 #pragma GCC unroll 4
     for (unsigned k = 0; k < N; ++k) {
         p[k] = streams[k].cursor.p;
-        fastEnd[k] = streams[k].cursor.end - 8;
         bits[k] = streams[k].cursor.bits;
         avail[k] = streams[k].cursor.avail;
         out[k] = streams[k].out;
@@ -309,9 +307,9 @@ void RunGroups(Stream* streams) {
         ptrdiff_t groups = PTRDIFF_MAX;
 #pragma GCC unroll 4
         for (unsigned k = 0; k < N; ++k) {
-            const ptrdiff_t input = streams[k].cursor.end - p[k] < 8 || avail[k] == 64
-                                        ? 0
-                                        : (fastEnd[k] - p[k]) / kGroupInput + 1;
+            // A group's 8-byte load must start at least 8 bytes before the end.
+            const ptrdiff_t left = streams[k].cursor.end - p[k];
+            const ptrdiff_t input = left < 8 ? 0 : (left - 8) / kGroupInput + 1;
             const ptrdiff_t output = (streams[k].outEnd - out[k]) / kGroupOutput;
             groups = std::min(groups, std::min(input, output));
         }
