@@ -80,6 +80,10 @@ constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
 alignas(16) char gCrashStack[64 * 1024];
 
 void OnQuitSignal(int) {
+    // No pass takes the request while a box waits for the player: end now, with
+    // the status the game would have after the box.
+    int boxStatus = 0;
+    if (MessageBoxIsUp(&boxStatus)) _exit(boxStatus);
     if (!gLoopEntered.load()) _exit(0);
     gQuitSignalled.store(true);
 }

@@ -327,6 +327,12 @@ int LkFsLoader_GetStatus(LkFsLoader* loader, int32_t* status) {
     return 0;
 }
 
+int64_t LkFsLoader_GetLoadedBytes(LkFsLoader* loader) {
+    if (gState == nullptr || loader == nullptr) return -1;
+    CriticalSectionGuard guard(&gState->listLock);
+    return loader->loaded;
+}
+
 bool LkFsRunWorkerPass() {
     if (gState == nullptr) return false;
     CRITICAL_SECTION* list = &gState->listLock;

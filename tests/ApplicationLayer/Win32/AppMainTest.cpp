@@ -456,6 +456,34 @@ TEST_F(AppMainTest, TerminationSignalQuitsAndShutsDownInOrder) {
     }
 }
 
+// A box that a quit signal arrives at while it waits for the player.
+int SignalledBox(void*, HWND, const char16_t*, const char16_t*, UINT) {
+    raise(SIGTERM);
+    return IDOK;
+}
+int gBoxStatus = 0;
+
+// While a box is up inside the frame loop nothing takes the quit request: the
+// signal ends the game at once, with the status it would have after that box.
+TEST_F(AppMainTest, TerminationSignalWhileABoxIsUpEndsTheGameAtOnce) {
+    for (int status : {1, 0}) {
+        gPumps = 0;
+        gBoxStatus = status;
+        const ChildRun run = RunChild(
+            {.hook =
+                 [](const char* name) {
+                     if (std::string(name) == "libWinPumpMessages" && ++gPumps == 2) {
+                         SetMessageBoxQuitStatus(gBoxStatus);
+                         MessageBoxW(nullptr, u"Could not open data/SOUND.cpk.", u"t", MB_OK);
+                     }
+                 },
+             .winMain = true,
+             .before = [] { SetMessageBoxHook(SignalledBox, nullptr); }});
+        EXPECT_EQ(run.exitCode, status);
+        EXPECT_TRUE(run.calls.empty()) << Join(run.calls);  // ended inside the box
+    }
+}
+
 TEST_F(AppMainTest, TerminationSignalBeforeTheLoopEndsTheProcessAtOnce) {
     // Nothing would take the request while start-up runs or the guard's box waits.
     const ChildRun run = RunChild({.hook =

@@ -575,4 +575,82 @@ TEST_F(FileServiceThreadTest, LoadsOnTheWorkerAndShutsDownMidLoad) {
     EXPECT_EQ(fsoGetFileSize(2, "big.bin", 0), big_.size());
 }
 
+// What the stress test's completions saw: every buffer is compared with the file
+// its tag names; null buffers are aborted loads.
+constexpr int kStressClients = 4;
+constexpr int kStressLoads = 24;
+const char* const kStressFiles[] = {"mid.txt", "big.bin", "a.txt", "c.txt"};
+const std::vector<uint8_t>* gStressContents[4];
+std::atomic<int> gStressCompleted{0}, gStressAborted{0}, gStressWrong{0};
+
+uint32_t StressVerify(void* buffer, FsoLoadRequest* request) {
+    const uintptr_t tag = fsoGetLoadUserData(request, 0);
+    const std::vector<uint8_t>& expected = *gStressContents[tag % 4];
+    if (buffer == nullptr) {
+        ++gStressAborted;
+    } else if (fsoGetLoadSize(request) != expected.size() ||
+               !std::equal(expected.begin(), expected.end(), static_cast<uint8_t*>(buffer))) {
+        ++gStressWrong;
+    }
+    ++gStressCompleted;
+    return 1;
+}
+
+// The real worker under load: client threads queue loads of every size and three
+// priorities and poll their handle words; the main thread runs the frames and
+// aborts some loads, with and without waiting. Every buffer holds its file, every
+// load ends exactly once, and every allocation is freed. Also run under
+// ThreadSanitizer (./test.sh --tsan).
+TEST_F(FileServiceThreadTest, ClientThreadsAbortsAndPrioritiesOnTheRealWorker) {
+    std::vector<uint8_t> a(100, 'a'), c(100, 'c');
+    gStressContents[0] = &mid_;
+    gStressContents[1] = &big_;
+    gStressContents[2] = &a;
+    gStressContents[3] = &c;
+    gStressCompleted = gStressAborted = gStressWrong = 0;
+    uintptr_t handles[kStressClients] = {};
+    std::atomic<int> done{0};
+    std::atomic<int> stuck{0};
+    std::vector<std::thread> clients;
+    for (int client = 0; client < kStressClients; ++client) {
+        clients.emplace_back([&, client] {
+            std::atomic_ref<uintptr_t> handle(handles[client]);
+            for (int load = 0; load < kStressLoads; ++load) {
+                const uintptr_t tag = static_cast<uintptr_t>(client * 1000 + load * 3 + client);
+                const FsoCallbackBlock block = Block(tag, StressVerify);
+                int tries = 0;
+                while (!fsoLoadFileHandleSafeAlloc(&handles[client], 2, kStressFiles[tag % 4],
+                                                   Alloc, Free, &block, load % 3) &&
+                       ++tries < 100000)
+                    std::this_thread::yield();
+                int polls = 0;
+                while (handle.load(std::memory_order_acquire) != 0 && ++polls < 20000000)
+                    std::this_thread::yield();
+                if (handle.load(std::memory_order_acquire) != 0) ++stuck;
+            }
+            ++done;
+        });
+    }
+    for (int frame = 0; done < kStressClients && frame < 2000000; ++frame) {
+        ASSERT_TRUE(fsoUpdate());
+        if (frame % 7 == 3) {
+            // Between updates the main thread's view of a handle word is stable.
+            const uintptr_t word = std::atomic_ref<uintptr_t>(handles[frame % kStressClients])
+                                       .load(std::memory_order_acquire);
+            if (word != 0) fsoLoadAbort(reinterpret_cast<FsoLoadRequest*>(word), frame % 2);
+        }
+        std::this_thread::yield();
+    }
+    for (std::thread& client : clients)
+        client.join();
+    for (int frame = 0; frame < 100000 && fsoIsAnyLoadPending(); ++frame)
+        ASSERT_TRUE(fsoUpdate());
+    EXPECT_EQ(stuck, 0);
+    EXPECT_EQ(gStressCompleted, kStressClients * kStressLoads);
+    EXPECT_EQ(gStressWrong, 0);
+    EXPECT_GT(gStressAborted, 0);
+    EXPECT_LT(gStressAborted, kStressClients * kStressLoads);
+    EXPECT_EQ(gAllocs, gFrees);
+}
+
 }  // namespace
