@@ -53,6 +53,11 @@ void DecodeLeniently(const char* data, size_t bytes, bool utf8, std::u16string* 
     const size_t longest = utf8 ? 4 : 2;
     size_t at = 0;
     while (at < bytes) {
+        // ASCII is the same in both encodings.
+        if (static_cast<unsigned char>(data[at]) < 0x80) {
+            out->push_back(static_cast<char16_t>(data[at++]));
+            continue;
+        }
         size_t length = 1;
         while (length <= longest && at + length <= bytes &&
                !DecodePiece(data + at, length, utf8, out))

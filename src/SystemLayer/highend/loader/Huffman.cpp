@@ -1,7 +1,14 @@
 #include "SystemLayer/highend/loader/Huffman.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -398,6 +405,104 @@ bool DecodeBlocks(const BlockJob* jobs, size_t count, HuffmanTables* tables) {
     return true;
 }
 
+// Blocks shared out to helper threads: every thread, the caller's too, takes the
+// next few blocks until none are left, so a helper that comes late (on a busy
+// machine) only takes less. The caller returns once every block taken is decoded;
+// a helper that finds nothing left touches nothing the caller owns.
+struct SharedBlocks {
+    std::vector<BlockJob> jobs;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex lock;
+    std::condition_variable finished;
+    size_t done = 0;  // under lock
+
+    // Takes and decodes blocks until none are left.
+    void Work(HuffmanTables* tables) {
+        for (;;) {
+            const size_t first = next.fetch_add(kInterleave);
+            if (first >= jobs.size()) return;
+            const size_t count = std::min<size_t>(kInterleave, jobs.size() - first);
+            if (!DecodeBlocks(jobs.data() + first, count, tables)) failed = true;
+            std::lock_guard<std::mutex> hold(lock);
+            done += count;
+            if (done == jobs.size()) finished.notify_all();
+        }
+    }
+};
+
+// Helper threads that stay for the life of the process, each with tables of its
+// own, so that a decode pays neither thread starts nor table allocations. A job is
+// offered once a helper wanted; an offer taken after the job is done finds no
+// blocks left. In a forked child the pool starts empty again.
+class HelperPool {
+public:
+    static HelperPool& Get() {
+        static const bool registered = [] {
+            pthread_atfork(nullptr, nullptr, [] {
+                // The helpers did not come along; the old pool stays reachable.
+                if (gPool == nullptr) return;
+                gPool->abandoned_ = gAbandoned;
+                gAbandoned = gPool;
+                gPool = nullptr;
+            });
+            return true;
+        }();
+        (void)registered;
+        if (gPool == nullptr) gPool = new HelperPool;
+        return *gPool;
+    }
+
+    void Offer(const std::shared_ptr<SharedBlocks>& job, unsigned helpers) {
+        std::lock_guard<std::mutex> hold(lock_);
+        while (tables_.size() < helpers) {
+            HuffmanTables* own = new HuffmanTables[kInterleave];
+            try {
+                std::thread([this, own] { Serve(own); }).detach();
+            } catch (const std::system_error&) {
+                delete[] own;
+                break;  // no more threads to be had: the caller does the rest
+            }
+            tables_.emplace_back(own);
+        }
+        for (size_t i = 0; i < std::min<size_t>(helpers, tables_.size()); ++i)
+            offers_.push_back(job);
+        ready_.notify_all();
+    }
+
+private:
+    void Serve(HuffmanTables* own) {
+        for (;;) {
+            std::shared_ptr<SharedBlocks> job;
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                ready_.wait(hold, [this] { return !offers_.empty(); });
+                job = std::move(offers_.front());
+                offers_.pop_front();
+            }
+            job->Work(own);
+        }
+    }
+
+    static inline HelperPool* gPool = nullptr;
+    static inline HelperPool* gAbandoned = nullptr;  // pools left behind by fork
+    std::mutex lock_;
+    std::condition_variable ready_;
+    std::deque<std::shared_ptr<SharedBlocks>> offers_;
+    std::vector<std::unique_ptr<HuffmanTables[]>> tables_;  // one set a helper
+    HelperPool* abandoned_ = nullptr;
+};
+
+bool DecodeShared(std::vector<BlockJob> jobs, unsigned helpers, HuffmanTables* tables) {
+    auto shared = std::make_shared<SharedBlocks>();
+    shared->jobs = std::move(jobs);
+    HelperPool::Get().Offer(shared, helpers);
+    shared->Work(tables);
+    std::unique_lock<std::mutex> hold(shared->lock);
+    shared->finished.wait(hold, [&] { return shared->done == shared->jobs.size(); });
+    return !shared->failed;
+}
+
 unsigned ThreadsFor(unsigned wanted, size_t blocks, uint64_t decoded) {
     unsigned threads = wanted != 0 ? wanted : std::max(1u, std::thread::hardware_concurrency());
     threads = std::min(threads, kHuffmanMaxThreads);
@@ -481,30 +586,6 @@ int64_t CDivideHuffman::DecodeDivided(const uint8_t* stream, size_t streamSize, 
         if (!DecodeBlocks(jobs.data(), jobs.size(), tables_.get())) return -1;
         return static_cast<int64_t>(written);
     }
-    // Contiguous runs of blocks, one a thread, each with tables of its own; the
-    // calling thread takes the first run.
-    std::vector<std::unique_ptr<HuffmanTables[]>> tables(threads);
-    std::vector<char> ok(threads, 0);
-    std::vector<std::thread> workers;
-    const size_t per = (jobs.size() + threads - 1) / threads;
-    auto run = [&](unsigned t) {
-        const size_t first = std::min(jobs.size(), t * per);
-        const size_t last = std::min(jobs.size(), first + per);
-        HuffmanTables* own = t == 0 ? tables_.get() : tables[t].get();
-        ok[t] = DecodeBlocks(jobs.data() + first, last - first, own);
-    };
-    for (unsigned t = 1; t < threads; ++t) {
-        tables[t].reset(new HuffmanTables[kInterleave]);
-        try {
-            workers.emplace_back(run, t);
-        } catch (const std::system_error&) {
-            run(t);  // no thread to be had: this run decodes here
-        }
-    }
-    run(0);
-    for (std::thread& worker : workers)
-        worker.join();
-    for (char result : ok)
-        if (!result) return -1;
+    if (!DecodeShared(std::move(jobs), threads - 1, tables_.get())) return -1;
     return static_cast<int64_t>(written);
 }
