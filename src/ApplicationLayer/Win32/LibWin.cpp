@@ -468,6 +468,13 @@ uint32_t libWinGetFrameCount() {
     return gLayer.frameCount;
 }
 
+uint32_t libWinFramesInFlight() {
+    uint32_t count = 0;
+    for (GLsync fence : gLayer.fences)
+        count += fence != nullptr ? 1 : 0;
+    return count;
+}
+
 void libWinPumpMessages() {
     MSG message;
     if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

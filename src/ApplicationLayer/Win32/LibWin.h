@@ -109,6 +109,9 @@ int32_t libWinLoadShaderResource(uint32_t id, const void** data, uint32_t* size)
 // before so that at most one frame is in flight behind the one just submitted.
 void libWinPresent();
 uint32_t libWinGetFrameCount();
+// Frames presented whose drawing the driver may still be doing (fences not yet
+// waited for); libWinPresent keeps it at one.
+uint32_t libWinFramesInFlight();
 
 void libWinMemoryReport();
 

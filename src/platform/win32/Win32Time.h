@@ -8,3 +8,7 @@
 
 uint64_t GetTickCount64();
 DWORD timeGetTime();
+
+// Test hook: while set, both clocks read *milliseconds instead of the system's
+// clock (the test moves it); null puts the system's clock back.
+void Win32SetTickOverride(const uint64_t* milliseconds);

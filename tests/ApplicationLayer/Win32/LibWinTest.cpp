@@ -665,10 +665,13 @@ TEST_F(LibWinTest, ApplicationMessageWithAPointerIsNotActedOn) {
 TEST_F(LibWinTest, PresentEndsTheShaderSetAndKeepsOneFrameInFlight) {
     Start();
     const int ended = GraphicsStubEndShaderSetCount();
+    EXPECT_EQ(libWinFramesInFlight(), 0u);
     for (int i = 0; i < 5; ++i) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         libWinPresent();
+        // The frame before has been waited for: never two in flight.
+        EXPECT_EQ(libWinFramesInFlight(), 1u) << i;
     }
     EXPECT_EQ(libWinGetFrameCount(), 5u);
     EXPECT_EQ(GraphicsStubEndShaderSetCount(), ended + 5);
