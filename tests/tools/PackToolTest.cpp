@@ -123,7 +123,8 @@ TEST(PackTool, UnicodeFolderRoundTripsThroughTheTool) {
         FILE* pipe = popen(command.c_str(), "r");
         std::string output;
         char buffer[512];
-        while (pipe && std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
         const int status = pipe ? pclose(pipe) : -1;
         return std::make_pair(status, output);
     };
@@ -139,7 +140,8 @@ TEST(PackTool, UnicodeFolderRoundTripsThroughTheTool) {
     auto [listed, listing] = run("list '" + base + "'");
     EXPECT_EQ(listed, 0);
     EXPECT_NE(listing.find(save + "\\a.txt"), std::string::npos) << listing;
-    for (const std::string& entry : {save + "/a.txt", std::string("\x83\x5A\x81\x5B\x83\x75/a.txt")}) {
+    for (const std::string& entry :
+         {save + "/a.txt", std::string("\x83\x5A\x81\x5B\x83\x75/a.txt")}) {
         const std::string out = folder / "out.txt";
         auto [extracted, message] = run("extract '" + base + "' '" + entry + "' '" + out + "'");
         EXPECT_EQ(extracted, 0) << message;

@@ -9,11 +9,11 @@
 #include <queue>
 
 #include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "SystemLayer/highend/zel/ByteReader.h"
-#include "common/ByteWriter.h"
 #include "SystemLayer/highend/loader/Huffman.h"
 #include "SystemLayer/highend/loader/PackArchive.h"
+#include "SystemLayer/highend/zel/ByteReader.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
+#include "common/ByteWriter.h"
 
 namespace pack {
 namespace {
@@ -247,7 +247,9 @@ std::vector<uint8_t> EncodeIndexFile(const std::vector<uint8_t>& unpacked, uint3
     const std::vector<uint8_t> coded =
         HuffmanEncodeDivided(unpacked.data(), unpacked.size(), blockSize);
     ByteWriter file;
-    file.u32(0).u32(static_cast<uint32_t>(coded.size())).u32(static_cast<uint32_t>(unpacked.size()));
+    file.u32(0)
+        .u32(static_cast<uint32_t>(coded.size()))
+        .u32(static_cast<uint32_t>(unpacked.size()));
     file.u32(0).raw(coded);
     return file.take();
 }
@@ -430,8 +432,8 @@ bool ListPack(const std::string& basePath, std::vector<Listing>* entries, std::s
         return false;
     }
     const uint64_t count = (index.size() - kEntryTableOffset) / kIndexEntrySize;
-    ByteReader table = ByteReader(index.data(), index.size())
-                           .table(kEntryTableOffset, count, kIndexEntrySize);
+    ByteReader table =
+        ByteReader(index.data(), index.size()).table(kEntryTableOffset, count, kIndexEntrySize);
     std::map<uint32_t, std::vector<uint8_t>> volumes;
     for (uint64_t i = 0; i < count; ++i) {
         Listing listing{};

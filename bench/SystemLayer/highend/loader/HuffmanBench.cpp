@@ -153,10 +153,10 @@ void Shape(benchmark::internal::Benchmark* b) {
         ->ReportAggregatesOnly(true);
 }
 
-#define VELMORA_HUFFMAN_BENCH(name, make)                                                  \
-    BENCHMARK_CAPTURE(Huffman, name##_one_thread, make, 1)->Apply(Shape);                  \
-    BENCHMARK_CAPTURE(Huffman, name##_all_threads, make, 0)->Apply(Shape);                 \
-    BENCHMARK_CAPTURE(Inflate, name##_zlib_default, make, Z_DEFAULT_STRATEGY)->Apply(Shape); \
+#define VELMORA_HUFFMAN_BENCH(name, make)                                                     \
+    BENCHMARK_CAPTURE(Huffman, name##_one_thread, make, 1)->Apply(Shape);                     \
+    BENCHMARK_CAPTURE(Huffman, name##_all_threads, make, 0)->Apply(Shape);                    \
+    BENCHMARK_CAPTURE(Inflate, name##_zlib_default, make, Z_DEFAULT_STRATEGY)->Apply(Shape);  \
     BENCHMARK_CAPTURE(Inflate, name##_zlib_huffman_only, make, Z_HUFFMAN_ONLY)->Apply(Shape); \
     BENCHMARK_CAPTURE(Memcpy, name##_memcpy, make)->Apply(Shape);
 

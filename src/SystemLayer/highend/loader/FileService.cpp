@@ -73,7 +73,8 @@ FsoLoaderSlot* SlotOf(const FsoLoadRequest* request) {
 // A caller's handle word is stored with release order, so that a thread other
 // than the one running fsoUpdate may poll it (with an acquire load) without a race.
 void StoreHandleWord(uintptr_t* handle, uintptr_t value) {
-    if (handle != nullptr) std::atomic_ref<uintptr_t>(*handle).store(value, std::memory_order_release);
+    if (handle != nullptr)
+        std::atomic_ref<uintptr_t>(*handle).store(value, std::memory_order_release);
 }
 
 void ClearOwner(FsoLoadRequest* request) {
@@ -410,15 +411,16 @@ LkFsBinder* BindArchive(const char* path, uint32_t workSize, uint32_t extraWorkS
         size = static_cast<uint64_t>(answer) + extraWorkSize;
     }
     void* work = std::calloc(1, static_cast<size_t>(size));
-    bool bound = work != nullptr &&
-                 LkFsBinder_BindCpk(binder, nullptr, path, work, static_cast<int32_t>(size),
-                                    bindId) == 0;
+    bool bound = work != nullptr && LkFsBinder_BindCpk(binder, nullptr, path, work,
+                                                       static_cast<int32_t>(size), bindId) == 0;
     while (bound) {
         int32_t status = kLkFsBinderError;
         LkFsBinder_GetStatus(*bindId, &status);
         if (status == kLkFsBinderComplete) break;
-        if (status == kLkFsBinderError) bound = false;
-        else SleepEx(10, FALSE);
+        if (status == kLkFsBinderError)
+            bound = false;
+        else
+            SleepEx(10, FALSE);
     }
     if (!bound) {
         LkFsBinder_Destroy(binder);

@@ -69,8 +69,7 @@ struct BitCursor {
 
 // Tops the cursor up to at least 57 bits, or to the end of the input; never reads
 // past it.
-inline void RefillCareful(const uint8_t*& p, const uint8_t* end, uint64_t& bits,
-                          uint32_t& avail) {
+inline void RefillCareful(const uint8_t*& p, const uint8_t* end, uint64_t& bits, uint32_t& avail) {
     if (end - p >= 8) {
         bits |= LoadBigEndian64(p) >> avail;
         p += (63 - avail) >> 3;
@@ -90,7 +89,6 @@ struct HuffmanTables {
     uint16_t left[kMaxInternalNodes];
     uint16_t right[kMaxInternalNodes];
     uint32_t nextNode;
-    bool overflow;
     // Node reached after the next kLookupBits bits and the bits taken: the first
     // step of building the lookup table.
     uint32_t single[1u << kLookupBits];
@@ -124,10 +122,8 @@ bool HuffmanTables::ReadTree(BitCursor* cursor, uint32_t* node, uint32_t depth) 
         *node = ReadBits(cursor, 8);
         return true;
     }
-    if (nextNode >= kFirstInternalNode + kMaxInternalNodes || depth >= kMaxInternalNodes) {
-        overflow = true;
+    if (nextNode >= kFirstInternalNode + kMaxInternalNodes || depth >= kMaxInternalNodes)
         return false;
-    }
     const uint32_t self = nextNode++;
     uint32_t child;
     if (!ReadTree(cursor, &child, depth + 1)) return false;
@@ -215,7 +211,6 @@ bool StartStream(Stream* s, HuffmanTables* tables, const uint8_t* input, size_t 
     s->outEnd = output + count;
     s->tables = tables;
     tables->nextNode = kFirstInternalNode;
-    tables->overflow = false;
     uint32_t root;
     if (!tables->ReadTree(&s->cursor, &root, 0)) return false;
     if (root < kFirstInternalNode) {
@@ -335,9 +330,8 @@ void RunGroups(Stream* streams) {
                     if (__builtin_expect(count == 0, 0)) {
                         bits[k] <<= kLookupBits;
                         avail[k] -= kLookupBits;
-                        const LongCode code =
-                            DecodeLong(streams[k].tables, entry & 0xFFFF, p[k],
-                                       streams[k].cursor.end, bits[k], avail[k]);
+                        const LongCode code = DecodeLong(streams[k].tables, entry & 0xFFFF, p[k],
+                                                         streams[k].cursor.end, bits[k], avail[k]);
                         p[k] = code.p;
                         bits[k] = code.bits;
                         avail[k] = code.avail;
@@ -524,9 +518,9 @@ bool HuffmanReadDivideHeader(const uint8_t* stream, size_t size, HuffmanDivideHe
 bool HuffmanReadBlockEntry(const uint8_t* stream, size_t size, uint32_t index,
                            HuffmanBlockEntry* entry) {
     ByteReader reader(stream, size);
-    ByteReader record = reader.sub(
-        kHuffmanDivideHeaderSize + static_cast<uint64_t>(index) * kHuffmanBlockEntrySize,
-        kHuffmanBlockEntrySize);
+    ByteReader record =
+        reader.sub(kHuffmanDivideHeaderSize + static_cast<uint64_t>(index) * kHuffmanBlockEntrySize,
+                   kHuffmanBlockEntrySize);
     entry->unpackedSize = record.u32();
     entry->packedSize = record.u32();
     entry->offset = record.u32();
@@ -562,10 +556,10 @@ int64_t CDivideHuffman::DecodeDivided(const uint8_t* stream, size_t streamSize, 
     HuffmanDivideHeader header = {};
     if (!HuffmanReadDivideHeader(stream, streamSize, &header)) return -1;
     if (header.blockCount == 0) return 0;
-    ByteReader table = reader.table(kHuffmanDivideHeaderSize, header.blockCount,
-                                    kHuffmanBlockEntrySize);
-    ByteReader data = reader.sub(header.dataOffset, streamSize - std::min<size_t>(
-                                                                     header.dataOffset, streamSize));
+    ByteReader table =
+        reader.table(kHuffmanDivideHeaderSize, header.blockCount, kHuffmanBlockEntrySize);
+    ByteReader data =
+        reader.sub(header.dataOffset, streamSize - std::min<size_t>(header.dataOffset, streamSize));
     if (!reader.ok()) return -1;
 
     // Every block is checked against the stream and the output before any is decoded.

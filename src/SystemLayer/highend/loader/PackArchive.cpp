@@ -116,13 +116,15 @@ namespace {
 // bits at all, cannot carry the magic and past the bucket table covers at most one
 // entry (names end in a zero byte, so longer runs of one byte are not an index).
 // With that the decoded size is bounded by what the file holds.
-bool CheckIndexBlocks(ByteReader coded, uint32_t unpackedSize, std::vector<HuffmanBlockEntry>* out) {
+bool CheckIndexBlocks(ByteReader coded, uint32_t unpackedSize,
+                      std::vector<HuffmanBlockEntry>* out) {
     coded.skip(4);
     const uint32_t blockCount = coded.u32();
     const uint32_t blockSize = coded.u32();
     const uint32_t dataOffset = coded.u32();
     ByteReader table = coded.table(kHuffmanDivideHeaderSize, blockCount, kHuffmanBlockEntrySize);
-    ByteReader data = coded.sub(dataOffset, coded.size() - std::min<size_t>(dataOffset, coded.size()));
+    ByteReader data =
+        coded.sub(dataOffset, coded.size() - std::min<size_t>(dataOffset, coded.size()));
     if (!coded.ok() || blockSize == 0 ||
         blockCount != (uint64_t{unpackedSize} + blockSize - 1) / blockSize)
         return false;
@@ -175,7 +177,8 @@ bool PackDecodeIndex(const uint8_t* file, size_t size, std::vector<uint8_t>* ind
             return false;
         written += block.unpackedSize;
         // The magic is checked as soon as it is in, before the rest is decoded.
-        if (written >= sizeof(kPackIndexMagic) && written - block.unpackedSize < sizeof(kPackIndexMagic) &&
+        if (written >= sizeof(kPackIndexMagic) &&
+            written - block.unpackedSize < sizeof(kPackIndexMagic) &&
             std::memcmp(image.data(), kPackIndexMagic, sizeof(kPackIndexMagic)) != 0)
             return false;
     }
@@ -212,7 +215,8 @@ bool CPackArchive::OpenIndex(const char* basePath) {
 
     std::vector<uint8_t> index;
     if (!PackDecodeIndex(file.data(), file.size(), &index)) return false;
-    entryCount_ = static_cast<uint32_t>((index.size() - kPackEntryTableOffset) / kPackIndexEntrySize);
+    entryCount_ =
+        static_cast<uint32_t>((index.size() - kPackEntryTableOffset) / kPackIndexEntrySize);
     index_ = std::move(index);
     lastError_ = kPackErrorNone;
     return true;

@@ -179,12 +179,14 @@ TEST(Huffman, DividedStreamDecodesEveryBlock) {
 
     // Many blocks, decoded on several threads: the same bytes.
     const std::vector<uint8_t> large = testpack::TextLike(3 << 20, 4);
-    const std::vector<uint8_t> blocks = pack::HuffmanEncodeDivided(large.data(), large.size(), 0x8000);
+    const std::vector<uint8_t> blocks =
+        pack::HuffmanEncodeDivided(large.data(), large.size(), 0x8000);
     for (unsigned threads : {1u, 3u, 8u}) {
         std::vector<uint8_t> decoded(large.size());
         decoder.SetThreadCount(threads);
-        EXPECT_EQ(decoder.DecodeDivided(blocks.data(), blocks.size(), decoded.data(), decoded.size()),
-                  static_cast<int64_t>(large.size()));
+        EXPECT_EQ(
+            decoder.DecodeDivided(blocks.data(), blocks.size(), decoded.data(), decoded.size()),
+            static_cast<int64_t>(large.size()));
         EXPECT_TRUE(decoded == large) << threads << " threads";
     }
 
@@ -259,7 +261,9 @@ TEST(Huffman, RandomStreamsDecodeAsThePlainDecoderDoes) {
 TEST(Huffman, DeepestTreeDecodesLongCodes) {
     std::string bits;
     for (int symbol = 0; symbol < 255; ++symbol) {
-        bits += "1" "0";
+        bits +=
+            "1"
+            "0";
         for (int b = 7; b >= 0; --b)
             bits += (symbol >> b & 1) ? '1' : '0';
     }
@@ -268,7 +272,8 @@ TEST(Huffman, DeepestTreeDecodesLongCodes) {
     std::vector<uint8_t> expected;
     for (int i = 0; i < 3000; ++i) {
         state = state * 1664525u + 1013904223u;
-        const uint32_t symbol = (state >> 24) % 4 == 0 ? 200 + (state >> 8) % 56 : (state >> 8) % 20;
+        const uint32_t symbol =
+            (state >> 24) % 4 == 0 ? 200 + (state >> 8) % 56 : (state >> 8) % 20;
         expected.push_back(static_cast<uint8_t>(symbol));
         bits += std::string(symbol, '1') + (symbol < 255 ? "0" : "");
     }

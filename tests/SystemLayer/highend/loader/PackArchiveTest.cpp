@@ -389,7 +389,8 @@ TEST_F(PackArchiveTest, FileEndingAtTheTwoGigabyteLimitReads) {
     const uint64_t end = uint64_t{1} << 31;
     for (uint64_t fileEnd : {end, end + 1}) {
         SCOPED_TRACE(fileEnd);
-        PutU32(&volume, RecordFields(2) + 12, static_cast<uint32_t>(fileEnd - noise_.size() - dataArea));
+        PutU32(&volume, RecordFields(2) + 12,
+               static_cast<uint32_t>(fileEnd - noise_.size() - dataArea));
         Rewrite(image);
         const std::string path = base_ + "00000.pac";
         ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(fileEnd)), 0);

@@ -192,7 +192,8 @@ Task* gMadeOnKill = nullptr;
 
 uint32_t MakeChildOnKill(TaskManager* manager, uint32_t message, Task* task) {
     if (message == kTaskMsgKill && !gMadeOnKill)
-        gMadeOnKill = CreateTask(manager, task, kTaskOptNoCreateMsg, "late", 1, 0, MakeChildOnKill, 0);
+        gMadeOnKill =
+            CreateTask(manager, task, kTaskOptNoCreateMsg, "late", 1, 0, MakeChildOnKill, 0);
     return 0;
 }
 
