@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "SystemLayer/highend/loader/Cl3Container.h"
+#include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/loader/GbnTable.h"
 
 int FuzzGbnTable(const uint8_t* data, size_t size) {
@@ -20,4 +22,21 @@ int FuzzGbnTable(const uint8_t* data, size_t size) {
     }
     // A second open finds the image opened and changes nothing.
     return GbnOpen(image.data(), image.size(), nullptr) == kGbnOk ? 0 : 1;
+}
+
+int FuzzCl3Container(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> image(data, data + size);
+    if (!Cl3ByteOrder(image.data(), image.size())) return 0;
+    uint32_t files = 0;
+    const uint8_t* collection =
+        Cl3FindSection(image.data(), image.size(), kCl3FileCollection, &files, nullptr);
+    volatile uint32_t sink = 0;
+    for (uint32_t i = 0; collection != nullptr && i < files; ++i) {
+        const uint8_t* bytes = Cl3GetFileData(collection, i);
+        const uint32_t length = Cl3GetFileSize(collection, i);
+        if (length != 0) sink = sink + bytes[0] + bytes[length - 1];
+        sink = sink + static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(Cl3GetFileEntry(collection, i))));
+    }
+    Cl3UploadRelease(CreateCl3Upload(image.data(), image.size(), 0, nullptr));
+    return 0;
 }

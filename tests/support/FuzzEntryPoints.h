@@ -8,3 +8,6 @@
 
 // A ".gbin" table: GbnOpen, then every field and text of every record.
 int FuzzGbnTable(const uint8_t* data, size_t size);
+// A CL3 container: the byte-order conversion, the accessors and the whole upload,
+// released again.
+int FuzzCl3Container(const uint8_t* data, size_t size);
