@@ -123,17 +123,20 @@ uint32_t ScriptLoaded(void* buffer, FsoLoadRequest* request) {
 void DescribeUpload(const SclScript* entry) {
     if (entry->upload == nullptr) return;
     char line[1024];
-    size_t used = static_cast<size_t>(
-        std::snprintf(line, sizeof line, "ScriptLoader: container of group %u ready:", entry->group));
+    size_t used = static_cast<size_t>(std::snprintf(
+        line, sizeof line, "ScriptLoader: container ready (group %u):", entry->group));
     for (uint32_t i = 0; i < entry->upload->count && used < sizeof line; ++i) {
         const Cl3UploadRecord* record = Cl3UploadGetRecord(entry->upload, i);
-        used += static_cast<size_t>(std::snprintf(
-            line + used, sizeof line - used, " [%u] %s \"%s\"", i,
-            record->row == nullptr ? "unknown" : record->row->what, record->name));
+        const char* what = record->row == nullptr ? "not uploaded" : record->row->what;
+        used += static_cast<size_t>(
+            record->name[0] == '\0'
+                ? std::snprintf(line + used, sizeof line - used, "%s [%u] %s", i ? "," : "", i, what)
+                : std::snprintf(line + used, sizeof line - used, "%s [%u] %s \"%s\"", i ? "," : "",
+                                i, what, record->name));
     }
     const Cl3UploadRecord* main = Cl3UploadGetMainRecord(entry->upload);
     if (used < sizeof line)
-        std::snprintf(line + used, sizeof line - used, "; main record %d (%s)",
+        std::snprintf(line + used, sizeof line - used, "; main record %d, the %s",
                       entry->upload->main, main == nullptr ? "none" : main->row->what);
     DebugPrint("%s\n", line);
 }
