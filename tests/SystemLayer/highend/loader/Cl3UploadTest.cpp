@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
 #include "SystemLayer/highend/loader/Cl3Container.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -19,10 +18,15 @@
 #include "SystemLayer/highend/zel/stubs/ScriptVmStub.h"
 #include "SystemLayer/highend/zel/stubs/TextureStub.h"
 #include "support/Cl3Fixtures.h"
+#include "support/FileServiceFixtures.h"
 #include "support/FuzzEntryPoints.h"
 #include "support/PackFixtures.h"
 
 namespace {
+
+// The diagnostics go to standard error, where the tests read them; the switch is
+// read once, at the first diagnostic.
+const bool kDiagnosticsOn = setenv("VELMORA_DEBUG", "1", 1) == 0;
 
 using testcl3::Build;
 using testcl3::File;
@@ -47,8 +51,7 @@ std::vector<uint8_t> Layout(const std::vector<std::string>& names) {
 class Cl3UploadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const int32_t heaps = MemoryAreas::Initialize();
-        ASSERT_GE(heaps, 0);
+        ASSERT_TRUE(testfso::EngineHeaps());  // for the named memory
         StubResetAnimationTables();
         StubResetScriptVm();
         StubSetTiTextureTable(64);
@@ -130,7 +133,11 @@ TEST_F(Cl3UploadTest, BigEndianImagesAreConvertedButNeverUploaded) {
     std::vector<uint8_t> big = Build(files, 3, true);
     ASSERT_EQ(std::memcmp(big.data(), "CL3B", 4), 0);
     const std::vector<uint8_t> before = big;
+    ASSERT_TRUE(kDiagnosticsOn);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(CreateCl3Upload(big.data(), big.size(), 3, nullptr), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("CL3 Endian NG!! group=[3]\n"),
+              std::string::npos);
     EXPECT_EQ(big, before);
     EXPECT_EQ(Cl3FindSection(big.data(), big.size(), kCl3FileCollection, nullptr, nullptr), nullptr);
 
@@ -298,13 +305,7 @@ TEST_F(Cl3UploadTest, DamagedCopiesNeverCrash) {
         File("ui.tib", Layout({"bg.tid"}), {{1, 0}}),
         File("se.acb", Magic("", 32)),
     };
-    uint32_t state = 99;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
+    testpack::XorShift next{99};
     for (bool big : {false, true}) {
         const std::vector<uint8_t> good = Build(files, 3, big);
         for (size_t length = 0; length < good.size(); length += 1 + length / 8)
@@ -336,29 +337,20 @@ class Cl3LoadTest : public Cl3UploadTest {
 protected:
     void SetUp() override {
         Cl3UploadTest::SetUp();
-        InitializeProcessLocks();
-        ASSERT_TRUE(InitThreadFactory());
         testpack::WritePack(folder_ / "CHARA",
                             {{"face.cl3", Build({File("face.tid", Texture()),
                                                  File("face.ma", Magic("MA", 32))})},
                              {"broken.cl3", Magic("CL3L", 40)}});
-        LkFsSetManualWorker(true);
-        const FsoThreadParam param = {{172, 0, 155, 0}};
-        ASSERT_TRUE(fsoInit(&param, 0));
+        ASSERT_TRUE(testfso::StartFileService());
         ASSERT_TRUE(fsoEntryArchive(2, (folder_ / "CHARA.cpk").c_str(), 0, 0, 0));
     }
     void TearDown() override {
         Frames(2);
-        fsoShutdown();
-        LkFsSetManualWorker(false);
+        testfso::StopFileService();
         Cl3UploadTest::TearDown();
     }
     void Frames(int count) {
-        for (int frame = 0; frame < count; ++frame) {
-            for (int pass = 0; pass < 100 && LkFsRunWorkerPass(); ++pass) {
-            }
-            fsoUpdate();
-        }
+        for (int frame = 0; frame < count; ++frame) testfso::LoadFrame();
     }
     testpack::TempFolder folder_;
 };

@@ -145,13 +145,7 @@ TEST(GbnTableTest, DamagedTablesAreRefusedAndLeftUntouched) {
 // field table, and random bytes; none may crash, overrun or hang.
 TEST(GbnTableTest, DamagedCopiesNeverCrash) {
     const std::vector<uint8_t> good = testgbn::Table(kVoices, true);
-    uint32_t state = 12345;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
+    testpack::XorShift next{12345};
     for (size_t length = 0; length <= good.size(); ++length)
         FuzzGbnTable(good.data(), length);
     for (int round = 0; round < 4000; ++round) {

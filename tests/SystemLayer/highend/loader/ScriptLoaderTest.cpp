@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/loader/FileService.h"
@@ -17,6 +15,7 @@
 #include "SystemLayer/highend/zel/stubs/ScriptVmStub.h"
 #include "SystemLayer/highend/zel/stubs/TextureStub.h"
 #include "support/Cl3Fixtures.h"
+#include "support/FileServiceFixtures.h"
 #include "support/PackFixtures.h"
 
 namespace {
@@ -26,10 +25,7 @@ using testcl3::File;
 class ScriptLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const int32_t heaps = MemoryAreas::Initialize();
-        ASSERT_GE(heaps, 0);
-        InitializeProcessLocks();
-        ASSERT_TRUE(InitThreadFactory());
+        ASSERT_TRUE(testfso::StartFileService());
         StubResetScriptVm();
         StubRecordCalls(true);
         StubClearCalls();
@@ -43,9 +39,6 @@ protected:
                                                   File("scene.stcm2", testcl3::Script(200))})},
              {"script/broken.cl3", testcl3::Magic("CL3L", 40)},
              {"script/text.txt", testpack::Bytes("not a script at all")}});
-        LkFsSetManualWorker(true);
-        const FsoThreadParam param = {{172, 0, 155, 0}};
-        ASSERT_TRUE(fsoInit(&param, 0));
         ASSERT_TRUE(fsoEntryArchive(5, (folder_ / "STORY.cpk").c_str(), 0, 0, 0));
         ASSERT_TRUE(sclInit(kSclEntryCount, 1));
         EXPECT_FALSE(sclInit(kSclEntryCount, 1));
@@ -54,8 +47,7 @@ protected:
         EXPECT_TRUE(sclTerm());
         EXPECT_FALSE(sclTerm());
         Frames(2);
-        fsoShutdown();
-        LkFsSetManualWorker(false);
+        testfso::StopFileService();
         StubRecordCalls(false);
         // Every entry gave back its group id, its named memory and its textures.
         EXPECT_EQ(ObjectIdCount(), ids_);
@@ -65,9 +57,7 @@ protected:
     // One frame: the worker, the file service's update, then the "ScriptLoader" task.
     void Frames(int count) {
         for (int frame = 0; frame < count; ++frame) {
-            for (int pass = 0; pass < 100 && LkFsRunWorkerPass(); ++pass) {
-            }
-            fsoUpdate();
+            testfso::LoadFrame();
             ScriptLoader(nullptr, kTaskMsgStep, nullptr);
         }
     }
