@@ -33,6 +33,8 @@ private:
 
 using IniDocument = CSimpleIniTempl<char16_t, SI_GenericNoCase<char16_t>, IniStoreConverter>;
 
+// Parses the stored bytes of a settings file into ini (left empty on failure).
+bool IniParseStored(const char* data, size_t bytes, IniDocument& ini);
 // Reads the stored file into ini (left empty when nothing could be read). True
 // when ini holds the stored settings or there are none (no file, or an empty
 // one); false when a stored file could not be read or parsed.

@@ -69,17 +69,22 @@ bool IniStoreConverter::ConvertToStore(const char16_t* text, char* out, size_t o
 
 // --- Cloud load and store ---------------------------------------------------
 
+bool IniParseStored(const char* data, size_t bytes, IniDocument& ini) {
+    ini.Reset();
+    if (ini.LoadData(data, bytes) >= 0) return true;
+    ini.Reset();
+    return false;
+}
+
 bool IniLoadFromCloud(const char16_t* path, IniDocument& ini) {
     ini.Reset();
     uint8_t* data = nullptr;
     int32_t bytes = 0;
     if (CloudReadWhole(path, &data, &bytes, kIniFileCap)) {
-        SI_Error result =
-            ini.LoadData(reinterpret_cast<const char*>(data), static_cast<size_t>(bytes));
+        const bool parsed =
+            IniParseStored(reinterpret_cast<const char*>(data), static_cast<size_t>(bytes), ini);
         delete[] data;
-        if (result >= 0) return true;
-        ini.Reset();
-        return false;
+        return parsed;
     }
     // Nothing was read: that is only right for a file that is absent or empty.
     if (!CloudExists(path)) return true;

@@ -34,3 +34,11 @@ void MkPadFinalize() {
 MkPadState* MkPadGetState(int32_t port) {
     return gInitialized && port == 0 ? &gPort0 : nullptr;
 }
+
+namespace {
+TouchEmulation gTouch = {-1.0f, -1.0f, 0, {}, {}};
+}  // namespace
+
+TouchEmulation* GetTouchEmulation() {
+    return &gTouch;
+}

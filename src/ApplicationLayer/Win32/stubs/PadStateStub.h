@@ -49,3 +49,14 @@ void MkPadUpdate(float rate, int32_t port);
 void MkPadFinalize();
 // The port's state; null before MkPadInitialize and for ports other than 0.
 MkPadState* MkPadGetState(int32_t port);
+
+// The mouse as a pointer on the virtual screen, until the touch emulation lands:
+// the fields that screens read. Tests write them to stand for a mouse.
+struct TouchEmulation {
+    float x;
+    float y;
+    int32_t wheel;
+    uint8_t held[8];
+    uint8_t pressed[8];
+};
+TouchEmulation* GetTouchEmulation();

@@ -44,3 +44,9 @@ bool gptSetBlendMode(int32_t mode) {
 void gptFlush() {
     StubCall("gptFlush");
 }
+
+void gptSetScreenSize(int32_t width, int32_t height) {
+    char line[64];
+    std::snprintf(line, sizeof line, "gptSetScreenSize %d %d", width, height);
+    StubCall(line);
+}

@@ -18,3 +18,5 @@ bool gptSetCullMode(int32_t code);
 bool gptSetDepthState(int32_t function, int32_t write);
 bool gptSetBlendMode(int32_t mode);
 void gptFlush();
+// The virtual screen of the 2D drawing (1920 x 1080 by default).
+void gptSetScreenSize(int32_t width, int32_t height);

@@ -6,5 +6,45 @@
 void gameGlobalCreate();
 // Creates "PartStart" under "gtfWork", the first part of the game; true.
 bool partStartStart();
+
+// The string lists and the message and yes/no windows, until the screens land.
+// The stand-in's windows are fake windows of the window-system stand-in.
+#include <cstdint>
+
+struct WindowRecord;
+
+// Text n of the system string list; the stand-in answers "SYSTEM n".
+const char* strSystemGet(int32_t n);
+
+// The parameter block of the message windows: the fields the callers set.
+struct SimpleParam {
+    int32_t kind;
+    float fadeIn;
+    float fadeOut;
+    uint32_t closeMask;
+    int32_t last;
+};
+// The save-dialog variant of the centred message window ("uiSimpleWnd").
+WindowRecord* simpleSaveVerOpenWindow(const char* text, const SimpleParam* param);
+
+// The 25-word block of the yes/no windows (floats in words 17 to 20, 23 and 24).
+constexpr int kConfParamWords = 25;
+struct ConfParam {
+    uint32_t word[kConfParamWords];
+};
+// Fills words 0 to 13, the text parameters of the current language.
+void confTextParam(ConfParam* param);
+// Opens the second-layout yes/no window ("uiConfWnd") into the slot unless it
+// holds one.
+void confOpenWindowAltOnce(WindowRecord** slot, const char* message, const ConfParam* param);
+// Runs the window for this frame: 0 while open, else the answer.
+int32_t confGetResult(WindowRecord* window);
+
+// Test hooks: the answer confGetResult gives from now on, and the last block and
+// message opened.
+void StubConfSetAnswer(int32_t answer);
+const ConfParam& StubConfLastParam();
+const char* StubConfLastMessage();
+
 // Loads the string lists once (the database core calls it); recorded only.
 void strListLoad();

@@ -1,6 +1,7 @@
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 
@@ -69,4 +70,139 @@ void KeyGuideEnable() {
 }
 void KeyGuideDestroy() {
     StubCall("KeyGuideDestroy");
+}
+
+namespace {
+
+struct StubWindow {
+    StubWindowInfo info;
+    WindowComposeRecord compose;
+};
+constexpr int kStubWindowCount = 16;
+StubWindow gWindows[kStubWindowCount];
+std::vector<int32_t> gSounds;
+
+StubWindow* Slot(WindowRecord* window) {
+    auto* slot = reinterpret_cast<StubWindow*>(window);
+    for (StubWindow& candidate : gWindows)
+        if (&candidate == slot && candidate.info.open) return slot;
+    return nullptr;
+}
+
+WindowRecord* Record(StubWindow* slot) {
+    return reinterpret_cast<WindowRecord*>(slot);
+}
+
+}  // namespace
+
+void wndInitDesc(WindowDescriptor* descriptor) {
+    descriptor->name = nullptr;
+    descriptor->style = 0;
+    descriptor->type = 1;
+    descriptor->palette = 0;
+    descriptor->window = nullptr;
+    descriptor->proc = nullptr;
+    descriptor->animProc = nullptr;
+    descriptor->halfScreen = 0;
+}
+
+WindowRecord* wndCreate(const WindowDescriptor* descriptor) {
+    char line[64];
+    std::snprintf(line, sizeof line, "wndCreate %s", descriptor->name ? descriptor->name : "");
+    if (StubCall(line)) return nullptr;
+    for (StubWindow& slot : gWindows) {
+        if (slot.info.open) continue;
+        slot = StubWindow{};
+        std::snprintf(slot.info.name, sizeof slot.info.name, "%s",
+                      descriptor->name ? descriptor->name : "unknown");
+        slot.info.style = descriptor->style;
+        slot.info.x = descriptor->x;
+        slot.info.y = descriptor->y;
+        slot.info.width = descriptor->width;
+        slot.info.height = descriptor->height;
+        slot.info.proc = descriptor->proc;
+        slot.info.open = true;
+        if (slot.info.proc) slot.info.proc(Record(&slot), kWndMsgCreated, 0, 0);
+        return Record(&slot);
+    }
+    return nullptr;
+}
+
+WindowRecord* wndClose(WindowRecord* window) {
+    if (StubWindow* slot = Slot(window)) slot->info.open = false;
+    return nullptr;
+}
+
+void wndDestroy(WindowRecord* window) {
+    wndClose(window);
+}
+
+void wndUpdate(WindowRecord* window, WndInputHook) {
+    if (Slot(window)) StubCall("wndUpdate");
+}
+
+void wndSetText(WindowRecord* window, const char* text) {
+    if (StubWindow* slot = Slot(window))
+        std::snprintf(slot->info.text, sizeof slot->info.text, "%s", text ? text : "");
+}
+
+void* wndSetWork(WindowRecord*, void*) {
+    return nullptr;
+}
+void wndKerningOn(WindowRecord*) {}
+void wndSetClip(WindowRecord*, bool) {}
+void wndSetEdging(WindowRecord*, bool) {}
+
+int32_t wndGetItemIndex(WindowRecord* window) {
+    StubWindow* slot = Slot(window);
+    return slot ? slot->info.cursor : 0;
+}
+
+void wndScrollItems(WindowRecord* window, int32_t rows) {
+    if (StubWindow* slot = Slot(window)) slot->info.scrolled += rows;
+}
+
+void wndSetItemCount(WindowRecord* window, int32_t count) {
+    if (StubWindow* slot = Slot(window)) slot->info.itemCount = count;
+}
+
+void wndSetCursorItem(WindowRecord* window, int32_t index) {
+    if (StubWindow* slot = Slot(window)) slot->info.cursor = index;
+}
+
+void wndPlaySe(int32_t index) {
+    gSounds.push_back(index);
+}
+
+StubWindowInfo* StubWindowFind(const char* name) {
+    for (int i = kStubWindowCount; i-- > 0;)
+        if (gWindows[i].info.open && std::strcmp(gWindows[i].info.name, name) == 0)
+            return &gWindows[i].info;
+    return nullptr;
+}
+
+StubWindowInfo* StubWindowInfoOf(WindowRecord* window) {
+    StubWindow* slot = Slot(window);
+    return slot ? &slot->info : nullptr;
+}
+
+const char* StubWindowComposeRow(const char* name, int32_t item) {
+    StubWindowInfo* info = StubWindowFind(name);
+    if (!info || !info->proc) return "";
+    auto* slot = reinterpret_cast<StubWindow*>(info);  // info is the slot's first member
+    WindowRecord* window = Record(slot);
+    slot->compose.text[0] = '\0';
+    slot->compose.row = ListRowRecord{};
+    slot->compose.row.itemNumber = item + 1;
+    slot->info.proc(window, kWndMsgCompose, 0, reinterpret_cast<uintptr_t>(&slot->compose));
+    return slot->compose.text;
+}
+
+const std::vector<int32_t>& StubSoundsPlayed() {
+    return gSounds;
+}
+
+void StubWindowsReset() {
+    for (StubWindow& slot : gWindows) slot.info.open = false;
+    gSounds.clear();
 }

@@ -95,7 +95,7 @@ uint32_t WindowRenderProc(TaskManager*, uint32_t message, Task*) {
     return 0;
 }
 
-uint32_t WindowProc(TaskManager*, uint32_t message, Task* task) {
+uint32_t WindowTaskProc(TaskManager*, uint32_t message, Task* task) {
     if (message == kTaskMsgCreate) {
         wndSetInputHook(WindowInputBits);
         wndSetSoundHook(WindowSoundHook);
@@ -182,7 +182,7 @@ Task* RegisterDrawWinFrontTask(const char* name, int32_t priority, TaskCallback 
 }
 
 bool CreateWindowTask() {
-    CreateStanding("Window", -100000, WindowProc);
+    CreateStanding("Window", -100000, WindowTaskProc);
     return true;
 }
 

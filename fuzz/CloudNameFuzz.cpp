@@ -1,0 +1,50 @@
+// Cloud-file names: the input is a UTF-16 name (little-endian units). It is
+// converted to code page 932 and confined to the cloud folder by the storefront
+// stand-in; a file is written, read back whole and deleted under it.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ApplicationLayer/Win32/CloudStorage.h"
+#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "FuzzFiles.h"
+#include "FuzzTarget.h"
+#include "platform/steam/SteamInternal.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    InitializeProcessLocks();
+    static const bool started = [] {
+        SteamRemoteStorageStart(FuzzTempFolder() + "/cloud");
+        CloudSetRemoteStorage(SteamRemoteStorageInstance());
+        return true;
+    }();
+    (void)started;
+    std::u16string name(size / 2, u'\0');
+    for (size_t i = 0; i < name.size(); ++i)
+        name[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+    const char content[] = "saved";
+    if (CloudWrite(name.c_str(), content, sizeof content)) {
+        uint8_t* back = nullptr;
+        int32_t bytes = 0;
+        if (CloudReadWhole(name.c_str(), &back, &bytes) &&
+            (bytes != sizeof content || std::memcmp(back, content, sizeof content) != 0))
+            __builtin_trap();  // a name that reads back another file's bytes
+        delete[] back;
+        CloudDelete(name.c_str());
+    }
+    CloudExists(name.c_str());
+    return 0;
+}
+
+void VelmoraFuzzSeeds(FuzzSeedList* seeds) {
+    const std::u16string names[] = {u"VelmoraMiro.ini", u"save/slot01.sav", u"\u65e5\u672c.sav",
+                                    u"../outside", u"a/./b", u"\u00e9t\u00e9"};
+    for (const std::u16string& name : names) {
+        std::vector<uint8_t> bytes;
+        for (char16_t unit : name) {
+            bytes.push_back(static_cast<uint8_t>(unit));
+            bytes.push_back(static_cast<uint8_t>(unit >> 8));
+        }
+        seeds->push_back(bytes);
+    }
+}

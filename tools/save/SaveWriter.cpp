@@ -1,0 +1,96 @@
+#include "save/SaveWriter.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "ApplicationLayer/Win32/Md5.h"
+#include "common/ByteWriter.h"
+
+namespace {
+
+const char* Folder(int32_t language) {
+    switch (language) {
+        case 0: return "SaveData/JP/";
+        case 1: return "SaveData/NA/";
+        case 4: return "SaveData/CN/";
+        default: return "SaveData/";
+    }
+}
+
+// A text in a field of size bytes that always keeps its terminating zero.
+void Text(ByteWriter& out, const std::string& text, size_t size) {
+    out.fixedString(text.substr(0, size - 1), size);
+}
+
+// The 844-byte record.
+std::vector<uint8_t> Record(const SaveSlotSpec& spec) {
+    ByteWriter out;
+    out.u32(0);
+    Text(out, spec.recordPrefix + std::to_string(spec.slot), 64);
+    Text(out, spec.title, 128);
+    Text(out, spec.detail, 512);
+    Text(out, spec.third, 64);
+    out.fill(8);
+    out.u16(spec.year).u16(spec.month).u16(spec.day).u16(spec.hour).u16(spec.minute).u16(spec.second);
+    out.u32(spec.milliseconds * 1000);
+    out.fill(48);
+    return out.take();
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+               std::string* error) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (file.good()) return true;
+    *error = "cannot write " + path.string();
+    return false;
+}
+
+}  // namespace
+
+std::string SaveDataFileName(const SaveSlotSpec& spec) {
+    char number[16];
+    std::snprintf(number, sizeof number, "_%04d.sav", static_cast<int>(spec.slot));
+    return std::string(Folder(spec.language)) + spec.prefix + number;
+}
+
+std::string SaveSlotFileName(const SaveSlotSpec& spec) {
+    return SaveDataFileName(spec) + "slot";
+}
+
+std::vector<uint8_t> BuildSaveSlotFile(const SaveSlotSpec& spec, const std::vector<uint8_t>& data) {
+    static constexpr uint8_t kTag[8] = {'V', 'M', 'S', 'L', 'O', 'T', '0', '1'};
+    const std::vector<uint8_t> record = Record(spec);
+    uint8_t recordDigest[kMd5DigestSize];
+    if (spec.version == 0) {
+        Md5Digest(record.data(), 40, recordDigest);
+    } else {
+        std::vector<uint8_t> tagged = record;
+        tagged.insert(tagged.end(), kTag, kTag + sizeof kTag);
+        Md5Digest(tagged.data(), tagged.size(), recordDigest);
+    }
+    uint8_t dataDigest[kMd5DigestSize];
+    Md5Digest(data.data(), data.size(), dataDigest);
+
+    char version[8];
+    std::snprintf(version, sizeof version, "%04d", spec.version % 10000);
+    ByteWriter out;
+    out.raw("SAVE", 4).raw(version, 4);
+    out.raw(recordDigest, sizeof recordDigest).raw(dataDigest, sizeof dataDigest);
+    out.raw(record);
+    return out.take();
+}
+
+bool WriteSaveSlot(const std::string& cloudFolder, const SaveSlotSpec& spec,
+                   const std::vector<uint8_t>& data, std::string* error) {
+    const std::filesystem::path root(cloudFolder);
+    std::error_code failed;
+    std::filesystem::create_directories((root / SaveDataFileName(spec)).parent_path(), failed);
+    if (failed) {
+        *error = "cannot create the folder of " + SaveDataFileName(spec);
+        return false;
+    }
+    return WriteFile(root / SaveSlotFileName(spec), BuildSaveSlotFile(spec, data), error) &&
+           WriteFile(root / SaveDataFileName(spec), data, error);
+}
