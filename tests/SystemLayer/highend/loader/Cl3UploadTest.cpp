@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzTarget.h"
 #include "SystemLayer/highend/loader/Cl3Container.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -19,7 +20,6 @@
 #include "SystemLayer/highend/zel/stubs/TextureStub.h"
 #include "support/Cl3Fixtures.h"
 #include "support/FileServiceFixtures.h"
-#include "support/FuzzEntryPoints.h"
 #include "support/PackFixtures.h"
 
 namespace {
@@ -309,7 +309,7 @@ TEST_F(Cl3UploadTest, DamagedCopiesNeverCrash) {
     for (bool big : {false, true}) {
         const std::vector<uint8_t> good = Build(files, 3, big);
         for (size_t length = 0; length < good.size(); length += 1 + length / 8)
-            FuzzCl3Container(good.data(), length);
+            LLVMFuzzerTestOneInput(good.data(), length);
         for (int round = 0; round < 2000; ++round) {
             std::vector<uint8_t> image = good;
             const int flips = 1 + static_cast<int>(next() % 4);
@@ -321,13 +321,13 @@ TEST_F(Cl3UploadTest, DamagedCopiesNeverCrash) {
                                                : next() % image.size();
                 image[at] = static_cast<uint8_t>(next());
             }
-            FuzzCl3Container(image.data(), image.size());
+            LLVMFuzzerTestOneInput(image.data(), image.size());
         }
     }
     for (int round = 0; round < 300; ++round) {
         std::vector<uint8_t> noise = testpack::Noise(28 + next() % 400, next());
         std::memcpy(noise.data(), next() % 2 ? "CL3L" : "CL3B", 4);
-        FuzzCl3Container(noise.data(), noise.size());
+        LLVMFuzzerTestOneInput(noise.data(), noise.size());
     }
 }
 
