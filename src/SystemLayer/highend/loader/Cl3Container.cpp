@@ -144,7 +144,15 @@ const uint8_t* Cl3FindSection(const void* image, size_t size, const char* name, 
                               uint32_t* bytes) {
     if (count != nullptr) *count = 0;
     if (bytes != nullptr) *bytes = 0;
-    if (name == nullptr || !Cl3IsValid(image, size)) return nullptr;
+    if (!Cl3IsValid(image, size)) return nullptr;
+    return Cl3FindCheckedSection(image, name, count, bytes);
+}
+
+const uint8_t* Cl3FindCheckedSection(const void* image, const char* name, uint32_t* count,
+                                     uint32_t* bytes) {
+    if (count != nullptr) *count = 0;
+    if (bytes != nullptr) *bytes = 0;
+    if (name == nullptr) return nullptr;
     const auto* data = static_cast<const uint8_t*>(image);
     const uint32_t sections = Cl3Word(data, kCl3HeaderSectionCount);
     const uint32_t table = Cl3Word(data, kCl3HeaderSectionTable);
@@ -171,9 +179,10 @@ uint32_t Cl3GetFileSize(const uint8_t* collection, uint32_t index) {
 }
 
 const uint8_t* Cl3GetLink(const void* image, size_t size, uint32_t file, uint32_t n) {
+    if (!Cl3IsValid(image, size)) return nullptr;
     uint32_t files = 0;
-    const uint8_t* collection = Cl3FindSection(image, size, kCl3FileCollection, &files, nullptr);
-    const uint8_t* links = Cl3FindSection(image, size, kCl3FileLink, nullptr, nullptr);
+    const uint8_t* collection = Cl3FindCheckedSection(image, kCl3FileCollection, &files, nullptr);
+    const uint8_t* links = Cl3FindCheckedSection(image, kCl3FileLink, nullptr, nullptr);
     if (collection == nullptr || links == nullptr || file >= files) return nullptr;
     const uint8_t* entry = Cl3GetFileEntry(collection, file);
     if (n >= Cl3Word(entry, kCl3FileLinkCount)) return nullptr;

@@ -70,6 +70,9 @@ bool Cl3ByteOrder(void* image, size_t size);
 // section.
 const uint8_t* Cl3FindSection(const void* image, size_t size, const char* name, uint32_t* count,
                               uint32_t* bytes);
+// The same for an image that Cl3IsValid has passed, without checking it again.
+const uint8_t* Cl3FindCheckedSection(const void* image, const char* name, uint32_t* count,
+                                     uint32_t* bytes);
 // Entry index of the FILE_COLLECTION data (its name first); index below its count.
 const uint8_t* Cl3GetFileEntry(const uint8_t* collection, uint32_t index);
 const uint8_t* Cl3GetFileData(const uint8_t* collection, uint32_t index);

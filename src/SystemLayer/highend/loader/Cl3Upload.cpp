@@ -441,16 +441,17 @@ Cl3Upload* CreateCl3Upload(const void* image, size_t size, uint32_t group, void*
         DebugPrint("CL3 Endian NG!! group=[%d]\n", static_cast<int32_t>(group));
         return nullptr;
     }
+    // One check of the whole layout; everything below reads what it has passed.
+    if (!Cl3IsValid(image, size)) return nullptr;
     uint32_t files = 0, links = 0;
-    const uint8_t* collection = Cl3FindSection(image, size, kCl3FileCollection, &files, nullptr);
+    const uint8_t* collection = Cl3FindCheckedSection(image, kCl3FileCollection, &files, nullptr);
     if (collection == nullptr || files == 0) return nullptr;
-    const uint8_t* linkData = Cl3FindSection(image, size, kCl3FileLink, &links, nullptr);
-    if (linkData == nullptr) links = 0;
+    const uint8_t* linkData = Cl3FindCheckedSection(image, kCl3FileLink, &links, nullptr);
     Cl3Upload* upload = AllocUpload(files, links);
     if (upload == nullptr) return nullptr;
     upload->image = static_cast<const uint8_t*>(image);
     upload->imageSize = size;
-    upload->version = Cl3GetVersion(image, size);
+    upload->version = Cl3Word(upload->image, kCl3HeaderVersion);
     CopyLinks(upload, collection, linkData);
 
     for (uint32_t i = 0; i < files; ++i) {
