@@ -26,7 +26,11 @@ if [ "${total:-0}" -eq 0 ]; then
 fi
 
 status=0
-"${run[@]}" -LE gl "$@" || status=1
+"${run[@]}" -LE "gl|serial" "$@" || status=1
+# Suites that play in real time run one at a time, after the parallel load.
+if [ -n "$(ctest -N -L serial -LE gl "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
+  "${run[@]}" -j 1 -L serial -LE gl "$@" || status=1
+fi
 if [ -n "$(ctest -N -L gl "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
   if [ -n "${DISPLAY:-}" ]; then
     "${run[@]}" -L gl "$@" || status=1

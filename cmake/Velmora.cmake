@@ -16,13 +16,15 @@ function(velmora_layer target)
   target_link_libraries(${target} PUBLIC Threads::Threads)
 endfunction()
 
-# velmora_add_test(<label> <source>... [LIBS <lib>...] [GL]): one GoogleTest
+# velmora_add_test(<label> <source>... [LIBS <lib>...] [GL] [SERIAL]): one GoogleTest
 # executable per module, its tests discovered into CTest under the module's label
 # (and the label "gl" for suites that need a GL context, or any window: they run
 # under Xvfb when there is no display). GL is a keyword wherever it stands, also
 # after LIBS; the GL library itself comes with the platform library (OpenGL::GL).
+# SERIAL adds the label "serial": such suites play in real time (sound through the
+# audio device) and test.sh runs them one at a time, away from the parallel load.
 function(velmora_add_test label)
-  cmake_parse_arguments(ARG "GL" "NAME" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GL;SERIAL" "NAME" "LIBS" ${ARGN})
   set(name ${ARG_NAME})
   if(NOT name)
     set(name ${label})
@@ -33,6 +35,9 @@ function(velmora_add_test label)
   set(labels ${label})
   if(ARG_GL)
     list(APPEND labels gl)
+  endif()
+  if(ARG_SERIAL)
+    list(APPEND labels serial)
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST

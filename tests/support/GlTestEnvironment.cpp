@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/LibWin.h"
+#include "SystemLayer/highend/zel/MatrixStack.h"
 #include "platform/win32/Win32Resource.h"
 
 namespace velmora::test {
@@ -19,9 +21,21 @@ bool EnsureGlContext() {
     return ready;
 }
 
+bool EnsureGraphicsDevice() {
+    static const bool ready = [] {
+        if (!EnsureGlContext() || !gfxCreateGpuMemLock() || !gfxCreateGraphicsDevice()) return false;
+        const DisplayDesc display = {1920, 1080, 1920, 1080, 3, 6, 0x10002, 0};
+        return gfxInitializeDevice(&display) && gfxCreateMatrixStack();
+    }();
+    return ready;
+}
+
 std::vector<uint8_t> ReadFrameRgba(int x, int y, int width, int height) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
     if (pixels.empty()) return pixels;
+    // A locked surface keeps its pixel buffer bound as the pack buffer; read into
+    // client memory, not into that buffer.
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     const size_t stride = static_cast<size_t>(width) * 4;

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/AppFramework.h"
+#include "ApplicationLayer/Win32/Device/HumanInterface/HumanInterfaceDevice.h"
+#include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/IniFile.h"
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
@@ -17,9 +19,6 @@
 #include "ApplicationLayer/Win32/stubs/AchievementsStub.h"
 #include "ApplicationLayer/Win32/stubs/ActorModuleStub.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
-#include "ApplicationLayer/Win32/stubs/GraphicsDeviceStub.h"
-#include "ApplicationLayer/Win32/stubs/HumanInterfaceDeviceStub.h"
-#include "ApplicationLayer/Win32/stubs/MatrixStackStub.h"
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
 #include "ApplicationLayer/Win32/stubs/RenderEnvStub.h"
 #include "ApplicationLayer/Win32/stubs/SceneGraphStub.h"
@@ -28,6 +27,7 @@
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
+#include "SystemLayer/highend/zel/MatrixStack.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MessageManager.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"

@@ -11,8 +11,11 @@
 #include <cstring>
 #include <thread>
 
+#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
+#include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/IniFile.h"
-#include "ApplicationLayer/Win32/stubs/GraphicsStub.h"
+#include "ApplicationLayer/Win32/Win32ShaderProgram.h"
+#include "ApplicationLayer/Win32/XactCore.h"
 #include "ApplicationLayer/Win32/stubs/InputStub.h"
 #include "ApplicationLayer/Win32/stubs/MediaPauseStub.h"
 #include "platform/win32/Win32Dialog.h"

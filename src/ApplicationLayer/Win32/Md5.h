@@ -1,4 +1,4 @@
-// MD5 digests (RFC 1321) for the save slots, over the crypto library's digest
+// MD5 digests (RFC 1321) for the save slots and the cue sheets, over the crypto library's digest
 // interface. A context that could not be set up yields an all-zero digest, which
 // no slot file carries, so a slot checked with it reads as damaged.
 #pragma once

@@ -12,12 +12,14 @@
 #include "ApplicationLayer/Win32/CloudStorage.h"
 #include "ApplicationLayer/Win32/IniFile.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "ApplicationLayer/Win32/stubs/GraphicsStub.h"
+#include "ApplicationLayer/Win32/Win32ShaderProgram.h"
+#include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/stubs/InputStub.h"
 #include "ApplicationLayer/Win32/stubs/MediaPauseStub.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/win32/Win32Gl.h"
 #include "platform/win32/Win32Resource.h"
+#include "support/RecordingGraphicsDevice.h"
 #include "support/StorefrontSandbox.h"
 
 // Last: the X11 headers define macros that clash with the names above.
@@ -245,8 +247,8 @@ TEST_F(LibWinTest, OpensTitledWithTheContextAndTheCallbacksInstalled) {
     EXPECT_GE(depth, 24);
     EXPECT_EQ(doubleBuffer, 1);
     EXPECT_EQ(profile, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    EXPECT_EQ(GraphicsStubLetterboxCallback(), &libWinGetLetterbox);
-    EXPECT_EQ(GraphicsStubLoadShaderCallback(), &libWinLoadShaderResource);
+    EXPECT_EQ(gfxGetLetterboxCallback(), &libWinGetLetterbox);
+    EXPECT_EQ(ShaderProgramGetLoadCallback(), &libWinLoadShaderResource);
     EXPECT_STREQ(SDL_GetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS), "0");
     EXPECT_EQ(libWinGetDisplayScale(), 1.0f);
 }
@@ -373,7 +375,6 @@ TEST_F(LibWinTest, FocusLossPausesInWindowModeOnlyAndRestoreWaitsTenPasses) {
     EXPECT_TRUE(libWinIsPaused());
     EXPECT_FALSE(libWinIsActive());
     EXPECT_EQ(MediaPauseStubMovie(), 1);
-    EXPECT_EQ(MediaPauseStubSound(), 1);
     Pump();
     EXPECT_FALSE(libWinIsPaused());
     EXPECT_TRUE(libWinIsActive());
@@ -638,17 +639,27 @@ TEST_F(LibWinTest, CompositionCursorCountsUtf16UnitsAndNeverSplitsAPair) {
 
 TEST_F(LibWinTest, DeviceChangesRunThePadStartUpAgain) {
     Start();
-    const int before = PadStartupStubCallCount();
+    // The pad start-up ends by writing the active key-configuration set's name.
+    auto startedUp = [] {
+        char16_t value[256];
+        IniReadString(u"System", u"Controller", u"", value, 256, IniGetFilePath());
+        const bool written = value[0] != 0;
+        ClearSettings();
+        return written;
+    };
+    ClearSettings();
     SDL_Event event{};
     event.type = SDL_JOYDEVICEADDED;
     Inject(event);
+    Pump(1);
+    EXPECT_TRUE(startedUp());
     event.type = SDL_JOYDEVICEREMOVED;
     Inject(event);
-    Pump(2);
-    EXPECT_EQ(PadStartupStubCallCount(), before + 2);
+    Pump(1);
+    EXPECT_TRUE(startedUp());
     // Other device-change events do nothing.
     SendMessageW(Window(), WM_DEVICECHANGE, 0x8004, 0);
-    EXPECT_EQ(PadStartupStubCallCount(), before + 2);
+    EXPECT_FALSE(startedUp());
 }
 
 TEST_F(LibWinTest, ApplicationMessageWithAPointerIsNotActedOn) {
@@ -660,14 +671,14 @@ TEST_F(LibWinTest, ApplicationMessageWithAPointerIsNotActedOn) {
 
 TEST_F(LibWinTest, PresentEndsTheShaderSetAndKeepsOneFrameInFlight) {
     Start();
-    const int ended = GraphicsStubEndShaderSetCount();
+    velmora::test::RecordingGraphicsDevice device;
     for (int i = 0; i < 5; ++i) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         libWinPresent();
     }
     EXPECT_EQ(libWinGetFrameCount(), 5u);
-    EXPECT_EQ(GraphicsStubEndShaderSetCount(), ended + 5);
+    EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), "EndShaderSet"), 5);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -1,0 +1,75 @@
+// cuetabtool: writes the three cue tables of the system archive from a list of
+// cue-sheet images and their cue names.
+//   cuetabtool <list> <output folder>
+// List lines ("#" starts a comment): <cue-sheet image file> <cue name>... (the file
+// relative to the list's folder). A cue sheet's record in SeHashList.dat holds the
+// MD5 digest of its image and the WavNameList.dat entry of its first cue, so that
+// entry + cue id names each cue; SeHashIndex.dat lists the same entry numbers.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ApplicationLayer/Win32/Md5.h"
+#include "common/ByteWriter.h"
+
+namespace {
+
+constexpr size_t kNameEntrySize = 64;
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "cuetabtool: %s\n", message.c_str());
+    return 1;
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs("usage: cuetabtool <list> <output folder>\n", stderr);
+        return 2;
+    }
+    const std::filesystem::path list = argv[1];
+    const std::filesystem::path output = argv[2];
+    std::ifstream in(list);
+    if (!in) return Fail("cannot read " + list.string());
+    ByteWriter index, hashes, names;
+    uint32_t entries = 0;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        std::istringstream words(line);
+        std::string file;
+        if (!(words >> file)) continue;
+        std::ifstream image(list.parent_path() / file, std::ios::binary);
+        if (!image) return Fail("cannot read " + (list.parent_path() / file).string());
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(image)),
+                                         std::istreambuf_iterator<char>());
+        uint8_t digest[kMd5DigestSize];
+        Md5Digest(bytes.data(), bytes.size(), digest);
+        if (entries > 0xFFFF) return Fail("more than 65535 cue names");
+        index.u16(static_cast<uint16_t>(entries));
+        hashes.raw(digest, sizeof digest).u16(static_cast<uint16_t>(entries));
+        for (std::string cue; words >> cue; ++entries) {
+            if (cue.size() >= kNameEntrySize)
+                return Fail(list.string() + ":" + std::to_string(number) + ": cue name too long");
+            names.fixedString(cue, kNameEntrySize);
+        }
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(output, ec);
+    if (!WriteFile(output / "SeHashIndex.dat", index.bytes()) ||
+        !WriteFile(output / "SeHashList.dat", hashes.bytes()) ||
+        !WriteFile(output / "WavNameList.dat", names.bytes()))
+        return Fail("cannot write the tables into " + output.string());
+    return 0;
+}
