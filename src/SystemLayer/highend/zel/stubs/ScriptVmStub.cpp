@@ -1,76 +1,80 @@
 #include "SystemLayer/highend/zel/stubs/ScriptVmStub.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <vector>
+#include <map>
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
-#include "SystemLayer/highend/zel/ByteReader.h"
-
-Stcm2Vm* gStcm2Vm = nullptr;
+#include "SystemLayer/highend/zel/JointSystem.h"
 
 namespace {
 
-struct LinkTable {
-    uint32_t offset;
-    uint32_t count;
-};
-LinkTable gLinkTable = {};
-std::vector<uint32_t> gLiveGroups;  // one entry a live thread
-int32_t gNextThread = 1;
+// The image of each thread started, by its index.
+std::map<int32_t, const uint8_t*>& ThreadImages() {
+    static auto* images = new std::map<int32_t, const uint8_t*>;
+    return *images;
+}
+
+// True when the VM would set a thread at the label: format letter 'L' and the export.
+bool CanStartAt(const Stcm2Image& image, const char* label) {
+    Stcm2Header header;
+    return label != nullptr && ReadStcm2Header(image, &header) == Stcm2Fault::None &&
+           header.format == kStcm2ThreadFormat && FindScriptExport(image, label) != nullptr;
+}
 
 }  // namespace
 
-bool IsStcm2Image(const void* bytes, size_t size) {
-    return bytes != nullptr && size >= 5 && std::memcmp(bytes, "STCM2", 5) == 0;
+Stcm2Vm* GetScriptVm() {
+    return nullptr;
 }
 
-const uint8_t* GetScriptCollectionLink(Stcm2Image image, uint32_t n) {
-    if (n >= gLinkTable.count) return nullptr;
-    const uint64_t at = gLinkTable.offset + uint64_t{n} * kScriptCollectionLinkSize;
-    if (!RangeFits(at, kScriptCollectionLinkSize, image.size)) return nullptr;
-    return image.bytes + at;
-}
-
-int32_t SpawnScriptThread(Stcm2Vm*, Stcm2Image, const char* label, uint32_t group, int32_t) {
+int32_t SpawnScriptThread(Stcm2Vm*, const Stcm2Image& image, const char* label, int32_t group,
+                          int32_t) {
     char line[128];
     std::snprintf(line, sizeof line, "SpawnScriptThread %s", label == nullptr ? "" : label);
-    if (StubCall(line)) return -1;
-    gLiveGroups.push_back(group);
-    return gNextThread++;
+    if (StubCall(line) || !CanStartAt(image, label)) return -1;
+    // Index 0 is never a thread's, as in the VM's ring of free indices.
+    for (int32_t index = 1; index < GetJointCount(); ++index) {
+        if (IsJointLive(index)) continue;
+        if (ActorCreateJoint(index, group) < 0) return -1;
+        ThreadImages()[index] = image.bytes;
+        return index;
+    }
+    return -1;
 }
 
-void SetJointActiveFlags(int32_t thread, uint8_t first, uint8_t second) {
-    char line[96];
-    std::snprintf(line, sizeof line, "SetJointActiveFlags %d %u %u", thread, first, second);
-    StubCall(line);
-}
-
-bool IsScriptGroupIdle(Stcm2Vm*, uint32_t group) {
-    return std::find(gLiveGroups.begin(), gLiveGroups.end(), group) == gLiveGroups.end();
-}
-
-void StubEndScriptGroup(uint32_t group) {
-    gLiveGroups.erase(std::remove(gLiveGroups.begin(), gLiveGroups.end(), group),
-                      gLiveGroups.end());
-}
-
-void KillScriptGroup(Stcm2Vm*, uint32_t group) {
+int32_t KillScriptGroup(Stcm2Vm*, int32_t group) {
     StubCall("KillScriptGroup");
-    StubEndScriptGroup(group);
+    int32_t killed = 0;
+    for (int32_t index = 1; index < GetJointCount(); ++index) {
+        if (!IsJointLive(index) || GetJointGroup(index) != group) continue;
+        ActorDestroyJoint(index);
+        ThreadImages().erase(index);
+        ++killed;
+    }
+    return killed;
 }
 
-void KillScriptFileThreads(Stcm2Vm*, const uint8_t*) {
+int32_t KillScriptFileThreads(Stcm2Vm*, const uint8_t* imageBytes) {
     StubCall("KillScriptFileThreads");
+    int32_t killed = 0;
+    for (auto it = ThreadImages().begin(); it != ThreadImages().end();) {
+        if (imageBytes == nullptr || it->second != imageBytes) {
+            ++it;
+            continue;
+        }
+        if (IsJointLive(it->first)) {
+            ActorDestroyJoint(it->first);
+            ++killed;
+        }
+        it = ThreadImages().erase(it);
+    }
+    return killed;
 }
 
-void StubSetScriptLinkTable(uint32_t offset, uint32_t count) {
-    gLinkTable = {offset, count};
+bool IsScriptGroupIdle(Stcm2Vm*, int32_t group) {
+    return CountGroupJoints(group) == 0;
 }
 
 void StubResetScriptVm() {
-    gLinkTable = {};
-    gLiveGroups.clear();
-    gNextThread = 1;
+    ThreadImages().clear();
 }
