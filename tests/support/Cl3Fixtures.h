@@ -45,7 +45,8 @@ inline std::vector<uint8_t> Script(int64_t links = -1, size_t padding = 0) {
 inline std::vector<uint8_t> Lumenreel(const std::vector<std::string>& resources = {}) {
     lrd::File file;
     file.animations.push_back({"root", 3, 0, 0, 0, {}});
-    for (const std::string& name : resources) file.resources.push_back({name, name + ".tid", 1, 0});
+    for (const std::string& name : resources)
+        file.resources.push_back({name, name + ".tid", 1, 0});
     return lrd::Build(file);
 }
 

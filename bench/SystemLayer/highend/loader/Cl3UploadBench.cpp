@@ -51,7 +51,8 @@ std::vector<uint8_t> Lumenreel() {
     lrd::File file;
     file.animations.push_back({"root", 3, 0, 0, 0, {}});
     for (uint32_t i = 0; i < kTextures; ++i)
-        file.resources.push_back({"part" + std::to_string(i), "part" + std::to_string(i) + ".tid", 1, 0});
+        file.resources.push_back(
+            {"part" + std::to_string(i), "part" + std::to_string(i) + ".tid", 1, 0});
     return lrd::Build(file);
 }
 

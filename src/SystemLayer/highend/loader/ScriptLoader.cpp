@@ -8,8 +8,8 @@
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/loader/FileService.h"
-#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/Stcm2Image.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -318,7 +318,8 @@ bool sclCheckPlayEnd(SclScript* entry) {
     if (entry == nullptr || gLoader == nullptr || !OnList(entry, &gLoader->ready) ||
         (entry->flags & kSclFlagFailed) || entry->playState == kSclPlayFailed)
         return true;
-    if (entry->playState != kSclPlaying || !IsScriptGroupIdle(GetScriptVm(), ThreadGroup(entry))) return false;
+    if (entry->playState != kSclPlaying || !IsScriptGroupIdle(GetScriptVm(), ThreadGroup(entry)))
+        return false;
     if (!(entry->flags & kSclFlagKeep)) sclUnloadScript(entry, 0);
     return true;
 }

@@ -103,9 +103,10 @@ TEST_F(Cl3UploadTest, EqualNamesAreMadeUniqueWithinTheField) {
 
 TEST_F(Cl3UploadTest, TheScriptOutranksTheAnimationAndTheFirstTextureStandsAlone) {
     void* script = nullptr;
-    Cl3Upload* upload = Upload(Build({File("fx.lrd", testcl3::Lumenreel()), File("bg.tid", Texture()),
-                                      File("scene.stcm2", testcl3::Script())}),
-                               7, &script);
+    Cl3Upload* upload =
+        Upload(Build({File("fx.lrd", testcl3::Lumenreel()), File("bg.tid", Texture()),
+                      File("scene.stcm2", testcl3::Script())}),
+               7, &script);
     EXPECT_EQ(upload->main, 2);
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(Cl3UploadGetMainRecord(upload)->object, script);
@@ -237,8 +238,10 @@ TEST_F(Cl3UploadTest, LinksFillTheirSlotsWithIdsAndIgnoreOutOfRangeOnes) {
     EXPECT_EQ(Word(GetScriptCollectionLink(copy, 0) + kStcm2LinkWordOffset), kObjectNoId);
     EXPECT_EQ(Word(GetScriptCollectionLink(copy, 1) + kStcm2LinkWordOffset), id);
     written = script;
-    PutWord(&written, static_cast<size_t>(GetScriptCollectionLink(copy, 1) - copy.bytes) +
-                          kStcm2LinkWordOffset, id);
+    PutWord(
+        &written,
+        static_cast<size_t>(GetScriptCollectionLink(copy, 1) - copy.bytes) + kStcm2LinkWordOffset,
+        id);
     EXPECT_EQ(std::vector<uint8_t>(copy.bytes, copy.bytes + copy.size), written);
 
     auto* handle = static_cast<Zkn2Handle*>(upload->records[4].object);
@@ -271,9 +274,9 @@ TEST_F(Cl3UploadTest, LinksIntoDamagedTablesAreIgnored) {
     PutWord(&lumenreel, kLrdSectionTableOffset + kLrdSectionResources * kLrdSectionSize, 1000);
     std::vector<uint8_t> script = testcl3::Script(2);
     PutWord(&script, kStcm2LinkTableField, 0xFFFFFF00);  // link table outside the image
-    Cl3Upload* upload = Upload(Build({File("tex.tid", Texture()),
-                                      File("fx.lrd", lumenreel, {{0, 0}}),
-                                      File("scene.stcm2", script, {{0, 0}, {0, 1}})}));
+    Cl3Upload* upload =
+        Upload(Build({File("tex.tid", Texture()), File("fx.lrd", lumenreel, {{0, 0}}),
+                      File("scene.stcm2", script, {{0, 0}, {0, 1}})}));
     const size_t lrdImage = (sizeof(LR_FileWork) + 15) & ~size_t{15};
     const auto* lrdCopy = static_cast<uint8_t*>(upload->records[1].object) + lrdImage;
     EXPECT_EQ(std::vector<uint8_t>(lrdCopy, lrdCopy + upload->records[1].objectSize), lumenreel);

@@ -46,13 +46,13 @@ protected:
         textures_ = StubLiveTextureCount();
         ids_ = ObjectIdCount();
         named_ = gMemoryAreas.resourceRegistry.GetCount();
-        testpack::WritePack(
-            folder_ / "STORY",
-            {{"script/a.scs", kScript},
-             {"script/scene.cl3", testcl3::Build({File("bg.tid", testcl3::Texture()),
-                                                  File("scene.stcm2", kContainerScript, {{0, 0}})})},
-             {"script/broken.cl3", testcl3::Magic("CL3L", 40)},
-             {"script/text.txt", testpack::Bytes("not a script at all")}});
+        testpack::WritePack(folder_ / "STORY",
+                            {{"script/a.scs", kScript},
+                             {"script/scene.cl3",
+                              testcl3::Build({File("bg.tid", testcl3::Texture()),
+                                              File("scene.stcm2", kContainerScript, {{0, 0}})})},
+                             {"script/broken.cl3", testcl3::Magic("CL3L", 40)},
+                             {"script/text.txt", testpack::Bytes("not a script at all")}});
         ASSERT_TRUE(fsoEntryArchive(5, (folder_ / "STORY.cpk").c_str(), 0, 0, 0));
         ASSERT_TRUE(sclInit(kSclEntryCount, 1));
         EXPECT_FALSE(sclInit(kSclEntryCount, 1));
@@ -187,7 +187,8 @@ TEST_F(ScriptLoaderTest, AContainersScriptIsTheImageAndTheUploadGoesAtTearDown) 
     EXPECT_EQ(entry->scriptSize, kContainerScript.size());
     EXPECT_EQ(StubLiveTextureCount(), textures_ + 1);
     // The upload linked the texture into the image that the thread runs.
-    const uint8_t* link = GetScriptCollectionLink(Stcm2Image{entry->scriptImage, entry->scriptSize}, 0);
+    const uint8_t* link =
+        GetScriptCollectionLink(Stcm2Image{entry->scriptImage, entry->scriptSize}, 0);
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(ObjectResolve(testcl3::Word(link + kStcm2LinkWordOffset), kObjectTexture),
               Cl3UploadFindRecordByType(entry->upload, kCl3TypeTexture, 0)->object);
