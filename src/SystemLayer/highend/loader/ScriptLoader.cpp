@@ -13,7 +13,7 @@
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/Stcm2Image.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
-#include "SystemLayer/highend/zel/stubs/ScriptVmStub.h"
+#include "SystemLayer/highend/zel/Stcm2Vm.h"
 
 namespace {
 

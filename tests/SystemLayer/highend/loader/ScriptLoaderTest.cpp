@@ -15,8 +15,9 @@
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/Stcm2Image.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
-#include "SystemLayer/highend/zel/stubs/ScriptVmStub.h"
+#include "SystemLayer/highend/zel/Stcm2Vm.h"
 #include "SystemLayer/highend/zel/stubs/TextureStub.h"
+#include "stcm2/Stcm2Runner.h"
 #include "support/Cl3Fixtures.h"
 #include "support/FileServiceFixtures.h"
 #include "support/PackFixtures.h"
@@ -38,9 +39,8 @@ class ScriptLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(testfso::StartFileService());
-        // The VM's threads are the script joints of their indices.
-        ASSERT_TRUE(InitJointSystem({kActorJointCount, kActorControllerCount}));
-        StubResetScriptVm();
+        // The VM with the joint pool: its threads are the script joints of their indices.
+        ASSERT_TRUE(stcm2::StartScriptRuntime());
         StubRecordCalls(true);
         StubClearCalls();
         textures_ = StubLiveTextureCount();
@@ -62,7 +62,7 @@ protected:
         EXPECT_FALSE(sclTerm());
         Frames(2);
         testfso::StopFileService();
-        ShutdownJointSystem();
+        stcm2::StopScriptRuntime();
         StubRecordCalls(false);
         // Every entry gave back its group id, its named memory and its textures.
         EXPECT_EQ(ObjectIdCount(), ids_);
@@ -195,18 +195,23 @@ TEST_F(ScriptLoaderTest, AContainersScriptIsTheImageAndTheUploadGoesAtTearDown) 
     const int32_t thread = sclPlayScript(entry, "main", 0);
     EXPECT_GT(thread, 0);
 
-    StubClearCalls();
+    // The play is stopped before anything is freed: the thread's joint is gone by
+    // the time the linked texture is released.
+    static int32_t playing;
+    static int liveAtRelease;
+    playing = thread;
+    liveAtRelease = -1;
+    StubSetCallHook([](const char* name) {
+        if (std::string(name) == "gptReleaseTexture" && liveAtRelease < 0)
+            liveAtRelease = IsJointLive(playing) ? 1 : 0;
+    });
     EXPECT_TRUE(sclUnloadScript(entry, 0));
     Frames(1);
+    StubSetCallHook(nullptr);
     EXPECT_TRUE(OnList(entry, sclGetLoader()->free));
     EXPECT_EQ(StubLiveTextureCount(), textures_);
     EXPECT_EQ(entry->upload, nullptr);
-    // The play was stopped before anything was freed.
-    const std::vector<std::string>& calls = StubCalls();
-    const auto kill = std::find(calls.begin(), calls.end(), "KillScriptGroup");
-    const auto texture = std::find(calls.begin(), calls.end(), "gptReleaseTexture");
-    EXPECT_LT(kill, texture);
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "KillScriptFileThreads"), calls.end());
+    EXPECT_EQ(liveAtRelease, 0);
     EXPECT_FALSE(IsJointLive(thread));
 }
 
@@ -227,9 +232,9 @@ TEST_F(ScriptLoaderTest, MissingDamagedAndForeignFilesEndFailed) {
     SclScript* entry = LoadReady("/script/a.scs", kSclLoadKeep | kSclLoadInlineUpload);
     EXPECT_EQ(sclPlayScript(entry, "nowhere", 0), -1);
     EXPECT_EQ(entry->playState, kSclPlayFailed);
-    StubFailCall("SpawnScriptThread main");
+    entry->scriptImage[kStcm2FormatOffset] = 'X';  // a format the VM does not run
     EXPECT_EQ(sclPlayScript(entry, "main", 0), -1);
-    StubClearFailures();
+    entry->scriptImage[kStcm2FormatOffset] = 'L';
     EXPECT_EQ(entry->playState, kSclPlayFailed);
     EXPECT_TRUE(sclCheckPlayEnd(entry));
 }
