@@ -19,7 +19,8 @@ endfunction()
 # velmora_add_test(<label> <source>... [LIBS <lib>...] [GL]): one GoogleTest
 # executable per module, its tests discovered into CTest under the module's label
 # (and the label "gl" for suites that need a GL context, or any window: they run
-# under Xvfb when there is no display). GL is a keyword wherever it stands, also
+# under Xvfb when there is no display). Every suite runs with SDL's dummy audio
+# driver; the suites that measure what was played choose the disk driver themselves. GL is a keyword wherever it stands, also
 # after LIBS; the GL library itself comes with the platform library (OpenGL::GL).
 function(velmora_add_test label)
   cmake_parse_arguments(ARG "GL" "NAME" "LIBS" ${ARGN})
@@ -42,7 +43,8 @@ function(velmora_add_test label)
   set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
   file(WRITE ${label_script}
     "if(${target}_TESTS)\n"
-    "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\"\n"
+    "    ENVIRONMENT SDL_AUDIODRIVER=dummy)\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()

@@ -11,3 +11,30 @@ bool fsoInit(const FsoThreadParam*, uint32_t) {
 bool fsoUpdate() {
     return !StubCall("fsoUpdate");
 }
+
+// What the multimedia manager asks of the service: no archive holds a file here.
+LkFsBinder* fsoGetArchiveBinder(int32_t) {
+    return nullptr;
+}
+uint64_t fsoGetFileSize(int32_t, const char*, uintptr_t) {
+    return 0;
+}
+FsoLoadRequest* fsoLoadFile(int32_t, const char*, void*, const FsoCallbackBlock*, int32_t) {
+    return nullptr;
+}
+bool fsoLoadFileHandleSafe(uintptr_t*, int32_t, const char*, void*, const FsoCallbackBlock*, int32_t) {
+    return false;
+}
+FsoLoadRequest* fsoLoadAbort(FsoLoadRequest*, int32_t) {
+    return nullptr;
+}
+int32_t fsoGetLoadPath(FsoLoadRequest*, char* destination, size_t size) {
+    if (destination != nullptr && size > 0) destination[0] = 0;
+    return 0;
+}
+int32_t fsoGetLoadParam(FsoLoadRequest*, int32_t) {
+    return 0;
+}
+uintptr_t fsoGetLoadUserData(FsoLoadRequest*, int32_t) {
+    return 0;
+}

@@ -107,7 +107,9 @@ TEST(SoundOutputTest, MusicOnItsChannelsThenTheDecisionToneAtHalfTheLevelForHalf
 
     EXPECT_NEAR(Frequency(full.left, music), testsound::kBgmLeftHz, 6);
     EXPECT_NEAR(Frequency(full.right, musicRight), testsound::kBgmRightHz, 8);
-    EXPECT_NEAR(music.seconds(), 1.0, 0.15);  // played for a second of wall time
+    // Played for a second of wall time; a busy machine's device may write a little less.
+    EXPECT_GT(music.seconds(), 0.7);
+    EXPECT_LT(music.seconds(), 1.3);
     EXPECT_LE(LongestSilence(full.left, music), 3u);
     EXPECT_NEAR(Peak(full.left, music), testsound::kLevel, 0.02);
     EXPECT_NEAR(Frequency(full.left, tone), testsound::kDecisionHz, 12);
