@@ -5,12 +5,12 @@
 
 #include "ApplicationLayer/Win32/AppMain.h"
 #include "ApplicationLayer/Win32/ThreadFactory.h"
-#include "ApplicationLayer/Win32/stubs/DatabaseStub.h"
 #include "ApplicationLayer/Win32/stubs/ModelRuntimeStub.h"
 #include "ApplicationLayer/Win32/stubs/NovelCoreStub.h"
 #include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
+#include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/TaskManager.h"

@@ -363,7 +363,7 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
                          "Ism2Global",
                          "wndLoadTexture 0 2 /OnMemory/CommonLayout1.tid",
                          "wndLoadTexture 1 0 /window/icon01.tid",
-                         "dbCoreCreate",
+                         "strListLoad",
                          "KeyGuideCreate",
                          "KeyGuideEnable",
                          "gameGlobalCreate",

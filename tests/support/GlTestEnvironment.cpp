@@ -22,6 +22,9 @@ bool EnsureGlContext() {
 std::vector<uint8_t> ReadFrameRgba(int x, int y, int width, int height) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
     if (pixels.empty()) return pixels;
+    // A locked surface keeps its pixel buffer bound as the pack buffer; read into
+    // client memory, not into that buffer.
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     const size_t stride = static_cast<size_t>(width) * 4;

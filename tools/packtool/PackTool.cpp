@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ToolFiles.h"
 #include "pack/PackWriter.h"
 
 namespace {
@@ -29,13 +30,6 @@ int Usage() {
 int Fail(const std::string& message) {
     std::fprintf(stderr, "packtool: %s\n", message.c_str());
     return 1;
-}
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>* data) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 int Pack(int argc, char** argv) {
@@ -70,7 +64,7 @@ int Pack(int argc, char** argv) {
             pack::Source source;
             source.name = equals == std::string::npos ? line : line.substr(0, equals);
             const std::string host = equals == std::string::npos ? line : line.substr(equals + 1);
-            if (!ReadFile(host, &source.data)) return Fail("cannot read " + host);
+            if (!ReadWholeFile(host, &source.data)) return Fail("cannot read " + host);
             sources.push_back(std::move(source));
         }
     } else {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/AppFramework.h"
+#include "ApplicationLayer/Win32/Device/HumanInterface/HumanInterfaceDevice.h"
 #include "ApplicationLayer/Win32/IniFile.h"
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
@@ -18,7 +19,6 @@
 #include "ApplicationLayer/Win32/stubs/ActorModuleStub.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "ApplicationLayer/Win32/stubs/GraphicsDeviceStub.h"
-#include "ApplicationLayer/Win32/stubs/HumanInterfaceDeviceStub.h"
 #include "ApplicationLayer/Win32/stubs/MatrixStackStub.h"
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <thread>
 
+#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
 #include "ApplicationLayer/Win32/IniFile.h"
+#include "ApplicationLayer/Win32/Win32ShaderProgram.h"
 #include "ApplicationLayer/Win32/XactCore.h"
 #include "ApplicationLayer/Win32/stubs/GraphicsStub.h"
 #include "ApplicationLayer/Win32/stubs/InputStub.h"

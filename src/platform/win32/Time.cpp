@@ -12,3 +12,7 @@ uint64_t GetTickCount64() {
 DWORD timeGetTime() {
     return static_cast<DWORD>(GetTickCount64());
 }
+
+DWORD GetTickCount() {
+    return static_cast<DWORD>(GetTickCount64());
+}

@@ -8,3 +8,5 @@
 
 uint64_t GetTickCount64();
 DWORD timeGetTime();
+// The same clock's low 32 bits, as the input layer reads it.
+DWORD GetTickCount();

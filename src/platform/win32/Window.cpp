@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32/SdlText.h"
+#include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32Resource.h"
 #include "platform/win32/Win32Window.h"
 
@@ -59,6 +60,8 @@ std::deque<MSG> gQueue;
 std::map<uintptr_t, IconImage> gIcons;
 DisplayState gDisplay;
 bool gVideoUp = false;
+// The SDL id of our window that has the input focus, 0 for none.
+Uint32 gFocusId = 0;
 
 // Stand-ins for the stock objects: only their identity matters.
 unsigned char gArrowCursor;
@@ -72,6 +75,19 @@ void LeaveFullScreenAtExit() {
             SDL_SetWindowFullscreen(w->sdl, 0);
         }
     }
+}
+
+// Follows the focus from SDL's window events as they enter the queue, so the input
+// devices know it before the window procedure has seen the message.
+int WatchFocus(void*, SDL_Event* event) {
+    if (event->type != SDL_WINDOWEVENT) return 1;
+    if (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        gFocusId = event->window.windowID;
+    } else if (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
+               gFocusId == event->window.windowID) {
+        gFocusId = 0;
+    }
+    return 1;
 }
 
 // SDL video comes up with the first call that needs it. Full-screen windows stay
@@ -91,6 +107,7 @@ bool EnsureVideo() {
         SDL_PumpEvents();
         SDL_FlushEvent(SDL_JOYDEVICEADDED);
     }
+    SDL_AddEventWatch(WatchFocus, nullptr);
     gVideoUp = true;
     static bool exitRegistered = false;
     if (!exitRegistered) {
@@ -811,6 +828,25 @@ HCURSOR LoadCursorW(HINSTANCE, const char16_t* name) {
 
 HGDIOBJ GetStockObject(int object) {
     return object == BLACK_BRUSH ? &gBlackBrush : nullptr;
+}
+
+BOOL ClientToScreen(HWND window, POINT* point) {
+    if (!IsWindow(window) || !point) return FALSE;
+    // Where SDL has the client area: the player may have moved the window.
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(window->sdl, &x, &y);
+    point->x += x;
+    point->y += y;
+    return TRUE;
+}
+
+HWND GetParent(HWND) {
+    return nullptr;
+}
+
+HWND GetForegroundWindow() {
+    return gFocusId ? FindWindowById(gFocusId) : nullptr;
 }
 
 SDL_Window* Win32GetSdlWindow(HWND window) {

@@ -12,6 +12,7 @@
 #include "ApplicationLayer/Win32/CloudStorage.h"
 #include "ApplicationLayer/Win32/IniFile.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "ApplicationLayer/Win32/Win32ShaderProgram.h"
 #include "ApplicationLayer/Win32/stubs/GraphicsStub.h"
 #include "ApplicationLayer/Win32/stubs/InputStub.h"
 #include "ApplicationLayer/Win32/stubs/MediaPauseStub.h"
@@ -246,7 +247,7 @@ TEST_F(LibWinTest, OpensTitledWithTheContextAndTheCallbacksInstalled) {
     EXPECT_EQ(doubleBuffer, 1);
     EXPECT_EQ(profile, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     EXPECT_EQ(GraphicsStubLetterboxCallback(), &libWinGetLetterbox);
-    EXPECT_EQ(GraphicsStubLoadShaderCallback(), &libWinLoadShaderResource);
+    EXPECT_EQ(ShaderProgramGetLoadCallback(), &libWinLoadShaderResource);
     EXPECT_STREQ(SDL_GetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS), "0");
     EXPECT_EQ(libWinGetDisplayScale(), 1.0f);
 }
@@ -637,17 +638,27 @@ TEST_F(LibWinTest, CompositionCursorCountsUtf16UnitsAndNeverSplitsAPair) {
 
 TEST_F(LibWinTest, DeviceChangesRunThePadStartUpAgain) {
     Start();
-    const int before = PadStartupStubCallCount();
+    // The pad start-up ends by writing the active key-configuration set's name.
+    auto startedUp = [] {
+        char16_t value[256];
+        IniReadString(u"System", u"Controller", u"", value, 256, IniGetFilePath());
+        const bool written = value[0] != 0;
+        ClearSettings();
+        return written;
+    };
+    ClearSettings();
     SDL_Event event{};
     event.type = SDL_JOYDEVICEADDED;
     Inject(event);
+    Pump(1);
+    EXPECT_TRUE(startedUp());
     event.type = SDL_JOYDEVICEREMOVED;
     Inject(event);
-    Pump(2);
-    EXPECT_EQ(PadStartupStubCallCount(), before + 2);
+    Pump(1);
+    EXPECT_TRUE(startedUp());
     // Other device-change events do nothing.
     SendMessageW(Window(), WM_DEVICECHANGE, 0x8004, 0);
-    EXPECT_EQ(PadStartupStubCallCount(), before + 2);
+    EXPECT_FALSE(startedUp());
 }
 
 TEST_F(LibWinTest, ApplicationMessageWithAPointerIsNotActedOn) {

@@ -274,6 +274,8 @@ TEST_F(SaveDialogRunTest, AWorkerThatCannotStartEndsTheRequestWithItsFailure) {
     SaveDataUtilityFailThreadsForTest(true);
     Run(utility, 0, MkPadDecideMask);
     EXPECT_EQ(utility->GetResult(), kSaveResultWriteFailed);
+    // Only the settings are there: the pad start-up writes the key configuration.
+    storage.files.erase("VelmoraMiro.ini");
     EXPECT_TRUE(storage.files.empty());
     SaveDataUtilityDestroy(utility);
 }

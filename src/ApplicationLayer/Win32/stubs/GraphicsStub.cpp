@@ -2,15 +2,11 @@
 
 namespace {
 LetterboxCallback gLetterbox = nullptr;
-LoadShaderCallback gLoadShader = nullptr;
 int gEndShaderSets = 0;
 }  // namespace
 
 void gfxSetLetterboxCallback(LetterboxCallback callback) {
     gLetterbox = callback;
-}
-void ShaderProgramSetLoadCallback(LoadShaderCallback callback) {
-    gLoadShader = callback;
 }
 void gfxEndShaderSet() {
     ++gEndShaderSets;
@@ -18,9 +14,6 @@ void gfxEndShaderSet() {
 
 LetterboxCallback GraphicsStubLetterboxCallback() {
     return gLetterbox;
-}
-LoadShaderCallback GraphicsStubLoadShaderCallback() {
-    return gLoadShader;
 }
 int GraphicsStubEndShaderSetCount() {
     return gEndShaderSets;

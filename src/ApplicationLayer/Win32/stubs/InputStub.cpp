@@ -1,18 +1,5 @@
 #include "ApplicationLayer/Win32/stubs/InputStub.h"
 
-namespace {
-int gPadStartups = 0;
-}
-
-int32_t stmCtrlSetSamplingMode() {
-    ++gPadStartups;
-    return 0;
-}
-
-int PadStartupStubCallCount() {
-    return gPadStartups;
-}
-
 bool ImeTextInput::OnStartComposition() {
     calls_.push_back({WM_IME_STARTCOMPOSITION, 0, 0});
     return true;

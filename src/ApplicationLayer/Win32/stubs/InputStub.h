@@ -1,17 +1,12 @@
-// Stand-ins for the input side of the window procedure until those modules land:
-// the pad start-up that a device change runs again, and the text-entry object that
-// takes key, character and IME messages while it is attached. Both record what
-// they receive, for tests.
+// Stand-in for the text-entry object until its module lands: it takes the key,
+// character and IME messages of the window procedure while it is attached, and
+// records what it receives, for tests.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/win32/Win32Window.h"
-
-// The pad start-up: sets the input devices up anew and resets the pad state.
-int32_t stmCtrlSetSamplingMode();
-int PadStartupStubCallCount();
 
 class ImeTextInput {
 public:

@@ -1,5 +1,6 @@
 #include "ApplicationLayer/Win32/stubs/PadStateStub.h"
 
+#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 
 uint32_t MkPadDecideMask = 0;
@@ -12,6 +13,8 @@ bool gInitialized = false;
 
 void MkPadInitialize() {
     StubCall("MkPadInitialize");
+    // The devices are live already: the pad start-up runs, and each update reads them.
+    stmCtrlSetSamplingMode();
     MkPadDecideMask = 0x1000;
     MkPadCancelMask = 0x2000;
     gPort0 = MkPadState{};
@@ -22,8 +25,9 @@ void MkPadInitialize() {
     gInitialized = true;
 }
 
-void MkPadUpdate(float, int32_t) {
+void MkPadUpdate(float, int32_t port) {
     StubCall("MkPadUpdate");
+    PadRead(port);
 }
 
 void MkPadFinalize() {

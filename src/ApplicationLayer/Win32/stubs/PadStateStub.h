@@ -1,5 +1,6 @@
 // Stand-in for the pad state until its module lands: the record that screens and
-// windows read, with its accessors, and the framework's calls. Nothing fills the
+// windows read, with its accessors, and the framework's calls. The initialisation
+// runs the pad start-up and each update reads the devices, but nothing fills the
 // record yet; tests write its words to stand for a pad.
 #pragma once
 

@@ -4,13 +4,7 @@
 
 #include <cstdint>
 
-struct RenderTargetDesc {
-    uint32_t width;
-    uint32_t height;
-    uint32_t colorFormat;
-    uint32_t sampleCode;
-    uint32_t depthFormat;
-};
+#include "ApplicationLayer/Win32/Win32RenderTarget.h"
 
 bool RenderEnvInitialize(const RenderTargetDesc* main, const RenderTargetDesc* shadow);
 void RenderEnvSwap();

@@ -76,3 +76,7 @@ const ConfParam& StubConfLastParam() {
 const char* StubConfLastMessage() {
     return gConfMessage;
 }
+
+void strListLoad() {
+    StubCall("strListLoad");
+}

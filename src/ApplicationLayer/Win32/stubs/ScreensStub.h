@@ -1,5 +1,5 @@
 // Stand-in for the screens and the game flow until they land: the first tasks of the
-// game, which stand in the tree and do nothing yet.
+// game, which stand in the tree and do nothing yet, and the string lists.
 #pragma once
 
 // Creates "GameGlobal" under "gtfWork".
@@ -45,3 +45,6 @@ int32_t confGetResult(WindowRecord* window);
 void StubConfSetAnswer(int32_t answer);
 const ConfParam& StubConfLastParam();
 const char* StubConfLastMessage();
+
+// Loads the string lists once (the database core calls it); recorded only.
+void strListLoad();

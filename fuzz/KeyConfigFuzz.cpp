@@ -1,0 +1,95 @@
+// The stored key configuration: the input is the settings file "VelmoraMiro.ini".
+// Its bindings are loaded onto a keyboard, a mouse and a pad with every key,
+// button and direction held, a frame is read, every binding is named, and the
+// active set is written back.
+#include <cstring>
+#include <string>
+
+#include "ApplicationLayer/Win32/CloudStorage.h"
+#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
+#include "ApplicationLayer/Win32/IniFile.h"
+#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "FuzzFiles.h"
+#include "FuzzTarget.h"
+#include "platform/dinput/DInputBackend.h"
+#include "platform/steam/SteamInternal.h"
+
+namespace {
+
+// Every input held: all keys and buttons, the axes at one end, the hats up-right.
+class HeldDevices final : public DInputBackend {
+public:
+    bool HasFocus(HWND) override { return true; }
+    uint32_t RefreshPads() override { return 1; }
+    bool GetPad(uint32_t index, DInputPadInfo* info) override {
+        if (index != 0) return false;
+        *info = {};
+        info->instance = {0x0300A001, 0x045E, 0x028E, {1, 2, 3, 4, 5, 6, 7, 8}};
+        info->product = info->instance;
+        info->devType = DI8DEVTYPE_GAMEPAD;
+        info->axes = 0xFF;
+        info->buttons = 32;
+        info->hats = 4;
+        return true;
+    }
+    bool ReadPad(const GUID&, DIJOYSTATE* state) override {
+        std::memset(state, 0x80, sizeof(*state));
+        state->lX = state->lY = state->lZ = 65536;
+        for (DWORD& pov : state->rgdwPOV)
+            pov = 4500;
+        return true;
+    }
+    void ReadKeyboard(BYTE keys[256]) override { std::memset(keys, 0x80, 256); }
+    void ReadMouse(DIMOUSESTATE2* state) override {
+        *state = {};
+        state->lX = state->lY = state->lZ = -100000;
+        std::memset(state->rgbButtons, 0x80, sizeof(state->rgbButtons));
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    InitializeProcessLocks();
+    static HeldDevices devices;
+    static const bool started = [] {
+        SteamRemoteStorageStart(FuzzTempFolder() + "/cloud");
+        CloudSetRemoteStorage(SteamRemoteStorageInstance());
+        DInputSetBackend(&devices);
+        InputDevicesCreate();
+        return true;
+    }();
+    (void)started;
+    if (!CloudWrite(IniGetFilePath(), data, static_cast<int32_t>(size))) return 0;
+    KeyConfigLoad();
+    PadRead(0);
+    KeyConfigSets* sets = GetKeyConfigSets();
+    for (int32_t s = 0; s < sets->sets.count; ++s) {
+        KeyConfigSet* set = sets->sets.At(s);
+        for (int32_t a = 0; a < set->actions.count; ++a) {
+            const InputAction* action = set->actions.At(a);
+            for (int32_t b = 0; b < action->bindings.count; ++b) {
+                char name[64];
+                BindingDisplayName(set->device, action->bindings.buffer[b].type,
+                                   action->bindings.buffer[b].index, name, sizeof(name));
+            }
+        }
+    }
+    KeyConfigSave();
+    return 0;
+}
+
+void VelmoraFuzzSeeds(FuzzSeedList* seeds) {
+    const std::string texts[] = {
+        "[System]\r\nController = Controller {6f1d2b60-d5a0-11cf-bfc7-444553540000}\r\n"
+        "[Controller {6f1d2b60-d5a0-11cf-bfc7-444553540000}]\r\nInput04 = 1,37,1,28\r\n"
+        "Input05 = 1,57\r\n",
+        "[System]\r\nController = Controller {0300a001-045e-028e-0102-030405060708}\r\n"
+        "[Controller {0300a001-045e-028e-0102-030405060708}]\r\nInput00 = 4,0,3,31\r\n"
+        "Input01 = 2,11,4,15\r\n",
+        "[Controller {6f1d2b60-d5a0-11cf-bfc7-444553540000}]\r\nInput00 = 99999,-5,4,-1\r\n"
+        "Input01 = 2,40\r\nInput02 = abc\r\nInput03 = 12345678901234567890\r\n",
+    };
+    for (const std::string& text : texts)
+        seeds->emplace_back(text.begin(), text.end());
+}

@@ -1,0 +1,5 @@
+// Flat: the interpolated colour.
+void main()
+{
+    fragColor = voutColor;
+}

@@ -1,0 +1,6 @@
+// 3D flat: positions through the model-view-projection matrix.
+void main()
+{
+    gl_Position = vec4(vinPosition, 1.0) * ModelViewProjection;
+    voutColor = vinColor;
+}

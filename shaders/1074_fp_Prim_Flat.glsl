@@ -1,0 +1,5 @@
+// Primitives, flat: the vertex colour.
+void main()
+{
+    fragColor = voutColor;
+}

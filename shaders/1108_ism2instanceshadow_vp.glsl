@@ -1,0 +1,8 @@
+// Instanced shadow casters, unskinned.
+void main()
+{
+    mat4 light = Model * LightViewProjection;
+    voutDepth = light * (InstanceMatrix * vec4(vinPosition, 1.0));
+    gl_Position = voutDepth;
+    voutTexCoord = vec2(vinNormal.w, vinTangent.w);
+}

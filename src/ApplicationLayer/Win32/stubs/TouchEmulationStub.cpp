@@ -1,0 +1,7 @@
+#include "ApplicationLayer/Win32/stubs/TouchEmulationStub.h"
+
+#include "ApplicationLayer/Win32/stubs/StubLog.h"
+
+void TouchEmulationUpdate() {
+    StubCall("TouchEmulationUpdate");
+}

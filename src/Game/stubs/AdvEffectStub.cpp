@@ -1,0 +1,36 @@
+#include "Game/stubs/AdvEffectStub.h"
+
+#include "Game/stubs/AdvPresentationStub.h"
+
+void advEffectCaptureState(AdvStateSnapshot*) {
+    AdvStubCall("advEffectCaptureState");
+}
+
+void advEffectDeleteAll() {
+    AdvStubCall("advEffectDeleteAll");
+}
+
+void advEffectFinishFades() {
+    AdvStubCall("advEffectFinishFades");
+}
+
+bool advEffectIsBusy(uint32_t) {
+    return AdvStubAnswer("advEffectIsBusy", 0) != 0;
+}
+
+Task* advEffectManageCreate(Task* parent, uint32_t id) {
+    AdvStubCall("advEffectManageCreate");
+    return AdvStubCreateManager(parent, id, "AdvEffectManage", sizeof(AdvEffectManage));
+}
+
+void advEffectReapplyState() {
+    AdvStubCall("advEffectReapplyState");
+}
+
+void advEffectRestoreState(AdvStateSnapshot*) {
+    AdvStubCall("advEffectRestoreState");
+}
+
+bool advEffectCommand(Batch_item*) {
+    return AdvStubAnswer("advEffectCommand", 1) != 0;
+}

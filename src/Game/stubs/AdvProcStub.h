@@ -1,0 +1,15 @@
+// Stand-in for the novel process's parameters until the process lands: the three
+// words every backlog entry copies. Null while no process runs.
+#pragma once
+
+#include <cstdint>
+
+struct AdvProcParams {
+    uint32_t restriction;  // restriction bits set by the script
+    uint32_t windowType;   // 0 talk windows, 1 novel page
+    uint32_t textBlock;    // only the low byte is used
+};
+
+AdvProcParams* advProcGetParams();
+// Tests: the parameters of a pretended running process (null: no process).
+void AdvProcStubSetParams(const AdvProcParams* params);

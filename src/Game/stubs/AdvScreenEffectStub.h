@@ -1,0 +1,25 @@
+// Stand-in for the screen effect (tint and white fades over the scene) until its
+// manager lands.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Game/AdvStateSnapshot.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
+
+constexpr uint32_t kAdvScreenEffectChannels = 5;
+constexpr size_t kAdvScreenEffectManageSize = 292;
+
+// The mode and the five channel levels.
+void advScreenEffectCaptureState(AdvStateSnapshot* snapshot);
+// The draw hooks of the three AdvScreenEffect tasks.
+void advScreenEffectHookDraw();
+// The AdvScreenEffectManage task (292-byte record).
+Task* advScreenEffectManageCreate(Task* parent, uint32_t id);
+void advScreenEffectManageUpdate();
+void advScreenEffectReset();
+void advScreenEffectRestoreState(AdvStateSnapshot* snapshot);
+// Mode 0 off, 1 tint, 2 white; channel below 5.
+void advScreenEffectSetFade(uint32_t mode, uint32_t channel, float fadeInSeconds,
+                            float fadeOutSeconds);

@@ -1,0 +1,96 @@
+#include "SystemLayer/highend/zel/Surface.h"
+
+#include "SystemLayer/highend/zel/GraphicsPair.h"
+
+namespace {
+CSurface* gCurrentDrawTarget = nullptr;
+uint32_t gCurrentDrawTargetIndex = 0;
+
+// Allocates both halves in the given order and constructs them; on a failing
+// allocation the other half goes back and the result is null.
+CSurface* CreateSurfacePair(SurfaceDesc* desc, uint32_t kind, const char* wrapperName, const char* nativeName,
+                            bool nativeFirst) {
+    if (!desc) return nullptr;
+    void* first = nativeFirst ? AllocateGraphicsObject<IWin32Surface>(nativeName)
+                              : AllocateGraphicsObject<CSurface>(wrapperName);
+    if (!first) return nullptr;
+    void* second = nativeFirst ? AllocateGraphicsObject<CSurface>(wrapperName)
+                               : AllocateGraphicsObject<IWin32Surface>(nativeName);
+    if (!second) {
+        gDefaultAllocHooks.free(first);
+        return nullptr;
+    }
+    IWin32Surface* native = ConstructGraphicsObject<IWin32Surface>(nativeFirst ? first : second);
+    CSurface* surface = ConstructGraphicsObject<CSurface>(nativeFirst ? second : first, native);
+    desc->kind = kind;
+    if (!surface->Create(desc)) {
+        CSurface::Destroy(&surface);
+        return nullptr;
+    }
+    return surface;
+}
+}  // namespace
+
+CSurface* CSurface::CreateColor(SurfaceDesc* desc) {
+    return CreateSurfacePair(desc, kSurfaceColor, "ColorSurfaceGlobalInstance", "ColorSurfaceNativeInstance", false);
+}
+
+CSurface* CSurface::CreateDepth(SurfaceDesc* desc) {
+    return CreateSurfacePair(desc, kSurfaceDepth, "DepthSurfaceGlobalInstance", "DepthSurfaceNativeInstance", true);
+}
+
+void CSurface::Destroy(CSurface** surface) {
+    if (!surface || !*surface) return;
+    CSurface* wrapper = *surface;
+    ISurface* native = wrapper->native_;
+    if (native) wrapper->Release();
+    DestroyGraphicsObject(wrapper);
+    *surface = nullptr;
+    DestroyGraphicsObject(native);
+}
+
+void CSurface::BindAsDrawTarget(uint32_t index, bool clear, uint32_t mask) {
+    const ConsoleFields& f = console_;
+    if (index >= f.colorCount || index >= kColorBuffers) index = 0;
+    if (libWinIsSceneOpen()) libWinEndScene();
+    const LibWinColorBufferDesc* color = f.colorPresent[index] ? &f.colorDesc[index] : nullptr;
+    const LibWinDepthBufferDesc* depth = f.depthPresent ? &f.depthDesc : nullptr;
+    libWinSetRenderTarget(f.renderTarget, color, depth, f.mode);
+    libWinBeginScene();
+    libWinResetTargetState(0);
+    libWinSetViewport(0, 0, static_cast<int32_t>(f.width), static_cast<int32_t>(f.height));
+    if (clear) libWinClear(f.clearMask & mask);
+    gCurrentDrawTarget = this;
+    gCurrentDrawTargetIndex = index;
+}
+
+CSurface* CSurface::GetCurrentDrawTarget() {
+    return gCurrentDrawTarget;
+}
+
+uint32_t CSurface::GetCurrentDrawTargetIndex() {
+    return gCurrentDrawTargetIndex;
+}
+
+void CSurface::ReleaseSurfaceData() {
+    if (released_) return;
+    ConsoleFields& f = console_;
+    const uint32_t count = f.colorCount < kColorBuffers ? f.colorCount : kColorBuffers;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (f.colorPresent[i]) libWinFreeMemBlockDeferred(f.colorMemory[i]);
+    }
+    if (f.depthPresent) libWinFreeMemBlockDeferred(f.depthMemory);
+    // Null records hold nothing to release.
+    for (int array = 1; array >= 0; --array) {
+        for (LibWinTexture*& texture : f.textures[array]) {
+            if (texture) libWinReleaseTexture(&texture);
+        }
+    }
+    if (f.renderTarget) libWinDestroyRenderTarget(f.renderTarget);
+    for (uint32_t bytes : f.byteCounts) {
+        if (bytes) libWinSubtractSurfaceMemory(bytes);
+    }
+    if (gCurrentDrawTarget == this) gCurrentDrawTarget = nullptr;
+    console_ = ConsoleFields{};
+    released_ = 1;
+}

@@ -1,0 +1,369 @@
+// The scene presentation's stand-ins: every service the novel engine calls is declared
+// with its signature (taking each address fails the build when one is missing), and
+// the neutral answers let a page of every item code run to its end.
+#include <gtest/gtest.h>
+
+#include "AdvTestEngine.h"
+#include "Game/stubs/AdvBlackoutStub.h"
+#include "Game/stubs/AdvCameraStub.h"
+#include "Game/stubs/AdvCharaStub.h"
+#include "Game/stubs/AdvDictStub.h"
+#include "Game/stubs/AdvDisplayStub.h"
+#include "Game/stubs/AdvEffectStub.h"
+#include "Game/stubs/AdvIconStub.h"
+#include "Game/stubs/AdvInputStub.h"
+#include "Game/stubs/AdvInterfaceStub.h"
+#include "Game/stubs/AdvLipsyncStub.h"
+#include "Game/stubs/AdvMovieStub.h"
+#include "Game/stubs/AdvNovelStub.h"
+#include "Game/stubs/AdvPictureStub.h"
+#include "Game/stubs/AdvScreenEffectStub.h"
+#include "Game/stubs/AdvSoundStub.h"
+#include "Game/stubs/AdvTalkStub.h"
+#include "Game/stubs/AdvTouchStub.h"
+#include "Game/stubs/AdvWindowStub.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
+
+namespace {
+
+#define SERVICE(name) reinterpret_cast<const void*>(&name)
+
+TEST(PresentationStubs, EveryServiceIsDeclared) {
+    const void* services[] = {
+        SERVICE(advBlackoutCaptureState),
+        SERVICE(advBlackoutGetStateBits),
+        SERVICE(advBlackoutIsBusy),
+        SERVICE(advBlackoutManageCreate),
+        SERVICE(advBlackoutManageUpdate),
+        SERVICE(advBlackoutResetAll),
+        SERVICE(advBlackoutRestoreState),
+        SERVICE(advBlackoutStepAll),
+        SERVICE(advBlackoutSysFadeDone),
+        SERVICE(advBlackoutSysFadeOut),
+        SERVICE(advBlackoutSysSetColor),
+        SERVICE(advBlackoutSysSetGrid),
+        SERVICE(advBlackoutSysSetMode),
+        SERVICE(advBlackoutSysSetTiming),
+        SERVICE(advBlackoutSysShow),
+        SERVICE(advCameraCaptureState),
+        SERVICE(advCameraCreate),
+        SERVICE(advCameraManageCreate),
+        SERVICE(advCameraResetAll),
+        SERVICE(advCameraRestoreState),
+        SERVICE(advCharaDrawRegister),
+        SERVICE(advCharaTweenSetValue),
+        SERVICE(advClearNameRecordTable),
+        SERVICE(advCstmUiSimpleWait),
+        SERVICE(advDataCharaCaptureState),
+        SERVICE(advDataCharaCreatePools),
+        SERVICE(advDataCharaFindPicture),
+        SERVICE(advDataCharaFinishAll),
+        SERVICE(advDataCharaFreePicture),
+        SERVICE(advDataCharaFreeUnusedPictures),
+        SERVICE(advDataCharaGetBusyBits),
+        SERVICE(advDataCharaGetNextSlot),
+        SERVICE(advDataCharaGetRoot),
+        SERVICE(advDataCharaGetTween),
+        SERVICE(advDataCharaIsBusy),
+        SERVICE(advDataCharaResetAll),
+        SERVICE(advDataCharaRestorePicture),
+        SERVICE(advDataCharaSetEmotion),
+        SERVICE(advDataCharaSetKind),
+        SERVICE(advDataCharaSetPriority),
+        SERVICE(advDataCharaSetSlotPicture),
+        SERVICE(advDataCharaStopMotion),
+        SERVICE(advDataCharaUpdateLoad),
+        SERVICE(advDataCharaUpdateMotion),
+        SERVICE(advDictAddWord),
+        SERVICE(advDictClearWords),
+        SERVICE(advDictGetShownIds),
+        SERVICE(advDictGetWord),
+        SERVICE(advDictionaryPopUpCreate),
+        SERVICE(advDictIsWordListed),
+        SERVICE(advDictSetKnownIds),
+        SERVICE(advDictSetShownIds),
+        SERVICE(advDictShowPending),
+        SERVICE(advDispApplyMove),
+        SERVICE(advDispBuildMatrix),
+        SERVICE(advDispIsMoving),
+        SERVICE(advDispRotationStep),
+        SERVICE(advDispShakeStep),
+        SERVICE(advEffectCaptureState),
+        SERVICE(advEffectDeleteAll),
+        SERVICE(advEffectFinishFades),
+        SERVICE(advEffectIsBusy),
+        SERVICE(advEffectManageCreate),
+        SERVICE(advEffectReapplyState),
+        SERVICE(advEffectRestoreState),
+        SERVICE(advIconHide),
+        SERVICE(advIconManageCreate),
+        SERVICE(advIconShowAuto),
+        SERVICE(advIconShowSkip),
+        SERVICE(advIconShowSkipAtOnce),
+        SERVICE(advIconTaskCreate),
+        SERVICE(advInputAdvance),
+        SERVICE(advInputCancel),
+        SERVICE(advInputOpenBacklog),
+        SERVICE(advInputOpenMenu),
+        SERVICE(advInputQuickLoad),
+        SERVICE(advInputQuickSave),
+        SERVICE(advInputToggleAuto),
+        SERVICE(advInputToggleSkip),
+        SERVICE(advInputToggleSkipMode),
+        SERVICE(advInterfaceCloseBacklog),
+        SERVICE(advInterfaceClosePopUp),
+        SERVICE(advInterfaceCloseSelect),
+        SERVICE(advInterfaceCreate),
+        SERVICE(advInterfaceGetWork),
+        SERVICE(advInterfaceMenuResult),
+        SERVICE(advInterfaceOpenBacklog),
+        SERVICE(advInterfaceOpenMenu),
+        SERVICE(advInterfaceOpenNameEntry),
+        SERVICE(advInterfaceOpenUi),
+        SERVICE(advKeyBindGetTable),
+        SERVICE(advKeyBindInit),
+        SERVICE(advLipsyncCreate),
+        SERVICE(advLipsyncManageCreate),
+        SERVICE(advLipsyncManageGetWork),
+        SERVICE(advMovieIsPlaying),
+        SERVICE(advMoviePlay),
+        SERVICE(advMovieUpdate),
+        SERVICE(advNovelCaptureState),
+        SERVICE(advNovelDeleteBlock),
+        SERVICE(advNovelHookDraw),
+        SERVICE(advNovelIsAutoWaiting),
+        SERVICE(advNovelIsSkipWaiting),
+        SERVICE(advNovelIsTextComplete),
+        SERVICE(advNovelManageCreate),
+        SERVICE(advNovelRestoreState),
+        SERVICE(advNovelSetBlockPos),
+        SERVICE(advNovelSetBlockSize),
+        SERVICE(advNovelSetVisible),
+        SERVICE(advNovelShowAllText),
+        SERVICE(advNovelTickTimers),
+        SERVICE(advPictureCaptureState),
+        SERVICE(advPictureManageCreate),
+        SERVICE(advPictureRestoreState),
+        SERVICE(advResourceCreate),
+        SERVICE(advResourceLoadParts),
+        SERVICE(advScreenEffectCaptureState),
+        SERVICE(advScreenEffectHookDraw),
+        SERVICE(advScreenEffectManageCreate),
+        SERVICE(advScreenEffectManageUpdate),
+        SERVICE(advScreenEffectReset),
+        SERVICE(advScreenEffectRestoreState),
+        SERVICE(advScreenEffectSetFade),
+        SERVICE(advSeManageCreate),
+        SERVICE(advSoundCaptureState),
+        SERVICE(advSoundIsVoicePlaying),
+        SERVICE(advSoundPlayVoice),
+        SERVICE(advSoundRestoreState),
+        SERVICE(advSoundStopAll),
+        SERVICE(advSoundStopVoice),
+        SERVICE(advSoundUpdate),
+        SERVICE(advTalkAllHaveText),
+        SERVICE(advTalkBroadcastEvent3),
+        SERVICE(advTalkClear),
+        SERVICE(advTalkCloseWindow),
+        SERVICE(advTalkGetWindowCount),
+        SERVICE(advTalkInstallCallbacks),
+        SERVICE(advTalkIsAutoWaiting),
+        SERVICE(advTalkIsSkipWaiting),
+        SERVICE(advTalkIsTextComplete),
+        SERVICE(advTalkManageCreate),
+        SERVICE(advTalkManageGetWork),
+        SERVICE(advTalkOpenWindow),
+        SERVICE(advTalkSetAlpha),
+        SERVICE(advTalkSetNamePlate),
+        SERVICE(advTalkSetText),
+        SERVICE(advTalkSetVisible),
+        SERVICE(advTalkShakeManageCreate),
+        SERVICE(advTalkShakeSetTime),
+        SERVICE(advTalkShakeSetX),
+        SERVICE(advTalkShakeSetY),
+        SERVICE(advTalkShakeStartAll),
+        SERVICE(advTalkShowAllText),
+        SERVICE(advTalkTickTimers),
+        SERVICE(advTaskFindChild),
+        SERVICE(advTaskFindChildNamed),
+        SERVICE(advTaskFindChildWork),
+        SERVICE(advTouchCreateTasks),
+        SERVICE(advUiCloseWindow),
+        SERVICE(advUiConfDefaultCreate),
+        SERVICE(advUiConfGetAnswer),
+        SERVICE(advUiFactoryInstall),
+        SERVICE(advUiSelectOpen),
+        SERVICE(advUiSimpleDefaultCreate),
+        SERVICE(advWindowCaptureState),
+        SERVICE(advWindowClearScreen),
+        SERVICE(advWindowGetRecord),
+        SERVICE(advWindowManageCreate),
+        SERVICE(advWindowResetAll),
+        SERVICE(advWindowRestoreState),
+        SERVICE(CharaPattern),
+        SERVICE(EaseCurveFinish),
+        SERVICE(EaseCurveStep),
+        SERVICE(LinkedListAppend),
+        SERVICE(LinkedListRemove),
+        // The executors of the presentation's batch codes.
+        SERVICE(advDataBatchProcWindow),
+        SERVICE(advDataBatchProcMessage),
+        SERVICE(advPictureCommand),
+        SERVICE(CharaEntry),
+        SERVICE(advDataCharaBatchEmotion),
+        SERVICE(CharaBatchMove),
+        SERVICE(advBlackoutCommand),
+        SERVICE(advDataBatchProcSound),
+        SERVICE(advCameraCommand),
+        SERVICE(advEffectCommand),
+    };
+    for (const void* service : services)
+        EXPECT_NE(service, nullptr);
+    // The records the engine reaches.
+    EXPECT_GT(sizeof(AdvCharaPicture) + sizeof(AdvCharaRecord) + sizeof(AdvCharaRoot) +
+                  sizeof(AdvTalkManageWork) + sizeof(AdvNovelManageWork) +
+                  sizeof(AdvCameraManageWork) + sizeof(AdvInterfaceWork) + sizeof(AdvEffectManage) +
+                  sizeof(AdvWindowRecord) + sizeof(AdvPictureWork) + sizeof(AdvKeyBinding) +
+                  sizeof(AdvSoundChannel),
+              0u);
+}
+
+class PresentationRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(AdvTestEngine(), nullptr); }
+};
+
+// A page holding one item of every code 1 to 18.
+Batch* PageOfEveryCode() {
+    Batch* batch = advDataBatchCreateData();
+    for (uint32_t code = 1; code < kBatchCodeCount; ++code)
+        advDataBatchSetItemCode(advDataBatchCreateItemData(batch, "item"), code);
+    return batch;
+}
+
+// The runner's stand-in: each frame runs items from the cursor until one answers
+// false; an empty slot counts as done. Answers the frames the page took, or -1.
+int RunPage(Batch* batch, int frameLimit) {
+    Batch_item* item = advDataBatchGetFirstItem(batch);
+    for (int frame = 1; frame <= frameLimit; ++frame) {
+        while (item != &batch->tailItem) {
+            const BatchProc proc = advDataBatchProcTable[item->code];
+            if (proc && !proc(item)) break;
+            item = item->next;
+        }
+        if (item == &batch->tailItem) return frame;
+    }
+    return -1;
+}
+
+TEST_F(PresentationRunTest, APageOfEveryCodeRunsToItsEndInOneFrame) {
+    EXPECT_EQ(RunPage(PageOfEveryCode(), 10), 1);
+    for (const char* executor :
+         {"advDataBatchProcWindow", "advDataBatchProcMessage", "advPictureCommand", "CharaEntry",
+          "advDataCharaBatchEmotion", "CharaBatchMove", "advBlackoutCommand",
+          "advDataBatchProcSound", "advCameraCommand", "advEffectCommand"})
+        EXPECT_NE(std::find(StubCalls().begin(), StubCalls().end(), executor), StubCalls().end())
+            << executor;
+}
+
+TEST_F(PresentationRunTest, AHeldAnswerKeepsAnItemRunningForItsFrames) {
+    AdvStubHoldAnswer("advPictureCommand", 0, 3);
+    EXPECT_EQ(RunPage(PageOfEveryCode(), 10), 4);
+    AdvStubSetAnswer("advEffectCommand", 0);
+    EXPECT_EQ(RunPage(PageOfEveryCode(), 10), -1);
+    AdvStubClearAnswers();
+    EXPECT_FALSE(advBlackoutIsBusy());
+    AdvStubHoldAnswer("advBlackoutIsBusy", 1, 2);
+    EXPECT_TRUE(advBlackoutIsBusy());
+    EXPECT_TRUE(advBlackoutIsBusy());
+    EXPECT_FALSE(advBlackoutIsBusy());
+}
+
+TEST_F(PresentationRunTest, NeutralAnswersLetPlayGoOn) {
+    EXPECT_FALSE(advDataCharaIsBusy());
+    EXPECT_FALSE(advEffectIsBusy(kAdvEffectLoading | kAdvEffectFading));
+    EXPECT_FALSE(advSoundIsVoicePlaying());
+    EXPECT_FALSE(advMovieIsPlaying());
+    EXPECT_TRUE(advTalkIsTextComplete());
+    EXPECT_TRUE(advNovelIsTextComplete());
+    EXPECT_TRUE(advTalkAllHaveText());
+    EXPECT_TRUE(advBlackoutSysFadeDone());
+    for (bool (*action)() :
+         {advInputAdvance, advInputCancel, advInputOpenBacklog, advInputOpenMenu, advInputQuickLoad,
+          advInputQuickSave, advInputToggleAuto, advInputToggleSkip, advInputToggleSkipMode})
+        EXPECT_FALSE(action());
+    EXPECT_EQ(advUiConfGetAnswer(nullptr), -1);
+}
+
+uint32_t IdleProc(TaskManager*, uint32_t, Task*) {
+    return kTaskStepWalkChildren;
+}
+
+TEST_F(PresentationRunTest, ManagersMakeTheirTasksAndWorkRecords) {
+    Task* process = CreateTask(nullptr, kTaskOptNoCreateMsg, "AdvProc", 0, 0, IdleProc, 0);
+    ASSERT_NE(process, nullptr);
+    Task* talk = advTalkManageCreate(process, 4);
+    ASSERT_NE(talk, nullptr);
+    AdvTalkManageWork* talkWork = advTalkManageGetWork();
+    ASSERT_NE(talkWork, nullptr);
+    EXPECT_EQ(talkWork->task, talk);
+    EXPECT_EQ(GetTaskKind(talk), 4u);
+    EaseCurveStart(&talkWork->fade, 1.0f, 0.0f, 0.1f);
+    EXPECT_EQ(EaseCurveFinish(&talkWork->fade), 0.0f);
+
+    ASSERT_NE(advWindowManageCreate(process, 3, kAdvWindowRecordCount), nullptr);
+    for (uint32_t i = 0; i < kAdvWindowRecordCount; ++i) {
+        AdvWindowRecord* record = advWindowGetRecord(i);
+        ASSERT_NE(record, nullptr) << i;
+        EXPECT_EQ(record->windowId, static_cast<int32_t>(i));
+    }
+    EXPECT_EQ(advWindowGetRecord(kAdvWindowRecordCount), nullptr);
+
+    Task* pictures = advPictureManageCreate(process, 9);
+    Task* camera = advCameraManageCreate(process, 7);
+    Task* novel = advNovelManageCreate(process, 5);
+    Task* ui = advInterfaceCreate(process, 15);
+    ASSERT_TRUE(pictures && camera && novel && ui);
+    EXPECT_EQ(advInterfaceGetWork()->task, ui);
+    const uintptr_t processRecord[1] = {reinterpret_cast<uintptr_t>(process)};
+    EXPECT_EQ(advTaskFindChild(processRecord, 7), camera);
+    auto* cameraWork = static_cast<AdvCameraManageWork*>(advTaskFindChildWork(processRecord, 7));
+    ASSERT_NE(cameraWork, nullptr);
+    cameraWork->pictureCameraWord = 3;
+    auto* novelWork = static_cast<AdvNovelManageWork*>(advTaskFindChildWork(processRecord, 5));
+    ASSERT_NE(novelWork, nullptr);
+    EXPECT_EQ(novelWork->createBlock, nullptr);
+    const void* pictureRecord = AdvStubWorkOf<void>(pictures);
+    auto* picture0 = static_cast<AdvPictureWork*>(advTaskFindChildWork(pictureRecord, 0));
+    auto* picture1 = static_cast<AdvPictureWork*>(advTaskFindChildWork(pictureRecord, 1));
+    ASSERT_TRUE(picture0 && picture1);
+    EXPECT_EQ(picture0->state, kAdvPictureIdle);
+    Task* front = advCameraCreate(camera, kAdvCameraCharaOne);
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(AdvStubWorkOf<AdvCameraWork>(front)->kind, kAdvCameraCharaOne);
+    EXPECT_STREQ(GetTaskName(front), "AdvCamera-CharaOne");
+    EXPECT_EQ(advCameraCreate(camera, 4), nullptr);
+
+    // The managers' handles go with their tasks.
+    KillTask(process);
+    RunTasks(&gTaskSystem.manager, nullptr, kTaskMsgStep);
+    EXPECT_EQ(advTalkManageGetWork(), nullptr);
+    EXPECT_EQ(advInterfaceGetWork(), nullptr);
+    EXPECT_EQ(advWindowGetRecord(0), nullptr);
+}
+
+TEST_F(PresentationRunTest, TheCharacterRootLivesInTheGlobalData) {
+    AdvCharaRoot* root = advDataCharaGetRoot();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root, &advDataMainGetData()->charaRoot);
+    EXPECT_EQ(root->charaCount, 8);
+    EXPECT_EQ(root->pictureCount, 10);
+    EXPECT_EQ(root->mouthOption, 2);
+    AdvKeyBinding* table = advKeyBindGetTable();
+    ASSERT_NE(table, nullptr);
+    table[7] = AdvKeyBinding{1, 1, 0.1f};
+    advKeyBindInit();
+    EXPECT_EQ(table[7].mode, 0u);
+}
+
+}  // namespace

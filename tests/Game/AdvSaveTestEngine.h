@@ -1,0 +1,47 @@
+// The novel engine with this game's save images for one test binary: heaps, task
+// manager, global block, both images, the variable working set and the backlog are
+// made once; every test starts from fresh, cleared images, an empty backlog and no
+// host callbacks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "Game/AdvDataBackLog.h"
+#include "Game/AdvDataFlag.h"
+#include "Game/AdvDataMain.h"
+#include "Game/AdvSave.h"
+#include "Game/stubs/AdvPresentationStub.h"
+#include "Game/stubs/AdvProcStub.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
+
+inline bool AdvMakeSaveImages() {
+    const AdvEngineInitParams& p = kAdvGameInitParams;
+    return advSaveCreateSystemData(p.systemExtraSize, p.systemTailSize, p.systemSwitchCount,
+                                   p.systemParamCount, p.readEntryCount) &&
+           advSaveCreateGameData(p.gameExtraSize, p.gameSwitchCount, p.gameParamCount,
+                                 p.systemSwitchCount, p.systemParamCount) &&
+           advDataFlagWorkInit(p.systemSwitchCount, p.systemParamCount, p.gameSwitchCount,
+                               p.gameParamCount);
+}
+
+inline AdvEngine_GlobalData* AdvSaveTestEngine() {
+    static const bool made = [] {
+        if (MemoryAreas::Initialize() < 0 || CreateTaskManager(&gTaskSystem) < 0) return false;
+        return advDataMainCreateData(&kAdvGameInitParams.pools) && AdvMakeSaveImages() &&
+               advDataBackLogCreate();
+    }();
+    EXPECT_TRUE(made);
+    AdvEngine_GlobalData* data = advDataMainGetData();
+    if (!data || !AdvMakeSaveImages()) return nullptr;
+    advDataBatchFreeAll();
+    advDataBackLogClear();
+    data->host = AdvHostCallbacks{};
+    data->script.current = AdvScriptPosition{};
+    AdvProcStubSetParams(nullptr);
+    AdvStubClearAnswers();
+    StubClearCalls();
+    StubRecordCalls(true);
+    return data;
+}

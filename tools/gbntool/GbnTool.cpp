@@ -1,0 +1,69 @@
+// gbntool: builds ".gbin" tables from text descriptions and prints them back.
+//   gbntool pack [--order L|B] <description> <out.gbin>
+//   gbntool dump <file.gbin>
+// The description's statements are listed in gbn/GbnWriter.h; --order overrides
+// the description's own "order" line.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/ToolFiles.h"
+#include "gbn/GbnWriter.h"
+
+namespace {
+
+int Usage() {
+    std::fputs(
+        "usage: gbntool pack [--order L|B] <description> <out.gbin>\n"
+        "       gbntool dump <file.gbin>\n",
+        stderr);
+    return 2;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "gbntool: %s\n", message.c_str());
+    return 1;
+}
+
+int Pack(int argc, char** argv) {
+    int at = 2;
+    const char* order = nullptr;
+    if (at < argc && std::strcmp(argv[at], "--order") == 0) {
+        if (at + 1 >= argc) return Usage();
+        order = argv[at + 1];
+        if (std::strcmp(order, "L") != 0 && std::strcmp(order, "B") != 0) return Usage();
+        at += 2;
+    }
+    if (at + 2 != argc) return Usage();
+    std::vector<uint8_t> source;
+    if (!ReadWholeFile(argv[at], &source)) return Fail(std::string("cannot read ") + argv[at]);
+    gbn::Table table;
+    std::string error;
+    if (!gbn::ParseDescription(std::string(source.begin(), source.end()), &table, &error))
+        return Fail(std::string(argv[at]) + ": " + error);
+    if (order != nullptr) table.bigEndian = order[0] == 'B';
+    std::vector<uint8_t> file;
+    if (!gbn::BuildTable(table, &file, &error)) return Fail(std::string(argv[at]) + ": " + error);
+    if (!WriteFileReplacing(argv[at + 1], file)) return Fail(std::string("cannot write ") + argv[at + 1]);
+    return 0;
+}
+
+int Dump(const std::string& path) {
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(path, &file)) return Fail("cannot read " + path);
+    std::string text, error;
+    if (!gbn::DumpTable(file, &text, &error)) return Fail(path + ": " + error);
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return Usage();
+    const std::string command = argv[1];
+    if (command == "pack") return Pack(argc, argv);
+    if (command == "dump" && argc == 3) return Dump(argv[2]);
+    return Usage();
+}

@@ -1,0 +1,68 @@
+// stcm2asm: assembles script source into a compiled STCM2 image, and lists an
+// image back in the source form.
+//   stcm2asm <source> -o <image>
+//   stcm2asm --list <image>
+// tools/stcm2/SOURCE.md describes the source form.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "stcm2/Stcm2Assembler.h"
+
+namespace {
+
+int Usage() {
+    std::fputs("usage: stcm2asm <source> -o <image>\n"
+               "       stcm2asm --list <image>\n",
+               stderr);
+    return 2;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "stcm2asm: %s\n", message.c_str());
+    return 1;
+}
+
+bool ReadFile(const std::string& path, std::string* data) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// Writes beside the target and renames, so a failed run never leaves half an image.
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        if (!out) return false;
+    }
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--list") == 0) {
+        std::string image, listing, error;
+        if (!ReadFile(argv[2], &image)) return Fail(std::string("cannot read ") + argv[2]);
+        if (!stcm2::ListImage(reinterpret_cast<const uint8_t*>(image.data()), image.size(), &listing, &error))
+            return Fail(std::string(argv[2]) + ": " + error);
+        std::fputs(listing.c_str(), stdout);
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[2], "-o") == 0) {
+        std::string source, error;
+        std::vector<uint8_t> image;
+        if (!ReadFile(argv[1], &source)) return Fail(std::string("cannot read ") + argv[1]);
+        if (!stcm2::Assemble(source, &image, &error)) return Fail(std::string(argv[1]) + ": " + error);
+        if (!WriteFile(argv[3], image)) return Fail(std::string("cannot write ") + argv[3]);
+        return 0;
+    }
+    return Usage();
+}
