@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "ApplicationLayer/Win32/LkFs.h"
+#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "SystemLayer/highend/loader/FileService.h"
 #include "support/ChildProcess.h"
+#include "support/PackFixtures.h"
 #include "support/TestHeap.h"
 
 namespace {
@@ -316,6 +321,59 @@ TEST(MultimediaTest, InstancesOutOfRangeAreRefused) {
         // Ids are 32-bit and lead back to their handle.
         mmHandle* h = &mmGetSEHandles()[3].head;
         CHILD_CHECK(h->id != 0 && mmHandleFromId(h->id) == h && mmHandleFromId(0) == nullptr);
+        return failures;
+    });
+}
+
+// Sound instances loaded through the file service from an archive on volume 0.
+TEST(MultimediaTest, InstanceLoadsFillTheirSlotAndAnAbortedLoadFreesOnlyItsBuffer) {
+    testpack::TempFolder folder;
+    testpack::WritePack(folder / "SYSTEM", {{"sound/SystemSE.acb", testpack::Bytes("cue sheet image")},
+                                            {"se/tone.hca", testpack::Noise(5000)}});
+    RunWithManager([&folder](Fake&) {
+        std::string failures;
+        InitializeProcessLocks();
+        InitThreadFactory();
+        LkFsSetManualWorker(true);
+        const FsoThreadParam param = {{172, 0, 155, 0}};
+        CHILD_CHECK(fsoInit(&param, 0));
+        CHILD_CHECK(fsoEntryArchive(0, (folder / "SYSTEM.cpk").c_str(), 0, 0, 0));
+        auto frames = [] {
+            for (int frame = 0; frame < 5; ++frame) {
+                while (LkFsRunWorkerPass()) {
+                }
+                fsoUpdate();
+            }
+        };
+        CLibAmasNamed* heap = mmGetHeapB();
+        const size_t baseline = heap->GetFreeBytes();
+        mmSoundInstance* slots = mmGetSoundInstances();
+
+        CHILD_CHECK(!mmInstFile(2, 0, "/sound/none.acb", 3));  // absent: refused at once
+        CHILD_CHECK(mmInstFile(2, 0, "/sound/SystemSE.acb", 3) && slots[2].loadRequest != 0);
+        frames();
+        CHILD_CHECK(slots[2].loadRequest == 0 && slots[2].fileType == kMmFileAcb);
+        CHILD_CHECK(slots[2].acb != nullptr && slots[2].acb->index == 0);
+
+        // A second load of a loading slot aborts the first, whose buffer alone is freed.
+        CHILD_CHECK(mmInstFile(3, 0, "/se/tone.hca", 3));
+        CHILD_CHECK(mmInstFile(3, 0, "/se/tone.hca", 3));
+        frames();
+        CHILD_CHECK(slots[3].fileType == kMmFileHca && slots[3].data != 0);
+        CHILD_CHECK(heap->GetBlockSize(slots[3].data) >= 5000);
+
+        // A slot released while its file loads ends empty, its buffer freed.
+        CHILD_CHECK(mmInstFile(4, 0, "/se/tone.hca", 3));
+        CHILD_CHECK(mmReleaseInstance(4));
+        frames();
+        CHILD_CHECK(slots[4].data == 0 && slots[4].loadRequest == 0);
+
+        mmReleaseInstance(2);
+        mmReleaseInstance(3);
+        CHILD_CHECK(heap->GetFreeBytes() == baseline);
+        CHILD_CHECK(mmLoadAcfFile(0, "/sound/SystemSE.acb") && !mmLoadAcfFile(0, "/sound/none.acf"));
+        frames();
+        fsoShutdown();
         return failures;
     });
 }
