@@ -1,0 +1,74 @@
+// The demo as a player hears it: the game runs in the demo's working folder under
+// SDL's disk audio driver for a few seconds, and the samples it mixed are read back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "support/PackFixtures.h"
+
+#if !defined(VELMORA_GAME_BINARY) || !defined(VELMORA_DEMO_FOLDER)
+#error "VELMORA_GAME_BINARY and VELMORA_DEMO_FOLDER name the game and its working folder"
+#endif
+
+namespace {
+
+constexpr double kRate = 48000;
+
+// The rising zero crossings a second over frames [begin, end) of one channel.
+double Frequency(const std::vector<float>& samples, int channel, size_t begin, size_t end) {
+    size_t rising = 0;
+    for (size_t f = begin + 1; f < end; ++f)
+        rising += samples[2 * (f - 1) + channel] < 0 && samples[2 * f + channel] >= 0;
+    return rising * kRate / (end - begin);
+}
+
+float Peak(const std::vector<float>& samples, int channel, size_t begin, size_t end) {
+    float peak = 0;
+    for (size_t f = begin; f < end; ++f) peak = std::max(peak, std::fabs(samples[2 * f + channel]));
+    return peak;
+}
+
+TEST(DemoSoundTest, TheStartPartPlaysBgm01OnItsTwoChannels) {
+    testpack::TempFolder sandbox;
+    const std::string raw = sandbox / "out.raw";
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(VELMORA_DEMO_FOLDER) != 0) _exit(90);
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
+        setenv("XDG_DATA_HOME", sandbox.path().c_str(), 1);
+        setenv("VELMORA_CLOUD_DIR", (sandbox / "cloud").c_str(), 1);
+        // What the game leaves at exit is the business of the suites of its modules.
+        setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+        execl(VELMORA_GAME_BINARY, VELMORA_GAME_BINARY, static_cast<char*>(nullptr));
+        _exit(91);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const std::vector<uint8_t> bytes = testpack::ReadFile(raw);
+    std::vector<float> samples(bytes.size() / 4);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+    const size_t frames = samples.size() / 2;
+    ASSERT_GT(frames, static_cast<size_t>(2 * kRate)) << "less than two seconds were mixed";
+    // The last second before the end: the music has faded in by then.
+    const size_t end = frames - static_cast<size_t>(0.2 * kRate);
+    const size_t begin = end - static_cast<size_t>(kRate);
+    EXPECT_NEAR(Frequency(samples, 0, begin, end), 440, 6);
+    EXPECT_NEAR(Frequency(samples, 1, begin, end), 660, 8);
+    EXPECT_NEAR(Peak(samples, 0, begin, end), 0.4, 0.03);
+}
+
+}  // namespace
