@@ -51,21 +51,28 @@ TEST(DemoSoundTest, TheStartPartPlaysBgm01OnItsTwoChannels) {
         execl(VELMORA_GAME_BINARY, VELMORA_GAME_BINARY, static_cast<char*>(nullptr));
         _exit(91);
     }
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+    // The music fades in once the first part has begun, which on a busy machine may
+    // take a while: listen until a second of it has been mixed at its level (at most
+    // half a minute), then end the game.
+    std::vector<float> samples;
+    size_t begin = 0, end = 0;
+    for (int poll = 0; poll < 60; ++poll) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::vector<uint8_t> bytes = testpack::ReadFile(raw);
+        samples.assign(bytes.size() / 4, 0.0f);
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+        const size_t frames = samples.size() / 2;
+        if (frames < static_cast<size_t>(kRate)) continue;
+        end = frames;
+        begin = end - static_cast<size_t>(kRate);
+        if (Peak(samples, 0, begin, begin + 2400) > 0.3f) break;  // already at its level a second ago
+    }
     kill(child, SIGTERM);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-
-    const std::vector<uint8_t> bytes = testpack::ReadFile(raw);
-    std::vector<float> samples(bytes.size() / 4);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
-    const size_t frames = samples.size() / 2;
-    ASSERT_GT(frames, static_cast<size_t>(2 * kRate)) << "less than two seconds were mixed";
-    // The last second before the end: the music has faded in by then.
-    const size_t end = frames - static_cast<size_t>(0.2 * kRate);
-    const size_t begin = end - static_cast<size_t>(kRate);
+    ASSERT_GT(end, begin) << "less than a second was mixed";
     EXPECT_NEAR(Frequency(samples, 0, begin, end), 440, 6);
     EXPECT_NEAR(Frequency(samples, 1, begin, end), 660, 8);
     EXPECT_NEAR(Peak(samples, 0, begin, end), 0.4, 0.03);

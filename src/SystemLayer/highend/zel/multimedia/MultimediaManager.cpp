@@ -141,7 +141,8 @@ float UpdateVoiceGroup(float fps) {
     for (mmVOICEHandle& voice : gCore->voice) {
         mmHandle* h = &voice.head;
         if (h->active == 0) continue;
-        switch (gPlayers->getStatus(h->soundPlayer)) {
+        const int32_t status = gPlayers->getStatus(h->soundPlayer);
+        switch (status) {
             case kAtomExStatusError:
                 target = gCore->duckLevel;
                 StopAndRelease(h);
@@ -162,7 +163,7 @@ float UpdateVoiceGroup(float fps) {
             case kAtomExStatusPrep:
             case kAtomExStatusPlaying:
                 if (h->state == kMmStateStartPending) {
-                    if (gPlayers->getStatus(h->soundPlayer) == kAtomExStatusPlaying) {
+                    if (status == kAtomExStatusPlaying) {
                         h->soundPlayer->volume = h->currentVolume;
                         Resume(h);
                         h->state = kMmStatePlaying;

@@ -253,8 +253,10 @@ uint32_t InstFileAcbDone(void* buffer, FsoLoadRequest* request) {
         return 1;
     }
     Core()->instances[n].loadRequest = 0;
+    char full[kFsoPathSize + 2];
+    fsoGetLoadPath(request, full, sizeof full);
     char path[kMmPathSize];
-    fsoGetLoadPath(request, path, sizeof path);
+    mmCopyPath(path, sizeof path, full);
     char* dot = std::strrchr(path, '.');
     if (dot != nullptr) *dot = 0;
     if (path[0] == 0) {
