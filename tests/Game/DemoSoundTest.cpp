@@ -2,6 +2,7 @@
 // SDL's disk audio driver for a few seconds, and the samples it mixed are read back.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,7 @@ TEST(DemoSoundTest, TheStartPartPlaysBgm01OnItsTwoChannels) {
     const std::string raw = sandbox / "out.raw";
     const pid_t child = fork();
     if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // the game never outlives the test
         if (chdir(VELMORA_DEMO_FOLDER) != 0) _exit(90);
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
@@ -60,7 +62,7 @@ TEST(DemoSoundTest, TheStartPartPlaysBgm01OnItsTwoChannels) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const std::vector<uint8_t> bytes = testpack::ReadFile(raw);
         samples.assign(bytes.size() / 4, 0.0f);
-        std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+        if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
         const size_t frames = samples.size() / 2;
         if (frames < static_cast<size_t>(kRate)) continue;
         end = frames;

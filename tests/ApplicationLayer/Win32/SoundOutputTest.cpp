@@ -1,6 +1,7 @@
 // Plays as a player would hear it: the driver program runs under SDL's disk audio
 // driver, and the test reads back the samples the device was given.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@ Capture Play(const char* volume) {
     const std::string raw = folder / "out.raw";
     const pid_t child = fork();
     if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // the driver never outlives the test
         if (chdir(folder.path().c_str()) != 0) _exit(90);
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);

@@ -95,6 +95,14 @@ float StepToward(float value, float target, float down, float up) {
     return std::fabs(value - target) < kRounding ? target : value;
 }
 
+// A sound that reached its end stays on a kept handle; otherwise it is let go.
+void KeepOrStop(mmHandle* h) {
+    if (h->keep != 0)
+        HandOver(h);
+    else
+        StopAndRelease(h);
+}
+
 void FadeStep(mmHandle* h, float fps) {
     const float step = FadeStepSize(gCore->fadeTime, fps);
     h->currentVolume = StepToward(h->currentVolume, h->targetVolume, step, step);
@@ -155,10 +163,7 @@ float UpdateVoiceGroup(float fps) {
                     target = gCore->duckLevel;
                 break;
             case kAtomExStatusPlayEnd:
-                if (h->keep != 0)
-                    HandOver(h);
-                else
-                    StopAndRelease(h);
+                KeepOrStop(h);
                 break;
             case kAtomExStatusPrep:
             case kAtomExStatusPlaying:
@@ -206,10 +211,7 @@ void UpdateBgmGroup(float fps, float duck) {
                 if (bgm.request.pending != 0) mmReplayBgmRequest(&bgm);
                 break;
             case kAtomExStatusPlayEnd:
-                if (h->keep != 0)
-                    HandOver(h);
-                else
-                    StopAndRelease(h);
+                KeepOrStop(h);
                 break;
             case kAtomExStatusPrep:
             case kAtomExStatusPlaying:
