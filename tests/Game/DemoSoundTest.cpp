@@ -36,6 +36,22 @@ float Peak(const std::vector<float>& samples, int channel, size_t begin, size_t 
     return peak;
 }
 
+// The game's exit status once it ends; one that has not ended within 20 s is made
+// to report where it stands (the address sanitizer prints the stack of a fault)
+// and is then killed, so that a hang fails the test instead of stalling the run.
+int AwaitEnd(pid_t child) {
+    int status = 0;
+    for (int tick = 0; tick < 200; ++tick) {
+        if (waitpid(child, &status, WNOHANG) == child) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(child, SIGSEGV);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return status;
+}
+
 TEST(DemoSoundTest, TheStartPartPlaysBgm01OnItsTwoChannels) {
     testpack::TempFolder sandbox;
     const std::string raw = sandbox / "out.raw";
@@ -70,9 +86,8 @@ TEST(DemoSoundTest, TheStartPartPlaysBgm01OnItsTwoChannels) {
         if (Peak(samples, 0, begin, begin + 2400) > 0.3f) break;  // already at its level a second ago
     }
     kill(child, SIGTERM);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
+    const int status = AwaitEnd(child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the game did not end on SIGTERM: " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     ASSERT_GT(end, begin) << "less than a second was mixed";
     EXPECT_NEAR(Frequency(samples, 0, begin, end), 440, 6);
