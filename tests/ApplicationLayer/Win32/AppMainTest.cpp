@@ -220,7 +220,6 @@ const Calls kStartup = {
     "gfxCreateMatrixStack",
     "CreateSceneGraph",
     "RenderEnvInitialize",
-    "mmInitialize",
     "fsoInit",
     "wndWorkSize",
     "wndInit",
@@ -295,7 +294,6 @@ TEST_F(AppMainTest, FailingFatalStepEndsStartUpSilently) {
                                             "gfxCreateMatrixStack",
                                             "CreateSceneGraph",
                                             "RenderEnvInitialize",
-                                            "mmInitialize",
                                             "fsoInit",
                                             "wndInit",
                                             "lrlInit"};
