@@ -5,7 +5,9 @@
 #include <cstring>
 #include <map>
 
+#include "SystemLayer/highend/zel/TidSwizzle.h"
 #include "common/ByteWriter.h"
+#include "platform/pvrtc/PvrtcDecoder.h"
 
 namespace tid {
 
@@ -67,18 +69,6 @@ uint32_t Log2(uint32_t v) {
     uint32_t bit = 0;
     while (v >>= 1) ++bit;
     return bit;
-}
-
-// The swizzled position of (x, y) in a w x h area: y bit i at 2i, x bit i at 2i + 1
-// below the smaller side's log2, the longer side's high bits above.
-uint64_t Morton(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
-    const uint32_t n = std::min(Log2(w), Log2(h));
-    uint64_t index = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        index |= static_cast<uint64_t>(y >> i & 1) << (2 * i);
-        index |= static_cast<uint64_t>(x >> i & 1) << (2 * i + 1);
-    }
-    return index | static_cast<uint64_t>(w >= h ? x >> n : y >> n) << (2 * n);
 }
 
 const uint8_t* Texel(const Picture& p, uint32_t x, uint32_t y) {
@@ -376,7 +366,7 @@ std::vector<uint8_t> EncodePvrtc(const Picture& picture, bool twoBits, bool seco
     for (uint32_t by = 0; by < rows; ++by) {
         for (uint32_t bx = 0; bx < columns; ++bx) {
             const size_t k = static_cast<size_t>(by) * columns + bx;
-            uint8_t* block = &out[Morton(bx, by, columns, rows) * 8];
+            uint8_t* block = &out[PvrtcBlockIndex(bx, by, columns, rows) * 8];
             for (int j = 0; j < 4; ++j) {
                 block[j] = static_cast<uint8_t>(modulation[k] >> (8 * j));
                 block[4 + j] = static_cast<uint8_t>(colourWords[k] >> (8 * j));
@@ -448,7 +438,7 @@ std::vector<uint8_t> Swizzle(const std::vector<uint8_t>& linear, uint32_t column
             for (uint32_t x = 0; x < columns; ++x) {
                 const size_t k = static_cast<size_t>(y) * columns + x;
                 const uint8_t v = (linear[k / 2] >> ((k & 1) * 4)) & 15;
-                const uint64_t to = Morton(x, y, columns, rows);
+                const uint64_t to = MortonIndex(x, y, columns, rows);
                 if (to / 2 < out.size()) out[to / 2] |= static_cast<uint8_t>(v << ((to & 1) * 4));
             }
         }
@@ -458,7 +448,7 @@ std::vector<uint8_t> Swizzle(const std::vector<uint8_t>& linear, uint32_t column
     std::vector<uint8_t> out(static_cast<size_t>(W) * H * element, 0);
     for (uint32_t y = 0; y < rows; ++y) {
         for (uint32_t x = 0; x < columns; ++x) {
-            std::memcpy(&out[Morton(x, y, W, H) * element], &linear[(static_cast<size_t>(y) * columns + x) * element],
+            std::memcpy(&out[static_cast<size_t>(MortonIndex(x, y, W, H)) * element], &linear[(static_cast<size_t>(y) * columns + x) * element],
                         element);
         }
     }

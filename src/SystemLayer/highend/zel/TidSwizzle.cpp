@@ -29,6 +29,23 @@ uint32_t MortonIndex(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
 
 namespace {
 
+// The masked-increment walk over Morton indices: visit(index) for each element of
+// rows 0 to height - 1, columns 0 to width - 1, in row order; stops at the first
+// false answer.
+template <class Visit>
+bool MortonWalk(uint32_t width, uint32_t height, uint32_t mx, uint32_t my, Visit visit) {
+    uint32_t ybits = 0;
+    for (uint32_t r = 0; r < height; ++r) {
+        uint32_t xbits = 0;
+        for (uint32_t c = 0; c < width; ++c) {
+            if (!visit(static_cast<uint64_t>(ybits + xbits), r, c)) return false;
+            xbits = (xbits - mx) & mx;
+        }
+        ybits = (ybits - my) & my;
+    }
+    return true;
+}
+
 // The smallest power of two not below value (value from 1).
 uint32_t PowerOfTwoAbove(uint32_t value) {
     return value <= 1 ? 1 : 1u << FloorLog2(2 * value - 1);
@@ -52,19 +69,12 @@ bool DeswizzleTexture(void* destination, size_t destinationSize, const void* sou
     const uint64_t elements = sourceSize / element;
     const auto* from = static_cast<const uint8_t*>(source);
     auto* to = static_cast<uint8_t*>(destination);
-    uint32_t ybits = 0;
-    for (uint32_t r = 0; r < height; ++r) {
-        uint32_t xbits = 0;
-        for (uint32_t c = 0; c < width; ++c) {
-            const uint64_t index = ybits + xbits;
-            if (index >= elements) return false;
-            std::memcpy(to, from + index * element, element);
-            to += element;
-            xbits = (xbits - mx) & mx;
-        }
-        ybits = (ybits - my) & my;
-    }
-    return true;
+    return MortonWalk(width, height, mx, my, [&](uint64_t index, uint32_t, uint32_t) {
+        if (index >= elements) return false;
+        std::memcpy(to, from + index * element, element);
+        to += element;
+        return true;
+    });
 }
 
 bool DeswizzleTexture4(void* destination, size_t destinationSize, const void* source, size_t sourceSize,
@@ -79,20 +89,13 @@ bool DeswizzleTexture4(void* destination, size_t destinationSize, const void* so
     const uint64_t nibbles = static_cast<uint64_t>(sourceSize) * 2;
     const auto* from = static_cast<const uint8_t*>(source);
     auto* to = static_cast<uint8_t*>(destination);
-    uint32_t ybits = 0;
-    for (uint32_t r = 0; r < height; ++r) {
-        uint32_t xbits = 0;
-        for (uint32_t c = 0; c < width; ++c) {
-            const uint64_t index = ybits + xbits;
-            if (index >= nibbles) return false;
-            const uint8_t value = (from[index / 2] >> ((index & 1) * 4)) & 0x0F;
-            const uint64_t target = r * rowNibbles + c;
-            uint8_t& byte = to[target / 2];
-            byte = (target & 1) ? static_cast<uint8_t>((byte & 0x0F) | value << 4)
-                                : static_cast<uint8_t>((byte & 0xF0) | value);
-            xbits = (xbits - mx) & mx;
-        }
-        ybits = (ybits - my) & my;
-    }
-    return true;
+    return MortonWalk(width, height, mx, my, [&](uint64_t index, uint32_t r, uint32_t c) {
+        if (index >= nibbles) return false;
+        const uint8_t value = (from[index / 2] >> ((index & 1) * 4)) & 0x0F;
+        const uint64_t target = r * rowNibbles + c;
+        uint8_t& byte = to[target / 2];
+        byte = (target & 1) ? static_cast<uint8_t>((byte & 0x0F) | value << 4)
+                            : static_cast<uint8_t>((byte & 0xF0) | value);
+        return true;
+    });
 }
