@@ -234,6 +234,13 @@ TEST_F(GlTest, RefusedImagesLeaveNoTexture) {
     // A count of 0x10000 is 0 in 16 bits.
     good[14] = 1;
     EXPECT_EQ(CreateTidTexture("count", good.data(), good.size(), &texture), 0);
+    // A layer that cannot be filled once the texture exists: a swizzled 5x3 image reads
+    // over its 8x4 area, which its 15 bytes do not hold. The texture is released.
+    tid::Image odd = MakeImage(tid::Format::Index8, tid::Pattern(5, 3));
+    std::vector<uint8_t> swizzled = tid::Build({odd}, {});
+    swizzled[3] |= kTidFlagSwizzled;
+    ASSERT_EQ(swizzled.size(), DataOffset(swizzled) + 15u);
+    EXPECT_EQ(CreateTidTexture("odd", swizzled.data(), swizzled.size(), &texture), 0);
     EXPECT_EQ(texture, nullptr);
     EXPECT_EQ(TextureCount(), before);
 
