@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -79,6 +80,10 @@ constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
 alignas(16) char gCrashStack[64 * 1024];
 
 void OnQuitSignal(int) {
+    // No pass takes the request while a box waits for the player: end now, with
+    // the status the game would have after the box.
+    int boxStatus = 0;
+    if (MessageBoxIsUp(&boxStatus)) _exit(boxStatus);
     if (!gLoopEntered.load()) _exit(0);
     gQuitSignalled.store(true);
 }
@@ -275,8 +280,16 @@ int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
     SECURITY_ATTRIBUTES attributes = {sizeof(SECURITY_ATTRIBUTES), &descriptor, TRUE};
     gAppInstanceMutex = CreateMutexW(&attributes, TRUE, kAppTitle);
     if (!gAppInstanceMutex) {
-        DebugPrint("The single-instance lock could not be made (error %u).\n", GetLastError());
-        return 0;
+        // Nothing can be shown yet: standard error says why the game does not start.
+        const DWORD error = GetLastError();
+        std::fprintf(stderr,
+                     error == ERROR_PATH_NOT_FOUND
+                         ? "velmoramiro: cannot start: there is no folder for the user's files "
+                           "(HOME is not set and the user has no home folder)\n"
+                         : "velmoramiro: cannot start: the single-instance lock could not be made "
+                           "(error %u)\n",
+                     static_cast<unsigned>(error));
+        return 1;
     }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         MessageBoxW(nullptr, u"The game has already been loaded.", u"Multiple load error.", MB_OK);

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
+#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
-#include "ApplicationLayer/Win32/stubs/PadStateStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/FakeInputBackend.h"
@@ -96,7 +97,7 @@ protected:
         gImages.Reset();
         SlSetSaveImages(&kImages);
         SetFrameRate(60.0f);
-        *GetTouchEmulation() = TouchEmulation{-1.0f, -1.0f, 0, {}, {}};
+        TouchEmulationReset();
         StubClearCalls();
         StubRecordCalls(true);
     }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/stubs/PadStateStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
+#include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "support/SaveFixture.h"
 
@@ -43,7 +43,7 @@ protected:
         StubWindowsReset();
         StubConfSetAnswer(0);
         SaveListResetLastChosen();
-        *GetTouchEmulation() = TouchEmulation{-1.0f, -1.0f, 0, {}, {}};
+        TouchEmulationReset();
     }
     void TearDown() override {
         SaveListClose();

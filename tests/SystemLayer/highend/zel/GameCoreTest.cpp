@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/stubs/PadStateStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
 namespace {

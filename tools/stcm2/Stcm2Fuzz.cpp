@@ -1,10 +1,13 @@
-#include "support/Stcm2Fuzz.h"
+#include "stcm2/Stcm2Fuzz.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/Stcm2Image.h"
+#include "SystemLayer/highend/zel/Stcm2Vm.h"
+#include "stcm2/Stcm2Runner.h"
 
 namespace {
 
@@ -40,3 +43,31 @@ int FuzzStcm2Image(const uint8_t* data, size_t size) {
     GetScriptCollectionLink(image, header.linkCount);
     return 0;
 }
+
+int FuzzStcm2VmWith(const uint8_t* data, size_t size, void (*registerCommands)(Stcm2Vm* vm)) {
+    // A harness of the calling test lends its VM; a fuzz run makes one for good.
+    static bool started = GetScriptVm() != nullptr || stcm2::StartScriptRuntime();
+    Stcm2Vm* vm = GetScriptVm();
+    if (!started || vm == nullptr) return 0;
+    if (registerCommands != nullptr) registerCommands(vm);
+    vm->sliceBudget = 4096;
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[size == 0 ? 1 : size]);
+    if (size != 0) std::memcpy(copy.get(), data, size);
+    const Stcm2Image image{copy.get(), size};
+    Stcm2Header header;
+    if (ReadStcm2Header(image, &header) == Stcm2Fault::None) {
+        for (uint32_t n = 0; n < header.exportCount && n < 64; ++n) {
+            char label[kStcm2LabelSize + 1] = {};
+            std::memcpy(label, image.bytes + header.exportOffset + uint64_t{n} * kStcm2ExportSize + kStcm2LabelOffset,
+                        kStcm2LabelSize);
+            SpawnScriptThread(vm, image, label, 1 + static_cast<int32_t>(n % 4), 0);
+        }
+        for (int pass = 0; pass < 16 && stcm2::RunScriptPass(vm) > 0; ++pass) {
+        }
+    }
+    KillAllScriptThreads(vm);
+    for (int32_t i = 0; i < GetJointCount(); ++i) DestroyJoint(i);  // joints the commands made
+    return 0;
+}
+
+int FuzzStcm2Vm(const uint8_t* data, size_t size) { return FuzzStcm2VmWith(data, size, nullptr); }
