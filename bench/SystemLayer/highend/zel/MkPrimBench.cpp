@@ -5,7 +5,8 @@
 // name plate from one texture, 160 glyph quads from one page, a half-alpha black
 // quad) recorded through gptDrawPrimitive and replayed into the offscreen target,
 // then the frame end; "record_cpu_us" and "submit_cpu_us" are the main thread's CPU
-// time for the recording and for the replay up to the frame end's glFlush.
+// time for the recording and for the replay up to the frame end's glFlush;
+// "arena_bytes" the command arena the screen takes.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -90,6 +91,8 @@ void Record(benchmark::State& state, bool changeTexture) {
                      changeTexture && (i & 1) ? second : first);
         gptFlush();
     }
+    state.counters["arena_bytes"] =
+        static_cast<double>(gPrimContext->commands.write - gPrimContext->commands.base);
     state.counters["quads_per_ms"] = benchmark::Counter(
         static_cast<double>(kQuads) * state.iterations() / 1000.0, benchmark::Counter::kIsRate);
 }
@@ -111,7 +114,7 @@ void BM_DialogueScreenReplay(benchmark::State& state) {
     static GptTexture* right = MakeTexture("right", 700, 1000);
     static GptTexture* window = MakeTexture("window", 256, 256);
     static GptTexture* glyphs = MakeTexture("glyphs", 1024, 1024);
-    double record = 0, submit = 0;
+    double record = 0, submit = 0, arena = 0;
     for (auto _ : state) {
         const double cpu0 = ThreadCpuMicroseconds();
         BeginLayer();
@@ -128,6 +131,7 @@ void BM_DialogueScreenReplay(benchmark::State& state) {
         DrawQuad(0, 0, 1920, 1080, nullptr, 0.5f);
         gptFlush();
         const double cpu1 = ThreadCpuMicroseconds();
+        arena = static_cast<double>(gPrimContext->commands.write - gPrimContext->commands.base);
         gfxSetRenderTarget(nullptr, nullptr, nullptr, 0);
         gfxClear(0);
         PrimReplayLayer(3);

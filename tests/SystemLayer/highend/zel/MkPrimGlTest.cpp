@@ -85,6 +85,31 @@ TEST_F(PrimCardTest, TheSetTableHoldsSixteenSetsAndTheMonotoneSet) {
         EXPECT_NE(container->FindShaderSetByName(name), nullptr) << name;
 }
 
+TEST_F(PrimCardTest, FilterAndWrapModesMapOntoTheDeviceCodes) {
+    TextureLayerDesc desc{};
+    desc.width = desc.height = 4;
+    desc.format = 6;
+    CTexture* texture = CTexture::CreateColor("modes", &desc, 1);
+    ASSERT_NE(texture, nullptr);
+    LowTexture2D descriptor{};
+    descriptor.texture = texture;
+    const TextureLayer* layer = static_cast<IWin32Texture*>(texture->GetNative())->GetLayer(0);
+    ASSERT_NE(layer, nullptr);
+    struct Case {
+        int32_t mode, filter, wrap;
+    };
+    for (const Case& c : {Case{0, kFilterNearest, kWrapClamp}, Case{1, kFilterLinear, kWrapClamp},
+                          Case{2, kFilterNearest, kWrapRepeat}}) {
+        EXPECT_TRUE(PrimSetTextureFilter(&descriptor, c.mode, c.mode));
+        EXPECT_TRUE(PrimSetTextureWrap(&descriptor, c.mode, c.mode));
+        EXPECT_EQ(layer->minFilter, c.filter) << c.mode;
+        EXPECT_EQ(layer->magFilter, c.filter) << c.mode;
+        EXPECT_EQ(layer->wrapS, c.wrap) << c.mode;
+        EXPECT_EQ(layer->wrapT, c.wrap) << c.mode;
+    }
+    CTexture::Destroy(&texture);
+}
+
 TEST_F(PrimCardTest, TheTestCardBlendsClipsRulesAndRecolours) {
     // A white 4 x 4 texture, ready as the pool makes it.
     CTexture* white = CTexture::CreateColor("white", nullptr, 1);
