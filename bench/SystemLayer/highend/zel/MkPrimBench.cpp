@@ -118,7 +118,7 @@ void BM_DialogueScreenReplay(benchmark::State& state) {
     for (auto _ : state) {
         const double cpu0 = ThreadCpuMicroseconds();
         BeginLayer();
-        gptSetDepthState(kPrimDepthAlways8, 0);
+        gptSetDepthState(kPrimDepthPass, 0);
         DrawQuad(0, 0, 1920, 1080, background);
         DrawQuad(160, 80, 700, 1000, left);
         DrawQuad(1060, 80, 700, 1000, right);

@@ -1,7 +1,6 @@
 #include "SystemLayer/highend/zel/MkPrim.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -350,7 +349,7 @@ void PrimSetMode(int32_t is2D, int32_t layer) {
     context->is2D = is2D;
     context->layer = layer;
     context->state = &context->layers[layer];
-    gptSetDepthState(kPrimDepthAlways8, Is2D(context) ? 0 : 1);
+    gptSetDepthState(kPrimDepthPass, Is2D(context) ? 0 : 1);
     gptSetCullMode(kPrimCullOff);
 }
 
@@ -461,7 +460,7 @@ void PrimSetCullMode(int32_t code) {
     if (!Ready(context) || context->state->cullMode == code) return;
     PrimFlushBatch();
     context->state->cullMode = code;
-    if (code >= 0 && code <= kPrimCullOff3) RecordValue(ReplayCull, kDeviceCull[code]);
+    if (code >= 0 && code <= kPrimCullNone) RecordValue(ReplayCull, kDeviceCull[code]);
 }
 
 void PrimSetDepthFunc(int32_t code) {
@@ -469,7 +468,7 @@ void PrimSetDepthFunc(int32_t code) {
     if (!Ready(context) || context->state->depthFunc == code) return;
     PrimFlushBatch();
     context->state->depthFunc = code;
-    if (code >= 0 && code <= kPrimDepthAlways8) RecordValue(ReplayDepthFunc, kDeviceDepth[code]);
+    if (code >= 0 && code <= kPrimDepthPass) RecordValue(ReplayDepthFunc, kDeviceDepth[code]);
 }
 
 void PrimSetDepthWrite(uint8_t value) {

@@ -73,7 +73,7 @@ enum : int32_t {
     kPrimDepthGreater = 5,
     kPrimDepthNotEqual = 6,
     kPrimDepthGreaterEqual = 7,
-    kPrimDepthAlways8 = 8,
+    kPrimDepthPass = 8,  // always as well: the depth of every mode switch
 };
 
 // The renderer's cull codes: 0 off, 1 front faces counter-clockwise, 2 front faces
@@ -82,7 +82,7 @@ enum : int32_t {
     kPrimCullOff = 0,
     kPrimCullCounterClockwise = 1,
     kPrimCullClockwise = 2,
-    kPrimCullOff3 = 3,
+    kPrimCullNone = 3,  // off as well
 };
 
 // PrimLayerState flags.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SystemLayer/highend/zel/MkPrim.h"
+#include "support/ChildProcess.h"
 #include "support/RecordingGraphicsDevice.h"
 
 namespace {
@@ -409,6 +410,40 @@ TEST_F(PrimTest, FullAreasDropTheDrawAndAFullArenaRecordsNothing) {
     EXPECT_EQ(PrimCommandAlloc(Nothing, size_t{1} << 40, 4), nullptr);
     EXPECT_EQ(PrimCommandAlloc(Nothing, 4, size_t{1} << 40), nullptr);
     PrimResetFrame();
+}
+
+// A set-up that could not make an area leaves a renderer that does nothing.
+TEST(PrimSetUpTest, WithoutItsVertexAreaEveryEntryPointDoesNothing) {
+    const testchild::Result result = testchild::Run([] {
+        static PrimContext* const earlier = gPrimContext;  // kept reachable for the leak check
+        gPrimContext = nullptr;
+        StateRecordingDevice device;
+        std::string failures;
+        const auto expect = [&](bool ok, const char* what) {
+            if (!ok) failures += std::string(what) + "\n";
+        };
+        expect(!PrimInit(kArenaBytes, 0, kIndexBytes), "PrimInit answers false");
+        expect(gptInit(1920, 1080), "gptInit still answers true");
+        const std::vector<PrimVertex> quad = Quad(0, 0, 10, 10);
+        PrimSetMode(1, 3);
+        gptSetBlendMode(kPrimBlendMix);
+        expect(!PrimDrawPrimitives(kPrimTriangleFan, quad.data(), 2, nullptr), "no draw");
+        expect(gptDrawPrimitive(kPrimTriangleFan, quad.data(), 2, nullptr),
+               "gptDrawPrimitive answers true");
+        expect(PrimCommandAlloc(Nothing, 4, 4) == nullptr, "no command");
+        gptFlush();
+        gptSetScreenSize(960, 544);
+        PrimSetScissor(0, 0, 10, 10);
+        PrimReplayLayer(3);
+        PrimResetFrame();
+        expect(
+            device.calls.empty() || device.calls == std::vector<std::string>{"SetPresentCallback"},
+            "no device call");
+        (void)earlier;
+        return failures;
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "");
 }
 
 }  // namespace
