@@ -395,7 +395,7 @@ TEST(GameStarterTest, KeyGuideIsMadeOnceHoweverLongTheSystemLoadsTake) {
     EXPECT_GE(FrameOf(calls, "partStartStart"), FrameOf(calls, "KeyGuideCreate") + 30);
     // The fonts were read before the standing tasks came.
     EXPECT_EQ(Count(calls, "LoadFontFile 0 512x512 1 0 /window/font/sysfont.ffu"), 1);
-    EXPECT_LT(FrameOf(calls, "wndSetInputHook"), FrameOf(calls, "KeyGuideCreate"));
+    EXPECT_LT(std::stoi(Value(report, "window")), FrameOf(calls, "KeyGuideCreate"));
     EXPECT_EQ(Value(report, "joined"), "yes");
 }
 

@@ -24,6 +24,11 @@ protected:
         ASSERT_GE(MemoryAreas::Initialize(), 0);
         ASSERT_EQ(CreateTaskManager(&gTaskSystem), 0);
         MkPadInitialize();
+        static std::vector<uint8_t> windows(wndWorkSize(nullptr));
+        WindowSystemInit init{};
+        init.work = windows.data();
+        init.size = static_cast<uint32_t>(windows.size());
+        ASSERT_TRUE(wndInit(&init));
         StubRecordCalls(true);
         CreateWindowTask();
         CreateMultimediaTask();
@@ -119,8 +124,6 @@ TEST_F(GameCoreTest, StandingTasksStandUnderTheWorkRootInPriorityOrder) {
 TEST_F(GameCoreTest, CreationStartsTheActorModuleAndTheStandingTasksSetTheirServicesUp) {
     const Calls& calls = gCreationCalls;
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitActorModule"), 1);
-    EXPECT_TRUE(std::count(calls.begin(), calls.end(), "wndSetInputHook"));
-    EXPECT_TRUE(std::count(calls.begin(), calls.end(), "wndSetSoundHook"));
     EXPECT_EQ(wndGetInputHook(), WindowInputBits);
     EXPECT_EQ(wndGetSoundHook(), WindowSoundHook);
     EXPECT_EQ(Between(calls, "mmLoadAcfFile /sound/game.acf", "mmInstFile 1 /sound/SystemSE.acb"),
@@ -235,16 +238,16 @@ TEST_F(GameCoreTest, WindowInputBitsFollowThePadTable) {
         pad->held = c.held;
         pad->pressed = c.pressed;
         pad->repeat = c.repeat;
-        EXPECT_EQ(WindowInputBits(), c.bits) << std::hex << c.held << " " << c.pressed;
+        EXPECT_EQ(WindowInputBits(nullptr), c.bits) << std::hex << c.held << " " << c.pressed;
     }
     *pad = MkPadState{};
 }
 
 TEST_F(GameCoreTest, SoundHookPlaysOnlyTheNineSystemEffects) {
-    EXPECT_EQ(WindowSoundHook(0), 100);
-    EXPECT_EQ(WindowSoundHook(8), 108);
-    EXPECT_EQ(WindowSoundHook(9), 9);
-    EXPECT_EQ(WindowSoundHook(-1), -1);
+    EXPECT_EQ(WindowSoundHook(0, 5), 100u);
+    EXPECT_EQ(WindowSoundHook(8, 0), 108u);
+    EXPECT_EQ(WindowSoundHook(9, 0), 9u);
+    EXPECT_EQ(WindowSoundHook(0xFFFFFFFF, 0), 0xFFFFFFFFu);
     EXPECT_EQ(StubCalls(), (Calls{"mmGetSystemEffectHandle 1 0", "mmGetSystemEffectHandle 1 8"}));
     EXPECT_EQ(ScaleScreenCoord(480.0f), 960.0f);
 }
