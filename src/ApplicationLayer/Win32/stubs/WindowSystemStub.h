@@ -1,10 +1,11 @@
 // Stand-in for the parts of the window system that have not landed: the per-frame
-// steps, the font loads, textures, styles, the key guide and the windows themselves.
+// steps, textures, styles, the key guide and the windows themselves.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 
 // Per-frame steps, timed by 60 / framesPerSecond.
@@ -12,10 +13,6 @@ bool wndExecAll(float framesPerSecond);
 bool wndBroadcastTick();
 bool wndDrawAll(float framesPerSecond);
 
-// Queues the font file's load (file-service priority 2); whether it was queued. The
-// stand-in reads the file and drops it: fonts are installed once the text system lands.
-bool LoadFontFile(int32_t slot, uint32_t width, uint32_t height, uint32_t flag, int32_t volume,
-                  const char* path);
 void wndLoadTexture(int32_t slot, int32_t volume, const char* path);
 bool wndSetupSystemStyles();
 
