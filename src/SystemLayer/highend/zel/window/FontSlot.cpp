@@ -144,7 +144,54 @@ void DecodeRle(const GlyphBits& bits, uint32_t width, uint32_t height, bool pale
     }
 }
 
+// The slot of a UTF-8 code in the code table, which code kind 1 uses as an open
+// hash of its cache entries (the table has twice the slots of the largest cache).
+uint32_t HashSlot(uint32_t code) {
+    return (code * 2654435761u) >> 16;
+}
+
 }  // namespace
+
+int32_t FontSlot::FindCode(uint32_t code) const {
+    if (codeKind == 0) return code <= 0xFFFF ? codeIndex[code] : -1;
+    for (uint32_t at = HashSlot(code);; at = (at + 1) & 0xFFFF) {
+        const int16_t entry = codeIndex[at];
+        if (entry < 0) return -1;
+        if (entries[entry].code == code) return entry;
+    }
+}
+
+void FontSlot::IndexCode(uint32_t code, int32_t entry) {
+    if (codeKind == 0) {
+        if (code <= 0xFFFF) codeIndex[code] = static_cast<int16_t>(entry);
+        return;
+    }
+    uint32_t at = HashSlot(code);
+    while (codeIndex[at] >= 0) at = (at + 1) & 0xFFFF;
+    codeIndex[at] = static_cast<int16_t>(entry);
+}
+
+void FontSlot::ForgetCode(uint32_t code, int32_t entry) {
+    if (codeKind == 0) {
+        if (code <= 0xFFFF && codeIndex[code] == entry) codeIndex[code] = -1;
+        return;
+    }
+    uint32_t hole = HashSlot(code);
+    while (codeIndex[hole] != entry) {
+        if (codeIndex[hole] < 0) return;
+        hole = (hole + 1) & 0xFFFF;
+    }
+    // Close the gap: later entries of the probe run move back over it.
+    codeIndex[hole] = -1;
+    for (uint32_t at = (hole + 1) & 0xFFFF; codeIndex[at] >= 0; at = (at + 1) & 0xFFFF) {
+        const uint32_t home = HashSlot(entries[codeIndex[at]].code);
+        const bool stays = hole < at ? (home > hole && home <= at) : (home > hole || home <= at);
+        if (stays) continue;
+        codeIndex[hole] = codeIndex[at];
+        codeIndex[at] = -1;
+        hole = at;
+    }
+}
 
 int32_t FontSlot::CheckHeader(uint8_t* image, size_t size) {
     if (image == nullptr || size < 2) return -1;
@@ -321,17 +368,7 @@ int32_t FontSlot::DecodeChar(const uint8_t* text, uint32_t* code, uint32_t* leng
 
 int32_t FontSlot::TouchGlyph(uint32_t code) {
     if (entries == nullptr) return -1;
-    int32_t found = -1;
-    if (codeKind == 0) {
-        if (code <= 0xFFFF) found = codeIndex[code];
-    } else {
-        for (uint32_t i = 0; i < entriesInUse; ++i) {
-            if (entries[i].code == code) {
-                found = static_cast<int32_t>(i);
-                break;
-            }
-        }
-    }
+    const int32_t found = FindCode(code);
     if (found < 0 || found >= entriesInUse) return -1;
     entries[found].state = kGlyphUsedThisFrame;
     return found;
@@ -367,8 +404,7 @@ int32_t FontSlot::AllocateCell(uint32_t code, const FfuGlyph& glyph) {
                 chosen = static_cast<int32_t>(i);
         }
         if (chosen < 0) return -1;
-        const uint32_t old = entries[chosen].code;
-        if (codeKind == 0 && old <= 0xFFFF && codeIndex[old] == chosen) codeIndex[old] = -1;
+        ForgetCode(entries[chosen].code, chosen);
     }
     GlyphCacheEntry& entry = entries[chosen];
     entry.code = code;
@@ -376,7 +412,7 @@ int32_t FontSlot::AllocateCell(uint32_t code, const FfuGlyph& glyph) {
     entry.glyph = glyph;
     entry.state = kGlyphUsedThisFrame;
     entry.idleSince = frame;
-    if (codeKind == 0 && code <= 0xFFFF) codeIndex[code] = static_cast<int16_t>(chosen);
+    IndexCode(code, chosen);
     return chosen;
 }
 
@@ -412,7 +448,7 @@ int32_t FontSlot::GetGlyph(uint32_t code, int32_t* reference, int32_t* width) {
                     MarkDirty(entry.page, entry.y, entry.y + glyphHeight + 1u);
                 } else {
                     // Given up: the code does not stay in the cache.
-                    if (codeKind == 0) codeIndex[code] = -1;
+                    ForgetCode(code, ref);
                     entry.code = 0;
                     entry.state = kGlyphIdle;
                     ref = kGlyphRefFailed;
@@ -517,7 +553,7 @@ int32_t FontSlot::GetGlyphInfo(uint32_t code, int32_t reference, int32_t* x, int
     int32_t ox = 0, oy = 0, ow = 0, oh = 0, opw = 0, oph = 0, result = -1;
     if (image != nullptr && reference >= 0 && entries != nullptr) {
         int32_t index = reference;
-        if (codeKind == 0) index = code <= 0xFFFF ? codeIndex[code] : -1;
+        if (codeKind == 0) index = FindCode(code);
         if (index >= 0 && index < entriesInUse && entries[index].state >= kGlyphUsedLastFrame) {
             const GlyphCacheEntry& entry = entries[index];
             ox = entry.x;

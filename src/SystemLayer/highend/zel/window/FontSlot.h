@@ -102,7 +102,9 @@ struct FontSlot {
     uint16_t shelves[kFontPageMax][kFontShelfRows];  // free width at the right of each row
     uint16_t rowsPerPage;
     uint32_t frame;
-    int16_t codeIndex[65536];  // cache entry of each 16-bit code (code kind 0), -1 none
+    // Code kind 0: the cache entry of each 16-bit code, -1 none. Code kind 1: an open
+    // hash of the entries by code, so that a hit needs no scan of the entries.
+    int16_t codeIndex[65536];
     uint32_t rangeIndexPresent;
     uint32_t rangeSampleCount;
     uint32_t rangeSampleRange[kFontRangeSamplesMax];
@@ -133,6 +135,10 @@ struct FontSlot {
     int32_t DecodeChar(const uint8_t* text, uint32_t* code, uint32_t* length) const;
     // Finds or rasterises a glyph: 0 with its reference and width, or -1 (reference -2).
     int32_t GetGlyph(uint32_t code, int32_t* reference, int32_t* width);
+    // The code table: the entry of a cached code or -1, entering and removing one.
+    int32_t FindCode(uint32_t code) const;
+    void IndexCode(uint32_t code, int32_t entry);
+    void ForgetCode(uint32_t code, int32_t entry);
     // The cached entry of the code marked used this frame, or -1.
     int32_t TouchGlyph(uint32_t code);
     // A cell for the glyph (a new entry or an evicted idle one), or -1.

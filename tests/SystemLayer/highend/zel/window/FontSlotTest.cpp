@@ -326,6 +326,34 @@ TEST(FontSlotTest, CodeKindOneScansItsEntriesAndInfoChecksTheReference) {
     EXPECT_EQ(f.Get(0xE38182), -102);
 }
 
+TEST(FontSlotTest, CodeKindOneHashFindsWhatAScanOfTheEntriesFinds) {
+    // 300 codes through a cache of 24 entries, with ticks, so that entries are evicted
+    // and their codes removed from the hash over and over. The codes are picked so
+    // that they crowd twelve hash slots around the table's wrap (the hash is a
+    // multiplication by 2654435761 keeping bits 16..31), which makes long probe runs.
+    std::vector<uint32_t> codes;
+    for (uint32_t code = 0xE0000000; codes.size() < 300; ++code) {
+        const uint32_t home = (code * 2654435761u) >> 16;
+        if (home >= 65530 || home < 6) codes.push_back(code);
+    }
+    ffu::Font font = SyntheticFont(codes, 6, 8);
+    font.codeKind = 1;
+    CacheFixture f(font, 28, 18, 2);  // 4 cells a row, 2 rows: (18 / 9 + 1) x 4 = 12 a page
+    ASSERT_EQ(f.slot->capacity, 24u);
+    std::mt19937 random(7);
+    for (int step = 0; step < 3000; ++step) {
+        f.Get(codes[random() % codes.size()]);
+        if (random() % 3 == 0) f.slot->FrameTick();
+        if (step % 50 != 0) continue;
+        for (uint32_t code : codes) {
+            int32_t scanned = -1;
+            for (uint32_t i = 0; i < f.slot->entriesInUse; ++i)
+                if (f.cache[i].code == code) scanned = static_cast<int32_t>(i);
+            ASSERT_EQ(f.slot->FindCode(code), scanned) << std::hex << code << " step " << step;
+        }
+    }
+}
+
 TEST(FontSlotTest, HalfWidthPageHoldsTheSingleByteCodes) {
     std::vector<uint32_t> codes;
     for (uint32_t c = 0x20; c < 0x7F; ++c) codes.push_back(c);
