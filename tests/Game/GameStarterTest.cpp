@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,7 +162,8 @@ TEST(ArchiveEntryTest, FontLoadsCarryTheirSizesFlagAndVolume) {
 }
 
 // The demo's folders, by the volume that start-up mounts their archive on, hold every
-// file that start-up and the standing tasks read from those volumes.
+// file that start-up and the standing tasks read from those volumes; the fonts are
+// rendered by the demo build from the list in demo/fonts/fonts.txt.
 TEST(DemoDataTest, EachFileReadAtStartUpIsInTheArchiveOfItsVolume) {
     const std::filesystem::path demo =
         std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "demo";
@@ -175,10 +178,13 @@ TEST(DemoDataTest, EachFileReadAtStartUpIsInTheArchiveOfItsVolume) {
         {0, "/sound/game.acf"},
         {0, "/sound/SystemSE.acb"},
     };
+    std::set<std::string> fonts;
+    std::ifstream list(demo / "fonts" / "fonts.txt");
+    for (std::string name, height; list >> name >> height;) fonts.insert("/window/font/" + name + ".ffu");
     for (int32_t language : {0, 1, 4}) {
         const LanguageArchives& archives = ArchivesForLanguage(language);
         for (uint32_t i = 0; i < archives.fontCount; ++i)
-            reads.emplace_back(0, archives.fonts[i].path);
+            EXPECT_TRUE(fonts.count(archives.fonts[i].path)) << archives.fonts[i].path;
     }
     for (const auto& [volume, path] : reads)
         EXPECT_TRUE(std::filesystem::is_regular_file(demo / folders.at(volume) / path.substr(1)))

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 
 // Per-frame steps, timed by 60 / framesPerSecond.
