@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,7 +164,8 @@ TEST(ArchiveEntryTest, FontLoadsCarryTheirSizesFlagAndVolume) {
 
 // The demo's folders, by the volume that start-up mounts their archive on, hold every
 // file that start-up and the standing tasks read from those volumes; a texture may
-// come from its picture under demo/textures/<folder>/, which the build turns into it.
+// come from its picture under demo/textures/<folder>/, which the build turns into it,
+// and the fonts are rendered by the demo build from the list in demo/fonts/fonts.txt.
 TEST(DemoDataTest, EachFileReadAtStartUpIsInTheArchiveOfItsVolume) {
     const std::filesystem::path demo =
         std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "demo";
@@ -186,10 +189,13 @@ TEST(DemoDataTest, EachFileReadAtStartUpIsInTheArchiveOfItsVolume) {
         {0, "/sound/game.acf"},
         {0, "/sound/SystemSE.acb"},
     };
+    std::set<std::string> fonts;
+    std::ifstream list(demo / "fonts" / "fonts.txt");
+    for (std::string name, height; list >> name >> height;) fonts.insert("/window/font/" + name + ".ffu");
     for (int32_t language : {0, 1, 4}) {
         const LanguageArchives& archives = ArchivesForLanguage(language);
         for (uint32_t i = 0; i < archives.fontCount; ++i)
-            reads.emplace_back(0, archives.fonts[i].path);
+            EXPECT_TRUE(fonts.count(archives.fonts[i].path)) << archives.fonts[i].path;
     }
     for (const auto& [volume, path] : reads)
         EXPECT_TRUE(holds(folders.at(volume), path.substr(1))) << volume << " " << path;
@@ -410,7 +416,7 @@ TEST(GameStarterTest, KeyGuideIsMadeOnceHoweverLongTheSystemLoadsTake) {
     EXPECT_GE(FrameOf(calls, "partStartStart"), FrameOf(calls, "KeyGuideCreate") + 30);
     // The fonts were read before the standing tasks came.
     EXPECT_EQ(Count(calls, "LoadFontFile 0 512x512 1 0 /window/font/sysfont.ffu"), 1);
-    EXPECT_LT(FrameOf(calls, "wndSetInputHook"), FrameOf(calls, "KeyGuideCreate"));
+    EXPECT_LT(std::stoi(Value(report, "window")), FrameOf(calls, "KeyGuideCreate"));
     EXPECT_EQ(Value(report, "joined"), "yes");
 }
 

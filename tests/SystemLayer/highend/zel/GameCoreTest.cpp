@@ -24,6 +24,11 @@ protected:
         ASSERT_GE(MemoryAreas::Initialize(), 0);
         ASSERT_EQ(CreateTaskManager(&gTaskSystem), 0);
         MkPadInitialize();
+        static std::vector<uint8_t> windows(wndWorkSize(nullptr));
+        WindowSystemInit init{};
+        init.work = windows.data();
+        init.size = static_cast<uint32_t>(windows.size());
+        ASSERT_TRUE(wndInit(&init));
         StubRecordCalls(true);
         CreateWindowTask();
         CreateMultimediaTask();
@@ -119,8 +124,6 @@ TEST_F(GameCoreTest, StandingTasksStandUnderTheWorkRootInPriorityOrder) {
 TEST_F(GameCoreTest, CreationStartsTheActorModuleAndTheStandingTasksSetTheirServicesUp) {
     const Calls& calls = gCreationCalls;
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitActorModule"), 1);
-    EXPECT_TRUE(std::count(calls.begin(), calls.end(), "wndSetInputHook"));
-    EXPECT_TRUE(std::count(calls.begin(), calls.end(), "wndSetSoundHook"));
     EXPECT_EQ(wndGetInputHook(), WindowInputBits);
     EXPECT_EQ(wndGetSoundHook(), WindowSoundHook);
 }
@@ -232,17 +235,17 @@ TEST_F(GameCoreTest, WindowInputBitsFollowThePadTable) {
         pad->held = c.held;
         pad->pressed = c.pressed;
         pad->repeat = c.repeat;
-        EXPECT_EQ(WindowInputBits(), c.bits) << std::hex << c.held << " " << c.pressed;
+        EXPECT_EQ(WindowInputBits(nullptr), c.bits) << std::hex << c.held << " " << c.pressed;
     }
     *pad = MkPadState{};
 }
 
 TEST_F(GameCoreTest, SoundHookPlaysOnlyTheNineSystemEffects) {
     // Without a multimedia manager no effect can start: ids 0 to 8 answer false.
-    EXPECT_EQ(WindowSoundHook(0), 0);
-    EXPECT_EQ(WindowSoundHook(8), 0);
-    EXPECT_EQ(WindowSoundHook(9), 9);
-    EXPECT_EQ(WindowSoundHook(-1), -1);
+    EXPECT_EQ(WindowSoundHook(0, 5), 0u);
+    EXPECT_EQ(WindowSoundHook(8, 0), 0u);
+    EXPECT_EQ(WindowSoundHook(9, 0), 9u);
+    EXPECT_EQ(WindowSoundHook(0xFFFFFFFF, 0), 0xFFFFFFFFu);
     EXPECT_EQ(ScaleScreenCoord(480.0f), 960.0f);
 }
 

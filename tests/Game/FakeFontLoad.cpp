@@ -1,11 +1,13 @@
-// The font calls of the window-system stand-in, apart from the rest so that only
-// their callers pull in the file service.
+// The start-up font loads as the framework tests see them: each load is logged with its
+// slot, sizes, page count, volume and path, then queued so that the archive thread
+// waits for it; the image is dropped when it arrives. Linked into the framework suite
+// in place of the real loads, whose object file the linker then never takes.
 #include <cstdio>
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
-#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
+#include "SystemLayer/highend/zel/window/WindowFont.h"
 
 namespace {
 
@@ -22,18 +24,14 @@ uint32_t FontLoaded(void*, FsoLoadRequest*) {
 
 }  // namespace
 
-bool LoadFontFile(int32_t slot, uint32_t width, uint32_t height, uint32_t flag, int32_t volume,
-                  const char* path) {
+bool LoadFontFile(int32_t slot, uint32_t width, uint32_t height, uint32_t pageCount,
+                  int32_t volume, const char* path) {
     char line[192];
-    std::snprintf(line, sizeof(line), "LoadFontFile %d %ux%u %u %d %s", slot, width, height, flag,
-                  volume, path ? path : "");
+    std::snprintf(line, sizeof(line), "LoadFontFile %d %ux%u %u %d %s", slot, width, height,
+                  pageCount, volume, path ? path : "");
     if (StubCall(line) || path == nullptr) return false;
     FsoCallbackBlock block = {};
     block.completion = FontLoaded;
     return fsoLoadFileHandleSafeAlloc(nullptr, volume, path, FontImageAlloc, FontImageFree, &block,
                                       2);
-}
-bool wndFontFree(int32_t) {
-    StubCall("wndFontFree");
-    return true;
 }
