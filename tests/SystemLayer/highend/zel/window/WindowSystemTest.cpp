@@ -219,21 +219,27 @@ TEST(WindowSystemTest, SoundHookAnswersZeroWithoutAHookAndPassesBothValues) {
     InChild(SoundHookAnswersZeroWithoutAHookAndPassesBothValuesBody);
 }
 
-void ProgramSoundHookPlaysTheNineSystemEffectsBody() {
+std::vector<uint32_t> gHookIds;
+uint32_t RecordingSoundHook(uint32_t id, uint32_t) {
+    gHookIds.push_back(id);
+    return id;
+}
+
+// Which ids play is the hook's business (the program's hook plays the nine system
+// effects, the engine-core suite shows): the window system hands each one on.
+void PlaySeHandsEachIdToTheSoundHookBody() {
     ASSERT_NE(Work(), nullptr);
-    wndSetSoundHook(WindowSoundHook);
-    StubRecordCalls(true);
-    StubClearCalls();
+    wndSetSoundHook(RecordingSoundHook);
+    gHookIds.clear();
     for (uint32_t id = 0; id <= 9; ++id) wndPlaySe(id);
     wndPlaySe(12);
-    std::vector<std::string> expected;
-    for (int id = 0; id <= 8; ++id) expected.push_back("mmGetSystemEffectHandle 1 " + std::to_string(id));
-    EXPECT_EQ(StubCalls(), expected);
-    StubRecordCalls(false);
+    EXPECT_EQ(gHookIds, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12}));
     wndSetSoundHook(nullptr);
+    wndPlaySe(1);  // no hook: nothing to call
+    EXPECT_EQ(gHookIds.size(), 11u);
 }
-TEST(WindowSystemTest, ProgramSoundHookPlaysTheNineSystemEffects) {
-    InChild(ProgramSoundHookPlaysTheNineSystemEffectsBody);
+TEST(WindowSystemTest, PlaySeHandsEachIdToTheSoundHook) {
+    InChild(PlaySeHandsEachIdToTheSoundHookBody);
 }
 
 void ClientAreaIsTheWindowLessItsTypeMarginsBody() {
