@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/stubs/ActorModuleStub.h"
+#include "SystemLayer/highend/zel/ActorModule.h"
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
 #include "ApplicationLayer/Win32/stubs/PrimitiveRendererStub.h"
 #include "ApplicationLayer/Win32/stubs/ScriptLoaderStub.h"
