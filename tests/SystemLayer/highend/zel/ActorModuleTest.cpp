@@ -48,9 +48,9 @@ protected:
         MkPadInitialize();
         ASSERT_TRUE(CreateGameCorePhases());
         StubRecordCalls(true);
-        // New tasks are passed over by the first walk of their list.
-        Frame();
-        Frame();
+        // New tasks are passed over by the first walk of their list, and the draw
+        // phases' lists are new in the walk after that.
+        for (int i = 0; i < 3; ++i) Frame();
     }
     void SetUp() override {
         vm_ = GetScriptVm();
