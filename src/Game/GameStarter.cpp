@@ -119,6 +119,7 @@ void ReportMissingArchive(const char* name) {
     std::snprintf(text, sizeof(text), "Could not open %s.", name ? name : "a required archive");
     char16_t wide[sizeof(text)];
     if (!Utf8ToUtf16(wide, sizeof(wide), text)) wide[0] = u'\0';
+    SetMessageBoxQuitStatus(1);  // a quit signal while the box is up ends it as the box does
     MessageBoxW(nullptr, wide, kAppTitle, MB_OK | MB_ICONERROR);
     AppRequestExit(1);
 }

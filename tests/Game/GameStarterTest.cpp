@@ -196,6 +196,7 @@ struct StartOptions {
     bool waitForThread = false;  // let the archive thread finish before the first frame
     bool threads = true;
     int maxFrames = 5000;  // a cap for a start-up that never ends; runs stop far sooner
+    Lines truncated;       // archives whose index is cut to 40 bytes
 };
 
 int gHoldLeft = 0;
@@ -248,6 +249,8 @@ bool ThreadIsLive(uint32_t id) {
 std::string RunStartUp(const StartOptions& options) {
     testpack::TempFolder folder;
     WriteArchives(folder, options.archives, options.fonts);
+    for (const std::string& name : options.truncated)
+        std::filesystem::resize_file(folder / ("data/" + name + ".cpk"), 40);
     if (chdir(folder.path().c_str()) != 0 || !StartServices(options.threads)) return "setup";
     SlSetLanguage(4);
     SetMessageBoxHook(RecordBox, nullptr);
@@ -412,20 +415,26 @@ TEST(GameStarterTest, StartUpCompletesWithoutTheDownloadableContentArchive) {
     EXPECT_EQ(Value(report, "quit"), "no");
 }
 
-TEST(GameStarterTest, AMissingRequiredArchiveIsNamedAndEndsTheGame) {
-    const testchild::Result run = testchild::Run([] {
-        StartOptions options;
-        options.archives = {"SYSTEM_LANG", "STORY", "GAME", "MOVIE"};
-        return RunStartUp(options);
-    });
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    const Lines report = testchild::Lines(run.output);
-    EXPECT_EQ(Value(report, "box"),
-              "Could not open data/SOUND.cpk. | " + std::to_string(MB_OK | MB_ICONERROR));
-    EXPECT_EQ(Value(report, "quit"), "yes");
-    EXPECT_EQ(Value(report, "joined"), "yes");
-    EXPECT_EQ(Value(report, "window"), "0");
-    EXPECT_EQ(Value(report, "part"), "0");
+// A required archive that is not there, or whose index is refused (cut to 40
+// bytes), is named in the message and ends the game.
+TEST(GameStarterTest, AMissingOrDamagedRequiredArchiveIsNamedAndEndsTheGame) {
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "missing");
+        const testchild::Result run = testchild::Run([damaged] {
+            StartOptions options;
+            if (damaged) options.truncated = {"SOUND"};
+            else options.archives = {"SYSTEM_LANG", "STORY", "GAME", "MOVIE"};
+            return RunStartUp(options);
+        });
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const Lines report = testchild::Lines(run.output);
+        EXPECT_EQ(Value(report, "box"),
+                  "Could not open data/SOUND.cpk. | " + std::to_string(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(Value(report, "quit"), "yes");
+        EXPECT_EQ(Value(report, "joined"), "yes");
+        EXPECT_EQ(Value(report, "window"), "0");
+        EXPECT_EQ(Value(report, "part"), "0");
+    }
 }
 
 TEST(GameStarterTest, AThreadThatCannotStartEndsGameStarterAtItsCreation) {

@@ -529,6 +529,10 @@ TEST_F(LibWinTest, WindowSizeAndScreenModeChanges) {
     libWinSetWindowSize(1000.9f, 500.2f, true);
     GetWindowRect(Window(), &rect);
     EXPECT_EQ(rect.right, 1920);
+    // A mode that does not exist changes nothing, and nothing of it is stored.
+    EXPECT_EQ(libWinChangeScreenMode(3), 0);
+    EXPECT_EQ(libWinChangeScreenMode(0xFFFFFFFFu), 0);
+    EXPECT_EQ(libWinGetScreenMode(), kLibWinBorderless);
     libWinIniSave();
     EXPECT_EQ(Narrow(Setting(u"FullScreen")), "2");
     EXPECT_EQ(Narrow(Setting(u"Width")), "1000");
@@ -665,10 +669,13 @@ TEST_F(LibWinTest, ApplicationMessageWithAPointerIsNotActedOn) {
 TEST_F(LibWinTest, PresentEndsTheShaderSetAndKeepsOneFrameInFlight) {
     Start();
     velmora::test::RecordingGraphicsDevice device;
+    EXPECT_EQ(libWinFramesInFlight(), 0u);
     for (int i = 0; i < 5; ++i) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         libWinPresent();
+        // The frame before has been waited for: never two in flight.
+        EXPECT_EQ(libWinFramesInFlight(), 1u) << i;
     }
     EXPECT_EQ(libWinGetFrameCount(), 5u);
     EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), "EndShaderSet"), 5);
