@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "SystemLayer/highend/zel/ActorModule.h"
 #include "ApplicationLayer/Win32/stubs/PrimitiveRendererStub.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "Game/GameStarter.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
+#include "SystemLayer/highend/zel/ActorModule.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 

@@ -16,8 +16,8 @@ namespace {
 constexpr int32_t kPrim3D = 0, kPrim2D = 1;
 // Actor layers in the order the catch-up pass handles them (the draw phases' order).
 constexpr uint32_t kCatchUpLayers[] = {3, 4, 2, 5, 1, 6};
-constexpr uint32_t kFirstDrawnAnimations = 2;
-const char* const kFirstDrawnNames[kFirstDrawnAnimations] = {"hokidasi", "moya"};
+// Animations drawn before the rest of their layer.
+constexpr const char* kFirstDrawnNames[] = {"hokidasi", "moya"};
 // The joint layer and slot of the frame-animation updater.
 constexpr int32_t kFrameAnimationLayer = 1, kFrameAnimationSlot = 1;
 

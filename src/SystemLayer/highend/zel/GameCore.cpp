@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/stubs/ActorModuleStub.h"
-#include "SystemLayer/highend/zel/ActorModule.h"
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
 #include "ApplicationLayer/Win32/stubs/PrimitiveRendererStub.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
+#include "SystemLayer/highend/zel/ActorModule.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
