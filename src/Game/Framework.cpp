@@ -6,6 +6,7 @@
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "Game/GameStarter.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
+#include "SystemLayer/highend/zel/ActorModule.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TaskManager.h"

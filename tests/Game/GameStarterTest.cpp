@@ -21,6 +21,7 @@
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
+#include "SystemLayer/highend/zel/Stcm2Vm.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "platform/win32/Win32Dialog.h"
 #include "support/ChildProcess.h"
@@ -308,6 +309,7 @@ std::string RunStartUp(const StartOptions& options) {
     text += "part " + std::to_string(partFrame) + "\n";
     text += std::string("quit ") + (libWinIsQuitRequested() ? "yes" : "no") + "\n";
     text += "box " + gBoxText + "\n";
+    text += "vm threads " + std::to_string(GetScriptVm() != nullptr ? GetScriptVm()->threadCount : 0) + "\n";
     for (Task* root : {static_cast<Task*>(nullptr), gTaskSystem.workRoot}) {
         for (uint32_t i = 0; i < CountChildTasks(root); ++i) {
             Task* task = GetChildTask(root, i);
@@ -395,7 +397,7 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
     for (const std::string& call : calls)
         if (std::find(order.begin(), order.end(), call) != order.end()) seen.push_back(call);
     EXPECT_EQ(seen, order);
-    EXPECT_EQ(Count(calls, "InitActorModule"), 1);
+    EXPECT_EQ(Value(report, "vm"), "threads 1600");  // the actor module started
     EXPECT_EQ(Value(report, "quit"), "no");
 }
 

@@ -6,6 +6,7 @@
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
+#include "SystemLayer/highend/zel/ActorModule.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
