@@ -1,5 +1,7 @@
 #include "ApplicationLayer/Win32/stubs/ActorModuleStub.h"
 
+#include <cstdlib>
+
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
@@ -51,4 +53,12 @@ uint32_t ZelExecWinFrontProc(TaskManager*, uint32_t message, Task*) {
 }
 uint32_t LumenreelLoaderProc(TaskManager*, uint32_t message, Task*) {
     return RecordStep("LumenreelLoader", message);
+}
+
+void* lrlMalloc(uint32_t size) {
+    return std::malloc(size);
+}
+
+void lrlFree(void* buffer) {
+    std::free(buffer);
 }

@@ -13,6 +13,9 @@ void ShutdownActorModule();
 // The frame-animation loader's system block with count work records; false when it
 // exists already.
 bool lrlInit(uint32_t count);
+// The frame-animation loader's load buffers: plain malloc and free.
+void* lrlMalloc(uint32_t size);
+void lrlFree(void* buffer);
 
 // Task callbacks (the task manager's protocol); each returns 0.
 uint32_t ZelCoreStartProc(TaskManager* manager, uint32_t message, Task* task);
