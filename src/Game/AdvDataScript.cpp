@@ -8,6 +8,7 @@
 #include "Game/stubs/AdvProcStub.h"
 #include "Game/stubs/AdvResourcePathStub.h"
 #include "SystemLayer/highend/loader/stubs/ScriptLoaderCallsStub.h"
+#include "SystemLayer/highend/zel/Format.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
@@ -29,15 +30,15 @@ AdvScriptData* Script() {
     return data ? &data->script : nullptr;
 }
 
+// The script data when the load flag is set, else null.
+AdvScriptData* ScriptWithFlag(uint32_t flag) {
+    AdvScriptData* script = Script();
+    return script && (script->loadFlags & flag) ? script : nullptr;
+}
+
 // Copies a text cut to size - 1 characters, the empty text for null.
 void CopyCut(char* out, size_t size, const char* text) {
-    if (!text) text = "";
-    size_t n = 0;
-    while (n + 1 < size && text[n] != '\0') {
-        out[n] = text[n];
-        ++n;
-    }
-    out[n] = '\0';
+    FormatText(out, size, "%s", text ? text : "");
 }
 
 // Appends one character; false when no room is left for it and the terminator.
@@ -107,8 +108,8 @@ int32_t advDataScriptLoad() {
 }
 
 int32_t advDataScriptCheckLoad() {
-    AdvScriptData* script = Script();
-    if (!script || !(script->loadFlags & kAdvScriptLoadRequested)) {
+    AdvScriptData* script = ScriptWithFlag(kAdvScriptLoadRequested);
+    if (!script) {
         DebugPrint("advDataScriptCheckLoad : Error !\n");
         return -1;
     }
@@ -118,8 +119,8 @@ int32_t advDataScriptCheckLoad() {
 }
 
 int32_t advDataScriptPlay() {
-    AdvScriptData* script = Script();
-    if (!script || !(script->loadFlags & kAdvScriptLoaded)) {
+    AdvScriptData* script = ScriptWithFlag(kAdvScriptLoaded);
+    if (!script) {
         DebugPrint("advDataScriptPlay : Error !\n");
         return -1;
     }
@@ -133,8 +134,8 @@ int32_t advDataScriptPlay() {
 }
 
 int32_t advDataScriptCheckPlay() {
-    AdvScriptData* script = Script();
-    if (!script || !(script->loadFlags & kAdvScriptStarted)) {
+    AdvScriptData* script = ScriptWithFlag(kAdvScriptStarted);
+    if (!script) {
         DebugPrint("advDataScriptCheckPlay : Error !\n");
         return -1;
     }

@@ -27,13 +27,7 @@ constexpr uint32_t kDbNameEvent = 8;
 
 // Copies a text cut to the field, the empty text for null.
 void CopyField(char* field, size_t size, const char* text) {
-    if (!text) text = "";
-    size_t n = 0;
-    while (n + 1 < size && text[n] != '\0') {
-        field[n] = text[n];
-        ++n;
-    }
-    field[n] = '\0';
+    FormatText(field, size, "%s", text ? text : "");
 }
 
 template <size_t N>
@@ -729,7 +723,7 @@ void RunDefinition(const DbParams& a) {
         advDbDefinePicturePart(a.t[1], static_cast<uint32_t>(p[2]), p[3], p[4]);
         break;
     case kDbColor:
-        if (p[1] >= 0) advDbSetColor(static_cast<uint32_t>(p[1]), LowByte(p[2]), LowByte(p[3]), LowByte(p[4]));
+        advDbSetColor(static_cast<uint32_t>(p[1]), LowByte(p[2]), LowByte(p[3]), LowByte(p[4]));
         break;
     case kDbTint:
         if (AdvEngine_GlobalData* data = advDataMainGetData()) {

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "Game/AdvDataFlag.h"
-#include "AdvTestEngine.h"
+#include "AdvSaveTestEngine.h"
 #include "support/ScriptVmHarness.h"
 
 namespace {
@@ -16,7 +19,7 @@ namespace {
 class AdvDatabase : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(AdvTestEngine(), nullptr);
+        ASSERT_NE(AdvSaveTestEngine(), nullptr);
         ASSERT_TRUE(advDbCreate());
     }
 };
@@ -223,7 +226,20 @@ std::vector<std::string> DumpDatabase() {
     return lines;
 }
 
+// Host event 8 as the game sees it.
+struct NameEvent {
+    uint32_t code = 0;
+    int32_t number = 0;
+    std::string text;
+} gNameEvent;
+
+uint32_t RecordEvent(uint32_t code, AdvRequestBlock* request, AdvRequestBlock*) {
+    gNameEvent = {code, request->words[0], static_cast<const char*>(request->pointers[0])};
+    return 1;
+}
+
 TEST_F(AdvDatabase, StartUpSourceLeavesItsDefinitions) {
+    advDataMainGetData()->host.systemEvent = RecordEvent;
     ScriptVmHarness harness;
     ASSERT_EQ(RegisterScriptCommand(harness.vm(), kAdvDbCommand, advDbCommand), 0u);
     std::string source =
@@ -241,6 +257,7 @@ TEST_F(AdvDatabase, StartUpSourceLeavesItsDefinitions) {
         "  820 601, 5, 511, 128, 64\n"
         "  820 901, 1, 2, 259\n"
         "  820 1, 3, \"Narrator\"\n"
+        "  820 2, 4, \"Kaito\"\n"
         "  820 777, 1, 2\n";
     // Eight extra names fill the slots; the ninth changes nothing.
     for (int i = 0; i < 9; ++i)
@@ -281,6 +298,64 @@ TEST_F(AdvDatabase, StartUpSourceLeavesItsDefinitions) {
         "tint 1,2,3",
     };
     EXPECT_EQ(lines, expected);
+    EXPECT_EQ(gNameEvent.code, 8u);
+    EXPECT_EQ(gNameEvent.number, 4);
+    EXPECT_EQ(gNameEvent.text, "Kaito");
+}
+
+// The game's answers about variable definitions, taken from the database.
+bool FindFlagDef(uint32_t kind, AdvRequestBlock* request, AdvRequestBlock* answer) {
+    const AdvDbFlagDef* entry = searchAdvDbFlagDef(static_cast<const char*>(request->pointers[0]));
+    answer->pointers[0] = entry;
+    return kind == kAdvDbKindFlagDefinition && entry;
+}
+
+bool QueryFlagDef(uint32_t, const void* entry, uint32_t field, AdvRequestBlock*, AdvRequestBlock* answer) {
+    const auto* def = static_cast<const AdvDbFlagDef*>(entry);
+    if (field != 4 && field != 5) return false;
+    answer->words[0] = field == 4 ? static_cast<int32_t>(advDbGetFlagDefKind(def)) : advDbGetFlagDefIndex(def);
+    return true;
+}
+
+TEST_F(AdvDatabase, PlayerNamesAndTheirFlags) {
+    AdvHostCallbacks& host = advDataMainGetData()->host;
+    host.findByName = FindFlagDef;
+    host.query = QueryFlagDef;
+    advDbSetDefName(1, "Mio");
+
+    setAdvExSystemMyName(1, "Mio");
+    advUpdateDefNameFlag();
+    EXPECT_STREQ(getAdvExGameMyName(1), "Mio");
+    EXPECT_EQ(advDataFlagGet(kAdvFlagGameSwitch, 0), 1);  // "def_name"
+    setAdvExSystemMyName(1, "Ren");
+    advUpdateDefNameFlag();
+    EXPECT_STREQ(getAdvExGameMyName(1), "Ren");
+    EXPECT_EQ(advDataFlagGet(kAdvFlagGameSwitch, 0), 0);
+    advSetScenePlay();
+    EXPECT_EQ(advDataFlagGet(kAdvFlagGameSwitch, 1), 1);  // "scene_play"
+
+    const std::string longName(80, 'k');
+    setAdvExGameMyName(7, longName.c_str());
+    EXPECT_EQ(std::string(getAdvExGameMyName(7)), longName.substr(0, 63));
+    EXPECT_EQ(getAdvExGameMyName(0)[63], '\0');  // the next name is untouched
+    EXPECT_EQ(getAdvExSystemMyName(8), nullptr);
+    setAdvExSystemMyName(8, "over");  // a debug line and nothing else
+}
+
+TEST_F(AdvDatabase, SeenListSkipsEmptyEntries) {
+    uint8_t* extra = advSaveGetSystemExtra();
+    ASSERT_NE(extra, nullptr);
+    const uint32_t words[] = {0x00010005, 0, 0x00000007, 0xFFFF0000, 0x0000FFFF};
+    for (uint32_t i = 0; i < 5; ++i)
+        std::memcpy(extra + kAdvSeenListOffset + i * 4, &words[i], 4);
+    uint16_t out[kAdvSeenListCount];
+    std::fill(std::begin(out), std::end(out), 0xAAAA);
+    ASSERT_TRUE(advExCopySeenList(out));
+    EXPECT_EQ(out[0], 5);
+    EXPECT_EQ(out[1], 7);
+    EXPECT_EQ(out[2], 0xFFFF);
+    EXPECT_EQ(out[3], 0);
+    EXPECT_EQ(out[kAdvSeenListCount - 1], 0);
 }
 
 TEST_F(AdvDatabase, DefinitionsCutLongTextsToTheirFields) {
