@@ -45,11 +45,18 @@ status=0
 if [ -n "$(ctest -N -L serial -LE gl "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
   "${run[@]}" -j 1 -L serial -LE gl "$@" || status=1
 fi
-if [ -n "$(ctest -N -L gl "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
+# GL suites run on the display, or under Xvfb when there is none.
+on_display() {
   if [ -n "${DISPLAY:-}" ]; then
-    "${run[@]}" -L gl "$@" || status=1
+    "$@"
   else
-    xvfb-run -a -s "-screen 0 1920x1080x24" "${run[@]}" -L gl "$@" || status=1
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
   fi
+}
+if [ -n "$(ctest -N -L gl "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
+  on_display "${run[@]}" -L gl -LE serial "$@" || status=1
+fi
+if [ -n "$(ctest -N -L glserial "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
+  on_display "${run[@]}" -j 1 -L glserial "$@" || status=1
 fi
 exit $status

@@ -7,7 +7,7 @@
 #include "Game/AdvSave.h"
 #include "Game/stubs/AdvProcStub.h"
 #include "Game/stubs/AdvResourcePathStub.h"
-#include "SystemLayer/highend/loader/stubs/ScriptLoaderCallsStub.h"
+#include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/Format.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"

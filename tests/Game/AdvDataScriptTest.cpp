@@ -8,10 +8,16 @@
 
 #include "AdvSaveTestEngine.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "ApplicationLayer/Win32/LkFs.h"
+#include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "Game/stubs/AdvResourcePathStub.h"
-#include "SystemLayer/highend/loader/stubs/ScriptLoaderCallsStub.h"
+#include "SystemLayer/highend/loader/FileService.h"
+#include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
-#include "support/ScriptVmHarness.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
+#include "stcm2/Stcm2Runner.h"
+#include "support/Cl3Fixtures.h"
+#include "support/PackFixtures.h"
 
 namespace {
 
@@ -33,22 +39,54 @@ bool ResolvePath(AdvRequestBlock* request, uint32_t* archive, char* path, size_t
     return true;
 }
 
+// The engine's records with the real file service, script loader and VM: archive 2 holds
+// the scene script only in its Chinese folder, archive 7 without a folder.
 class AdvDataScript : public ::testing::Test {
 protected:
     void SetUp() override {
         data_ = AdvSaveTestEngine();
         ASSERT_NE(data_, nullptr);
+        InitializeProcessLocks();
+        ASSERT_TRUE(InitThreadFactory());
+        LkFsSetManualWorker(true);
+        const FsoThreadParam param = {{172, 0, 155, 0}};
+        ASSERT_TRUE(fsoInit(&param, 0));
+        ASSERT_TRUE(stcm2::StartScriptRuntime());
+        testpack::WritePack(folder_ / "GAME", {{"X/cn/Y/Z", testcl3::Script()}});
+        testpack::WritePack(folder_ / "DLC", {{"X/Y/Z", testcl3::Script()}});
+        ASSERT_TRUE(fsoEntryArchive(2, (folder_ / "GAME.cpk").c_str(), 0, 0, 0));
+        ASSERT_TRUE(fsoEntryArchive(7, (folder_ / "DLC.cpk").c_str(), 0, 0, 0));
+        ASSERT_TRUE(sclInit(kSclEntryCount, 1));
+
         data_->host.resourcePath = ResolvePath;
         data_->script = AdvScriptData{};
-        advDataScriptSetPos(&data_->script.next, 31, "scene_start", 0, 0, 0);
+        advDataScriptSetPos(&data_->script.next, 31, "main", 0, 0, 0);
         gPath = PathAnswer{};
-        SclStub() = SclStubState{};
-        StubClearFailures();
+        SlSetLanguage(4);
+    }
+    void TearDown() override {
+        advDataScriptUnload();
+        EXPECT_TRUE(sclTerm());
+        Frames(2);
+        fsoShutdown();
+        LkFsSetManualWorker(false);
+        stcm2::StopScriptRuntime();
+        SlSetLanguage(1);
+    }
+    // Frames of loading and of the "ScriptLoader" task.
+    void Frames(int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            for (int pass = 0; pass < 100 && LkFsRunWorkerPass(); ++pass) {
+            }
+            fsoUpdate();
+            ScriptLoader(nullptr, kTaskMsgStep, nullptr);
+        }
     }
     AdvEngine_GlobalData* data_ = nullptr;
+    testpack::TempFolder folder_;
 };
 
-TEST_F(AdvDataScript, LoadPathGetsTheLanguageFolderAfterTheSecondSlash) {
+TEST(AdvDataScriptPath, LanguageFolderGoesAfterTheSecondSlash) {
     struct Case {
         uint32_t archive;
         int32_t language;
@@ -58,56 +96,54 @@ TEST_F(AdvDataScript, LoadPathGetsTheLanguageFolderAfterTheSecondSlash) {
     const Case cases[] = {
         {2, 4, "/X/Y/Z", "/X/cn/Y/Z"}, {2, 0, "/X/Y/Z", "/X/jp/Y/Z"}, {2, 1, "/X/Y/Z", "/X/en/Y/Z"},
         {2, 3, "/X/Y/Z", "/X/en/Y/Z"}, {7, 4, "/X/Y/Z", "/X/Y/Z"},    {2, 4, "/X", "/X"},
-        {2, 0, "", ""},
+        {2, 4, "X/Y/Z", "X/Y/cn/Z"},   {2, 0, "", ""},
     };
     for (const Case& c : cases) {
-        data_->script = AdvScriptData{};
-        advDataScriptSetPos(&data_->script.next, 31, "scene_start", 0, 0, 0);
-        gPath.archive = c.archive;
-        gPath.path = c.resolved;
-        SlSetLanguage(c.language);
-        EXPECT_EQ(advDataScriptLoad(), 1) << c.resolved;
-        EXPECT_EQ(SclStub().path, c.loaded) << c.archive << " " << c.language;
-        EXPECT_EQ(SclStub().volumeId, static_cast<int32_t>(c.archive));
+        char out[kAdvScriptPathSize] = "junk";
+        EXPECT_TRUE(advDataScriptMakeLoadPath(c.resolved, c.archive, c.language, out, sizeof out));
+        EXPECT_STREQ(out, c.loaded) << c.archive << " " << c.language << " " << c.resolved;
     }
+    // 255 characters fit the buffer; one more fails rather than naming a cut path.
+    char out[kAdvScriptPathSize];
+    EXPECT_TRUE(advDataScriptMakeLoadPath(("/X/" + std::string(249, 'a')).c_str(), 2, 1, out, sizeof out));
+    EXPECT_EQ(std::strlen(out), 255u);
+    EXPECT_FALSE(advDataScriptMakeLoadPath(("/X/" + std::string(250, 'a')).c_str(), 2, 1, out, sizeof out));
+}
+
+TEST_F(AdvDataScript, LoadsFromTheLanguageFolderOrUnchangedForDownloadedContent) {
+    ASSERT_EQ(advDataScriptLoad(), 1);
     EXPECT_EQ(gPath.id, 31);
     EXPECT_EQ(gPath.kind, kAdvPathScript);
-    EXPECT_EQ(SclStub().priority, 2);
-    EXPECT_EQ(SclStub().loadFlags, 2u);
-    EXPECT_STREQ(data_->script.resolvedPath, "");
-    SlSetLanguage(1);
+    EXPECT_NE(data_->script.scriptHandle, nullptr);
+    advDataScriptUnload();
+
+    SlSetLanguage(1);  // only the Chinese file exists in archive 2
+    EXPECT_EQ(advDataScriptLoad(), -1);
+    EXPECT_EQ(data_->script.loadFlags, 0u);
+
+    gPath.archive = kAdvArchiveDlc;
+    EXPECT_EQ(advDataScriptLoad(), 1);
 }
 
 TEST_F(AdvDataScript, LoadFailuresLeaveTheFlagsClearAndASecondLoadWaits) {
-    // A path that no longer fits once the folder is in fails; the one below fits exactly.
-    gPath.path = "/X/" + std::string(250, 'a');  // 253 characters, 256 with "en/"
+    gPath.path = "/X/" + std::string(250, 'a');  // 256 characters with "cn/"
     EXPECT_EQ(advDataScriptLoad(), -1);
     EXPECT_EQ(data_->script.loadFlags, 0u);
-    gPath.path = "/X/" + std::string(249, 'a');
-    EXPECT_EQ(advDataScriptLoad(), 1);
-    EXPECT_EQ(SclStub().path.size(), 255u);
-
-    data_->script = AdvScriptData{};
     gPath.ok = false;
     EXPECT_EQ(advDataScriptLoad(), -1);
-    gPath.ok = true;
-    StubFailCall("sclLoadScript");
-    EXPECT_EQ(advDataScriptLoad(), -1);
     EXPECT_EQ(data_->script.loadFlags, 0u);
-    StubClearFailures();
 
+    gPath = PathAnswer{};
     ASSERT_EQ(advDataScriptLoad(), 1);
-    SclStub().path.clear();
+    SclScript* first = data_->script.scriptHandle;
+    gPath.id = -1;
     EXPECT_EQ(advDataScriptLoad(), 0);  // pending: nothing is asked again
-    EXPECT_EQ(SclStub().path, "");
+    EXPECT_EQ(gPath.id, -1);
+    EXPECT_EQ(data_->script.scriptHandle, first);
     EXPECT_EQ(data_->script.loadFlags, uint32_t{kAdvScriptLoadRequested});
 }
 
 TEST_F(AdvDataScript, LoadPlayAndUnloadFollowTheFlags) {
-    ScriptVmHarness harness;
-    const int32_t thread = harness.Spawn(harness.Load("export main\n  return\n"), "main");
-    ASSERT_GT(thread, 0);
-
     EXPECT_EQ(advDataScriptCheckLoad(), -1);
     EXPECT_EQ(advDataScriptPlay(), -1);
     EXPECT_EQ(advDataScriptCheckPlay(), -1);
@@ -115,27 +151,23 @@ TEST_F(AdvDataScript, LoadPlayAndUnloadFollowTheFlags) {
     AdvProcStubSetParams(&params);
     ASSERT_EQ(advDataScriptLoad(), 1);
     EXPECT_EQ(data_->script.current.scriptId, 31u);
-    EXPECT_STREQ(data_->script.current.label, "scene_start");
+    EXPECT_STREQ(data_->script.current.label, "main");
     EXPECT_EQ(data_->script.current.textBlock, 5);
     EXPECT_STREQ(data_->script.resolvedPath, "/X/Y/Z");
 
-    SclStub().loaded = false;
     EXPECT_EQ(advDataScriptCheckLoad(), 0);
     EXPECT_EQ(advDataScriptPlay(), -1);
-    SclStub().loaded = true;
+    Frames(2);
     EXPECT_EQ(advDataScriptCheckLoad(), 1);
 
-    SclStub().thread = -1;
-    EXPECT_EQ(advDataScriptPlay(), -1);
-    EXPECT_EQ(advDataScriptCheckPlay(), -1);
-    SclStub().thread = thread;
-    EXPECT_EQ(advDataScriptPlay(), 1);
-    EXPECT_EQ(SclStub().label, "scene_start");
-    EXPECT_EQ(data_->script.vmThread, thread);
+    ASSERT_EQ(advDataScriptPlay(), 1);
+    const int32_t thread = data_->script.vmThread;
+    EXPECT_GE(thread, 0);
     EXPECT_EQ(data_->script.threadGeneration, GetJointGeneration(thread));
     EXPECT_NE(data_->script.threadGeneration, 0u);
     EXPECT_EQ(advDataScriptCheckPlay(), 0);
-    SclStub().playEnded = true;
+    for (int pass = 0; pass < 10 && stcm2::RunScriptPass(GetScriptVm()) > 0; ++pass) {
+    }
     EXPECT_EQ(advDataScriptCheckPlay(), 1);
 
     data_->script.loadStep = 4;
@@ -143,7 +175,15 @@ TEST_F(AdvDataScript, LoadPlayAndUnloadFollowTheFlags) {
     EXPECT_EQ(data_->script.scriptHandle, nullptr);
     EXPECT_EQ(data_->script.loadFlags, 0u);
     EXPECT_EQ(data_->script.loadStep, 0u);
-    EXPECT_EQ(advDataScriptLoad(), 1);
+    Frames(1);
+
+    // A label the script does not export does not start.
+    advDataScriptSetPos(&data_->script.next, 31, "nowhere", 0, 0, 0);
+    ASSERT_EQ(advDataScriptLoad(), 1);
+    Frames(2);
+    ASSERT_EQ(advDataScriptCheckLoad(), 1);
+    EXPECT_EQ(advDataScriptPlay(), -1);
+    EXPECT_EQ(data_->script.loadFlags & kAdvScriptStarted, 0u);
 }
 
 // A code-13 item with its operation, value, script id, limit and two texts.

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/VectorMath.h"
+#include "support/FileServiceFixtures.h"
 #include "support/PackFixtures.h"
 
 namespace {
@@ -63,27 +63,15 @@ TEST(AdvUtility, TextObjectsGoToTheSharedTextSystem) {
 class AdvResourceLoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitializeProcessLocks();
-        ASSERT_TRUE(InitThreadFactory());
-        ASSERT_GE(MemoryAreas::Initialize(), 0);
+        ASSERT_TRUE(testfso::StartFileService());
         data_ = testpack::TextLike(5000);
-        testpack::WritePack(folder_ / "GAME",
-                            {{"ADV/one.bin", data_}, {"ADV/empty.bin", {}}});
-        LkFsSetManualWorker(true);
-        const FsoThreadParam param = {{172, 0, 155, 0}};
-        ASSERT_TRUE(fsoInit(&param, 0));
+        testpack::WritePack(folder_ / "GAME", {{"ADV/one.bin", data_}, {"ADV/empty.bin", {}}});
         ASSERT_TRUE(fsoEntryArchive(2, (folder_ / "GAME.cpk").c_str(), 0, 0, 0));
     }
-    void TearDown() override {
-        fsoShutdown();
-        LkFsSetManualWorker(false);
-    }
+    void TearDown() override { testfso::StopFileService(); }
     void Frames() {
-        for (int frame = 0; frame < 20 && fsoIsAnyLoadPending(); ++frame) {
-            for (int pass = 0; pass < 100 && LkFsRunWorkerPass(); ++pass) {
-            }
-            ASSERT_TRUE(fsoUpdate());
-        }
+        for (int frame = 0; frame < 20 && fsoIsAnyLoadPending(); ++frame)
+            testfso::LoadFrame();
     }
     std::vector<uint8_t> data_;
     testpack::TempFolder folder_;

@@ -21,12 +21,13 @@
 #include "ApplicationLayer/Win32/stubs/ActorModuleStub.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "ApplicationLayer/Win32/stubs/RenderEnvStub.h"
 #include "ApplicationLayer/Win32/stubs/SceneGraphStub.h"
-#include "ApplicationLayer/Win32/stubs/ScriptLoaderStub.h"
 #include "ApplicationLayer/Win32/stubs/TexturePoolStub.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/loader/FileService.h"
+#include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/MatrixStack.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -253,7 +254,7 @@ bool AppStartup(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR commandLine, i
     const RenderTargetDesc shadowTarget = {1024, 1024, 0, 0, 0};
     if (!RenderEnvInitialize(&mainTarget, &shadowTarget)) return false;
 
-    const MmHeapPair heaps = {MemoryAreas::InterfaceHeap(), MemoryAreas::ResourceHeap()};
+    MmHeapPair heaps = {MemoryAreas::InterfaceHeap(), MemoryAreas::ResourceHeap()};
     if (!mmInitialize(&heaps, nullptr)) return false;
 
     const FsoThreadParam fileThread = {{172, 0, 155, 0}};

@@ -725,8 +725,12 @@ int32_t IWinSaveDataUtility::DialogStep() {
 }
 
 IWinSaveDataUtility* SaveDataUtilityCreate() {
+    void (*free)(void*) = gDefaultAllocHooks.free;
     void* memory = LibAlloc(sizeof(IWinSaveDataUtility), 0, __LINE__, kUtilityName);
-    return memory == nullptr ? nullptr : new (memory) IWinSaveDataUtility();
+    if (memory == nullptr) return nullptr;
+    auto* utility = new (memory) IWinSaveDataUtility();
+    utility->free_ = free;
+    return utility;
 }
 
 void SaveDataUtilityDestroy(IWinSaveDataUtility* utility) {
@@ -737,8 +741,9 @@ void SaveDataUtilityDestroy(IWinSaveDataUtility* utility) {
         gLock->workerEnded.wait_for(hold, std::chrono::milliseconds(10));
     }
     ForgetDialog(utility);
+    void (*free)(void*) = utility->free_;
     utility->~IWinSaveDataUtility();
-    LibFree(utility);
+    free(utility);
 }
 
 IWinSaveDataUtility* SaveDataUtilityDirect() {

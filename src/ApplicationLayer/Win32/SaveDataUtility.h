@@ -136,6 +136,11 @@ private:
     const void* data_ = nullptr;
     void* buffer_ = nullptr;
     bool dialogOpen_ = false;
+    // The free of the allocator that made this utility: start-up makes the direct
+    // one before the engine heaps take over the hooks.
+    void (*free_)(void*) = nullptr;
+    friend IWinSaveDataUtility* SaveDataUtilityCreate();
+    friend void SaveDataUtilityDestroy(IWinSaveDataUtility* utility);
 };
 
 // A utility from the engine-library allocator ("SaveDataUtilityIstance"); null

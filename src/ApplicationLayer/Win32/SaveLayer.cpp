@@ -20,7 +20,7 @@
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
-#include "SystemLayer/highend/zel/stubs/MultimediaVolumeStub.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 
 namespace {
 

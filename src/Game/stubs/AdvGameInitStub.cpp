@@ -5,8 +5,11 @@
 #include "Game/AdvConfig.h"
 #include "Game/AdvEngineParams.h"
 #include "Game/AdvSave.h"
+#include "SystemLayer/highend/loader/ScriptLoader.h"
 
 namespace {
+
+SclScript* gStartUpContainer = nullptr;
 
 const SlSaveImages kSaveImages = {
     advSaveGetGameData,     advSaveGetSystemData,  advSaveAcceptGameData, advSaveAcceptSystemData,
@@ -22,5 +25,13 @@ void AdvGameInit() {
                           p.systemSwitchCount, p.systemParamCount);
     advSaveCreateSystemData(p.systemExtraSize, p.systemTailSize, p.systemSwitchCount,
                             p.systemParamCount, p.readEntryCount);
+    advConfigReset();  // the engine's defaults, until a loaded system image replaces them
     SlSetSaveImages(&kSaveImages);
+    if (gStartUpContainer == nullptr)
+        gStartUpContainer = sclLoadScript(kNovelStoryVolume, kNovelStartUpContainer, 2,
+                                          kSclLoadInlineUpload);
+}
+
+SclScript* AdvStartUpContainer() {
+    return gStartUpContainer;
 }

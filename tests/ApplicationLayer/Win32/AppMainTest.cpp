@@ -21,6 +21,7 @@
 #include "ApplicationLayer/Win32/TimeFPS.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/MessageManager.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
@@ -219,11 +220,9 @@ const Calls kStartup = {
     "gfxCreateMatrixStack",
     "CreateSceneGraph",
     "RenderEnvInitialize",
-    "mmInitialize",
     "fsoInit",
     "wndWorkSize",
     "wndInit",
-    "sclInit",
     "lrlInit",
 };
 
@@ -295,10 +294,8 @@ TEST_F(AppMainTest, FailingFatalStepEndsStartUpSilently) {
                                             "gfxCreateMatrixStack",
                                             "CreateSceneGraph",
                                             "RenderEnvInitialize",
-                                            "mmInitialize",
                                             "fsoInit",
                                             "wndInit",
-                                            "sclInit",
                                             "lrlInit"};
     for (const auto& step : fatal) {
         const ChildRun run = RunChild({.failing = {step}});
@@ -319,6 +316,14 @@ TEST_F(AppMainTest, TaskManagerThatCannotBeMadeEndsStartUp) {
     EXPECT_TRUE(Has(run.calls, "UtilMovieLoadResolution"));
     EXPECT_FALSE(Has(run.calls, "note: message queue of 1024"));
     EXPECT_FALSE(Has(run.calls, "HIDInitialize"));
+    EXPECT_FALSE(Has(run.calls, "SteamShutdown"));
+}
+
+TEST_F(AppMainTest, ScriptLoaderThatCannotBeMadeEndsStartUp) {
+    const ChildRun run = RunChild({.before = [] { sclInit(1, 1); }});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(Has(run.calls, "wndInit"));
+    EXPECT_FALSE(Has(run.calls, "lrlInit"));
     EXPECT_FALSE(Has(run.calls, "SteamShutdown"));
 }
 
@@ -519,7 +524,7 @@ TEST_F(AppMainTest, FatalSignalWritesTheCrashNoteAndEndsWithStatus255) {
 TEST_F(AppMainTest, EscapingExceptionAnswersMinusOne) {
     const ChildRun run = RunChild({.hook =
                                        [](const char* name) {
-                                           if (std::string(name) == "sclInit") {
+                                           if (std::string(name) == "lrlInit") {
                                                throw std::runtime_error("fault");
                                            }
                                        },

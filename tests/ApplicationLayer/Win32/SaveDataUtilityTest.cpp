@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/Md5.h"
+#include "SystemLayer/highend/zel/AllocHooks.h"
 #include "support/SaveFixture.h"
 
 namespace {
@@ -393,6 +395,27 @@ TEST_F(SaveUtilityTest, DamagedSlotFilesAreRefused) {
         EXPECT_NE(LoadNow("SaveData", 3, &buffer), kSaveResultOk) << round;
         EXPECT_EQ(buffer, std::vector<uint8_t>(96, 0xEE)) << round;
     }
+}
+
+}  // namespace
+
+namespace {
+
+int gForeignFrees = 0;
+void* ForeignAlloc(size_t size, const char*) { return std::malloc(size); }
+void* ForeignAligned(size_t size, size_t, const char*) { return std::malloc(size); }
+void ForeignFree(void*) { ++gForeignFrees; }
+
+// Start-up makes the direct utility before the engine heaps take over the hooks; it
+// goes back to the allocator that made it, not to the one installed since.
+TEST(SaveUtilityMemory, GoesBackToTheAllocatorThatMadeIt) {
+    const AllocHookSet before = gDefaultAllocHooks;
+    IWinSaveDataUtility* utility = SaveDataUtilityCreate();
+    ASSERT_NE(utility, nullptr);
+    ASSERT_TRUE(SetDefaultAllocHooks(ForeignAlloc, ForeignAligned, ForeignFree));
+    SaveDataUtilityDestroy(utility);
+    SetDefaultAllocHooks(before.allocate, before.aligned, before.free);
+    EXPECT_EQ(gForeignFrees, 0);
 }
 
 }  // namespace

@@ -18,9 +18,11 @@
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/FakeInputBackend.h"
+#include "support/TestHeap.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "support/SaveFixture.h"
 
@@ -217,16 +219,28 @@ TEST_F(SaveLayerTest, TheQuestionsAnswersReachTheKeyConfigurationAndMovieResolut
     }
 }
 
+// The multimedia manager the volumes go to, made once for the suite (its sound
+// engine finds no banks here and stays silent).
+void EnsureMultimediaManager() {
+    static TestHeap first(kAmasKindHandles, 4 << 20, 256), second(kAmasKindHandles, 4 << 20, 256);
+    static const bool made = [] {
+        MmHeapPair heaps = {&first.heap, &second.heap};
+        return mmInitialize(&heaps, nullptr);
+    }();
+    ASSERT_TRUE(made);
+}
+
 TEST_F(SaveLayerTest, ASecondBootLoadsTheSystemDataAndSetsTheVolumes) {
+    EnsureMultimediaManager();
     PlantSystemData({11, 22, 33, 44});
     const BootTrace trace = Boot();
     ASSERT_TRUE(trace.done);
     EXPECT_EQ(trace.messages, (std::vector<int>{24, 25, 28}));
     // Music, sound effects and movie from their bytes; voices scale themselves.
-    EXPECT_TRUE(Has(trace, "mmSetBGMVolume 0.11"));
-    EXPECT_TRUE(Has(trace, "mmSetSEVolume 0.22"));
-    EXPECT_TRUE(Has(trace, "mmSetMOVIEVolume 0.44"));
-    EXPECT_TRUE(Has(trace, "mmSetVOICEVolume 1.00"));
+    EXPECT_FLOAT_EQ(mmGetBGMVolume(), 0.11f);
+    EXPECT_FLOAT_EQ(mmGetSEVolume(), 0.22f);
+    EXPECT_FLOAT_EQ(mmGetMOVIEVolume(), 0.44f * 0.75f);  // the manager keeps movies at 3/4
+    EXPECT_FLOAT_EQ(mmGetVOICEVolume(), 1.0f);
     uint32_t size = 0;
     const uint8_t* image = TestSystemImage(&size);
     EXPECT_EQ(image[0], 0x5A);

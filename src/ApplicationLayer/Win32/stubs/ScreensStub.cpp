@@ -8,6 +8,7 @@
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 
 namespace {
 uint32_t IdleProc(TaskManager*, uint32_t, Task*) {
@@ -66,6 +67,9 @@ bool partStartStart() {
     StubCall("partStartStart");
     CreateTask(gTaskSystem.workRoot, 0, "PartStart", 0, 0, PartStartProc, 0);
     DebugPrint("PartStart: the first part of the game has begun\n");
+    // The demo's music, streamed from the sound archive's volume, as the start part
+    // will when its still appears.
+    mmPlayBGM_DetailedPath(4, "/bgm/BGM01.hca", 0, 1.0f, 1.0f, 0, 0, 0);
     return true;
 }
 

@@ -1,0 +1,49 @@
+#include "SystemLayer/highend/zel/stubs/AnimationStub.h"
+
+#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "SystemLayer/highend/zel/ByteReader.h"
+
+LrpSystem* gLumenreelSystem = nullptr;
+
+namespace {
+
+struct Table {
+    uint32_t offset;
+    uint32_t count;
+};
+Table gMaTextures = {};
+uint32_t gTiTextureTable = 0;
+
+}  // namespace
+
+void LumenreelInitFileWork(LrpSystem*, LR_FileWork* work, uint8_t* image, size_t size,
+                           uint32_t group) {
+    StubCall("LumenreelInitFileWork");
+    work->image = image;
+    work->imageSize = size;
+    work->group = group;
+}
+
+const uint8_t* TI_GetTextureTable(const uint8_t* image, size_t size) {
+    return gTiTextureTable != 0 && RangeFits(gTiTextureTable, 0, size) ? image + gTiTextureTable
+                                                                        : nullptr;
+}
+
+const uint8_t* MA_GetTextureEntry(const uint8_t* image, size_t size, uint32_t n) {
+    if (n >= gMaTextures.count) return nullptr;
+    const uint64_t at = gMaTextures.offset + uint64_t{n} * kMaTextureSize;
+    return RangeFits(at, kMaTextureSize, size) ? image + at : nullptr;
+}
+
+void StubSetTiTextureTable(uint32_t offset) {
+    gTiTextureTable = offset;
+}
+
+void StubSetMaTextureTable(uint32_t offset, uint32_t count) {
+    gMaTextures = {offset, count};
+}
+
+void StubResetAnimationTables() {
+    gMaTextures = {};
+    gTiTextureTable = 0;
+}
