@@ -1,5 +1,7 @@
 #include "ApplicationLayer/Win32/stubs/ActorModuleStub.h"
 
+#include <cstdlib>
+
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
@@ -16,4 +18,12 @@ bool lrlInit(uint32_t) {
 uint32_t LumenreelLoaderProc(TaskManager*, uint32_t message, Task*) {
     if (message == kTaskMsgStep) StubCall("LumenreelLoader");
     return 0;
+}
+
+void* lrlMalloc(uint32_t size) {
+    return std::malloc(size);
+}
+
+void lrlFree(void* buffer) {
+    std::free(buffer);
 }

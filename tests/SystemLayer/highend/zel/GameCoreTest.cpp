@@ -124,7 +124,6 @@ TEST_F(GameCoreTest, StandingTasksStandUnderTheWorkRootInPriorityOrder) {
 }
 
 TEST_F(GameCoreTest, CreationStartsTheActorModuleAndTheStandingTasksSetTheirServicesUp) {
-    const Calls& calls = gCreationCalls;
     ASSERT_NE(GetScriptVm(), nullptr);
     EXPECT_EQ(GetScriptVm()->threadCount, 1600);
     EXPECT_EQ(GetJointCount(), 1600);
