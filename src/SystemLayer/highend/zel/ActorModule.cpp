@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/stubs/PrimitiveRendererStub.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"

@@ -29,7 +29,7 @@ void LumenreelShutdownSystem() {}
 
 bool MA_InitShaders() { return true; }
 
-TextSystem* GetSharedTextSystem() { return nullptr; }
+
 int32_t TextSystemInit(TextSystem*) { return 1; }
 
 int32_t LumenreelFrameUpdater(int32_t, JointController*, const Matrix44*, JointLayer*) { return kUpdaterKeep; }

@@ -64,6 +64,7 @@ bool MA_InitShaders();
 
 // The text system that every text object is created for.
 struct TextSystem;
+// The text system the actors share (the text-object stand-in keeps it).
 TextSystem* GetSharedTextSystem();
 // Clears the system and presets its colour slots; answers 1.
 int32_t TextSystemInit(TextSystem* system);
