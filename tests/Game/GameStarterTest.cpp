@@ -161,15 +161,25 @@ TEST(ArchiveEntryTest, FontLoadsCarryTheirSizesFlagAndVolume) {
 }
 
 // The demo's folders, by the volume that start-up mounts their archive on, hold every
-// file that start-up and the standing tasks read from those volumes.
+// file that start-up and the standing tasks read from those volumes; a texture may
+// come from its picture under demo/textures/<folder>/, which the build turns into it.
 TEST(DemoDataTest, EachFileReadAtStartUpIsInTheArchiveOfItsVolume) {
     const std::filesystem::path demo =
         std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "demo";
     ASSERT_TRUE(std::filesystem::is_directory(demo)) << demo;
     const std::map<int32_t, std::string> folders = {
         {0, "SYSTEM_LANG"}, {2, "GAME"}, {3, "MOVIE"}, {4, "SOUND"}, {5, "STORY"}};
-    for (const auto& [volume, folder] : folders)
-        EXPECT_FALSE(std::filesystem::is_empty(demo / folder)) << folder;
+    auto holds = [&](const std::string& folder, const std::string& path) {
+        std::filesystem::path picture = demo / "textures" / folder / path;
+        picture.replace_extension(".png");
+        return std::filesystem::is_regular_file(demo / folder / path) ||
+               (picture.extension() == ".png" && path.ends_with(".tid") && std::filesystem::is_regular_file(picture));
+    };
+    for (const auto& [volume, folder] : folders) {
+        const bool sources = std::filesystem::is_directory(demo / folder) && !std::filesystem::is_empty(demo / folder);
+        const bool pictures = std::filesystem::is_directory(demo / "textures" / folder);
+        EXPECT_TRUE(sources || pictures) << folder;
+    }
     std::vector<std::pair<int32_t, std::string>> reads = {
         {0, "/window/icon01.tid"},
         {2, "/OnMemory/CommonLayout1.tid"},
@@ -182,8 +192,7 @@ TEST(DemoDataTest, EachFileReadAtStartUpIsInTheArchiveOfItsVolume) {
             reads.emplace_back(0, archives.fonts[i].path);
     }
     for (const auto& [volume, path] : reads)
-        EXPECT_TRUE(std::filesystem::is_regular_file(demo / folders.at(volume) / path.substr(1)))
-            << volume << " " << path;
+        EXPECT_TRUE(holds(folders.at(volume), path.substr(1))) << volume << " " << path;
 }
 
 // --- The whole start-up, frame by frame ------------------------------------------

@@ -1,8 +1,7 @@
 #include "SystemLayer/highend/zel/LayerNodes.h"
 
-#include "ApplicationLayer/Win32/stubs/PrimitiveRendererStub.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/Scene.h"
-#include "SystemLayer/highend/zel/stubs/PrimReplayStub.h"
 
 CZelLayerNodeBase::CZelLayerNodeBase(const char* name) {
     SetName(name);

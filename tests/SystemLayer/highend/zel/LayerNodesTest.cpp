@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SceneTestNodes.h"
 #include "SystemLayer/highend/zel/ClipRect.h"
 #include "SystemLayer/highend/zel/LightNode.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/ShadowScene.h"
 #include "support/RecordingGraphicsDevice.h"
 
@@ -18,13 +18,28 @@ namespace {
 using namespace scenetest;
 using Calls = std::vector<std::string>;
 
-// Each replay checks that the top of the matrix stack is the node's own transform.
+// The replayed commands note their layer, and check that the top of the matrix stack
+// is the replaying node's own transform.
+Calls gReplayed;
 Matrix44 gExpectedTop;
-int gCallsOutsidePush = 0;
-void NoteTop(const char*) {
+int gReplaysOutsidePush = 0;
+void NoteReplay(void* payload) {
+    gReplayed.push_back("layer " + std::to_string(*static_cast<int32_t*>(payload)));
     Matrix44 top;
     gfxGetMatrixStack()->CopyTop(&top);
-    if (std::memcmp(&top, &gExpectedTop, sizeof top) != 0) ++gCallsOutsidePush;
+    if (std::memcmp(&top, &gExpectedTop, sizeof top) != 0) ++gReplaysOutsidePush;
+}
+
+// One noting command in each of the five layers.
+void RecordEveryLayer() {
+    PrimResetFrame();
+    PrimBeginFrame();
+    for (int32_t layer = 0; layer < static_cast<int32_t>(kPrimLayerCount); ++layer) {
+        PrimSetMode(layer >= 3, layer);
+        auto* payload = static_cast<int32_t*>(PrimCommandAlloc(NoteReplay, sizeof(int32_t), alignof(int32_t)));
+        ASSERT_NE(payload, nullptr);
+        *payload = layer;
+    }
 }
 
 class LayerNodeTest : public ::testing::Test {
@@ -35,21 +50,21 @@ protected:
         camera_ = MakeCamera();
         ASSERT_TRUE(scene_ && camera_);
         scene_->SetCurrentCamera(camera_);
-        StubRecordCalls(true);
-        StubClearCalls();
+        ASSERT_TRUE(gPrimContext || PrimInit(1u << 16, 1u << 16, 1u << 16));
+        RecordEveryLayer();
+        gReplayed.clear();
+        Matrix44Identity(&gExpectedTop);
     }
     void TearDown() override {
-        StubSetCallHook(nullptr);
-        StubRecordCalls(false);
         CCameraNode::Destroy(&camera_);
         DestroyScene(scene_);
     }
     // The calls of one render of the scene in the pass.
     Calls RenderInPass(int32_t pass) {
-        StubClearCalls();
+        gReplayed.clear();
         scene_->SetPass(pass);
         scene_->Render();
-        return StubCalls();
+        return gReplayed;
     }
 
     velmora::test::RecordingGraphicsDevice device_;
@@ -67,14 +82,12 @@ TEST_F(LayerNodeTest, EachNodeReplaysItsLayersInItsPassesInsideItsPush) {
         Calls pass0, pass1;
     };
     const Case cases[] = {
-        {&background, "Zel3DBGNode", {"gptFlush", "PrimReplayLayer 0", "PrimReplayLayer 1"}, {}},
-        {&model, "Zel3DNode", {}, {"PrimReplayLayer 2"}},
-        {&overlay, "Zel2DNode", {"PrimReplayLayer 3", "PrimReplayLayer 4"}, {"PrimReplayLayer 3", "PrimReplayLayer 4"}},
+        {&background, "Zel3DBGNode", {"layer 0", "layer 1"}, {}},
+        {&model, "Zel3DNode", {}, {"layer 2"}},
+        {&overlay, "Zel2DNode", {"layer 3", "layer 4"}, {"layer 3", "layer 4"}},
     };
     const Matrix44 at = Translation(0, 0, 500);  // far outside the frustum: always in view all the same
-    Matrix44Identity(&gExpectedTop);
-    Matrix44Mul(&gExpectedTop, &gExpectedTop, &at);
-    StubSetCallHook(NoteTop);
+    gExpectedTop = at;
     for (const Case& c : cases) {
         EXPECT_STREQ(c.node->GetName(), c.name);
         c.node->SetLocalMatrix(&at, nullptr);
@@ -83,7 +96,7 @@ TEST_F(LayerNodeTest, EachNodeReplaysItsLayersInItsPassesInsideItsPush) {
         EXPECT_EQ(RenderInPass(1), c.pass1) << c.name;
         scene_->RemoveNode(c.node);
     }
-    EXPECT_EQ(gCallsOutsidePush, 0);
+    EXPECT_EQ(gReplaysOutsidePush, 0);
 }
 
 TEST_F(LayerNodeTest, LayerNodesNeitherUpdateNorPrepareTheirChildren) {
@@ -110,13 +123,12 @@ TEST_F(LayerNodeTest, ShadowSceneDrawsNothingWithoutAnEnabledLight) {
 
     EXPECT_FALSE(shadow->RenderScene(nullptr));
     EXPECT_FALSE(shadow->RenderScene(scene_));
-    EXPECT_TRUE(StubCalls().empty());
+    EXPECT_TRUE(gReplayed.empty());
 
     light->SetEnabled(true);
     scene_->SetCurrentCamera(nullptr);
     EXPECT_TRUE(shadow->RenderScene(scene_));
-    EXPECT_EQ(StubCalls(), (Calls{"gptFlush", "PrimReplayLayer 0", "PrimReplayLayer 1"}))
-        << "the background layers in pass 0";
+    EXPECT_EQ(gReplayed, (Calls{"layer 0", "layer 1"})) << "the background layers in pass 0";
     EXPECT_EQ(scene_->GetCurrentCamera(), nullptr) << "the previous camera, null, comes back";
 
     scene_->SetCurrentCamera(camera_);
