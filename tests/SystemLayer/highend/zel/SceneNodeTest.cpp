@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,28 +80,26 @@ TEST_F(SceneTest, DrawingLeavesTheMatrixStackWhereItWas) {
 TEST_F(SceneTest, SortingByDepthIsStableGreatestFirstAndNeverSwapsANaN) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
-        std::vector<float> depths;
-        Log order;
+        std::vector<float> depths;  // of the children named "0", "1", ... in that order
+        Log sorted;
     };
     const Case cases[] = {
-        {{1, 3, 2}, {"0", "1", "2"}},
+        {{1, 3, 2}, {"1", "2", "0"}},
         {{2, 2, 2}, {"0", "1", "2"}},
         {{nan, 5}, {"0", "1"}},
     };
-    const Log expected[] = {{"1", "2", "0"}, {"0", "1", "2"}, {"0", "1"}};
-    for (size_t c = 0; c < std::size(cases); ++c) {
+    for (const Case& c : cases) {
         CSceneNodeBase parent;
-        std::vector<CountingNode*> nodes;
-        for (size_t i = 0; i < cases[c].depths.size(); ++i) {
-            nodes.push_back(new CountingNode(&log_, cases[c].order[i].c_str()));
-            nodes.back()->SetDepthForTest(cases[c].depths[i]);
-            parent.AddChild(nodes.back());
+        std::vector<std::unique_ptr<CountingNode>> nodes;
+        for (size_t i = 0; i < c.depths.size(); ++i) {
+            nodes.push_back(std::make_unique<CountingNode>(&log_, std::to_string(i).c_str()));
+            nodes.back()->SetDepthForTest(c.depths[i]);
+            parent.AddChild(nodes.back().get());
         }
         parent.SortChildrenByDepth();
         Log names;
         for (ISceneNode* child : parent.GetChildren()) names.push_back(static_cast<CountingNode*>(child)->GetName());
-        EXPECT_EQ(names, expected[c]) << "case " << c;
-        for (CountingNode* node : nodes) delete node;
+        EXPECT_EQ(names, c.sorted);
     }
 }
 
