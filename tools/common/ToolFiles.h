@@ -17,6 +17,14 @@ inline bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data) {
     return !in.bad();
 }
 
+// The whole file as text; false when it cannot be read.
+inline bool ReadWholeFile(const std::string& path, std::string* data) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
 // Writes through a temporary file renamed into place, so a failed run never
 // leaves a half-written file under the name.
 inline bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& data) {

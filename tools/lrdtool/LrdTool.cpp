@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/ToolFiles.h"
 #include "lrd/LrdWriter.h"
+
 
 namespace {
 
@@ -23,12 +25,6 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-bool ReadFile(const std::string& path, std::string* data) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 }  // namespace
 
@@ -37,7 +33,7 @@ int main(int argc, char** argv) {
     const std::string first = argv[1];
     std::string input;
     const std::string inputPath = first == "--list" ? argv[2] : first;
-    if (!ReadFile(inputPath, &input)) return Fail("cannot read " + inputPath);
+    if (!ReadWholeFile(inputPath, &input)) return Fail("cannot read " + inputPath);
     try {
         if (first == "--list") {
             const std::string text = lrd::List(reinterpret_cast<const uint8_t*>(input.data()), input.size());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ToolFiles.h"
 #include "stcm2/Stcm2Assembler.h"
 
 namespace {
@@ -26,12 +27,6 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-bool ReadFile(const std::string& path, std::string* data) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 // Writes beside the target and renames, so a failed run never leaves half an image.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
@@ -50,7 +45,7 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--list") == 0) {
         std::string image, listing, error;
-        if (!ReadFile(argv[2], &image)) return Fail(std::string("cannot read ") + argv[2]);
+        if (!ReadWholeFile(argv[2], &image)) return Fail(std::string("cannot read ") + argv[2]);
         if (!stcm2::ListImage(reinterpret_cast<const uint8_t*>(image.data()), image.size(), &listing, &error))
             return Fail(std::string(argv[2]) + ": " + error);
         std::fputs(listing.c_str(), stdout);
@@ -59,7 +54,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[2], "-o") == 0) {
         std::string source, error;
         std::vector<uint8_t> image;
-        if (!ReadFile(argv[1], &source)) return Fail(std::string("cannot read ") + argv[1]);
+        if (!ReadWholeFile(argv[1], &source)) return Fail(std::string("cannot read ") + argv[1]);
         if (!stcm2::Assemble(source, &image, &error)) return Fail(std::string(argv[1]) + ": " + error);
         if (!WriteFile(argv[3], image)) return Fail(std::string("cannot write ") + argv[3]);
         return 0;
