@@ -5,7 +5,7 @@
 
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowTextMarkup.h"
-#include "SystemLayer/highend/zel/window/stubs/WindowTextLayoutStub.h"
+#include "SystemLayer/highend/zel/window/WindowTextLayout.h"
 
 namespace {
 

@@ -40,7 +40,8 @@ WindowTextState Fresh() {
 
 // Runs the tag at text (the bytes after "#") and answers what follows it.
 std::string Tag(WindowTextState* s, const char* text) {
-    return wndTextDispatchTag(text, nullptr, s);
+    static WindowRecord window{};
+    return wndTextDispatchTag(text, &window, s);
 }
 
 void TagsBody() {
