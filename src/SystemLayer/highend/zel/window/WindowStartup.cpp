@@ -5,7 +5,7 @@
 
 #include "SystemLayer/highend/zel/LibAmas.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
-#include "SystemLayer/highend/zel/window/stubs/WindowTextTagsStub.h"
+#include "SystemLayer/highend/zel/window/WindowTextTags.h"
 
 namespace {
 

@@ -1,3 +1,0 @@
-#include "SystemLayer/highend/zel/window/stubs/WindowTextTagsStub.h"
-
-void InitTextTags() {}
