@@ -61,6 +61,17 @@ inline std::vector<uint8_t> TextLike(size_t size, uint32_t seed = 1) {
     return out;
 }
 
+// A small deterministic random source for damage runs.
+struct XorShift {
+    uint32_t state;
+    uint32_t operator()() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+};
+
 // Noise: bytes that do not compress.
 inline std::vector<uint8_t> Noise(size_t size, uint32_t seed = 7) {
     std::vector<uint8_t> out(size);

@@ -21,6 +21,7 @@
 #include "ApplicationLayer/Win32/TimeFPS.h"
 #include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/MessageManager.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
@@ -223,7 +224,6 @@ const Calls kStartup = {
     "fsoInit",
     "wndWorkSize",
     "wndInit",
-    "sclInit",
     "lrlInit",
 };
 
@@ -298,7 +298,6 @@ TEST_F(AppMainTest, FailingFatalStepEndsStartUpSilently) {
                                             "mmInitialize",
                                             "fsoInit",
                                             "wndInit",
-                                            "sclInit",
                                             "lrlInit"};
     for (const auto& step : fatal) {
         const ChildRun run = RunChild({.failing = {step}});
@@ -319,6 +318,14 @@ TEST_F(AppMainTest, TaskManagerThatCannotBeMadeEndsStartUp) {
     EXPECT_TRUE(Has(run.calls, "UtilMovieLoadResolution"));
     EXPECT_FALSE(Has(run.calls, "note: message queue of 1024"));
     EXPECT_FALSE(Has(run.calls, "HIDInitialize"));
+    EXPECT_FALSE(Has(run.calls, "SteamShutdown"));
+}
+
+TEST_F(AppMainTest, ScriptLoaderThatCannotBeMadeEndsStartUp) {
+    const ChildRun run = RunChild({.before = [] { sclInit(1, 1); }});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(Has(run.calls, "wndInit"));
+    EXPECT_FALSE(Has(run.calls, "lrlInit"));
     EXPECT_FALSE(Has(run.calls, "SteamShutdown"));
 }
 
@@ -476,7 +483,7 @@ TEST_F(AppMainTest, FatalSignalWritesTheCrashNoteAndEndsWithStatus255) {
 TEST_F(AppMainTest, EscapingExceptionAnswersMinusOne) {
     const ChildRun run = RunChild({.hook =
                                        [](const char* name) {
-                                           if (std::string(name) == "sclInit") {
+                                           if (std::string(name) == "lrlInit") {
                                                throw std::runtime_error("fault");
                                            }
                                        },

@@ -11,3 +11,27 @@ bool fsoInit(const FsoThreadParam*, uint32_t) {
 bool fsoUpdate() {
     return !StubCall("fsoUpdate");
 }
+
+// What the script loader, which start-up creates, may call: no file is found.
+uint64_t fsoGetFileSize(int32_t, const char*, uintptr_t) {
+    return 0;
+}
+bool fsoLoadFileHandleSafe(uintptr_t*, int32_t, const char*, void*, const FsoCallbackBlock*,
+                           int32_t) {
+    return false;
+}
+FsoLoadRequest* fsoLoadAbort(FsoLoadRequest*, int32_t) {
+    return nullptr;
+}
+uint64_t fsoGetLoadSize(FsoLoadRequest*) {
+    return 0;
+}
+void* fsoGetLoadBuffer(FsoLoadRequest*) {
+    return nullptr;
+}
+uintptr_t fsoGetLoadUserData(FsoLoadRequest*, int32_t) {
+    return 0;
+}
+int32_t fsoSetLoadUserData(FsoLoadRequest*, int32_t, uintptr_t) {
+    return 0;
+}

@@ -19,11 +19,8 @@ constexpr const char* kTableNames[kDbTableCount] = {
     "dbExChapter",       "dbStartScript",   "dbRecordCharaInfo",  "dbDlcScript",
 };
 
-// User words of a table load.
-enum : int32_t {
-    kUserSlot = 0,    // the table's slot; 0 once the core is gone
-    kUserOrphan = 1,  // the buffer, handed to the load when the core went away first
-};
+// User word of a table load: the table's slot; 0 once the core is gone.
+enum : int32_t { kUserSlot = 0 };
 // Load parameters.
 enum : int32_t {
     kParamSize = 0,
@@ -49,9 +46,7 @@ uint32_t TableLoaded(void* buffer, FsoLoadRequest* request) {
     auto* slot = reinterpret_cast<DbTableSlot*>(fsoGetLoadUserData(request, kUserSlot));
     if (slot == nullptr) {
         // The core was destroyed while this load was in flight; its buffer is ours.
-        void* orphan = reinterpret_cast<void*>(fsoGetLoadUserData(request, kUserOrphan));
-        if (orphan != nullptr) MemoryAreas::FreeResource(orphan);
-        fsoSetLoadUserData(request, kUserOrphan, 0);
+        MemoryAreas::FreeResource(fsoGetLoadBuffer(request));
         return 1;
     }
     const uint32_t table = static_cast<uint32_t>(slot - gCore->tables);
@@ -108,7 +103,6 @@ void AbortPendingLoad(DbTableSlot* slot) {
     if (slot->request == 0) return;
     auto* request = reinterpret_cast<FsoLoadRequest*>(slot->request);
     fsoSetLoadUserData(request, kUserSlot, 0);
-    fsoSetLoadUserData(request, kUserOrphan, reinterpret_cast<uintptr_t>(slot->buffer));
     slot->buffer = nullptr;
     fsoLoadAbort(request, 1);
     slot->request = 0;

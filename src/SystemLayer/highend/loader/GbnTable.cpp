@@ -50,12 +50,17 @@ GbnFooter ReadFooter(ByteReader footer, bool big) {
     return out;
 }
 
-// The records, the field table and the pool start all lie before the footer, and
+// The records, the field table and the pool start all lie before the footer, the
+// field table lies apart from the records (which the conversion rewrites), and
 // every field fits the stride with a width the table allows.
 bool LayoutFits(const GbnFooter& footer, uint64_t body, const std::vector<GbnField>& fields) {
     uint64_t records = 0;
     if (!CheckedMul(footer.recordCount, footer.recordSize, &records)) return false;
     if (!RangeFits(footer.firstRecord, records, body)) return false;
+    const uint64_t table = uint64_t{footer.fieldCount} * kGbnFieldEntrySize;
+    if (records != 0 && table != 0 && footer.fieldTable < footer.firstRecord + records &&
+        footer.firstRecord < footer.fieldTable + table)
+        return false;
     if (footer.stringPool > body) return false;
     const uint32_t element = footer.elementSize;
     if (element != 1 && element != 2 && element != 4 && element != 8) return false;

@@ -6,8 +6,8 @@
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
 #include "ApplicationLayer/Win32/stubs/PadStateStub.h"
 #include "ApplicationLayer/Win32/stubs/PrimitiveRendererStub.h"
-#include "ApplicationLayer/Win32/stubs/ScriptLoaderStub.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
+#include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "support/FileServiceFixtures.h"
 #include "support/GbnFixtures.h"
 #include "support/PackFixtures.h"
 
@@ -24,10 +23,6 @@ std::string EntryScripts(int count) {
 class DataBaseCoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const int32_t heaps = MemoryAreas::Initialize();
-        ASSERT_GE(heaps, 0);
-        InitializeProcessLocks();
-        ASSERT_TRUE(InitThreadFactory());
         std::vector<uint8_t> damaged = testgbn::Table("record 8\nfield u16 0\nfield text 4\nrow 1 \"x\"\n");
         damaged[4] = 0x70;  // the string's offset now points past the file
         testpack::WritePack(
@@ -40,9 +35,7 @@ protected:
              {"database/dbReferFlag.gbin", damaged}});
         testpack::WritePack(folder_ / "DLC",
                             {{"database/dbEntryScript.gbin", testgbn::Table(EntryScripts(3))}});
-        LkFsSetManualWorker(true);
-        const FsoThreadParam param = {{172, 0, 155, 0}};
-        ASSERT_TRUE(fsoInit(&param, 0));
+        ASSERT_TRUE(testfso::StartFileService());
         ASSERT_TRUE(fsoEntryArchive(0, (folder_ / "SYSTEM.cpk").c_str(), 0, 0, 0));
         ASSERT_TRUE(fsoEntryArchive(7, (folder_ / "DLC.cpk").c_str(), 0, 0, 0));
         freeBytes_ = MemoryAreas::ResourceHeap()->GetFreeBytes();
@@ -52,15 +45,10 @@ protected:
         Frames(2);
         // Every table buffer, the list and the core went back to the heap.
         EXPECT_EQ(MemoryAreas::ResourceHeap()->GetFreeBytes(), freeBytes_);
-        fsoShutdown();
-        LkFsSetManualWorker(false);
+        testfso::StopFileService();
     }
     void Frames(int count) {
-        for (int frame = 0; frame < count; ++frame) {
-            for (int pass = 0; pass < 100 && LkFsRunWorkerPass(); ++pass) {
-            }
-            fsoUpdate();
-        }
+        for (int frame = 0; frame < count; ++frame) testfso::LoadFrame();
     }
 
     testpack::TempFolder folder_;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/FuzzEntryPoints.h"
+#include "FuzzTarget.h"
 #include "support/GbnFixtures.h"
 #include "support/PackFixtures.h"
 
@@ -117,6 +117,8 @@ TEST(GbnTableTest, DamagedTablesAreRefusedAndLeftUntouched) {
          [&](std::vector<uint8_t>* f) { put(f, footer + kGbnFooterFieldCount, 0xFFFF); }},
         {"pool past the footer",
          [&](std::vector<uint8_t>* f) { put(f, footer + kGbnFooterStringPool, footer + 1); }},
+        {"field table over the records",
+         [&](std::vector<uint8_t>* f) { put(f, footer + kGbnFooterFieldTable, 24); }},
         {"field beyond the stride",
          [&](std::vector<uint8_t>* f) { (*f)[fieldTable + 2 * 4 + 3] = 9; }},
         {"string offset past the end", [&](std::vector<uint8_t>* f) { put(f, 4, 0x7FFFFFF0); }},
@@ -145,15 +147,9 @@ TEST(GbnTableTest, DamagedTablesAreRefusedAndLeftUntouched) {
 // field table, and random bytes; none may crash, overrun or hang.
 TEST(GbnTableTest, DamagedCopiesNeverCrash) {
     const std::vector<uint8_t> good = testgbn::Table(kVoices, true);
-    uint32_t state = 12345;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
+    testpack::XorShift next{12345};
     for (size_t length = 0; length <= good.size(); ++length)
-        FuzzGbnTable(good.data(), length);
+        LLVMFuzzerTestOneInput(good.data(), length);
     for (int round = 0; round < 4000; ++round) {
         std::vector<uint8_t> file = good;
         const int flips = 1 + static_cast<int>(next() % 4);
@@ -164,12 +160,12 @@ TEST(GbnTableTest, DamagedCopiesNeverCrash) {
                                              : 36 + next() % 12;
             file[at] = static_cast<uint8_t>(next());
         }
-        FuzzGbnTable(file.data(), file.size());
+        LLVMFuzzerTestOneInput(file.data(), file.size());
     }
     for (int round = 0; round < 500; ++round) {
         std::vector<uint8_t> noise = testpack::Noise(64 + next() % 256, next());
         std::memcpy(noise.data() + noise.size() - 64, "GBN", 3);
-        FuzzGbnTable(noise.data(), noise.size());
+        LLVMFuzzerTestOneInput(noise.data(), noise.size());
     }
 }
 

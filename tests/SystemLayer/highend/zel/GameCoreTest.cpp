@@ -157,16 +157,15 @@ TEST_F(GameCoreTest, AFrameWalksThePhasesWithTheirLayersAndBeginPrimDrawFirst) {
     Calls order;
     for (const std::string& call : calls)
         if (call.rfind("PrimSetMode", 0) == 0 || call.rfind("Zel", 0) == 0 ||
-            call.rfind("wnd", 0) == 0 || call.rfind("mm", 0) == 0 || call == "ScriptLoader" ||
-            call == "LumenreelLoader")
+            call.rfind("wnd", 0) == 0 || call.rfind("mm", 0) == 0 || call == "LumenreelLoader")
             order.push_back(call);
     const Calls expected = {
-        "wndBroadcastTick", "LumenreelLoader", "ScriptLoader",    "ZelCoreStart",
-        "wndExecAll",       "PrimSetMode 0 1", "PrimSetMode 1 0", "ZelExecBG",
-        "PrimSetMode 0 2",  "PrimSetMode 0 2", "ZelExecBegin3D",  "ZelExec3D",
-        "PrimSetMode 1 3",  "PrimSetMode 1 3", "ZelExec2D",       "ZelCoreEnd",
-        "PrimSetMode 1 -1", "wndDrawAll",      "PrimSetMode 1 4", "ZelExecWinFront",
-        "ZelCoreSound",     "mmUpdateSound",   "mmUpdateMOVIE",   "mmDoWork",
+        "wndBroadcastTick", "LumenreelLoader", "ZelCoreStart",    "wndExecAll",
+        "PrimSetMode 0 1",  "PrimSetMode 1 0", "ZelExecBG",       "PrimSetMode 0 2",
+        "PrimSetMode 0 2",  "ZelExecBegin3D",  "ZelExec3D",       "PrimSetMode 1 3",
+        "PrimSetMode 1 3",  "ZelExec2D",       "ZelCoreEnd",      "PrimSetMode 1 -1",
+        "wndDrawAll",       "PrimSetMode 1 4", "ZelExecWinFront", "ZelCoreSound",
+        "mmUpdateSound",    "mmUpdateMOVIE",   "mmDoWork",
     };
     EXPECT_EQ(order, expected);
 }

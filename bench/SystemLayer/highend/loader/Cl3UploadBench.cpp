@@ -1,0 +1,109 @@
+// The upload of a realistic container (a script, a frame animation, 32 textures of
+// which 16 share one name, 64 links) against reading the same container through
+// the pack reader.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "SystemLayer/highend/loader/Cl3Upload.h"
+#include "SystemLayer/highend/loader/PackArchive.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "SystemLayer/highend/zel/stubs/AnimationStub.h"
+#include "SystemLayer/highend/zel/stubs/ScriptVmStub.h"
+#include "cl3/Cl3Writer.h"
+#include "pack/PackWriter.h"
+
+namespace {
+
+constexpr uint32_t kTextures = 32;
+
+std::vector<uint8_t> Noise(size_t size, const char* magic, uint32_t seed) {
+    std::vector<uint8_t> data(size);
+    for (auto& byte : data) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(seed >> 24);
+    }
+    std::memcpy(data.data(), magic, std::strlen(magic));
+    return data;
+}
+
+std::vector<uint8_t> RealisticContainer() {
+    cl3::Container container;
+    // Files 0 and 1: the script and the animation, each linking 32 textures.
+    container.files.push_back({"scene.stcm2", Noise(64 * 1024, "STCM2", 1), {}});
+    container.files.push_back({"effect.lrd", Noise(32 + kTextures * kLrdResourceSize, "LRD", 2), {}});
+    for (uint32_t i = 0; i < kTextures; ++i) {
+        const std::string name = i < 16 ? "face.tid" : "part" + std::to_string(i) + ".tid";
+        container.files.push_back({name, Noise(16 * 1024, "TID", 10 + i), {}});
+        container.files[0].links.push_back({2 + i, static_cast<int32_t>(i)});
+        container.files[1].links.push_back({2 + i, static_cast<int32_t>(i)});
+    }
+    std::vector<uint8_t> image;
+    std::string error;
+    if (!cl3::BuildContainer(container, &image, &error)) std::abort();
+    return image;
+}
+
+void Prepare() {
+    static const bool ready = [] {
+        InitializeProcessLocks();
+        return MemoryAreas::Initialize() == 0;
+    }();
+    if (!ready) std::abort();
+    StubSetScriptLinkTable(64, kTextures);
+    StubSetLrdTextureSection(32, kTextures);
+}
+
+void BM_UploadRealisticContainer(benchmark::State& state) {
+    Prepare();
+    const std::vector<uint8_t> image = RealisticContainer();
+    for (auto _ : state) {
+        Cl3Upload* upload = CreateCl3Upload(image.data(), image.size(), 5, nullptr);
+        if (upload == nullptr || upload->main != 0) state.SkipWithError("upload failed");
+        benchmark::DoNotOptimize(upload);
+        Cl3UploadRelease(upload);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.size()));
+}
+BENCHMARK(BM_UploadRealisticContainer)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadContainerFromPack(benchmark::State& state, pack::Coding coding) {
+    Prepare();
+    const std::vector<uint8_t> image = RealisticContainer();
+    char folder[] = "/tmp/velmora-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr) std::abort();
+    const std::string base = std::string(folder) + "/STORY";
+    pack::Image packed;
+    std::string error;
+    pack::Options options;
+    options.coding = coding;
+    if (!pack::BuildPack({{"scene.cl3", image}}, options, &packed, &error) ||
+        !pack::WritePack(base, packed, &error))
+        std::abort();
+    std::vector<uint8_t> buffer(image.size());
+    for (auto _ : state) {
+        CPackArchiveHandle archive;
+        uint32_t file = 0, got = 0;
+        if (!archive.Open(base.c_str()) || !archive.OpenFile("scene.cl3", &file) ||
+            !archive.ReadFile(file, buffer.data(), static_cast<uint32_t>(buffer.size()), &got) ||
+            got != image.size())
+            state.SkipWithError("read failed");
+        archive.CloseFile(file);
+        archive.Close();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.size()));
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK_CAPTURE(BM_ReadContainerFromPack, raw, pack::Coding::Raw)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ReadContainerFromPack, huffman, pack::Coding::Huffman)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
