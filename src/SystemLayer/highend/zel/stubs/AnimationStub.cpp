@@ -15,14 +15,7 @@ struct Table {
     uint32_t count;
 };
 Table gLrdTextures = {};
-Table gMaTextures = {};
 uint32_t gTiTextureTable = 0;
-
-const uint8_t* Entry(const uint8_t* image, size_t size, Table table, uint32_t n, size_t entry) {
-    if (n >= table.count) return nullptr;
-    const uint64_t at = table.offset + uint64_t{n} * entry;
-    return RangeFits(at, entry, size) ? image + at : nullptr;
-}
 
 }  // namespace
 
@@ -66,10 +59,6 @@ const uint8_t* TI_GetTextureTable(const uint8_t* image, size_t size) {
                                                                         : nullptr;
 }
 
-const uint8_t* MA_GetTextureEntry(const uint8_t* image, size_t size, uint32_t n) {
-    return Entry(image, size, gMaTextures, n, kMaTextureSize);
-}
-
 void StubSetLrdTextureSection(uint32_t offset, uint32_t count) {
     gLrdTextures = {offset, count};
 }
@@ -78,12 +67,7 @@ void StubSetTiTextureTable(uint32_t offset) {
     gTiTextureTable = offset;
 }
 
-void StubSetMaTextureTable(uint32_t offset, uint32_t count) {
-    gMaTextures = {offset, count};
-}
-
 void StubResetAnimationTables() {
     gLrdTextures = {};
-    gMaTextures = {};
     gTiTextureTable = 0;
 }

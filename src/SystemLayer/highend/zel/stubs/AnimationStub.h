@@ -1,6 +1,6 @@
 // Stand-in for the animation libraries until they land: the checks and accessors
-// that the container upload calls on frame-animation (LRD), layout (TIB/TIL) and
-// picture-animation (MA) images, and the frame-animation file work. Each call that
+// that the container upload calls on frame-animation (LRD) and layout (TIB/TIL)
+// images, and the frame-animation file work. Each call that
 // does work is recorded. Tests place the texture tables where they like.
 #pragma once
 
@@ -25,8 +25,6 @@ constexpr size_t kTiTextureName = 512;
 constexpr size_t kTiTextureNameSize = 140;
 constexpr size_t kTiTextureHandle = 652;
 constexpr size_t kTiTextureCount = 20;  // the layout image's word with the count
-constexpr size_t kMaTextureSize = 780;
-constexpr size_t kMaTextureHandle = 648;
 
 // 0 when the data begins with "LRD", non-zero otherwise.
 int32_t LrdCheckMagic(const void* data, size_t size);
@@ -40,11 +38,8 @@ void LumenreelInitFileWork(LrpSystem* system, LR_FileWork* work, uint8_t* image,
 // The layout's texture table (780-byte entries, the count in its word at byte 20),
 // or null outside the image.
 const uint8_t* TI_GetTextureTable(const uint8_t* image, size_t size);
-// The n-th 780-byte texture entry of a picture animation, or null past the count.
-const uint8_t* MA_GetTextureEntry(const uint8_t* image, size_t size, uint32_t n);
 
 // Test helpers: where the tables stand in every image of their kind.
 void StubSetLrdTextureSection(uint32_t offset, uint32_t count);
 void StubSetTiTextureTable(uint32_t offset);
-void StubSetMaTextureTable(uint32_t offset, uint32_t count);
 void StubResetAnimationTables();
