@@ -12,13 +12,13 @@
 #include "SystemLayer/highend/zel/stubs/AnimationStub.h"
 #include "SystemLayer/highend/zel/stubs/ScriptVmStub.h"
 #include "cl3/Cl3Writer.h"
+#include "ma/MaWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Named memory for the scripts and sound banks; made once (an existing set of
     // heaps is kept).
     static const int32_t heaps = MemoryAreas::Initialize();
     (void)heaps;
-    StubSetMaTextureTable(16, 2);
     StubSetLrdTextureSection(32, 1);
     StubSetScriptLinkTable(64, 2);
     StubSetTiTextureTable(64);
@@ -52,11 +52,13 @@ void VelmoraFuzzSeeds(FuzzSeedList* seeds) {
     std::memcpy(layout.data() + 64 + kTiTextureName, "bg.tid", 6);
     std::vector<uint8_t> mesh = magic("ZKN2", 600);
     mesh[568] = 2;
+    ma::File picture;
+    picture.textures = {{"face", 16, 16}, {"eyes", 16, 16}};
     cl3::Container container;
     container.files = {
         {"scene.stcm2", magic("STCM2", 256), {{1, 0}, {4, 1}, {1, -1}}},
         {"bg.tid", magic("TID", 64), {}},
-        {"anim.ma", magic("MA", 16 + 2 * kMaTextureSize), {{1, 1}}},
+        {"anim.ma", ma::Build(picture), {{1, 1}}},
         {"fx.lrd", magic("LRD", 32 + kLrdResourceSize), {{1, 0}}},
         {"ui.tib", layout, {{1, 0}}},
         {"m.zkn", mesh, {{1, 0}}},

@@ -622,11 +622,7 @@ private:
         MaGroup group;
         MaReadGroup(image_, header_, g, &group);
         TextPrint(out_, "group %s", RecordName(image_, group.offset, 32, "group", g).c_str());
-        if (group.textureIndex < textures_.size()) {
-            TextPrint(out_, " texture %s", textures_[group.textureIndex].c_str());
-        } else {
-            TextPrint(out_, " texture %" PRIu32, group.textureIndex);  // a disabled group's, unchecked
-        }
+        TextPrint(out_, " texture %s", TextureRef(group.textureIndex).c_str());
         out_ += group.disabled != 0 ? " disabled\n" : "\n";
         for (uint32_t p = 0; p < group.partCount; ++p) {
             MaPart part;
@@ -655,18 +651,18 @@ private:
         }
         for (uint32_t i = 0; i < part.quadCount; ++i) {
             MaQuad quad;
-            MaReadQuad(image_, part, i, &quad);
+            if (!MaReadQuad(image_, part, i, &quad)) throw Error("a quad outside the image");
             TextPrint(out_, "quad %u %u %u %u\n", quad.corners[0], quad.corners[1], quad.corners[2], quad.corners[3]);
         }
         for (uint32_t i = 0; i < part.linkCount; ++i) {
             MaLink link;
-            MaReadLink(image_, part, i, &link);
+            if (!MaReadLink(image_, part, i, &link)) throw Error("a link outside the image");
             TextPrint(out_, "link %" PRIu32 " %" PRIu32 "\n", link.a, link.b);
         }
         for (uint32_t m = 0; m < part.motionCount; ++m) ListMotion(part, m);
         for (uint32_t i = 0; i < part.variantCount; ++i) {
             MaVariant variant;
-            MaReadVariant(image_, part, i, &variant);
+            if (!MaReadVariant(image_, part, i, &variant)) throw Error("a variant outside the image");
             TextPrint(out_, "variant %" PRIu32 " data %" PRIu32 "\n", variant.id, variant.dataOffset);
         }
         ListForceTable(part);
@@ -678,11 +674,11 @@ private:
 
     void ListMotion(const MaPart& part, uint32_t m) {
         MaMotion motion;
-        MaReadMotion(image_, part, m, &motion);
+        if (!MaReadMotion(image_, part, m, &motion)) throw Error("a motion outside the image");
         out_ += "motion\n";
         for (uint32_t c = 0; c < motion.channelCount; ++c) {
             MaChannel channel;
-            MaReadChannel(image_, motion, c, &channel);
+            if (!MaReadChannel(image_, motion, c, &channel)) throw Error("a channel outside the image");
             if (channel.target < 3) {
                 TextPrint(out_, "channel %s\n", kTargetNames[channel.target]);
             } else {
@@ -690,7 +686,7 @@ private:
             }
             for (uint32_t f = 0; f < channel.frameCount; ++f) {
                 MaFrame frame;
-                MaReadFrame(image_, channel, f, &frame);
+                if (!MaReadFrame(image_, channel, f, &frame)) throw Error("a frame outside the image");
                 TextPrint(out_, "frame %" PRIu32, frame.duration);
                 for (float value : frame.values) out_ += " " + FloatText(value);
                 if (frame.flags & kMaFrameInterpolate) out_ += " interpolate";
@@ -707,7 +703,7 @@ private:
         out_ += "forcetable\n";
         for (uint32_t e = 0; e < table.entryCount; ++e) {
             MaForceGroup group;
-            MaReadForceGroup(image_, table, e, &group);
+            if (!MaReadForceGroup(image_, table, e, &group)) throw Error("a force group outside the image");
             out_ += "forcegroup";
             if (group.flags != 0) TextPrint(out_, " flags 0x%" PRIx32, group.flags);
             ListIndices(group.vertexListOffset, group.vertexCount);
@@ -786,20 +782,26 @@ private:
                 out_ += " points";
                 for (uint32_t v = 0; v < vertices; ++v) {
                     float point[2];
-                    MaReadShapePoint(set, key, v, point);
+                    if (!MaReadShapePoint(set, key, v, point)) throw Error("a shape outside the image");
                     out_ += " " + FloatText(point[0]) + " " + FloatText(point[1]);
                 }
             } else if (layer) {
                 uint32_t pair[2];
-                MaReadLayerPair(set, key, pair);
+                if (!MaReadLayerPair(set, key, pair)) throw Error("a layer switch outside the image");
                 if (key.userWord != 1) TextPrint(out_, " word %" PRIu32, key.userWord);
-                TextPrint(out_, " textures %s %s", textures_[pair[0]].c_str(), textures_[pair[1]].c_str());
+                TextPrint(out_, " textures %s %s", TextureRef(pair[0]).c_str(), TextureRef(pair[1]).c_str());
             } else {
                 if (key.userWord != 0) TextPrint(out_, " word %" PRIu32, key.userWord);
                 if (key.userOffset != 0) TextPrint(out_, " offset %" PRIu32, key.userOffset);
             }
             out_ += "\n";
         }
+    }
+
+    // A texture by its name; by its number when a disabled group, which the check does not
+    // read, names one past the table.
+    std::string TextureRef(uint32_t index) const {
+        return index < textures_.size() ? textures_[index] : std::to_string(index);
     }
 
     MaImage image_;
