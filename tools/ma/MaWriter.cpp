@@ -15,8 +15,6 @@ constexpr size_t kPartSize = 520;
 constexpr size_t kNameField = 32;
 constexpr size_t kTextureNameField = 256;
 constexpr size_t kAlignment = 16;
-constexpr int32_t kShapeTrack = 4;
-constexpr int32_t kLayerTrack = 5;
 
 uint32_t Offset(const ByteWriter& w) {
     return static_cast<uint32_t>(w.size());
