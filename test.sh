@@ -2,9 +2,23 @@
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer in build-test/ and
 # runs every CTest suite; GL suites run under Xvfb when there is no display.
 # Extra arguments go to ctest (for example: ./test.sh -L tasks).
+# ./test.sh --tsan builds build-tsan/ with ThreadSanitizer instead and runs the
+# suites of the threaded file path (the file service, the file middleware and
+# the pack reader with its threaded Huffman decoder),
+# or the ones the extra arguments select.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
+if [ "${1:-}" = "--tsan" ]; then
+  shift
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_TSAN=ON \
+    -DVELMORA_WERROR=ON -DVELMORA_TESTS=ON >/dev/null
+  cmake --build build-tsan --target test_fileservice test_filemw test_pack
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+  cd build-tsan
+  [ $# -gt 0 ] || set -- -L "fileservice|filemw|pack"
+  exec ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"
+fi
 build=build-test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON -DVELMORA_TESTS=ON >/dev/null
@@ -31,11 +45,18 @@ status=0
 if [ -n "$(ctest -N -L serial -LE gl "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
   "${run[@]}" -j 1 -L serial -LE gl "$@" || status=1
 fi
-if [ -n "$(ctest -N -L gl "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
+# GL suites run on the display, or under Xvfb when there is none.
+on_display() {
   if [ -n "${DISPLAY:-}" ]; then
-    "${run[@]}" -L gl "$@" || status=1
+    "$@"
   else
-    xvfb-run -a -s "-screen 0 1920x1080x24" "${run[@]}" -L gl "$@" || status=1
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
   fi
+}
+if [ -n "$(ctest -N -L gl "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
+  on_display "${run[@]}" -L gl -LE serial "$@" || status=1
+fi
+if [ -n "$(ctest -N -L glserial "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
+  on_display "${run[@]}" -j 1 -L glserial "$@" || status=1
 fi
 exit $status

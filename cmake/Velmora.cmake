@@ -19,10 +19,12 @@ endfunction()
 # velmora_add_test(<label> <source>... [LIBS <lib>...] [GL] [SERIAL]): one GoogleTest
 # executable per module, its tests discovered into CTest under the module's label
 # (and the label "gl" for suites that need a GL context, or any window: they run
-# under Xvfb when there is no display). GL is a keyword wherever it stands, also
+# under Xvfb when there is no display). Every suite runs with SDL's dummy audio
+# driver; the suites that measure what was played choose the disk driver themselves. GL is a keyword wherever it stands, also
 # after LIBS; the GL library itself comes with the platform library (OpenGL::GL).
-# SERIAL adds the label "serial": such suites play in real time (sound through the
-# audio device) and test.sh runs them one at a time, away from the parallel load.
+# SERIAL adds the label "serial" ("glserial" with GL): such suites play in real time
+# (sound through the audio device) and test.sh runs them one at a time, away from
+# the parallel load.
 function(velmora_add_test label)
   cmake_parse_arguments(ARG "GL;SERIAL" "NAME" "LIBS" ${ARGN})
   set(name ${ARG_NAME})
@@ -36,7 +38,9 @@ function(velmora_add_test label)
   if(ARG_GL)
     list(APPEND labels gl)
   endif()
-  if(ARG_SERIAL)
+  if(ARG_SERIAL AND ARG_GL)
+    list(APPEND labels glserial)
+  elseif(ARG_SERIAL)
     list(APPEND labels serial)
   endif()
   gtest_discover_tests(${target}
@@ -47,7 +51,8 @@ function(velmora_add_test label)
   set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
   file(WRITE ${label_script}
     "if(${target}_TESTS)\n"
-    "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\"\n"
+    "    ENVIRONMENT SDL_AUDIODRIVER=dummy)\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()

@@ -1,8 +1,11 @@
 // The CL3 container reader and upload: the input is a whole container. It is
 // brought to little-endian on a copy, its files are read through the accessors,
-// and the whole upload (every handler and the link pass, over the stand-ins'
-// tables) is made and released again.
+// and the whole upload (every handler and the link pass: into the tables of the
+// script and frame-animation readers, and the stand-ins' layout and picture-animation
+// tables) is made and released again. The seeds' script and frame animation come
+// from their writers.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "FuzzTarget.h"
@@ -10,17 +13,16 @@
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/stubs/AnimationStub.h"
-#include "SystemLayer/highend/zel/stubs/ScriptVmStub.h"
 #include "cl3/Cl3Writer.h"
 #include "ma/MaWriter.h"
+#include "lrd/LrdWriter.h"
+#include "stcm2/Stcm2Writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Named memory for the scripts and sound banks; made once (an existing set of
     // heaps is kept).
     static const int32_t heaps = MemoryAreas::Initialize();
     (void)heaps;
-    StubSetLrdTextureSection(32, 1);
-    StubSetScriptLinkTable(64, 2);
     StubSetTiTextureTable(64);
 
     std::vector<uint8_t> image(data, data + size);
@@ -52,14 +54,25 @@ void VelmoraFuzzSeeds(FuzzSeedList* seeds) {
     std::memcpy(layout.data() + 64 + kTiTextureName, "bg.tid", 6);
     std::vector<uint8_t> mesh = magic("ZKN2", 600);
     mesh[568] = 2;
+    stcm2::Program program;
+    program.linkCount = 2;
+    program.Export("main");
+    program.Action(0, {});
+    std::vector<uint8_t> script;
+    std::string error;
+    if (!program.Build(&script, &error)) return;
+    lrd::File animation;
+    animation.animations.push_back({"root", 3, 0, 0, 0, {}});
+    animation.resources.push_back({"bg", "bg.tid", 1, 0});
+    const std::vector<uint8_t> lumenreel = lrd::Build(animation);
     ma::File picture;
     picture.textures = {{"face", 16, 16}, {"eyes", 16, 16}};
     cl3::Container container;
     container.files = {
-        {"scene.stcm2", magic("STCM2", 256), {{1, 0}, {4, 1}, {1, -1}}},
+        {"scene.stcm2", script, {{1, 0}, {4, 1}, {1, -1}}},
         {"bg.tid", magic("TID", 64), {}},
         {"anim.ma", ma::Build(picture), {{1, 1}}},
-        {"fx.lrd", magic("LRD", 32 + kLrdResourceSize), {{1, 0}}},
+        {"fx.lrd", lumenreel, {{1, 0}}},
         {"ui.tib", layout, {{1, 0}}},
         {"m.zkn", mesh, {{1, 0}}},
         {"se.acb", magic("", 32), {}},

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 void VelmoraFuzzSeeds(FuzzSeedList* seeds) {
     const std::u16string names[] = {u"VelmoraMiro.ini", u"save/slot01.sav", u"\u65e5\u672c.sav",
-                                    u"../outside", u"a/./b", u"\u00e9t\u00e9"};
+                                    u"../outside",      u"a/./b",           u"\u00e9t\u00e9"};
     for (const std::u16string& name : names) {
         std::vector<uint8_t> bytes;
         for (char16_t unit : name) {

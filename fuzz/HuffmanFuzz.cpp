@@ -7,8 +7,8 @@
 
 #include "FuzzTarget.h"
 #include "SystemLayer/highend/loader/Huffman.h"
-#include "pack/PackWriter.h"
 #include "common/ByteWriter.h"
+#include "pack/PackWriter.h"
 
 namespace {
 
@@ -18,10 +18,10 @@ constexpr uint32_t kOutputCap = 1 << 16;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
-    const uint32_t count = std::min<uint32_t>(
-        static_cast<uint32_t>(data[0] | data[1] << 8 | data[2] << 16 |
-                              static_cast<uint32_t>(data[3]) << 24),
-        kOutputCap);
+    const uint32_t count =
+        std::min<uint32_t>(static_cast<uint32_t>(data[0] | data[1] << 8 | data[2] << 16 |
+                                                 static_cast<uint32_t>(data[3]) << 24),
+                           kOutputCap);
     static std::vector<uint8_t> output(kOutputCap);
     CHuffman single;
     single.Decode(data + 4, size - 4, output.data(), count, count);

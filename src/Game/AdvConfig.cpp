@@ -5,7 +5,7 @@
 #include "Game/AdvSave.h"
 #include "Game/AdvStateSnapshot.h"
 #include "Game/stubs/AdvInputStub.h"
-#include "SystemLayer/highend/zel/stubs/MultimediaVolumeStub.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "ApplicationLayer/Win32/AppMain.h"
 #include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/stubs/ModelRuntimeStub.h"
-#include "ApplicationLayer/Win32/stubs/NovelCoreStub.h"
-#include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
+#include "Game/stubs/AdvGameInitStub.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/GameCore.h"
@@ -119,6 +119,7 @@ void ReportMissingArchive(const char* name) {
     std::snprintf(text, sizeof(text), "Could not open %s.", name ? name : "a required archive");
     char16_t wide[sizeof(text)];
     if (!Utf8ToUtf16(wide, sizeof(wide), text)) wide[0] = u'\0';
+    SetMessageBoxQuitStatus(1);  // a quit signal while the box is up ends it as the box does
     MessageBoxW(nullptr, wide, kAppTitle, MB_OK | MB_ICONERROR);
     AppRequestExit(1);
 }

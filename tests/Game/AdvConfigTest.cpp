@@ -8,9 +8,10 @@
 
 #include "AdvSaveTestEngine.h"
 #include "Game/stubs/AdvInputStub.h"
-#include "SystemLayer/highend/zel/stubs/MultimediaVolumeStub.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "advsave/AdvSaveWriter.h"
 #include "support/ChildProcess.h"
+#include "support/TestHeap.h"
 
 namespace {
 
@@ -103,12 +104,15 @@ TEST_F(ConfigTest, SkipSpeedFollowsTheSkipMode) {
     }
 }
 
-// The value of the last recorded call of a stub that records "<name> <value>".
-std::string LastValue(const std::string& name) {
-    std::string value = "(none)";
-    for (const std::string& call : StubCalls())
-        if (call.rfind(name + " ", 0) == 0) value = call.substr(name.size() + 1);
-    return value;
+// The multimedia manager the levels go to, made once for the suite (its sound engine
+// finds no banks here and stays silent).
+void EnsureMultimediaManager() {
+    static TestHeap heapA(kAmasKindHandles, 4 << 20, 256), heapB(kAmasKindHandles, 4 << 20, 256);
+    static const bool made = [] {
+        MmHeapPair heaps = {&heapA.heap, &heapB.heap};
+        return mmInitialize(&heaps, nullptr);
+    }();
+    ASSERT_TRUE(made);
 }
 
 TEST_F(ConfigTest, ApplyPushesLevelsAndKeyBindings) {
@@ -122,12 +126,13 @@ TEST_F(ConfigTest, ApplyPushesLevelsAndKeyBindings) {
     ASSERT_TRUE(AdvSaveSetConfigByte(file, kAdvConfigMovieVolume, 25));
     ASSERT_TRUE(advSaveAcceptSystemData(file.data(), file.size()));
     EXPECT_EQ(advConfigGetBgmVolume(), 120u);
+    EnsureMultimediaManager();
     advConfigApply();
-    EXPECT_EQ(LastValue("mmSetBGMVolume"), "1.00");
-    EXPECT_EQ(LastValue("mmSetSEVolume"), "0.50");
-    EXPECT_EQ(LastValue("mmSetVOICEVolume"), "1.00");
-    EXPECT_EQ(LastValue("mmSetMOVIEVolume"), "0.25");
-    EXPECT_EQ(LastValue("mmSetBGMDuckDepth"), "0.50");
+    EXPECT_FLOAT_EQ(mmGetBGMVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(mmGetSEVolume(), 0.5f);
+    EXPECT_FLOAT_EQ(mmGetVOICEVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(mmGetMOVIEVolume(), 0.25f * 0.75f);  // the manager keeps movies at 3/4
+    EXPECT_FLOAT_EQ(mmGetDuckLevel(), 0.5f);
     const AdvKeyBinding* table = advKeyBindGetTable();
     ASSERT_NE(table, nullptr);
     struct Expected {

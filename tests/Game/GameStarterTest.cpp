@@ -13,11 +13,12 @@
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "ApplicationLayer/Win32/ThreadFactory.h"
-#include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "Game/Framework.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "platform/win32/Win32Dialog.h"
 #include "support/ChildProcess.h"
@@ -194,6 +195,7 @@ struct StartOptions {
     bool waitForThread = false;  // let the archive thread finish before the first frame
     bool threads = true;
     int maxFrames = 5000;  // a cap for a start-up that never ends; runs stop far sooner
+    Lines truncated;       // archives whose index is cut to 40 bytes
 };
 
 int gHoldLeft = 0;
@@ -210,6 +212,8 @@ void HoldFree(void* buffer) {
 }
 // Queues the held load while GameSystemInitialize queues its own.
 void HoldWhileSystemLoads(const char* name) {
+    // The pad is set up before the primitive renderer.
+    if (std::string(name) == "gptInit" && MkPadGetState(0) != nullptr) StubCall("pad ready");
     if (gHoldLeft == 0 || std::string(name) != "wndLoadTexture 0 2 /OnMemory/CommonLayout1.tid")
         return;
     FsoCallbackBlock block = {};
@@ -244,6 +248,8 @@ bool ThreadIsLive(uint32_t id) {
 std::string RunStartUp(const StartOptions& options) {
     testpack::TempFolder folder;
     WriteArchives(folder, options.archives, options.fonts);
+    for (const std::string& name : options.truncated)
+        std::filesystem::resize_file(folder / ("data/" + name + ".cpk"), 40);
     if (chdir(folder.path().c_str()) != 0 || !StartServices(options.threads)) return "setup";
     SlSetLanguage(4);
     SetMessageBoxHook(RecordBox, nullptr);
@@ -358,8 +364,8 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
     EXPECT_EQ(Values(report, "root"), (Lines{"gtfWork 1", "gtfRender -1"}));
 
     // The framework's start, then the game system's loads, wait and start of the game.
-    const Lines order = {"MkPadInitialize",
-                         "gptInit",
+    const Lines order = {"gptInit",
+                         "pad ready",
                          "Ism2Global",
                          "wndLoadTexture 0 2 /OnMemory/CommonLayout1.tid",
                          "wndLoadTexture 1 0 /window/icon01.tid",
@@ -407,20 +413,26 @@ TEST(GameStarterTest, StartUpCompletesWithoutTheDownloadableContentArchive) {
     EXPECT_EQ(Value(report, "quit"), "no");
 }
 
-TEST(GameStarterTest, AMissingRequiredArchiveIsNamedAndEndsTheGame) {
-    const testchild::Result run = testchild::Run([] {
-        StartOptions options;
-        options.archives = {"SYSTEM_LANG", "STORY", "GAME", "MOVIE"};
-        return RunStartUp(options);
-    });
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    const Lines report = testchild::Lines(run.output);
-    EXPECT_EQ(Value(report, "box"),
-              "Could not open data/SOUND.cpk. | " + std::to_string(MB_OK | MB_ICONERROR));
-    EXPECT_EQ(Value(report, "quit"), "yes");
-    EXPECT_EQ(Value(report, "joined"), "yes");
-    EXPECT_EQ(Value(report, "window"), "0");
-    EXPECT_EQ(Value(report, "part"), "0");
+// A required archive that is not there, or whose index is refused (cut to 40
+// bytes), is named in the message and ends the game.
+TEST(GameStarterTest, AMissingOrDamagedRequiredArchiveIsNamedAndEndsTheGame) {
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "missing");
+        const testchild::Result run = testchild::Run([damaged] {
+            StartOptions options;
+            if (damaged) options.truncated = {"SOUND"};
+            else options.archives = {"SYSTEM_LANG", "STORY", "GAME", "MOVIE"};
+            return RunStartUp(options);
+        });
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const Lines report = testchild::Lines(run.output);
+        EXPECT_EQ(Value(report, "box"),
+                  "Could not open data/SOUND.cpk. | " + std::to_string(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(Value(report, "quit"), "yes");
+        EXPECT_EQ(Value(report, "joined"), "yes");
+        EXPECT_EQ(Value(report, "window"), "0");
+        EXPECT_EQ(Value(report, "part"), "0");
+    }
 }
 
 TEST(GameStarterTest, AThreadThatCannotStartEndsGameStarterAtItsCreation) {

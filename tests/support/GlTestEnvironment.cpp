@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/LibWin.h"
+#include "SystemLayer/highend/zel/MatrixStack.h"
 #include "platform/win32/Win32Resource.h"
 
 namespace velmora::test {
@@ -15,6 +17,15 @@ bool EnsureGlContext() {
     static const bool ready = [] {
         libWinSetAppParams(GetModuleHandleW(nullptr), "", SW_HIDE, 101, u"velmora GL tests");
         return libWinInitialize(1920.0f, 1080.0f, 1920.0f, 1080.0f);
+    }();
+    return ready;
+}
+
+bool EnsureGraphicsDevice() {
+    static const bool ready = [] {
+        if (!EnsureGlContext() || !gfxCreateGpuMemLock() || !gfxCreateGraphicsDevice()) return false;
+        const DisplayDesc display = {1920, 1080, 1920, 1080, 3, 6, 0x10002, 0};
+        return gfxInitializeDevice(&display) && gfxCreateMatrixStack();
     }();
     return ready;
 }

@@ -17,6 +17,11 @@ namespace velmora::test {
 // installed).
 bool EnsureGlContext();
 
+// The context and, on it, the graphics device and the matrix stack as start-up makes
+// them (1920x1080, no multisampling), brought up once per test binary and never
+// destroyed; the facade then reaches the real device.
+bool EnsureGraphicsDevice();
+
 class GlTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(EnsureGlContext()) << "no OpenGL context"; }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "SystemLayer/highend/zel/ByteReader.h"
 #include "pack/PackWriter.h"
 
 namespace testpack {
@@ -92,6 +93,13 @@ inline void WriteFile(const std::string& path, const std::vector<uint8_t>& data)
               static_cast<std::streamsize>(data.size()));
 }
 
+// A UTF-8 path in code page 932, as the game's reader takes it; empty when it does
+// not convert.
+inline std::string ToCp932(const std::string& utf8) {
+    std::string out;
+    return pack::HostNameToCp932(utf8, &out) ? out : std::string();
+}
+
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
@@ -109,8 +117,7 @@ inline pack::Image WritePack(const std::string& base, const std::vector<pack::So
 }
 
 inline uint32_t GetU32(const std::vector<uint8_t>& data, size_t at) {
-    return static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
-           static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
+    return ByteReader(data.data(), data.size()).u32At(at);
 }
 
 inline void PutU32(std::vector<uint8_t>* data, size_t at, uint32_t value) {

@@ -13,7 +13,7 @@
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
 #include "ApplicationLayer/Win32/ThreadFactory.h"
-#include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "save/SaveWriter.h"
 #include "support/FakeRemoteStorage.h"
 

@@ -13,7 +13,7 @@ namespace {
 // The demo's character builds from its description into an image the game accepts, with
 // the body plate that the drawing compares with its texture free of bones and physics.
 TEST(MaTool, TheDemoCharacterBuildsAndIsAccepted) {
-    std::ifstream in(std::string(VELMORA_PROJECT_DIR) + "/demo/characters/1/chara.txt");
+    std::ifstream in(std::string(VELMORA_PROJECT_DIR) + "/demo/containers/GAME/ADV/CHARA/1/chara.ma.txt");
     ASSERT_TRUE(in);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const ma::File file = ma::Parse(text);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,6 +80,78 @@ TEST(PackTool, RefusesBadAndDuplicateNames) {
         EXPECT_EQ(pack::NormalizeEntryName(n.name), n.stored) << n.name;
     EXPECT_TRUE(pack::BuildPack({}, {}, &image, &error)) << error;
     EXPECT_EQ(image.volumes.size(), 1u);
+}
+
+// Host names at the tool's edge: UTF-8 becomes code page 932, code page 932 bytes
+// stay, anything else is refused.
+TEST(PackTool, HostNamesBecomeCodePage932) {
+    InitializeProcessLocks();
+    const struct {
+        const char* host;
+        const char* stored;  // null: refused
+    } cases[] = {
+        {"script/a.txt", "script/a.txt"},
+        {"\xE3\x82\xBB\xE3\x83\xBC\xE3\x83\x96/a.txt", "\x83\x5A\x81\x5B\x83\x75/a.txt"},
+        {"\x83\x5A\x81\x5B\x83\x75/a.txt", "\x83\x5A\x81\x5B\x83\x75/a.txt"},  // not UTF-8
+        {"caf\xC3\xA9.txt", nullptr},  // UTF-8 the code page cannot hold
+        {"\xFF\xFE.txt", nullptr},     // neither
+    };
+    for (const auto& c : cases) {
+        std::string stored = "untouched";
+        EXPECT_EQ(pack::HostNameToCp932(c.host, &stored), c.stored != nullptr) << c.host;
+        if (c.stored) {
+            EXPECT_EQ(stored, c.stored) << c.host;
+        }
+    }
+    EXPECT_EQ(pack::Cp932ToUtf8("\x83\x5A\x81\x5B\x83\x75\\a.txt"),
+              "\xE3\x82\xBB\xE3\x83\xBC\xE3\x83\x96\\a.txt");
+    EXPECT_EQ(pack::Cp932ToUtf8("\xFF"), "\xFF");
+}
+
+// The tool itself, on a folder whose names (and whose own path) are UTF-8: the game
+// finds the entries under their code-page-932 names, list prints UTF-8, extract
+// takes either form, and a name that fits neither is refused by name.
+TEST(PackTool, UnicodeFolderRoundTripsThroughTheTool) {
+    InitializeProcessLocks();
+    testpack::TempFolder folder;
+    const std::string save = "\xE3\x82\xBB\xE3\x83\xBC\xE3\x83\x96";  // katakana "se-bu"
+    const std::string tree = folder / (save + "/tree");
+    testpack::WriteFile(tree + "/" + save + "/a.txt", testpack::Bytes("se-bu a"));
+    const std::string base = folder / (save + "/GAME");
+    auto run = [&](const std::string& arguments) {
+        const std::string command = std::string(VELMORA_PACKTOOL) + " " + arguments + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string output;
+        char buffer[512];
+        while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        const int status = pipe ? pclose(pipe) : -1;
+        return std::make_pair(status, output);
+    };
+    auto [packed, packOutput] = run("pack '" + base + "' '" + tree + "'");
+    ASSERT_EQ(packed, 0) << packOutput;
+
+    const std::string cp932Base = testpack::ToCp932(base);
+    CPackArchiveHandle archive;
+    ASSERT_TRUE(archive.Open(cp932Base.c_str()));
+    uint32_t file = 0;
+    EXPECT_TRUE(archive.OpenFile("\x83\x5A\x81\x5B\x83\x75/a.txt", &file));
+
+    auto [listed, listing] = run("list '" + base + "'");
+    EXPECT_EQ(listed, 0);
+    EXPECT_NE(listing.find(save + "\\a.txt"), std::string::npos) << listing;
+    for (const std::string& entry :
+         {save + "/a.txt", std::string("\x83\x5A\x81\x5B\x83\x75/a.txt")}) {
+        const std::string out = folder / "out.txt";
+        auto [extracted, message] = run("extract '" + base + "' '" + entry + "' '" + out + "'");
+        EXPECT_EQ(extracted, 0) << message;
+        EXPECT_EQ(testpack::ReadFile(out), testpack::Bytes("se-bu a"));
+    }
+
+    testpack::WriteFile(tree + "/bad\xFF.txt", testpack::Bytes("x"));
+    auto [refused, why] = run("pack '" + folder / "BAD" + "' '" + tree + "'");
+    EXPECT_NE(refused, 0);
+    EXPECT_NE(why.find("bad\xFF.txt"), std::string::npos) << why;
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "SystemLayer/highend/zel/Stcm2Image.h"
 #include "stcm2/Stcm2Assembler.h"
+#include "support/CommandLine.h"
 
 namespace {
 
@@ -211,7 +211,7 @@ const ErrorCase kErrors[] = {
     {".links 1\nexport main\n  100 link1\n", "line 3: link 1 is not in the link table"},
     {"a:\nexport a\n", "line 2: \"a\" is defined twice"},
     {"export aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n", "line 1: export name longer than 31 bytes"},
-    {"export main\n  jump r0\n", "line 2: unknown action \"jump\""},
+    {"export main\n  leap r0\n", "line 2: unknown action \"leap\""},
     {"export main\n  set r0, 4294967296\n", "line 2: integer does not fit 32 bits"},
     {"export main\n  set r0, $t[1.5]\n.global t int 1 0\n", "line 2: a float, text, address or link cannot be an index"},
     {"export main\n  set r0, foo\n", "line 2: unknown operand \"foo\""},
@@ -246,32 +246,22 @@ TEST(Stcm2Asm, ListerHoldsOnDamagedImages) {
     EXPECT_EQ(error, "header shorter than 48 bytes");
 }
 
-int RunTool(const std::string& command, std::string* output) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return -1;
-    output->clear();
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output->append(buffer, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(Stcm2Asm, CommandLineAssemblesListsAndReassembles) {
     char folder[] = "/tmp/stcm2asm-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string dir = folder, tool = STCM2ASM_PATH;
     std::string output;
     const std::string sample = std::string(VELMORA_PROJECT_DIR) + "/tools/stcm2/sample.s2";
-    ASSERT_EQ(RunTool(tool + " " + sample + " -o " + dir + "/a.bin", &output), 0) << output;
-    ASSERT_EQ(RunTool(tool + " --list " + dir + "/a.bin > " + dir + "/a.s2", &output), 0) << output;
-    ASSERT_EQ(RunTool(tool + " " + dir + "/a.s2 -o " + dir + "/b.bin", &output), 0) << output;
+    ASSERT_EQ(RunCommandLine(tool + " " + sample + " -o " + dir + "/a.bin", &output), 0) << output;
+    ASSERT_EQ(RunCommandLine(tool + " --list " + dir + "/a.bin > " + dir + "/a.s2", &output), 0) << output;
+    ASSERT_EQ(RunCommandLine(tool + " " + dir + "/a.s2 -o " + dir + "/b.bin", &output), 0) << output;
     EXPECT_EQ(ReadText(dir + "/a.bin"), ReadText(dir + "/b.bin"));
 
     std::ofstream(dir + "/bad.s2") << "export main\n  call nowhere\n";
-    EXPECT_EQ(RunTool(tool + " " + dir + "/bad.s2 -o " + dir + "/bad.bin", &output), 1);
+    EXPECT_EQ(RunCommandLine(tool + " " + dir + "/bad.s2 -o " + dir + "/bad.bin", &output), 1);
     EXPECT_NE(output.find("line 2: \"nowhere\" is not defined"), std::string::npos) << output;
     EXPECT_FALSE(std::ifstream(dir + "/bad.bin").good());
-    EXPECT_EQ(RunTool(tool, &output), 2);
+    EXPECT_EQ(RunCommandLine(tool, &output), 2);
     std::system(("rm -rf " + dir).c_str());
 }
 

@@ -11,29 +11,20 @@
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "SystemLayer/highend/loader/Huffman.h"
 #include "SystemLayer/highend/loader/PackArchive.h"
+#include "SystemLayer/highend/zel/ByteReader.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
+#include "common/ByteWriter.h"
 
 namespace pack {
 namespace {
 
 constexpr char kMagic[8] = {'D', 'U', '_', 'Z', 'U', 'D', 'U', 0};
-constexpr uint32_t kBucketTableOffset = 16;
 constexpr uint32_t kEntryTableOffset = 16 + 65536 * 8;
 constexpr uint32_t kIndexEntrySize = 264;
 constexpr uint32_t kNameField = 260;
 constexpr uint32_t kVolumeHeaderSize = 20;
 constexpr uint32_t kVolumeEntrySize = 288;
 constexpr uint32_t kVolumeNameField = 272;
-
-void PutU32(std::vector<uint8_t>* out, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        (*out)[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t GetU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 class BitWriter {
 public:
@@ -161,20 +152,19 @@ std::vector<uint8_t> HuffmanEncodeDivided(const uint8_t* data, size_t size, uint
     if (blockSize == 0) blockSize = 0x20000;
     const uint32_t count = static_cast<uint32_t>((size + blockSize - 1) / blockSize);
     const uint32_t dataOffset = 16 + count * 12;
-    std::vector<uint8_t> out(dataOffset, 0);
-    PutU32(&out, 4, count);
-    PutU32(&out, 8, blockSize);
-    PutU32(&out, 12, dataOffset);
+    ByteWriter out;
+    out.u32(0).u32(count).u32(blockSize).u32(dataOffset).fill(size_t{count} * 12);
     for (uint32_t b = 0; b < count; ++b) {
         const size_t from = static_cast<size_t>(b) * blockSize;
         const size_t length = std::min<size_t>(blockSize, size - from);
         const std::vector<uint8_t> coded = HuffmanEncode(data + from, length);
-        PutU32(&out, 16 + b * 12, static_cast<uint32_t>(length));
-        PutU32(&out, 16 + b * 12 + 4, static_cast<uint32_t>(coded.size()));
-        PutU32(&out, 16 + b * 12 + 8, static_cast<uint32_t>(out.size() - dataOffset));
-        out.insert(out.end(), coded.begin(), coded.end());
+        const size_t entry = 16 + size_t{b} * 12;
+        out.patchU32(entry, static_cast<uint32_t>(length));
+        out.patchU32(entry + 4, static_cast<uint32_t>(coded.size()));
+        out.patchU32(entry + 8, static_cast<uint32_t>(out.size() - dataOffset));
+        out.raw(coded);
     }
-    return out;
+    return out.take();
 }
 
 std::string NormalizeEntryName(std::string_view name) {
@@ -234,30 +224,34 @@ std::vector<uint8_t> BuildUnpackedIndex(const std::vector<IndexEntry>& entries) 
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return hashes[a] < hashes[b]; });
 
-    std::vector<uint8_t> index(kEntryTableOffset + entries.size() * kIndexEntrySize, 0);
-    std::memcpy(index.data(), kMagic, sizeof(kMagic));
+    // Entries of one bucket are contiguous: the bucket names its first and its count.
+    std::vector<uint32_t> first(65536, 0);
+    std::vector<uint32_t> count(65536, 0);
     for (size_t slot = 0; slot < order.size(); ++slot) {
-        const IndexEntry& entry = entries[order[slot]];
         const uint16_t hash = hashes[order[slot]];
-        const size_t bucket = kBucketTableOffset + static_cast<size_t>(hash) * 8;
-        if (GetU32(&index[bucket + 4]) == 0) PutU32(&index, bucket, static_cast<uint32_t>(slot));
-        PutU32(&index, bucket + 4, GetU32(&index[bucket + 4]) + 1);
-        const size_t at = kEntryTableOffset + slot * kIndexEntrySize;
-        std::memcpy(&index[at], entry.name.data(),
-                    std::min<size_t>(entry.name.size(), kNameField - 1));
-        PutU32(&index, at + kNameField, entry.fileId);
+        if (count[hash]++ == 0) first[hash] = static_cast<uint32_t>(slot);
     }
-    return index;
+    ByteWriter index;
+    index.raw(kMagic, sizeof(kMagic)).fill(8);
+    for (size_t bucket = 0; bucket < first.size(); ++bucket)
+        index.u32(first[bucket]).u32(count[bucket]);
+    for (size_t slot : order) {
+        const IndexEntry& entry = entries[slot];
+        index.fixedString(std::string_view(entry.name).substr(0, kNameField - 1), kNameField)
+            .u32(entry.fileId);
+    }
+    return index.take();
 }
 
 std::vector<uint8_t> EncodeIndexFile(const std::vector<uint8_t>& unpacked, uint32_t blockSize) {
     const std::vector<uint8_t> coded =
         HuffmanEncodeDivided(unpacked.data(), unpacked.size(), blockSize);
-    std::vector<uint8_t> file(16 + coded.size(), 0);
-    PutU32(&file, 4, static_cast<uint32_t>(coded.size()));
-    PutU32(&file, 8, static_cast<uint32_t>(unpacked.size()));
-    std::copy(coded.begin(), coded.end(), file.begin() + 16);
-    return file;
+    ByteWriter file;
+    file.u32(0)
+        .u32(static_cast<uint32_t>(coded.size()))
+        .u32(static_cast<uint32_t>(unpacked.size()));
+    file.u32(0).raw(coded);
+    return file.take();
 }
 
 bool BuildPack(const std::vector<Source>& sources, const Options& options, Image* image,
@@ -326,25 +320,25 @@ bool BuildPack(const std::vector<Source>& sources, const Options& options, Image
             return false;
         }
         const uint32_t count = static_cast<uint32_t>(end - next);
-        std::vector<uint8_t> out(kVolumeHeaderSize + static_cast<size_t>(count) * kVolumeEntrySize,
-                                 0);
-        PutU32(&out, 12, count);
-        const size_t dataStart = out.size();
+        ByteWriter out;
+        out.fill(12).u32(count).fill(4);
+        uint64_t offset = 0;
         for (uint32_t r = 0; r < count; ++r) {
             const Stored& entry = stored[next + r];
-            const std::vector<uint8_t>& bytes =
-                entry.flag == 1 ? entry.bytes : sources[entry.source].data;
-            const size_t at = kVolumeHeaderSize + static_cast<size_t>(r) * kVolumeEntrySize;
-            std::memcpy(&out[at], entry.name.data(),
-                        std::min<size_t>(entry.name.size(), kVolumeNameField - 1));
-            PutU32(&out, at + kVolumeNameField, static_cast<uint32_t>(bytes.size()));
-            PutU32(&out, at + kVolumeNameField + 4, entry.decodedSize);
-            PutU32(&out, at + kVolumeNameField + 8, entry.flag);
-            PutU32(&out, at + kVolumeNameField + 12, static_cast<uint32_t>(out.size() - dataStart));
-            out.insert(out.end(), bytes.begin(), bytes.end());
+            const size_t bytes =
+                entry.flag == 1 ? entry.bytes.size() : sources[entry.source].data.size();
+            out.fixedString(std::string_view(entry.name).substr(0, kVolumeNameField - 1),
+                            kVolumeNameField);
+            out.u32(static_cast<uint32_t>(bytes)).u32(entry.decodedSize).u32(entry.flag);
+            out.u32(static_cast<uint32_t>(offset));
+            offset += bytes;
             indexEntries.push_back({entry.name, volume << 16 | r});
         }
-        image->volumes.push_back(std::move(out));
+        for (uint32_t r = 0; r < count; ++r) {
+            const Stored& entry = stored[next + r];
+            out.raw(entry.flag == 1 ? entry.bytes : sources[entry.source].data);
+        }
+        image->volumes.push_back(out.take());
         next = end;
         if (stored.empty()) break;
     }
@@ -389,35 +383,62 @@ bool CollectFolder(const std::string& folder, std::vector<Source>* sources, std:
     return true;
 }
 
+bool HostNameToCp932(const std::string& host, std::string* cp932) {
+    std::u16string wide(host.size() + 1, u'\0');
+    const size_t wideBytes = wide.size() * sizeof(char16_t);
+    if (Utf8ToUtf16(wide.data(), wideBytes, host.c_str(), host.size() + 1)) {
+        std::string out(host.size() * 2 + 1, '\0');
+        if (!Utf16ToSjisExact(out.data(), out.size(), wide.data(), wideBytes)) return false;
+        cp932->assign(out.c_str());
+        return true;
+    }
+    if (!SjisToUtf16(wide.data(), wideBytes, host.c_str(), host.size() + 1)) return false;
+    *cp932 = host;
+    return true;
+}
+
+bool SourceNamesToCp932(std::vector<Source>* sources, std::string* error) {
+    for (Source& source : *sources) {
+        std::string name;
+        if (!HostNameToCp932(source.name, &name)) {
+            *error = "the name \"" + source.name +
+                     "\" is neither UTF-8 that code page 932 can hold nor code page 932";
+            return false;
+        }
+        source.name = name;
+    }
+    return true;
+}
+
+std::string Cp932ToUtf8(const std::string& cp932) {
+    std::u16string wide(cp932.size() + 1, u'\0');
+    const size_t wideBytes = wide.size() * sizeof(char16_t);
+    if (!SjisToUtf16(wide.data(), wideBytes, cp932.c_str(), cp932.size() + 1)) return cp932;
+    std::string out(cp932.size() * 3 + 1, '\0');
+    if (!Utf16ToUtf8(out.data(), out.size(), wide.data(), wideBytes)) return cp932;
+    return out.c_str();
+}
+
 bool ListPack(const std::string& basePath, std::vector<Listing>* entries, std::string* error) {
+    // The index is decoded by the game's own reader, with all its checks.
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(basePath + ".cpk", &file) || file.size() < 16) {
+    std::vector<uint8_t> index;
+    if (!ReadWholeFile(basePath + ".cpk", &file)) {
         *error = "cannot read " + basePath + ".cpk";
         return false;
     }
-    const uint64_t packed = GetU32(&file[4]);
-    const uint64_t unpacked = GetU32(&file[8]);
-    if (16 + packed > file.size() || unpacked < kEntryTableOffset ||
-        unpacked > (uint64_t{1} << 31)) {
-        *error = "damaged index header";
-        return false;
-    }
-    std::vector<uint8_t> index(unpacked);
-    CDivideHuffman decoder;
-    if (decoder.DecodeDivided(&file[16], packed, index.data(), index.size()) !=
-            static_cast<int64_t>(unpacked) ||
-        std::memcmp(index.data(), kMagic, sizeof(kMagic)) != 0) {
+    if (!PackDecodeIndex(file.data(), file.size(), &index)) {
         *error = "damaged index";
         return false;
     }
+    const uint64_t count = (index.size() - kEntryTableOffset) / kIndexEntrySize;
+    ByteReader table =
+        ByteReader(index.data(), index.size()).table(kEntryTableOffset, count, kIndexEntrySize);
     std::map<uint32_t, std::vector<uint8_t>> volumes;
-    const uint64_t count = (unpacked - kEntryTableOffset) / kIndexEntrySize;
     for (uint64_t i = 0; i < count; ++i) {
-        const uint8_t* at = &index[kEntryTableOffset + i * kIndexEntrySize];
         Listing listing{};
-        listing.name.assign(reinterpret_cast<const char*>(at),
-                            strnlen(reinterpret_cast<const char*>(at), kNameField));
-        listing.fileId = GetU32(at + kNameField);
+        listing.name = std::string(table.fixedString(kNameField));
+        listing.fileId = table.u32();
         const uint32_t volume = listing.fileId >> 16;
         auto found = volumes.find(volume);
         if (found == volumes.end()) {
@@ -427,17 +448,18 @@ bool ListPack(const std::string& basePath, std::vector<Listing>* entries, std::s
             if (!ReadWholeFile(basePath + suffix, &bytes)) bytes.clear();
             found = volumes.emplace(volume, std::move(bytes)).first;
         }
-        const std::vector<uint8_t>& v = found->second;
-        const uint64_t record =
-            kVolumeHeaderSize + uint64_t{listing.fileId & 0xFFFF} * kVolumeEntrySize;
-        if (v.size() < kVolumeHeaderSize || (listing.fileId & 0xFFFF) >= GetU32(&v[12]) ||
-            record + kVolumeEntrySize > v.size()) {
+        ByteReader reader(found->second.data(), found->second.size());
+        const uint32_t records = reader.u32At(12);
+        const uint32_t record = listing.fileId & 0xFFFF;
+        ByteReader fields = reader.sub(
+            kVolumeHeaderSize + uint64_t{record} * kVolumeEntrySize + kVolumeNameField, 12);
+        listing.storedSize = fields.u32();
+        listing.decodedSize = fields.u32();
+        listing.flag = fields.u32();
+        if (!fields.ok() || record >= records) {
             *error = "missing or damaged volume record for " + listing.name;
             return false;
         }
-        listing.storedSize = GetU32(&v[record + kVolumeNameField]);
-        listing.decodedSize = GetU32(&v[record + kVolumeNameField + 4]);
-        listing.flag = GetU32(&v[record + kVolumeNameField + 8]);
         entries->push_back(std::move(listing));
     }
     std::sort(entries->begin(), entries->end(),

@@ -73,6 +73,18 @@ struct Listing {
     uint32_t decodedSize;
     uint32_t flag;
 };
+// A name from the host (an entry name or a path) as the archive and the game's
+// reader take it, in code page 932: valid UTF-8 is converted; bytes that are not
+// UTF-8 but are valid code page 932 (files copied with their original byte names)
+// are kept; false for anything else, and for UTF-8 that the code page cannot hold.
+bool HostNameToCp932(const std::string& host, std::string* cp932);
+// Converts every source's name with HostNameToCp932; on failure the error names
+// the first name refused.
+bool SourceNamesToCp932(std::vector<Source>* sources, std::string* error);
+// A stored name for people to read: UTF-8, or the bytes as they are when they are
+// not code page 932.
+std::string Cp932ToUtf8(const std::string& cp932);
+
 // Reads the index and the volume records of an archive on disk.
 bool ListPack(const std::string& basePath, std::vector<Listing>* entries, std::string* error);
 // Reads one file through the engine's pack reader.

@@ -5,6 +5,9 @@
 //   packtool extract <base> <entry> <output file>
 // <base> is the archive's path without extension: data/GAME gives data/GAME.cpk
 // and data/GAME00000.pac...
+// Entry names are stored in code page 932, as the game looks them up: a host name
+// in UTF-8 is converted, one that is already code page 932 is kept, any other is
+// refused. list prints names in UTF-8; extract takes an entry in either form.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +74,7 @@ int Pack(int argc, char** argv) {
         if (at + 1 != argc) return Usage();
         if (!pack::CollectFolder(argv[at], &sources, &error)) return Fail(error);
     }
+    if (!pack::SourceNamesToCp932(&sources, &error)) return Fail(error);
     pack::Image image;
     if (!pack::BuildPack(sources, options, &image, &error) || !pack::WritePack(base, image, &error))
         return Fail(error);
@@ -84,14 +88,23 @@ int List(const std::string& base) {
     for (const pack::Listing& entry : entries)
         std::printf("%05u:%05u %10u %10u %s %s\n", entry.fileId >> 16, entry.fileId & 0xFFFF,
                     entry.decodedSize, entry.storedSize, entry.flag == 1 ? "huffman" : "raw    ",
-                    entry.name.c_str());
+                    pack::Cp932ToUtf8(entry.name).c_str());
     return 0;
 }
 
 int Extract(const std::string& base, const std::string& name, const std::string& output) {
+    // The game's reader takes code page 932 names, for the archive's path too.
+    std::string archive;
+    if (!pack::HostNameToCp932(base, &archive))
+        return Fail("the path \"" + base + "\" cannot be given in code page 932");
+    std::string entry;
+    if (!pack::HostNameToCp932(name, &entry))
+        return Fail("the entry name \"" + name + "\" is neither UTF-8 nor code page 932");
     std::vector<uint8_t> data;
     std::string error;
-    if (!pack::ExtractEntry(base, name, &data, &error)) return Fail(error);
+    if (!pack::ExtractEntry(archive, entry, &data, &error) &&
+        (entry == name || !pack::ExtractEntry(archive, name, &data, &error)))
+        return Fail(error);
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()),
               static_cast<std::streamsize>(data.size()));

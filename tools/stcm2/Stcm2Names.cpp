@@ -3,9 +3,16 @@
 namespace stcm2 {
 namespace {
 
-// Operators: destination = a op b (parameters 0, 1, 2); assignments: destination op= v.
-// A float destination ignores remainder, shifts and bit operations.
+// Built-in commands by number; operators: destination = a op b (parameters 0, 1, 2);
+// assignments: destination op= v. A float destination ignores remainder, shifts and
+// bit operations.
 constexpr OpcodeName kNames[] = {
+    // Built-in commands.
+    {"return", 0, "back to the action after the call; at depth 0 the thread ends"},
+    {"branch", 3, "branch a, c, b, @label: go on when a (c: 0 >, 1 <, 2 >=, 3 <=, 4 ==, 5 !=) b, else jump"},
+    {"loop", 5, "loop @label, counter, limit: counter + 1; go on once counter >= limit, else jump"},
+    {"jump", 6, "jump @label"},
+    // Operators.
     {"add", 0xFFFFFF00, "d = a + b"},
     {"sub", 0xFFFFFF01, "d = a - b"},
     {"mul", 0xFFFFFF02, "d = a * b"},

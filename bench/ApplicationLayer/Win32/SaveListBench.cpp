@@ -1,6 +1,7 @@
-// Opening the save list verifies 50 slots (two reads and two digests each); it is
-// compared here with plain reads of the same files, and a save's digests with the
-// whole save.
+// The save paths that must fit in a frame, each beside plain reads of the same
+// files: opening the save list and loading the newest save verify 50 slots (two
+// reads and two digests each), and the boot reads the system data on the main
+// thread. A save's digests are measured against the whole save.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,13 +17,25 @@
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "ApplicationLayer/Win32/ThreadFactory.h"
-#include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "platform/steam/SteamApi.h"
 #include "save/SaveWriter.h"
 
 namespace {
 
 constexpr size_t kImageSize = 35620;
+constexpr size_t kSystemSize = 797572;
+
+std::vector<uint8_t> gGameImage(kImageSize), gSystemImage(kSystemSize);
+const SlSaveImages kImages = {
+    [](uint32_t* size) { *size = kImageSize; return gGameImage.data(); },
+    [](uint32_t* size) { *size = kSystemSize; return gSystemImage.data(); },
+    [](const void*, size_t size) { return size == kImageSize; },
+    [](const void*, size_t size) { return size == kSystemSize; },
+    []() -> uint32_t { return 50; },
+    []() -> uint32_t { return 50; },
+    []() -> uint32_t { return 50; },
+};
 
 std::vector<uint8_t> Image(uint8_t seed) {
     std::vector<uint8_t> bytes(kImageSize);
@@ -51,6 +64,12 @@ struct Cloud {
             std::string error;
             WriteSaveSlot(folder, spec, Image(static_cast<uint8_t>(slot)), &error);
         }
+        SaveSlotSpec system;
+        system.prefix = "systemData";
+        system.slot = 0;
+        std::string error;
+        WriteSaveSlot(folder, system, std::vector<uint8_t>(kSystemSize, 7), &error);
+        SlSetSaveImages(&kImages);
     }
     ~Cloud() {
         SaveDataUtilityLockTerm();
@@ -93,6 +112,42 @@ void BM_PlainReadsOfTheSameFiles(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlainReadsOfTheSameFiles)->Unit(benchmark::kMillisecond);
+
+// Both files of a slot, read whole as a plain read would.
+void ReadPair(const char* name) {
+    for (const char* extension : {"", "slot"}) {
+        char full[96];
+        std::snprintf(full, sizeof full, "%s%s", name, extension);
+        char16_t wide[96];
+        Cp932Convert(wide, full);
+        uint8_t* bytes = nullptr;
+        int32_t read = 0;
+        CloudReadWhole(wide, &bytes, &read);
+        benchmark::DoNotOptimize(bytes);
+        delete[] bytes;
+    }
+}
+
+void BM_BootSystemDataRead(benchmark::State& state) {
+    TheCloud();
+    for (auto _ : state) benchmark::DoNotOptimize(SlSystemDataRead());
+}
+BENCHMARK(BM_BootSystemDataRead)->Unit(benchmark::kMillisecond);
+
+void BM_PlainReadOfTheSystemData(benchmark::State& state) {
+    TheCloud();
+    for (auto _ : state) ReadPair("SaveData/CN/systemData_0000.sav");
+}
+BENCHMARK(BM_PlainReadOfTheSystemData)->Unit(benchmark::kMillisecond);
+
+void BM_LoadNewestGameData(benchmark::State& state) {
+    TheCloud();
+    for (auto _ : state) {
+        SlLoadNewestGameData();
+        while (SaveDataUtilityDirect()->IsBusy()) usleep(20);
+    }
+}
+BENCHMARK(BM_LoadNewestGameData)->Unit(benchmark::kMillisecond);
 
 void BM_DigestsOfOneSave(benchmark::State& state) {
     const std::vector<uint8_t> image = Image(1);

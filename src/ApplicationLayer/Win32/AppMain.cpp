@@ -4,23 +4,24 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "ApplicationLayer/Win32/AppFramework.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/HumanInterfaceDevice.h"
+#include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/IniFile.h"
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
+#include "ApplicationLayer/Win32/SteamStartup.h"
 #include "ApplicationLayer/Win32/ThreadFactory.h"
 #include "ApplicationLayer/Win32/TimeFPS.h"
-#include "ApplicationLayer/Win32/stubs/AchievementsStub.h"
 #include "ApplicationLayer/Win32/stubs/ActorModuleStub.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
-#include "ApplicationLayer/Win32/stubs/GraphicsDeviceStub.h"
-#include "ApplicationLayer/Win32/stubs/MatrixStackStub.h"
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "ApplicationLayer/Win32/stubs/RenderEnvStub.h"
 #include "ApplicationLayer/Win32/stubs/SceneGraphStub.h"
 #include "ApplicationLayer/Win32/stubs/TexturePoolStub.h"
@@ -28,6 +29,7 @@
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
+#include "SystemLayer/highend/zel/MatrixStack.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MessageManager.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
@@ -79,6 +81,10 @@ constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
 alignas(16) char gCrashStack[64 * 1024];
 
 void OnQuitSignal(int) {
+    // No pass takes the request while a box waits for the player: end now, with
+    // the status the game would have after the box.
+    int boxStatus = 0;
+    if (MessageBoxIsUp(&boxStatus)) _exit(boxStatus);
     if (!gLoopEntered.load()) _exit(0);
     gQuitSignalled.store(true);
 }
@@ -248,7 +254,7 @@ bool AppStartup(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR commandLine, i
     const RenderTargetDesc shadowTarget = {1024, 1024, 0, 0, 0};
     if (!RenderEnvInitialize(&mainTarget, &shadowTarget)) return false;
 
-    const MmHeapPair heaps = {MemoryAreas::InterfaceHeap(), MemoryAreas::ResourceHeap()};
+    MmHeapPair heaps = {MemoryAreas::InterfaceHeap(), MemoryAreas::ResourceHeap()};
     if (!mmInitialize(&heaps, nullptr)) return false;
 
     const FsoThreadParam fileThread = {{172, 0, 155, 0}};
@@ -275,8 +281,16 @@ int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
     SECURITY_ATTRIBUTES attributes = {sizeof(SECURITY_ATTRIBUTES), &descriptor, TRUE};
     gAppInstanceMutex = CreateMutexW(&attributes, TRUE, kAppTitle);
     if (!gAppInstanceMutex) {
-        DebugPrint("The single-instance lock could not be made (error %u).\n", GetLastError());
-        return 0;
+        // Nothing can be shown yet: standard error says why the game does not start.
+        const DWORD error = GetLastError();
+        std::fprintf(stderr,
+                     error == ERROR_PATH_NOT_FOUND
+                         ? "velmoramiro: cannot start: there is no folder for the user's files "
+                           "(HOME is not set and the user has no home folder)\n"
+                         : "velmoramiro: cannot start: the single-instance lock could not be made "
+                           "(error %u)\n",
+                     static_cast<unsigned>(error));
+        return 1;
     }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         MessageBoxW(nullptr, u"The game has already been loaded.", u"Multiple load error.", MB_OK);

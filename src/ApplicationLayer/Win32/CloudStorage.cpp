@@ -1,9 +1,12 @@
 #include "ApplicationLayer/Win32/CloudStorage.h"
 
 #include <atomic>
+#include <cstdio>
 #include <new>
+#include <string>
 
 #include "ApplicationLayer/Win32/Cp932Convert.h"
+#include "SystemLayer/highend/zel/TextConvert.h"
 #include "platform/steam/SteamApi.h"
 
 namespace {
@@ -20,7 +23,20 @@ struct Target {
 Target Resolve(const char16_t* name) {
     Target target;
     ISteamRemoteStorage* storage = gRemoteStorage.load();
-    if (storage && name && Cp932Convert(target.name, name)) target.storage = storage;
+    if (!storage || !name) return target;
+    if (Cp932Convert(target.name, name)) {
+        target.storage = storage;
+        return target;
+    }
+    // Said once a call, so that a save that cannot be stored does not fail unseen.
+    const size_t units = std::char_traits<char16_t>::length(name);
+    std::string shown(units * 3 + 1, '\0');
+    if (!Utf16ToUtf8(shown.data(), shown.size(), name, (units + 1) * sizeof(char16_t)))
+        shown = "(not valid UTF-16)";
+    std::fprintf(stderr,
+                 "cloud storage: the name \"%s\" cannot be stored (too long, or not all in "
+                 "code page 932)\n",
+                 shown.c_str());
     return target;
 }
 

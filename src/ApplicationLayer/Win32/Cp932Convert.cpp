@@ -16,5 +16,5 @@ bool Cp932Convert(char* out, size_t outBytes, const char16_t* text) {
     if (!text) return false;
     size_t units = std::char_traits<char16_t>::length(text);
     CriticalSectionGuard guard(&Cp932Lock);
-    return Utf16ToSjis(out, outBytes, text, (units + 1) * sizeof(char16_t));
+    return Utf16ToSjisExact(out, outBytes, text, (units + 1) * sizeof(char16_t));
 }

@@ -13,9 +13,9 @@ constexpr size_t kCp932NarrowBytes = 512;  // bytes, terminator included
 // Code page 932 to UTF-16: false when the text is not valid code page 932 or
 // does not fit in outChars units with its terminator.
 bool Cp932Convert(char16_t* out, size_t outChars, const char* text);
-// UTF-16 to code page 932: false when the text is not valid UTF-16 or does
-// not fit in outBytes bytes with its terminator. Characters the code page
-// cannot hold become "?".
+// UTF-16 to code page 932: false when the text is not valid UTF-16, holds a
+// character the code page cannot hold (a name with "?" in its place could be
+// another file's), or does not fit in outBytes bytes with its terminator.
 bool Cp932Convert(char* out, size_t outBytes, const char16_t* text);
 
 template <size_t N>

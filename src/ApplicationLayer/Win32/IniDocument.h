@@ -16,8 +16,9 @@ class IniStoreConverter {
 public:
     explicit IniStoreConverter(bool storeIsUtf8) : utf8_(storeIsUtf8) {}
 
-    // UTF-16 units the bytes give (with a terminator when they hold one);
-    // (size_t)-1 when they are not valid text.
+    // UTF-16 units the bytes give. Reading never fails on the text: a zero byte
+    // is a line break, and in a line that is not valid text each byte that begins
+    // no character becomes "?".
     size_t SizeFromStore(const char* data, size_t bytes);
     bool ConvertFromStore(const char* data, size_t bytes, char16_t* out, size_t outChars);
     // Bytes the terminated text needs, terminator included; (size_t)-1 on failure.

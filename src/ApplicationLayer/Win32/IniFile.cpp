@@ -32,24 +32,78 @@ struct FreshDocument {
 
 // --- Store conversion -------------------------------------------------------
 
-size_t IniStoreConverter::SizeFromStore(const char* data, size_t bytes) {
+namespace {
+
+// Decodes a piece of stored text that holds no zero byte; false when it is not
+// valid text.
+bool DecodePiece(const char* data, size_t bytes, bool utf8, std::u16string* out) {
+    // Every stored byte gives at most one UTF-16 unit.
     std::u16string text(bytes + 1, u'\0');
-    if (!ConvertFromStore(data, bytes, text.data(), text.size())) return kFailed;
-    return std::char_traits<char16_t>::length(text.c_str()) + (std::memchr(data, 0, bytes) ? 1 : 0);
+    const size_t outBytes = text.size() * sizeof(char16_t);
+    if (!(utf8 ? Utf8ToUtf16(text.data(), outBytes, data, bytes)
+               : SjisToUtf16(text.data(), outBytes, data, bytes)))
+        return false;
+    out->append(text.c_str());
+    return true;
+}
+
+// A line that does not decode: each character that does is kept, each byte that
+// begins none becomes "?".
+void DecodeLeniently(const char* data, size_t bytes, bool utf8, std::u16string* out) {
+    const size_t longest = utf8 ? 4 : 2;
+    size_t at = 0;
+    while (at < bytes) {
+        // ASCII is the same in both encodings.
+        if (static_cast<unsigned char>(data[at]) < 0x80) {
+            out->push_back(static_cast<char16_t>(data[at++]));
+            continue;
+        }
+        size_t length = 1;
+        while (length <= longest && at + length <= bytes &&
+               !DecodePiece(data + at, length, utf8, out))
+            ++length;
+        if (length > longest || at + length > bytes) {
+            out->push_back(u'?');
+            length = 1;
+        }
+        at += length;
+    }
+}
+
+// The stored bytes as text. A zero byte counts as a line break, so that nothing
+// after it is lost; a line that is not valid text is decoded leniently on its own,
+// so one bad byte costs neither the keys around it nor later writes.
+std::u16string DecodeStored(const char* data, size_t bytes, bool utf8) {
+    std::string stored(data, bytes);
+    for (char& c : stored)
+        if (c == '\0') c = '\n';
+    std::u16string text;
+    if (DecodePiece(stored.data(), stored.size(), utf8, &text)) return text;
+    text.clear();
+    size_t start = 0;
+    while (start <= stored.size()) {
+        size_t end = stored.find('\n', start);
+        if (end == std::string::npos) end = stored.size();
+        if (!DecodePiece(stored.data() + start, end - start, utf8, &text))
+            DecodeLeniently(stored.data() + start, end - start, utf8, &text);
+        if (end < stored.size()) text.push_back(u'\n');
+        start = end + 1;
+    }
+    return text;
+}
+
+}  // namespace
+
+size_t IniStoreConverter::SizeFromStore(const char* data, size_t bytes) {
+    return DecodeStored(data, bytes, utf8_).size();
 }
 
 bool IniStoreConverter::ConvertFromStore(const char* data, size_t bytes, char16_t* out,
                                          size_t outChars) {
-    // Every stored byte gives at most one UTF-16 unit.
-    std::u16string text(bytes + 1, u'\0');
-    size_t outBytes = text.size() * sizeof(char16_t);
-    bool ok = utf8_ ? Utf8ToUtf16(text.data(), outBytes, data, bytes)
-                    : SjisToUtf16(text.data(), outBytes, data, bytes);
-    if (!ok) return false;
-    size_t length = std::char_traits<char16_t>::length(text.c_str());
-    if (length > outChars) return false;
-    std::memcpy(out, text.data(), length * sizeof(char16_t));
-    if (length < outChars) out[length] = 0;
+    const std::u16string text = DecodeStored(data, bytes, utf8_);
+    if (text.size() > outChars) return false;
+    std::memcpy(out, text.data(), text.size() * sizeof(char16_t));
+    if (text.size() < outChars) out[text.size()] = 0;
     return true;
 }
 

@@ -11,12 +11,12 @@
 #include <cstring>
 #include <thread>
 
+#include "ApplicationLayer/Win32/Device/HumanInterface/ImeTextInput.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
+#include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/IniFile.h"
 #include "ApplicationLayer/Win32/Win32ShaderProgram.h"
 #include "ApplicationLayer/Win32/XactCore.h"
-#include "ApplicationLayer/Win32/stubs/GraphicsStub.h"
-#include "ApplicationLayer/Win32/stubs/InputStub.h"
 #include "ApplicationLayer/Win32/stubs/MediaPauseStub.h"
 #include "platform/win32/Win32Dialog.h"
 #include "platform/win32/Win32Gl.h"
@@ -172,8 +172,11 @@ bool libWinCreateGLContext() {
     glewExperimental = GL_TRUE;
     const GLenum loaded = glewInit();
     if (loaded != GLEW_OK) {
-        std::fprintf(stderr, "velmoramiro: the OpenGL entry points could not be loaded: %s\n",
-                     reinterpret_cast<const char*>(glewGetErrorString(loaded)));
+        // Without a display the driver has no GL to offer; say so, it is the likely cause.
+        const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+        std::fprintf(stderr, "velmoramiro: the OpenGL entry points could not be loaded: %s%s\n",
+                     reinterpret_cast<const char*>(glewGetErrorString(loaded)),
+                     noDisplay ? " (there is no display: DISPLAY is not set)" : "");
         return false;
     }
     if (!GLEW_VERSION_3_3) {
@@ -380,7 +383,8 @@ void libWinSetWindowSize(float width, float height, bool centre) {
 }
 
 int32_t libWinChangeScreenMode(uint32_t mode) {
-    if (mode == gLayer.screenMode) return 0;
+    // Only the three modes exist; another value changes (and stores) nothing.
+    if (mode > kLibWinBorderless || mode == gLayer.screenMode) return 0;
     const uint32_t previous = gLayer.screenMode;
     gLayer.screenMode = mode;
     switch (mode) {
@@ -465,6 +469,13 @@ void libWinPresent() {
 
 uint32_t libWinGetFrameCount() {
     return gLayer.frameCount;
+}
+
+uint32_t libWinFramesInFlight() {
+    uint32_t count = 0;
+    for (GLsync fence : gLayer.fences)
+        count += fence != nullptr ? 1 : 0;
+    return count;
 }
 
 void libWinPumpMessages() {

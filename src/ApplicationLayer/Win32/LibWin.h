@@ -87,6 +87,8 @@ float libWinGetDisplayScale();
 // In window mode resizes the window to this client size, centred on the desktop
 // or at (0, 0); in a full-screen mode only stores the size.
 void libWinSetWindowSize(float width, float height, bool centre);
+// Switches to kLibWinWindowed, kLibWinFullScreen or kLibWinBorderless; any other
+// value is refused (nothing changes or is stored). Always 0.
 int32_t libWinChangeScreenMode(uint32_t mode);
 
 // "FullScreen", "Width" and "Height" of section "GRAPHICS".
@@ -107,6 +109,9 @@ int32_t libWinLoadShaderResource(uint32_t id, const void** data, uint32_t* size)
 // before so that at most one frame is in flight behind the one just submitted.
 void libWinPresent();
 uint32_t libWinGetFrameCount();
+// Frames presented whose drawing the driver may still be doing (fences not yet
+// waited for); libWinPresent keeps it at one.
+uint32_t libWinFramesInFlight();
 
 void libWinMemoryReport();
 

@@ -193,10 +193,17 @@ int LkFsBinder_BindCpk(LkFsBinder* binder, LkFsBinder*, const char* path, void*,
     const char* end = host + length - 4;
     if (lower != end && upper != end) return -1;
 
+    // The index is read and decoded before the binder lock is taken, so that
+    // lookups in the other archives go on meanwhile. An index that cannot be
+    // opened or is refused makes the bind fail, as a missing archive does.
+    char base[kLkFsBinderNameSize];
+    std::memcpy(base, host, length - 4);
+    base[length - 4] = 0;
+    auto pack = std::make_unique<CPackArchiveHandle>();
+    if (!pack->Open(base)) return -1;
     CriticalSectionGuard guard(&gState->binderLock);
-    std::memcpy(binder->name, host, length + 1);
-    binder->name[length - 4] = 0;
-    binder->pack->Open(binder->name);  // a missing or damaged index shows when files are looked up
+    std::memcpy(binder->name, base, length - 3);
+    binder->pack = std::move(pack);
     if (bindId != nullptr) *bindId = binder->bindId;
     DebugPrint("tbxFsBinder_BindCpk:%s\r\n", path);
     return 0;
@@ -318,6 +325,12 @@ int LkFsLoader_GetStatus(LkFsLoader* loader, int32_t* status) {
     CriticalSectionGuard guard(&gState->listLock);
     *status = loader->status;
     return 0;
+}
+
+int64_t LkFsLoader_GetLoadedBytes(LkFsLoader* loader) {
+    if (gState == nullptr || loader == nullptr) return -1;
+    CriticalSectionGuard guard(&gState->listLock);
+    return loader->loaded;
 }
 
 bool LkFsRunWorkerPass() {

@@ -54,7 +54,7 @@ struct LkFsLoader {
     void* buffer;
     int64_t bufferSize;
     int64_t readUnitSize;
-    uint32_t loaded;
+    uint32_t loaded;     // written by the worker under the list lock
     int32_t fileNumber;  // open file in the binder's pack, -1 when none
     int32_t priority;    // larger is served first
 };
@@ -92,6 +92,9 @@ int LkFsLoader_SetPriority(LkFsLoader* loader, int32_t priority);
 int LkFsLoader_SetReadUnitSize(LkFsLoader* loader, int64_t size);
 int LkFsLoader_Stop(LkFsLoader* loader);
 int LkFsLoader_GetStatus(LkFsLoader* loader, int32_t* status);
+// The bytes loaded so far, read under the list lock as the status is (the worker
+// writes them); -1 without the module or a loader.
+int64_t LkFsLoader_GetLoadedBytes(LkFsLoader* loader);
 
 // Test hooks: with a manual worker, LkFsInitialize starts no thread and the test
 // runs each pass itself; the result tells whether a loader was served.

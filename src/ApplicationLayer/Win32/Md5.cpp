@@ -3,10 +3,25 @@
 #include <openssl/evp.h>
 
 #include <cstring>
+#include <mutex>
+
+namespace {
+
+// The digest's implementation, fetched once for the whole process: fetched anew by
+// every context, worker threads would race to fill the library's cache.
+const EVP_MD* Md5Method() {
+    static std::once_flag once;
+    static EVP_MD* method = nullptr;
+    std::call_once(once, [] { method = EVP_MD_fetch(nullptr, "MD5", nullptr); });
+    return method;
+}
+
+}  // namespace
 
 void Md5Init(Md5Context* context) {
-    EVP_MD_CTX* digest = EVP_MD_CTX_new();
-    if (digest != nullptr && EVP_DigestInit_ex(digest, EVP_md5(), nullptr) != 1) {
+    const EVP_MD* method = Md5Method();
+    EVP_MD_CTX* digest = method != nullptr ? EVP_MD_CTX_new() : nullptr;
+    if (digest != nullptr && EVP_DigestInit_ex(digest, method, nullptr) != 1) {
         EVP_MD_CTX_free(digest);
         digest = nullptr;
     }

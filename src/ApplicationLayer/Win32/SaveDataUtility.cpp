@@ -3,6 +3,8 @@
 #include <pthread.h>
 
 #include <condition_variable>
+#include <iterator>
+#include <map>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -17,7 +19,7 @@
 #include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "ApplicationLayer/Win32/ThreadFactory.h"
 #include "ApplicationLayer/Win32/Cp932Convert.h"
-#include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/Format.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
@@ -618,8 +620,22 @@ void IWinSaveDataUtility::Finish() {
 
 namespace {
 
-int32_t DialogCallback(uintptr_t argument) {
-    return reinterpret_cast<IWinSaveDataUtility*>(argument)->DialogStep();
+// Dialogs whose per-frame callback is registered, by a number of their own: a
+// utility destroyed while its dialog runs leaves its callback nothing to call.
+std::map<uintptr_t, IWinSaveDataUtility*> gDialogs;
+uintptr_t gLastDialog = 0;
+
+void ForgetDialog(IWinSaveDataUtility* utility) {
+    for (auto it = gDialogs.begin(); it != gDialogs.end();)
+        it = it->second == utility ? gDialogs.erase(it) : std::next(it);
+}
+
+int32_t DialogCallback(uintptr_t dialog) {
+    const auto found = gDialogs.find(dialog);
+    if (found == gDialogs.end()) return kSystemCallbackDone;
+    const int32_t result = found->second->DialogStep();
+    if (result == kSystemCallbackDone) gDialogs.erase(dialog);
+    return result;
 }
 
 }  // namespace
@@ -640,10 +656,13 @@ int32_t IWinSaveDataUtility::StartDialog(int32_t kind, const SaveDataParam* para
     CopyRequest(param, size, data, data);
     for (int32_t i = 0; i < count; ++i)
         slots[i] = {i == 0 ? -1 : i, base == kSaveRequestSave ? &text_ : nullptr};
-    if (!AddSystemCallback(kDialogCallbackName, DialogCallback, reinterpret_cast<uintptr_t>(this))) {
+    const uintptr_t dialog = ++gLastDialog;
+    if (!AddSystemCallback(kDialogCallbackName, DialogCallback, dialog)) {
         delete[] slots;
         return -1;
     }
+    ForgetDialog(this);
+    gDialogs[dialog] = this;
     delete[] slots_;
     slots_ = slots;
     slot_ = -1;
@@ -706,8 +725,12 @@ int32_t IWinSaveDataUtility::DialogStep() {
 }
 
 IWinSaveDataUtility* SaveDataUtilityCreate() {
+    void (*free)(void*) = gDefaultAllocHooks.free;
     void* memory = LibAlloc(sizeof(IWinSaveDataUtility), 0, __LINE__, kUtilityName);
-    return memory == nullptr ? nullptr : new (memory) IWinSaveDataUtility();
+    if (memory == nullptr) return nullptr;
+    auto* utility = new (memory) IWinSaveDataUtility();
+    utility->free_ = free;
+    return utility;
 }
 
 void SaveDataUtilityDestroy(IWinSaveDataUtility* utility) {
@@ -717,8 +740,10 @@ void SaveDataUtilityDestroy(IWinSaveDataUtility* utility) {
         std::unique_lock<std::mutex> hold(gLock->mutex);
         gLock->workerEnded.wait_for(hold, std::chrono::milliseconds(10));
     }
+    ForgetDialog(utility);
+    void (*free)(void*) = utility->free_;
     utility->~IWinSaveDataUtility();
-    LibFree(utility);
+    free(utility);
 }
 
 IWinSaveDataUtility* SaveDataUtilityDirect() {
@@ -730,13 +755,13 @@ int32_t SlotVerify(const char* prefix, int32_t slot, SlotRecord* record) {
     return VerifySlot(prefix, slot, SlGetLanguage(), record, nullptr, nullptr);
 }
 
-void SaveDataUtilityLockInit() {
+void SaveDataUtilityCreateLock() {
     if (gLock != nullptr) return;
     gLock = new UtilityLock();
     gDirect = SaveDataUtilityCreate();
 }
 
-void SaveDataUtilityLockTerm() {
+void SaveDataUtilityDeleteLock() {
     if (gLock == nullptr) return;
     ReapWorkers(true);
     SaveDataUtilityDestroy(gDirect);

@@ -136,6 +136,11 @@ private:
     const void* data_ = nullptr;
     void* buffer_ = nullptr;
     bool dialogOpen_ = false;
+    // The free of the allocator that made this utility: start-up makes the direct
+    // one before the engine heaps take over the hooks.
+    void (*free_)(void*) = nullptr;
+    friend IWinSaveDataUtility* SaveDataUtilityCreate();
+    friend void SaveDataUtilityDestroy(IWinSaveDataUtility* utility);
 };
 
 // A utility from the engine-library allocator ("SaveDataUtilityIstance"); null
@@ -155,6 +160,10 @@ int32_t SlotVerify(const char* prefix, int32_t slot, SlotRecord* record);
 // shutdown). Term first waits for every running worker.
 void SaveDataUtilityLockInit();
 void SaveDataUtilityLockTerm();
+// What the two do; their own file keeps them apart, so the start-up tests can
+// stand in for the pair alone.
+void SaveDataUtilityCreateLock();
+void SaveDataUtilityDeleteLock();
 
 // The load-done flag: cleared when a load starts, raised by every load worker
 // as its last step; the system-data load waits for it.

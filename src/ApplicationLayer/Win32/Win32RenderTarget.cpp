@@ -1,8 +1,8 @@
 #include "ApplicationLayer/Win32/Win32RenderTarget.h"
 
+#include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/Win32Surface.h"
 #include "ApplicationLayer/Win32/Win32Texture.h"
-#include "ApplicationLayer/Win32/stubs/GraphicsDeviceStub.h"
 #include "SystemLayer/highend/zel/Surface.h"
 #include "SystemLayer/highend/zel/Texture.h"
 

@@ -424,11 +424,11 @@ void IWin32ShaderSet::SetVertexStream(uint32_t stream, const void* data) {
 // The first record of the semantic whose location is the name's (any, for a null name).
 CShaderParameter* IWin32ShaderSet::FindParameter(const LinkedList<CShaderParameter>& list, uint32_t semantic,
                                                  const char* name) const {
+    const GLint location = name ? glGetUniformLocation(program_, name) : -1;
+    if (name && location < 0) return nullptr;
     return list.FindFirst([&](CShaderParameter* record) {
         if (!record->entry || record->entry->id != semantic) return false;
-        if (!name) return true;
-        const GLint location = glGetUniformLocation(program_, name);
-        return location >= 0 && location == record->GetNative()->location;
+        return !name || location == record->GetNative()->location;
     });
 }
 

@@ -202,10 +202,9 @@ class IDirectInput8W {
 public:
     virtual ~IDirectInput8W() = default;
     virtual uint32_t Release() = 0;
-    virtual HRESULT CreateDevice(REFGUID instance, IDirectInputDevice8W** device,
-                                 void* outer) = 0;
-    virtual HRESULT EnumDevices(DWORD deviceClass, LPDIENUMDEVICESCALLBACKW callback,
-                                void* context, DWORD flags) = 0;
+    virtual HRESULT CreateDevice(REFGUID instance, IDirectInputDevice8W** device, void* outer) = 0;
+    virtual HRESULT EnumDevices(DWORD deviceClass, LPDIENUMDEVICESCALLBACKW callback, void* context,
+                                DWORD flags) = 0;
 };
 
 HRESULT DirectInput8Create(HINSTANCE instance, DWORD version, REFIID interfaceId, void** out,

@@ -11,8 +11,8 @@ constexpr uint32_t kDInputAxisSlots = 8;
 
 // Axis slot 0..7 of a state.
 inline LONG& DInputAxisSlot(DIJOYSTATE& state, uint32_t slot) {
-    LONG* const axes[kDInputAxisSlots] = {&state.lX,  &state.lY,  &state.lZ,
-                                          &state.lRx, &state.lRy, &state.lRz,
+    LONG* const axes[kDInputAxisSlots] = {&state.lX,           &state.lY,          &state.lZ,
+                                          &state.lRx,          &state.lRy,         &state.lRz,
                                           &state.rglSlider[0], &state.rglSlider[1]};
     return *axes[slot % kDInputAxisSlots];
 }

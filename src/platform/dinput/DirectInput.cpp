@@ -16,9 +16,11 @@ const GUID GUID_Slider = {0xA36D02E4, 0xC9F3, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0
 const GUID GUID_Button = {0xA36D02F0, 0xC9F3, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0, 0}};
 const GUID GUID_POV = {0xA36D02F2, 0xC9F3, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0, 0}};
 const GUID GUID_Key = {0x55728220, 0xD33C, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0, 0}};
-const GUID GUID_SysKeyboard = {0x6F1D2B61, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0, 0}};
+const GUID GUID_SysKeyboard = {
+    0x6F1D2B61, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0, 0}};
 const GUID GUID_SysMouse = {0x6F1D2B60, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0, 0}};
-const GUID IID_IDirectInput8W = {0xBF798031, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};
+const GUID IID_IDirectInput8W = {
+    0xBF798031, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};
 
 const DIDATAFORMAT c_dfDIKeyboard = {sizeof(DIDATAFORMAT), 256};
 const DIDATAFORMAT c_dfDIMouse = {sizeof(DIDATAFORMAT), sizeof(DIMOUSESTATE)};
@@ -93,8 +95,7 @@ public:
         return DI_OK;
     }
 
-    HRESULT EnumObjects(LPDIENUMDEVICEOBJECTSCALLBACKW callback, void* context,
-                        DWORD) override {
+    HRESULT EnumObjects(LPDIENUMDEVICEOBJECTSCALLBACKW callback, void* context, DWORD) override {
         if (!callback) return DIERR_INVALIDPARAM;
         std::vector<DIDEVICEOBJECTINSTANCEW> objects;
         switch (kind_) {
@@ -110,7 +111,8 @@ public:
                 objects.push_back(MakeObject(GUID_YAxis, 4, DIDFT_RELAXIS, 1, u"Y-axis"));
                 objects.push_back(MakeObject(GUID_ZAxis, 8, DIDFT_RELAXIS, 2, u"Wheel"));
                 for (DWORD i = 0; i < 5; ++i) {
-                    objects.push_back(MakeObject(GUID_Button, 12 + i, DIDFT_PSHBUTTON, i, u"Button"));
+                    objects.push_back(
+                        MakeObject(GUID_Button, 12 + i, DIDFT_PSHBUTTON, i, u"Button"));
                 }
                 break;
             case DeviceKind::kPad: {
@@ -204,10 +206,10 @@ public:
 
     HRESULT SetDataFormat(const DIDATAFORMAT* format) override {
         if (acquired_) return DIERR_INVALIDPARAM;
-        const bool fits = (kind_ == DeviceKind::kKeyboard && format == &c_dfDIKeyboard) ||
-                          (kind_ == DeviceKind::kMouse &&
-                           (format == &c_dfDIMouse || format == &c_dfDIMouse2)) ||
-                          (kind_ == DeviceKind::kPad && format == &c_dfDIJoystick);
+        const bool fits =
+            (kind_ == DeviceKind::kKeyboard && format == &c_dfDIKeyboard) ||
+            (kind_ == DeviceKind::kMouse && (format == &c_dfDIMouse || format == &c_dfDIMouse2)) ||
+            (kind_ == DeviceKind::kPad && format == &c_dfDIJoystick);
         if (!fits) return DIERR_INVALIDPARAM;
         format_ = format;
         return DI_OK;

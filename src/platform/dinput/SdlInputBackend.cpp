@@ -80,11 +80,16 @@ DWORD DpadValue(SDL_GameController* controller) {
 
 // The buttons of a mapped controller in the order the default pad bindings assume.
 constexpr SDL_GameControllerButton kControllerButtons[] = {
-    SDL_CONTROLLER_BUTTON_A,         SDL_CONTROLLER_BUTTON_B,
-    SDL_CONTROLLER_BUTTON_X,         SDL_CONTROLLER_BUTTON_Y,
-    SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
-    SDL_CONTROLLER_BUTTON_BACK,      SDL_CONTROLLER_BUTTON_START,
-    SDL_CONTROLLER_BUTTON_LEFTSTICK, SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+    SDL_CONTROLLER_BUTTON_A,
+    SDL_CONTROLLER_BUTTON_B,
+    SDL_CONTROLLER_BUTTON_X,
+    SDL_CONTROLLER_BUTTON_Y,
+    SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+    SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    SDL_CONTROLLER_BUTTON_BACK,
+    SDL_CONTROLLER_BUTTON_START,
+    SDL_CONTROLLER_BUTTON_LEFTSTICK,
+    SDL_CONTROLLER_BUTTON_RIGHTSTICK,
 };
 constexpr uint32_t kControllerButtonCount = std::size(kControllerButtons);
 // X, Y, Z (the triggers), Rx, Ry.
@@ -243,7 +248,8 @@ private:
             const int axes = std::clamp(SDL_JoystickNumAxes(pad.joystick), 0,
                                         static_cast<int>(kDInputAxisSlots));
             info.axes = (1u << axes) - 1;
-            info.buttons = static_cast<uint32_t>(std::clamp(SDL_JoystickNumButtons(pad.joystick), 0, 32));
+            info.buttons =
+                static_cast<uint32_t>(std::clamp(SDL_JoystickNumButtons(pad.joystick), 0, 32));
             info.hats = static_cast<uint32_t>(std::clamp(SDL_JoystickNumHats(pad.joystick), 0, 4));
         }
         return pad;
@@ -285,7 +291,8 @@ private:
             state.lRx = AxisValue(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTX));
             state.lRy = AxisValue(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTY));
             for (uint32_t i = 0; i < kControllerButtonCount; ++i) {
-                state.rgbButtons[i] = SDL_GameControllerGetButton(c, kControllerButtons[i]) ? kHeld : 0;
+                state.rgbButtons[i] =
+                    SDL_GameControllerGetButton(c, kControllerButtons[i]) ? kHeld : 0;
             }
             state.rgdwPOV[0] = DpadValue(c);
             return;
@@ -297,7 +304,8 @@ private:
             }
         }
         for (uint32_t i = 0; i < pad.info.buttons; ++i) {
-            state.rgbButtons[i] = SDL_JoystickGetButton(pad.joystick, static_cast<int>(i)) ? kHeld : 0;
+            state.rgbButtons[i] =
+                SDL_JoystickGetButton(pad.joystick, static_cast<int>(i)) ? kHeld : 0;
         }
         for (uint32_t i = 0; i < pad.info.hats; ++i) {
             state.rgdwPOV[i] = HatValue(SDL_JoystickGetHat(pad.joystick, static_cast<int>(i)));

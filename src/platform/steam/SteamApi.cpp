@@ -3,7 +3,6 @@
 #include "platform/steam/SteamApi.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 
 #include "platform/steam/SteamInternal.h"
 #include "platform/steam/SteamStandIn.h"
+#include "platform/win32/UserFolders.h"
 
 namespace {
 
@@ -51,19 +51,6 @@ std::atomic<size_t> gDumpCommentLength{0};
 bool IsRegistered(CCallbackBase* callback) {
     return std::any_of(gRegistrations.begin(), gRegistrations.end(),
                        [callback](const Registration& r) { return r.callback == callback; });
-}
-
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return home;
-    std::vector<char> buffer(16384);
-    passwd entry;
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir && found->pw_dir[0] == '/') {
-        return found->pw_dir;
-    }
-    return {};
 }
 
 class Utils final : public ISteamUtils {
@@ -115,11 +102,8 @@ size_t CopyHex32(char* out, size_t at, size_t cap, uint32_t value) {
 // --- Folders ----------------------------------------------------------------
 
 std::string SteamStandInFolder() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/') return std::string(data) + "/velmoramiro";
-    std::string home = HomeFolder();
-    if (home.empty()) return {};
-    return home + "/.local/share/velmoramiro";
+    const std::string data = UserDataFolder();
+    return data.empty() ? std::string() : data + "/velmoramiro";
 }
 
 std::string SteamStandInCloudFolder() {

@@ -1,6 +1,11 @@
 #include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "platform/win32/SdlText.h"
@@ -11,7 +16,45 @@ namespace {
 MessageBoxHook gHook = nullptr;
 void* gHookContext = nullptr;
 
+std::atomic<int> gNextQuitStatus{0};
+// The quit status while a box is up, -1 when none is.
+std::atomic<int> gBoxQuitStatus{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// In a child forked while a box is up (the box's helper): it dies with the game,
+// and takes a quit signal as an ordinary process does.
+void OnForkInChild() {
+    if (gBoxQuitStatus.load() < 0) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+}
+
+// Marks the box as up for as long as it lives.
+class BoxUp {
+public:
+    BoxUp() {
+        static std::once_flag registered;
+        std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, OnForkInChild); });
+        gBoxQuitStatus.store(gNextQuitStatus.exchange(0));
+    }
+    ~BoxUp() { gBoxQuitStatus.store(-1); }
+    BoxUp(const BoxUp&) = delete;
+    BoxUp& operator=(const BoxUp&) = delete;
+};
+
 }  // namespace
+
+void SetMessageBoxQuitStatus(int status) {
+    gNextQuitStatus.store(status < 0 ? 0 : status);
+}
+
+bool MessageBoxIsUp(int* quitStatus) {
+    const int status = gBoxQuitStatus.load();
+    if (status < 0) return false;
+    if (quitStatus) *quitStatus = status;
+    return true;
+}
 
 void SetMessageBoxHook(MessageBoxHook hook, void* context) {
     gHook = hook;
@@ -19,6 +62,7 @@ void SetMessageBoxHook(MessageBoxHook hook, void* context) {
 }
 
 int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT type) {
+    BoxUp up;
     if (gHook) return gHook(gHookContext, owner, text, caption, type);
 
     const std::string message = SdlTextFromUtf16(text);

@@ -25,3 +25,7 @@ void Win32SetCursorPosOverride(bool on, LONG x, LONG y) {
     gCursorOverridden = on;
     gCursorOverride = {x, y};
 }
+
+UINT GetDoubleClickTime() {
+    return 500;
+}

@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "platform/win32/UserFolders.h"
 #include "platform/win32/Win32Process.h"
 
 namespace {
@@ -151,16 +152,8 @@ bool Win32LockFolder(char* path, size_t size) {
         PrivateFolder(std::string(runtime) + "/velmoramiro", true)) {
         folder = std::string(runtime) + "/velmoramiro";
     } else {
-        const char* data = std::getenv("XDG_DATA_HOME");
-        const char* home = std::getenv("HOME");
-        std::string base;
-        if (data && data[0] == '/') {
-            base = data;
-        } else if (home && home[0] == '/') {
-            base = std::string(home) + "/.local/share";
-        } else {
-            return false;
-        }
+        const std::string base = UserDataFolder();
+        if (base.empty()) return false;
         folder = base + "/velmoramiro";
         MakeParents(folder);
         if (!PrivateFolder(folder, true)) return false;

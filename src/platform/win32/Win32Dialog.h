@@ -36,3 +36,11 @@ int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT 
 using MessageBoxHook = int (*)(void* context, HWND owner, const char16_t* text,
                                const char16_t* caption, UINT type);
 void SetMessageBoxHook(MessageBoxHook hook, void* context);
+
+// While a box is up the game cannot take a quit request, so a quit signal ends
+// the process at once, with the status the game would have after that box; the
+// box's helper process (SDL shows X11 boxes from a forked child) dies with it.
+// The status of the next box (default 0); it goes back to 0 when the box closes.
+void SetMessageBoxQuitStatus(int status);
+// True while a box is up, and the status then. Safe in a signal handler.
+bool MessageBoxIsUp(int* quitStatus);

@@ -25,6 +25,9 @@ HWND GetParent(HWND window);
 // pushed.
 HWND GetForegroundWindow();
 
+// The longest time between the two clicks of a double click: 500 ms, Windows' default.
+UINT GetDoubleClickTime();
+
 HKL GetKeyboardLayout(DWORD threadId);
 // MAPVK_VSC_TO_VK: the virtual key of a main-block scan code, with Num Lock off
 // (so keypad digits are the navigation keys); 0 for codes from 0x80 and others.

@@ -10,9 +10,17 @@
 #include <vector>
 
 #include "platform/win32/SdlText.h"
+#include "platform/win32/Win32Ime.h"
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32Resource.h"
 #include "platform/win32/Win32Window.h"
+
+// An input context: the one each window has.
+struct HIMC__ {
+    HWND window = nullptr;
+    DWORD conversion = IME_CMODE_NATIVE;
+    DWORD sentence = 0;
+};
 
 // The window record behind a handle.
 struct HWND__ {
@@ -28,6 +36,10 @@ struct HWND__ {
     std::u16string result;
     bool composing = false;
     bool compositionEndPending = false;
+    // The text events of one commit, joined before they are posted as one result.
+    std::u16string pendingResult;
+    HIMC__ context;
+    HIMC associated = nullptr;  // the window's context, null once taken away
 };
 
 namespace {
@@ -97,6 +109,8 @@ bool EnsureVideo() {
     if (gVideoUp) return true;
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Compositions longer than a text event holds come whole.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         SDL_Log("SDL video: %s", SDL_GetError());
         return false;
@@ -353,6 +367,14 @@ UINT VirtualKeyOf(const SDL_Keysym& key) {
     }
 }
 
+// The joined result of a commit goes out as one composition result.
+void FlushResult(HWND window) {
+    if (window->pendingResult.empty()) return;
+    window->result = window->pendingResult;
+    window->pendingResult.clear();
+    Post(window, WM_IME_COMPOSITION, 0, GCS_RESULTSTR);
+}
+
 void EndComposition(HWND window) {
     window->composing = false;
     window->compositionEndPending = false;
@@ -362,13 +384,56 @@ void EndComposition(HWND window) {
 }
 
 // Turns one SDL event into the messages the window procedure handles, if any.
-void Translate(const SDL_Event& event) {
-    // A composition that was emptied ends unless its result text follows at once.
-    if (event.type != SDL_TEXTINPUT && event.type != SDL_TEXTEDITING) {
-        for (HWND w : gWindows) {
-            if (w->compositionEndPending) EndComposition(w);
+// A commit that SDL split into several text events ends at the first other event;
+// a composition that was emptied ends unless its result text follows at once.
+void EndCommits(bool results, bool compositions) {
+    for (HWND w : gWindows) {
+        if (results && !w->pendingResult.empty()) {
+            FlushResult(w);
+            EndComposition(w);
         }
+        if (compositions && w->compositionEndPending) EndComposition(w);
     }
+}
+
+// The cursor SDL gives in code points as UTF-16 units, never between the two
+// halves of a surrogate pair.
+int CursorInUnits(const std::u16string& text, int points) {
+    const int units = static_cast<int>(text.size());
+    int cursor = 0;
+    for (int point = 0; cursor < units && point < points; ++point) {
+        ++cursor;
+        if (cursor < units && text[cursor] >= 0xDC00 && text[cursor] <= 0xDFFF) ++cursor;
+    }
+    return cursor;
+}
+
+void TranslateEditing(HWND window, const char* utf8, int start) {
+    // A window without an input context takes no compositions.
+    if (!window->associated) return;
+    const std::u16string text = SdlTextToUtf16(utf8);
+    if (text.empty()) {
+        if (window->composing) {
+            window->composition.clear();
+            window->compositionCursor = 0;
+            window->compositionEndPending = true;
+            Post(window, WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_CURSORPOS);
+        }
+        return;
+    }
+    if (!window->composing) {
+        window->composing = true;
+        Post(window, WM_IME_STARTCOMPOSITION, 0, 0);
+    }
+    window->compositionEndPending = false;
+    window->composition = text;
+    window->compositionCursor = CursorInUnits(text, start);
+    Post(window, WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_CURSORPOS);
+}
+
+void Translate(const SDL_Event& event) {
+    const bool editing = event.type == SDL_TEXTEDITING || event.type == SDL_TEXTEDITING_EXT;
+    EndCommits(event.type != SDL_TEXTINPUT, event.type != SDL_TEXTINPUT && !editing);
     switch (event.type) {
         case SDL_QUIT:
             for (HWND w : gWindows)
@@ -400,12 +465,18 @@ void Translate(const SDL_Event& event) {
         case SDL_TEXTEDITING:
             window = FindWindowById(event.edit.windowID);
             break;
+        case SDL_TEXTEDITING_EXT:
+            window = FindWindowById(event.editExt.windowID);
+            break;
         default:
             return;
     }
     // Keyboard events without a window go to the one window there is.
     if (!window && event.type != SDL_WINDOWEVENT && gWindows.size() == 1) window = gWindows[0];
-    if (!window) return;
+    if (!window) {
+        if (event.type == SDL_TEXTEDITING_EXT) SDL_free(event.editExt.text);
+        return;
+    }
 
     switch (event.type) {
         case SDL_WINDOWEVENT:
@@ -443,45 +514,22 @@ void Translate(const SDL_Event& event) {
         case SDL_TEXTINPUT: {
             const std::u16string text = SdlTextToUtf16(event.text.text);
             if (text.empty()) break;
-            if (window->composing) {
-                window->result = text;
-                Post(window, WM_IME_COMPOSITION, 0, GCS_RESULTSTR);
-                EndComposition(window);
+            if (window->composing && window->associated) {
+                window->pendingResult += text;
             } else {
                 for (char16_t c : text)
                     Post(window, WM_CHAR, c, 1);
             }
             break;
         }
-        case SDL_TEXTEDITING: {
-            const std::u16string text = SdlTextToUtf16(event.edit.text);
-            if (text.empty()) {
-                if (window->composing) {
-                    window->composition.clear();
-                    window->compositionCursor = 0;
-                    window->compositionEndPending = true;
-                    Post(window, WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_CURSORPOS);
-                }
-                break;
-            }
-            if (!window->composing) {
-                window->composing = true;
-                Post(window, WM_IME_STARTCOMPOSITION, 0, 0);
-            }
-            window->compositionEndPending = false;
-            window->composition = text;
-            // SDL counts the cursor in code points; the IME counts UTF-16 units, and
-            // a cursor never stands between the two halves of a surrogate pair.
-            const int units = static_cast<int>(text.size());
-            int cursor = 0;
-            for (int points = 0; cursor < units && points < event.edit.start; ++points) {
-                ++cursor;
-                if (cursor < units && text[cursor] >= 0xDC00 && text[cursor] <= 0xDFFF) ++cursor;
-            }
-            window->compositionCursor = cursor;
-            Post(window, WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_CURSORPOS);
+        case SDL_TEXTEDITING:
+            TranslateEditing(window, event.edit.text, event.edit.start);
             break;
-        }
+        case SDL_TEXTEDITING_EXT:
+            // Long compositions come in a text SDL allocated for the event.
+            TranslateEditing(window, event.editExt.text, event.editExt.start);
+            SDL_free(event.editExt.text);
+            break;
         default:
             break;
     }
@@ -498,11 +546,7 @@ void FillQueue() {
             ++empty;
         }
     }
-    if (gQueue.empty()) {
-        for (HWND w : gWindows) {
-            if (w->compositionEndPending) EndComposition(w);
-        }
-    }
+    if (gQueue.empty()) EndCommits(true, true);
 }
 
 }  // namespace
@@ -546,6 +590,8 @@ HWND CreateWindowExW(DWORD, const char16_t* className, const char16_t* title, DW
         return nullptr;
     }
     window->sdlId = SDL_GetWindowID(window->sdl);
+    window->context.window = window.get();
+    window->associated = &window->context;
     if (!HasFrame(window->style)) SDL_SetWindowBordered(window->sdl, SDL_FALSE);
     SetIcon(window->sdl, windowClass->info.hIcon);
 
@@ -851,6 +897,89 @@ HWND GetForegroundWindow() {
 
 SDL_Window* Win32GetSdlWindow(HWND window) {
     return IsWindow(window) ? window->sdl : nullptr;
+}
+
+namespace {
+// A context handle is used only while its window lives.
+bool IsContext(HIMC context) {
+    if (!context) return false;
+    for (HWND w : gWindows) {
+        if (&w->context == context) return true;
+    }
+    return false;
+}
+}  // namespace
+
+HIMC ImmGetContext(HWND window) {
+    return IsWindow(window) ? window->associated : nullptr;
+}
+
+BOOL ImmReleaseContext(HWND window, HIMC context) {
+    return IsWindow(window) && IsContext(context) ? TRUE : FALSE;
+}
+
+HIMC ImmAssociateContext(HWND window, HIMC context) {
+    if (!IsWindow(window)) return nullptr;
+    HIMC previous = window->associated;
+    // Only the window's own context can be given back to it.
+    window->associated = context == &window->context ? context : nullptr;
+    if (!window->associated && window->composing) {
+        window->pendingResult.clear();
+        EndComposition(window);
+    }
+    return previous;
+}
+
+BOOL ImmSetOpenStatus(HIMC context, BOOL) {
+    return IsContext(context) ? TRUE : FALSE;
+}
+
+BOOL ImmGetConversionStatus(HIMC context, DWORD* conversion, DWORD* sentence) {
+    if (!IsContext(context)) return FALSE;
+    if (conversion) *conversion = context->conversion;
+    if (sentence) *sentence = context->sentence;
+    return TRUE;
+}
+
+BOOL ImmSetConversionStatus(HIMC context, DWORD conversion, DWORD sentence) {
+    if (!IsContext(context)) return FALSE;
+    context->conversion = conversion;
+    context->sentence = sentence;
+    return TRUE;
+}
+
+LONG ImmGetCompositionStringW(HIMC context, DWORD index, void* buffer, DWORD bufferBytes) {
+    constexpr LONG kImmError = -1;
+    if (!IsContext(context)) return kImmError;
+    HWND window = context->window;
+    const std::u16string* text = nullptr;
+    switch (index) {
+        case GCS_CURSORPOS:
+            return window->compositionCursor;
+        case GCS_COMPSTR:
+            text = &window->composition;
+            break;
+        case GCS_RESULTSTR:
+            text = &window->result;
+            break;
+        default:
+            return kImmError;
+    }
+    const size_t bytes = text->size() * sizeof(char16_t);
+    if (!buffer || bufferBytes == 0) return static_cast<LONG>(bytes);
+    // Whole units only.
+    const size_t copied =
+        std::min<size_t>(bytes, bufferBytes / sizeof(char16_t) * sizeof(char16_t));
+    std::memcpy(buffer, text->data(), copied);
+    return static_cast<LONG>(copied);
+}
+
+BOOL ImmSetCandidateWindow(HIMC context, const CANDIDATEFORM* form) {
+    if (!IsContext(context) || !form) return FALSE;
+    SDL_Rect rect = {form->rcArea.left, form->rcArea.top, form->rcArea.right - form->rcArea.left,
+                     form->rcArea.bottom - form->rcArea.top};
+    SDL_SetTextInputRect(&rect);
+    return TRUE;
 }
 
 Win32ImeText Win32GetImeText(HWND window) {

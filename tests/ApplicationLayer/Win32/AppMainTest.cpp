@@ -19,7 +19,7 @@
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "ApplicationLayer/Win32/TimeFPS.h"
-#include "ApplicationLayer/Win32/stubs/SaveLayerStub.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
@@ -220,7 +220,6 @@ const Calls kStartup = {
     "gfxCreateMatrixStack",
     "CreateSceneGraph",
     "RenderEnvInitialize",
-    "mmInitialize",
     "fsoInit",
     "wndWorkSize",
     "wndInit",
@@ -295,7 +294,6 @@ TEST_F(AppMainTest, FailingFatalStepEndsStartUpSilently) {
                                             "gfxCreateMatrixStack",
                                             "CreateSceneGraph",
                                             "RenderEnvInitialize",
-                                            "mmInitialize",
                                             "fsoInit",
                                             "wndInit",
                                             "lrlInit"};
@@ -350,6 +348,21 @@ TEST_F(AppMainTest, FrameworkThatCannotBeAllocatedShutsTheStorefrontDown) {
     EXPECT_EQ(Join(Calls(at, run.calls.end())),
               Join({"lrlInit", "FrameworkInstance refused", "SaveDataUtilityLockTerm",
                     "SteamShutdown", "note: locks made", "note: message queue of 1024"}));
+}
+
+// No folder for the lock (no runtime folder, a home that cannot hold one): the
+// game says why on standard error and ends with a failure status.
+TEST_F(AppMainTest, NoFolderForTheUsersFilesSaysWhyAndFails) {
+    const ChildRun run = RunChild({.before = [] {
+        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("XDG_DATA_HOME");
+        setenv("HOME", "/proc/velmora-no-such-home", 1);
+    }});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("velmoramiro: cannot start: there is no folder for the user's files"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(Has(run.calls, "SteamStartup"));
 }
 
 TEST_F(AppMainTest, SecondInstanceShowsTheMessageAndLeavesTheFirstAlone) {
@@ -445,6 +458,34 @@ TEST_F(AppMainTest, TerminationSignalQuitsAndShutsDownInOrder) {
                                "note: locks made", "note: message queue of 1024",
                                "note: engine hooks", "note: guard free"}))
             << signal;
+    }
+}
+
+// A box that a quit signal arrives at while it waits for the player.
+int SignalledBox(void*, HWND, const char16_t*, const char16_t*, UINT) {
+    raise(SIGTERM);
+    return IDOK;
+}
+int gBoxStatus = 0;
+
+// While a box is up inside the frame loop nothing takes the quit request: the
+// signal ends the game at once, with the status it would have after that box.
+TEST_F(AppMainTest, TerminationSignalWhileABoxIsUpEndsTheGameAtOnce) {
+    for (int status : {1, 0}) {
+        gPumps = 0;
+        gBoxStatus = status;
+        const ChildRun run = RunChild(
+            {.hook =
+                 [](const char* name) {
+                     if (std::string(name) == "libWinPumpMessages" && ++gPumps == 2) {
+                         SetMessageBoxQuitStatus(gBoxStatus);
+                         MessageBoxW(nullptr, u"Could not open data/SOUND.cpk.", u"t", MB_OK);
+                     }
+                 },
+             .winMain = true,
+             .before = [] { SetMessageBoxHook(SignalledBox, nullptr); }});
+        EXPECT_EQ(run.exitCode, status);
+        EXPECT_TRUE(run.calls.empty()) << Join(run.calls);  // ended inside the box
     }
 }
 

@@ -49,6 +49,18 @@ TEST_F(CloudStorageTest, NamesReachTheStorefrontInCodePage932) {
     EXPECT_TRUE(CloudExists(u"\u30BB\u30FC\u30D6.sav"));
 }
 
+// "?" in place of what the code page cannot hold would make these two names one
+// file: each fails instead, and nothing reaches the storefront.
+TEST_F(CloudStorageTest, ANameTheCodePageCannotHoldFails) {
+    for (const char16_t* name : {u"save\u00e9.sav", u"save\u00e8.sav", u"\U0001F600.sav"}) {
+        EXPECT_FALSE(CloudWrite(name, "x", 1));
+        EXPECT_FALSE(CloudExists(name));
+        char byte;
+        EXPECT_EQ(CloudRead(name, &byte, 1), 0);
+    }
+    EXPECT_EQ(StorefrontSandbox::ListFolder(sandbox.cloudFolder()), "");
+}
+
 TEST_F(CloudStorageTest, ReadWholeOfAMissingOrEmptyFileFailsAndClearsThePointer) {
     uint8_t sentinel = 0;
     uint8_t* buffer = &sentinel;

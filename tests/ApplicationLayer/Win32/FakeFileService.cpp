@@ -12,9 +12,16 @@ bool fsoUpdate() {
     return !StubCall("fsoUpdate");
 }
 
-// What the script loader, which start-up creates, may call: no file is found.
+// What the script loader and the multimedia manager, which start-up creates, may
+// call: no archive holds a file here.
+LkFsBinder* fsoGetArchiveBinder(int32_t) {
+    return nullptr;
+}
 uint64_t fsoGetFileSize(int32_t, const char*, uintptr_t) {
     return 0;
+}
+FsoLoadRequest* fsoLoadFile(int32_t, const char*, void*, const FsoCallbackBlock*, int32_t) {
+    return nullptr;
 }
 bool fsoLoadFileHandleSafe(uintptr_t*, int32_t, const char*, void*, const FsoCallbackBlock*,
                            int32_t) {
@@ -28,6 +35,13 @@ uint64_t fsoGetLoadSize(FsoLoadRequest*) {
 }
 void* fsoGetLoadBuffer(FsoLoadRequest*) {
     return nullptr;
+}
+int32_t fsoGetLoadPath(FsoLoadRequest*, char* destination, size_t size) {
+    if (destination != nullptr && size > 0) destination[0] = 0;
+    return 0;
+}
+int32_t fsoGetLoadParam(FsoLoadRequest*, int32_t) {
+    return 0;
 }
 uintptr_t fsoGetLoadUserData(FsoLoadRequest*, int32_t) {
     return 0;

@@ -142,9 +142,40 @@ TEST_F(IniFileTest, TextIsCodePage932OrUtf8AfterItsSignature) {
     EXPECT_EQ(Stored(), "\xEF\xBB\xBF[S]\nname = \xE3\x82\xBB\nother = \xE3\x82\xA2\n");
 }
 
+// Bytes that are not text in the file's encoding, and zero bytes, cost only
+// themselves: the keys around them keep their values, a write keeps every line,
+// and the bad byte is stored back as "?".
+TEST_F(IniFileTest, TextThatDoesNotDecodeCostsOnlyItsOwnBytes) {
+    struct Case {
+        const char* what;
+        std::string stored;
+        std::string afterWrite;
+    };
+    const Case cases[] = {
+        {"UTF-8 comment", "; done \xE2\x9C\x93 ok\n[GRAPHICS]\nWidth = 1280\n",
+         "; done \xE2\x9C? ok\n\n\n[GRAPHICS]\nWidth = 1280\nHeight = 720\n"},
+        {"lone bytes", "[GRAPHICS]\nbroken = \x80\xFD\xFF\x82\nWidth = 1280\n",
+         "[GRAPHICS]\nbroken = ????\nWidth = 1280\nHeight = 720\n"},
+        {"a good double-byte character beside a bad byte",
+         "[GRAPHICS]\nname = \x83\x5A\xFF\nWidth = 1280\n",
+         "[GRAPHICS]\nname = \x83\x5A?\nWidth = 1280\nHeight = 720\n"},
+        {"zero byte", std::string("[GRAPHICS]\nFullScreen = 2") + '\0' + "Width = 1280\n",
+         "[GRAPHICS]\nFullScreen = 2\nWidth = 1280\nHeight = 720\n"},
+        {"UTF-8 file with a bad byte", "\xEF\xBB\xBF[GRAPHICS]\nx = \xE3\x82\nWidth = 1280\n",
+         "\xEF\xBB\xBF[GRAPHICS]\nx = ??\nWidth = 1280\nHeight = 720\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store(c.stored);
+        EXPECT_EQ(IniReadInt(u"GRAPHICS", u"Width", 1920, kPath), 1280);
+        EXPECT_TRUE(IniWriteString(u"GRAPHICS", u"Height", u"720", kPath));
+        EXPECT_EQ(Stored(), c.afterWrite);
+        EXPECT_EQ(IniReadInt(u"GRAPHICS", u"Width", 1920, kPath), 1280);
+    }
+}
+
 TEST_F(IniFileTest, AStoredFileThatCannotBeReadGivesDefaultsAndIsNeverReplaced) {
     const std::string cases[] = {
-        "[GRAPHICS]\nWidth = 1280\nbroken = \x82\n",                   // not code page 932
         "[GRAPHICS]\nWidth = 1280\n" + std::string(kIniFileCap, ';'),  // over the cap
     };
     for (const std::string& text : cases) {

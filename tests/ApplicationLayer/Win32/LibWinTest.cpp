@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/CloudStorage.h"
+#include "ApplicationLayer/Win32/Device/HumanInterface/ImeTextInput.h"
 #include "ApplicationLayer/Win32/IniFile.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "ApplicationLayer/Win32/Win32ShaderProgram.h"
-#include "ApplicationLayer/Win32/stubs/GraphicsStub.h"
-#include "ApplicationLayer/Win32/stubs/InputStub.h"
+#include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/stubs/MediaPauseStub.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/win32/Win32Gl.h"
 #include "platform/win32/Win32Resource.h"
+#include "support/RecordingGraphicsDevice.h"
 #include "support/StorefrontSandbox.h"
 
 // Last: the X11 headers define macros that clash with the names above.
@@ -89,8 +91,8 @@ protected:
         CloudSetRemoteStorage(SteamRemoteStorage());
         Win32SetDesktopSizeOverride(0, 0);
         SetMessageBoxHook(AnswerBox, &box_);
-        GetImeTextInput()->SetAttachedForTest(false);
-        GetImeTextInput()->Calls().clear();
+        const ImeTextInputParams closed{};
+        GetImeTextInput()->Open(&closed);
     }
 
     void TearDown() override {
@@ -246,7 +248,7 @@ TEST_F(LibWinTest, OpensTitledWithTheContextAndTheCallbacksInstalled) {
     EXPECT_GE(depth, 24);
     EXPECT_EQ(doubleBuffer, 1);
     EXPECT_EQ(profile, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    EXPECT_EQ(GraphicsStubLetterboxCallback(), &libWinGetLetterbox);
+    EXPECT_EQ(gfxGetLetterboxCallback(), &libWinGetLetterbox);
     EXPECT_EQ(ShaderProgramGetLoadCallback(), &libWinLoadShaderResource);
     EXPECT_STREQ(SDL_GetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS), "0");
     EXPECT_EQ(libWinGetDisplayScale(), 1.0f);
@@ -527,6 +529,10 @@ TEST_F(LibWinTest, WindowSizeAndScreenModeChanges) {
     libWinSetWindowSize(1000.9f, 500.2f, true);
     GetWindowRect(Window(), &rect);
     EXPECT_EQ(rect.right, 1920);
+    // A mode that does not exist changes nothing, and nothing of it is stored.
+    EXPECT_EQ(libWinChangeScreenMode(3), 0);
+    EXPECT_EQ(libWinChangeScreenMode(0xFFFFFFFFu), 0);
+    EXPECT_EQ(libWinGetScreenMode(), kLibWinBorderless);
     libWinIniSave();
     EXPECT_EQ(Narrow(Setting(u"FullScreen")), "2");
     EXPECT_EQ(Narrow(Setting(u"Width")), "1000");
@@ -575,39 +581,31 @@ TEST_F(LibWinTest, FullScreenOnTheDesktopModeAndBack) {
 
 TEST_F(LibWinTest, KeysCharactersAndCompositionReachTheAttachedTextEntry) {
     Start();
+    SlSetLanguage(4);
     ImeTextInput* text = GetImeTextInput();
+    const ImeTextInputParams params = {32, 0, u"", u"xy", kImeFilterPrintable};
+    ASSERT_TRUE(text->Open(&params));
 
     // Nothing reaches an entry that is not attached.
     InjectKey(SDLK_LEFT, SDL_SCANCODE_LEFT);
     InjectText(SDL_TEXTINPUT, "a");
     Pump(3);
-    EXPECT_TRUE(text->Calls().empty());
+    EXPECT_EQ(text->GetText(), u"xy");
 
-    text->SetAttachedForTest(true);
+    ASSERT_TRUE(text->Attach(Window()));
     InjectKey(SDLK_LEFT, SDL_SCANCODE_LEFT);
-    InjectKey(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+    InjectKey(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);  // its character follows it
     InjectText(SDL_TEXTINPUT, "a\xC3\xA9");
     InjectText(SDL_TEXTEDITING, "\xE3\x81\x8B\xE3\x81\xAA", 1);
+    Pump(8);
+    EXPECT_EQ(text->GetText(), u"a\u00E9y");
+    EXPECT_EQ(text->GetComposition(), u"\u304B\u306A");
+    EXPECT_EQ(text->GetDisplayCaret(), 3);
     InjectText(SDL_TEXTINPUT, "\xE4\xBB\xAE");
-    Pump(12);
-    const std::vector<ImeTextInput::Call> expected = {
-        {WM_KEYDOWN, VK_LEFT, 0},
-        {WM_KEYDOWN, VK_BACK, 0},
-        {WM_CHAR, 8, 0},  // the key's character follows it
-        {WM_CHAR, u'a', 0},
-        {WM_CHAR, 0xE9, 0},
-        {WM_IME_STARTCOMPOSITION, 0, 0},
-        {WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_CURSORPOS},
-        {WM_IME_COMPOSITION, 0, GCS_RESULTSTR},
-        {WM_IME_ENDCOMPOSITION, 0, 0},
-    };
-    ASSERT_EQ(text->Calls().size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(text->Calls()[i].message, expected[i].message);
-        EXPECT_EQ(text->Calls()[i].wParam, expected[i].wParam);
-        EXPECT_EQ(text->Calls()[i].lParam, expected[i].lParam);
-    }
+    Pump(4);
+    EXPECT_EQ(text->GetText(), u"a\u00E9\u4EEEy");
+    EXPECT_EQ(text->GetComposition(), u"");
+    EXPECT_EQ(text->GetCaret(), 3);
     const Win32ImeText ime = Win32GetImeText(Window());
     EXPECT_EQ(std::u16string(ime.result), u"\u4EEE");
     EXPECT_EQ(std::u16string(ime.composition), u"");
@@ -670,14 +668,17 @@ TEST_F(LibWinTest, ApplicationMessageWithAPointerIsNotActedOn) {
 
 TEST_F(LibWinTest, PresentEndsTheShaderSetAndKeepsOneFrameInFlight) {
     Start();
-    const int ended = GraphicsStubEndShaderSetCount();
+    velmora::test::RecordingGraphicsDevice device;
+    EXPECT_EQ(libWinFramesInFlight(), 0u);
     for (int i = 0; i < 5; ++i) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         libWinPresent();
+        // The frame before has been waited for: never two in flight.
+        EXPECT_EQ(libWinFramesInFlight(), 1u) << i;
     }
     EXPECT_EQ(libWinGetFrameCount(), 5u);
-    EXPECT_EQ(GraphicsStubEndShaderSetCount(), ended + 5);
+    EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), "EndShaderSet"), 5);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

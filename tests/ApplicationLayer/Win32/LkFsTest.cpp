@@ -312,7 +312,7 @@ TEST_F(LkFsTest, WorkerThreadServesLoadsAndStops) {
     // is joined before the buffer goes.
     LkFsLoader_Stop(loader);
     ASSERT_EQ(LkFsLoader_Load(loader, binder_, "big.bin", 0, 7 * kMiB, buffer.data(), 7 * kMiB), 0);
-    for (int poll = 0; poll < 5000 && loader->loaded == 0; ++poll)
+    for (int poll = 0; poll < 5000 && LkFsLoader_GetLoadedBytes(loader) == 0; ++poll)
         Sleep(1);
     LkFsShutdown();
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/Md5.h"
+#include "SystemLayer/highend/zel/AllocHooks.h"
 #include "support/SaveFixture.h"
 
 namespace {
@@ -51,16 +53,15 @@ std::vector<uint8_t> Image(size_t size, uint8_t seed) {
     return SaveTestImage(size, seed);
 }
 
-SaveDataParam Param(const char* prefix, int32_t slot, const char* title = "Title",
-                    const char* detail = "Detail") {
-    SaveDataParam param = {};
-    std::snprintf(param.prefix, sizeof param.prefix, "%s", prefix);
-    param.slot = slot;
-    param.text = &param.textRoom;
-    std::snprintf(param.textRoom.title, sizeof param.textRoom.title, "%s", title);
-    std::snprintf(param.textRoom.detail, sizeof param.textRoom.detail, "%s", detail);
-    std::snprintf(param.textRoom.third, sizeof param.textRoom.third, "third");
-    return param;
+// A request block whose text is its own text room (so it is filled in place).
+void FillParam(SaveDataParam* param, const char* prefix, int32_t slot) {
+    *param = SaveDataParam{};
+    std::snprintf(param->prefix, sizeof param->prefix, "%s", prefix);
+    param->slot = slot;
+    param->text = &param->textRoom;
+    std::snprintf(param->textRoom.title, sizeof param->textRoom.title, "Title");
+    std::snprintf(param->textRoom.detail, sizeof param->textRoom.detail, "Detail");
+    std::snprintf(param->textRoom.third, sizeof param->textRoom.third, "third");
 }
 
 class SaveUtilityTest : public SaveFixture {
@@ -78,13 +79,15 @@ protected:
         ASSERT_FALSE(utility->IsBusy());
     }
     int32_t SaveNow(const char* prefix, int32_t slot, const std::vector<uint8_t>& data) {
-        SaveDataParam param = Param(prefix, slot);
+        SaveDataParam param;
+    FillParam(&param, prefix, slot);
         EXPECT_EQ(utility->Save(&param, static_cast<int32_t>(data.size()), data.data()), 0);
         WaitIdle();
         return utility->GetResult();
     }
     int32_t LoadNow(const char* prefix, int32_t slot, std::vector<uint8_t>* buffer) {
-        SaveDataParam param = Param(prefix, slot);
+        SaveDataParam param;
+    FillParam(&param, prefix, slot);
         EXPECT_EQ(utility->Load(&param, static_cast<int32_t>(buffer->size()), buffer->data()), 0);
         WaitIdle();
         return utility->GetResult();
@@ -173,7 +176,8 @@ TEST_F(SaveUtilityTest, LoadsOnlyVerifiedImagesOfTheSizeAsked) {
         if (c.damage) File(kData3)[0] ^= 1;
         SetLoadWorkerDone();
         buffer.assign(64, 0xEE);
-        SaveDataParam param = Param("SaveData", 3);
+        SaveDataParam param;
+    FillParam(&param, "SaveData", 3);
         ASSERT_EQ(utility->Load(&param, 64, buffer.data()), 0);
         WaitIdle();
         EXPECT_EQ(utility->GetResult(), c.result) << c.what;
@@ -188,7 +192,8 @@ TEST_F(SaveUtilityTest, LoadsOnlyVerifiedImagesOfTheSizeAsked) {
 
 TEST_F(SaveUtilityTest, LoadClearsTheDoneFlagOnlyWhenItStarts) {
     SetLoadWorkerDone();
-    SaveDataParam param = Param("SaveData", 3);
+    SaveDataParam param;
+    FillParam(&param, "SaveData", 3);
     uint8_t buffer[8];
     EXPECT_EQ(utility->Load(&param, 0, buffer), -1);
     EXPECT_TRUE(IsLoadWorkerDone());
@@ -198,7 +203,8 @@ TEST_F(SaveUtilityTest, LoadClearsTheDoneFlagOnlyWhenItStarts) {
         while (!release.load()) usleep(200);
     };
     const std::vector<uint8_t> image = Image(16, 4);
-    SaveDataParam save = Param("SaveData", 1);
+    SaveDataParam save;
+    FillParam(&save, "SaveData", 1);
     ASSERT_EQ(utility->Save(&save, 16, image.data()), 0);
     ASSERT_EQ(utility->Load(&param, 8, buffer), 0);
     EXPECT_FALSE(IsLoadWorkerDone());
@@ -210,7 +216,8 @@ TEST_F(SaveUtilityTest, LoadClearsTheDoneFlagOnlyWhenItStarts) {
 
 TEST_F(SaveUtilityTest, RefusesRequestsWithoutWhatTheyNeed) {
     const std::vector<uint8_t> image = Image(16, 5);
-    SaveDataParam param = Param("SaveData", 3);
+    SaveDataParam param;
+    FillParam(&param, "SaveData", 3);
     EXPECT_EQ(utility->Save(nullptr, 16, image.data()), -1);
     EXPECT_EQ(utility->Save(&param, 0, image.data()), -1);
     EXPECT_EQ(utility->Save(&param, 16, nullptr), -1);
@@ -218,7 +225,8 @@ TEST_F(SaveUtilityTest, RefusesRequestsWithoutWhatTheyNeed) {
     noText.text = nullptr;
     EXPECT_EQ(utility->Save(&noText, 16, image.data()), -1);
     for (int32_t slot : {-1, 10000}) {
-        SaveDataParam bad = Param("SaveData", slot);
+        SaveDataParam bad;
+    FillParam(&bad, "SaveData", slot);
         EXPECT_EQ(utility->Save(&bad, 16, image.data()), -1) << slot;
         EXPECT_EQ(utility->Exist(&bad), -1) << slot;
         EXPECT_EQ(utility->Delete(&bad), -1) << slot;
@@ -231,7 +239,8 @@ TEST_F(SaveUtilityTest, RefusesRequestsWithoutWhatTheyNeed) {
 }
 
 TEST_F(SaveUtilityTest, TextsAreCutAtTheirFields) {
-    SaveDataParam param = Param("SaveData", 3);
+    SaveDataParam param;
+    FillParam(&param, "SaveData", 3);
     std::memset(param.textRoom.title, 'T', sizeof param.textRoom.title);  // unterminated
     std::memset(param.textRoom.detail, 'D', sizeof param.textRoom.detail - 1);
     param.textRoom.detail[sizeof param.textRoom.detail - 1] = '\0';
@@ -245,7 +254,8 @@ TEST_F(SaveUtilityTest, TextsAreCutAtTheirFields) {
 }
 
 TEST_F(SaveUtilityTest, ExistAndDeleteUseTheLanguageFolder) {
-    SaveDataParam param = Param("SaveData", 3);
+    SaveDataParam param;
+    FillParam(&param, "SaveData", 3);
     ASSERT_EQ(utility->Exist(&param), 0);
     WaitIdle();
     EXPECT_EQ(utility->GetResult(), kSaveResultNoSuchFile);
@@ -318,7 +328,8 @@ TEST_F(SaveUtilityTest, RequestsRunInOrderWithTheirOwnCopies) {
     std::vector<uint8_t> first = Image(128, 15);
     std::vector<uint8_t> second = Image(128, 16);
     const std::vector<uint8_t> secondAsSaved = second;
-    SaveDataParam param = Param("SaveData", 3);
+    SaveDataParam param;
+    FillParam(&param, "SaveData", 3);
     ASSERT_EQ(utility->Save(&param, 128, first.data()), 0);
     utility->Finish();
     ASSERT_EQ(utility->Save(&param, 128, second.data()), 0);
@@ -334,7 +345,8 @@ TEST_F(SaveUtilityTest, RequestsRunInOrderWithTheirOwnCopies) {
 TEST_F(SaveUtilityTest, ShutdownWaitsForASaveInFlight) {
     storage.beforeWrite = [](const char*) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
     const std::vector<uint8_t> image = Image(64, 17);
-    SaveDataParam param = Param("SaveData", 3);
+    SaveDataParam param;
+    FillParam(&param, "SaveData", 3);
     ASSERT_EQ(utility->Save(&param, 64, image.data()), 0);
     SaveDataUtilityLockTerm();
     EXPECT_TRUE(Has(kData3));
@@ -383,6 +395,27 @@ TEST_F(SaveUtilityTest, DamagedSlotFilesAreRefused) {
         EXPECT_NE(LoadNow("SaveData", 3, &buffer), kSaveResultOk) << round;
         EXPECT_EQ(buffer, std::vector<uint8_t>(96, 0xEE)) << round;
     }
+}
+
+}  // namespace
+
+namespace {
+
+int gForeignFrees = 0;
+void* ForeignAlloc(size_t size, const char*) { return std::malloc(size); }
+void* ForeignAligned(size_t size, size_t, const char*) { return std::malloc(size); }
+void ForeignFree(void*) { ++gForeignFrees; }
+
+// Start-up makes the direct utility before the engine heaps take over the hooks; it
+// goes back to the allocator that made it, not to the one installed since.
+TEST(SaveUtilityMemory, GoesBackToTheAllocatorThatMadeIt) {
+    const AllocHookSet before = gDefaultAllocHooks;
+    IWinSaveDataUtility* utility = SaveDataUtilityCreate();
+    ASSERT_NE(utility, nullptr);
+    ASSERT_TRUE(SetDefaultAllocHooks(ForeignAlloc, ForeignAligned, ForeignFree));
+    SaveDataUtilityDestroy(utility);
+    SetDefaultAllocHooks(before.allocate, before.aligned, before.free);
+    EXPECT_EQ(gForeignFrees, 0);
 }
 
 }  // namespace

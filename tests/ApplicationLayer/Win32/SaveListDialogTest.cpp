@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/stubs/PadStateStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
+#include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "support/SaveFixture.h"
 
@@ -43,7 +43,7 @@ protected:
         StubWindowsReset();
         StubConfSetAnswer(0);
         SaveListResetLastChosen();
-        *GetTouchEmulation() = TouchEmulation{-1.0f, -1.0f, 0, {}, {}};
+        TouchEmulationReset();
     }
     void TearDown() override {
         SaveListClose();
@@ -209,13 +209,12 @@ protected:
         EXPECT_EQ(utility->GetState(), kSaveStateIdle);
         EXPECT_EQ(List(), nullptr);  // every window closed
     }
-    SaveDataParam Param(int32_t slot = 0) {
-        SaveDataParam param = {};
-        std::snprintf(param.prefix, sizeof param.prefix, "SaveData");
-        param.slot = slot;
-        param.text = &param.textRoom;
-        std::snprintf(param.textRoom.title, sizeof param.textRoom.title, "Chapter");
-        return param;
+    // A request block whose text is its own text room (so it is filled in place).
+    static void FillParam(SaveDataParam* param) {
+        *param = SaveDataParam{};
+        std::snprintf(param->prefix, sizeof param->prefix, "SaveData");
+        param->text = &param->textRoom;
+        std::snprintf(param->textRoom.title, sizeof param->textRoom.title, "Chapter");
     }
 };
 
@@ -223,7 +222,8 @@ TEST_F(SaveDialogRunTest, SavesIntoTheChosenSlot) {
     IWinSaveDataUtility* utility = SaveDataUtilityCreate();
     utility->SetParams("TEST", 50, "icon");
     const std::vector<uint8_t> image = Image(64, 1);
-    SaveDataParam param = Param();
+    SaveDataParam param;
+    FillParam(&param);
     ASSERT_EQ(utility->StartDialog(0x10001, &param, 64, const_cast<uint8_t*>(image.data())), 0);
     Run(utility, 4, MkPadDecideMask);
     EXPECT_EQ(utility->GetSelectedSlot(), 5);
@@ -238,7 +238,8 @@ TEST_F(SaveDialogRunTest, ALoadCancelledChoosesNothing) {
     Plant(Spec(1, 2026, 1, 1));
     IWinSaveDataUtility* utility = SaveDataUtilityCreate();
     std::vector<uint8_t> buffer(32);
-    SaveDataParam param = Param();
+    SaveDataParam param;
+    FillParam(&param);
     ASSERT_EQ(utility->StartDialog(0x10002, &param, 32, buffer.data()), 0);
     Run(utility, 0, MkPadCancelMask);
     EXPECT_EQ(utility->GetSelectedSlot(), -1);
@@ -257,7 +258,8 @@ TEST_F(SaveDialogRunTest, ADamagedSlotShowsNoneAndIsKeptWhenSavedOver) {
     SaveListClose();
 
     const std::vector<uint8_t> image = Image(64, 2);
-    SaveDataParam param = Param();
+    SaveDataParam param;
+    FillParam(&param);
     ASSERT_EQ(utility->StartDialog(0x10001, &param, 64, const_cast<uint8_t*>(image.data())), 0);
     Run(utility, 1, MkPadDecideMask);  // a damaged row is chosen at once, like an empty one
     EXPECT_EQ(utility->GetSelectedSlot(), 2);
@@ -269,7 +271,8 @@ TEST_F(SaveDialogRunTest, ADamagedSlotShowsNoneAndIsKeptWhenSavedOver) {
 TEST_F(SaveDialogRunTest, AWorkerThatCannotStartEndsTheRequestWithItsFailure) {
     IWinSaveDataUtility* utility = SaveDataUtilityCreate();
     const std::vector<uint8_t> image = Image(64, 3);
-    SaveDataParam param = Param();
+    SaveDataParam param;
+    FillParam(&param);
     ASSERT_EQ(utility->StartDialog(0x10001, &param, 64, const_cast<uint8_t*>(image.data())), 0);
     SaveDataUtilityFailThreadsForTest(true);
     Run(utility, 0, MkPadDecideMask);

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "ApplicationLayer/Win32/AppMain.h"
+#include "platform/win32/Win32Time.h"
+
 namespace {
 
 // A clock that moves only when the test or a sleep moves it.
@@ -103,13 +106,46 @@ TEST_F(TimeFPSTest, ClockGoingBackTakesNowAsTheBase) {
     EXPECT_EQ(gSleeps, std::vector<uint32_t>{10666});
 }
 
+// The system clock under the limiter, its millisecond timer set just below the
+// point where a 32-bit timer wraps to 0: a limiter that read the 32-bit timer
+// would take the wrap for the clock going back and not sleep.
+uint64_t gTicks = 0;
+void TickingSleep(uint32_t microseconds) {
+    gSleeps.push_back(microseconds);
+    gTicks += microseconds / 1000;
+}
+
 TEST_F(TimeFPSTest, PaceHoldsAcrossTheWrapOfThe32BitMillisecondTimer) {
+    gTicks = 0xFFFFFFFFull - 4;
+    Win32SetTickOverride(&gTicks);
+    fps_.SetClock(nullptr, TickingSleep);
     fps_.SetFPS(60.0f);
-    gNow = 0xFFFFFFFFull * 1000 - 4000;
     fps_.Wait(false);
-    gNow += 8000;  // past the point where a 32-bit timer wraps to 0
+    gTicks += 8;  // past the wrap
     fps_.Wait(true);
-    EXPECT_EQ(gSleeps, std::vector<uint32_t>{8666});
+    gTicks += 20;  // a late frame: no sleep, the pace starts again from now
+    fps_.Wait(true);
+    gTicks += 6;
+    fps_.Wait(true);
+    Win32SetTickOverride(nullptr);
+    EXPECT_EQ(gSleeps, (std::vector<uint32_t>{8666, 10666}));
+}
+
+// The active and paused counters add up the time of their passes, also across
+// the wrap of the 32-bit timer.
+TEST(AppTimeTest, ActiveAndPausedPassesCountTheirOwnTime) {
+    gTicks = 0xFFFFFFFFull - 30;
+    Win32SetTickOverride(&gTicks);
+    const uint32_t active = GetActiveTimeMs();
+    StampAppTime();
+    gTicks += 16;
+    AddActiveTime();
+    gTicks += 40;  // a paused pass, past the wrap
+    AddPausedTime();
+    gTicks += 17;
+    AddActiveTime();
+    Win32SetTickOverride(nullptr);
+    EXPECT_EQ(GetActiveTimeMs() - active, 33u);
 }
 
 }  // namespace

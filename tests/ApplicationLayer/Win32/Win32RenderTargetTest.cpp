@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ApplicationLayer/Win32/stubs/GraphicsDeviceStub.h"
+#include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/RenderTarget.h"
 #include "SystemLayer/highend/zel/Surface.h"
 #include "SystemLayer/highend/zel/Texture.h"
@@ -56,46 +56,49 @@ std::vector<float> ReadDepth(GLuint texture, int width, int height) {
 
 TEST_F(GlTest, AColourOnlyTargetBindsWithoutDepthOrStencilWrites) {
     const RenderTargetDesc desc = {64, 32, 6, 0, 0};
+    ASSERT_TRUE(velmora::test::EnsureGraphicsDevice());
     CRenderTarget* target = CRenderTarget::Create(&desc);
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->GetDepthTexture(), nullptr);
-    GraphicsDeviceStubLast() = {};
-    GraphicsDeviceStubLast().depthWrite = 1;
+    gfxSetDepthFunc(kDepthLess);
+    gfxSetDepthWrite(1);
     glStencilMask(0xFF);
 
-    ASSERT_TRUE(target->Bind(nullptr, nullptr));
+    // Through the device, which binds a target with its scissor in pixels.
+    ASSERT_TRUE(gfxSetRenderTarget(target, nullptr, nullptr, 0));
     EXPECT_EQ(static_cast<GLuint>(Binding(GL_FRAMEBUFFER_BINDING)),
               static_cast<IWin32RenderTarget*>(target->GetNative())->GetFramebuffer());
     EXPECT_EQ(AttachmentType(GL_COLOR_ATTACHMENT0), GL_TEXTURE);
     EXPECT_EQ(AttachmentType(GL_DEPTH_ATTACHMENT), GL_NONE);
     EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
     EXPECT_EQ(Binding(GL_STENCIL_WRITEMASK), 0);
-    const GraphicsDeviceStubState& facade = GraphicsDeviceStubLast();
-    EXPECT_EQ(facade.depthFunc, 7u);
-    EXPECT_EQ(facade.depthWrite, 0);
-    const float viewport[6] = {32, 32, 16, 16, 0.5f, 0.5f};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(facade.viewport[i], viewport[i]) << i;
-    EXPECT_EQ(facade.scissor[2], 63u);
-    EXPECT_EQ(facade.scissor[3], 31u);
+    EXPECT_EQ(Binding(GL_DEPTH_FUNC), GL_ALWAYS);
+    EXPECT_EQ(Binding(GL_DEPTH_WRITEMASK), GL_FALSE);
+    GLint box[4] = {};
+    glGetIntegerv(GL_VIEWPORT, box);
+    EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{0, 0, 64, 32}));
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{0, 0, 64, 32}));
 
-    target->Resolve();
+    gfxEndRenderTarget();
     EXPECT_EQ(Binding(GL_FRAMEBUFFER_BINDING), 0) << "resolve without samples only unbinds";
     CRenderTarget::Destroy(&target);
     EXPECT_EQ(target, nullptr);
 }
 
 TEST_F(GlTest, ADepthOnlyTargetIsSizedByItsDepthSurface) {
+    ASSERT_TRUE(velmora::test::EnsureGraphicsDevice());
     const RenderTargetDesc desc = {128, 64, 0, 0, 0x10002};
     CRenderTarget* target = CRenderTarget::Create(&desc);
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->GetColorSurface(), nullptr);
     ASSERT_NE(target->GetDepthSurface(), nullptr);
-    GraphicsDeviceStubLast() = {};
     ASSERT_TRUE(target->Bind(nullptr, nullptr));
     EXPECT_EQ(AttachmentType(GL_COLOR_ATTACHMENT0), GL_NONE);
     EXPECT_EQ(AttachmentType(GL_DEPTH_ATTACHMENT), GL_TEXTURE);
-    EXPECT_EQ(GraphicsDeviceStubLast().viewport[0], 64.0f);
-    EXPECT_EQ(GraphicsDeviceStubLast().viewport[2], 32.0f);
+    GLint box[4] = {};
+    glGetIntegerv(GL_VIEWPORT, box);
+    EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{0, 0, 128, 64}));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     CRenderTarget::Destroy(&target);
 }

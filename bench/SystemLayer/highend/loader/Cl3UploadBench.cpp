@@ -14,10 +14,10 @@
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/loader/PackArchive.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/stubs/AnimationStub.h"
-#include "SystemLayer/highend/zel/stubs/ScriptVmStub.h"
 #include "cl3/Cl3Writer.h"
+#include "lrd/LrdWriter.h"
 #include "pack/PackWriter.h"
+#include "stcm2/Stcm2Writer.h"
 
 namespace {
 
@@ -33,11 +33,34 @@ std::vector<uint8_t> Noise(size_t size, const char* magic, uint32_t seed) {
     return data;
 }
 
+// A 64 KiB script with a link entry for each texture.
+std::vector<uint8_t> Script() {
+    stcm2::Program program;
+    program.linkCount = kTextures;
+    program.Export("main");
+    program.Action(0, {});
+    program.Bytes("data", Noise(64 * 1024, "", 1));
+    std::vector<uint8_t> image;
+    std::string error;
+    if (!program.Build(&image, &error)) std::abort();
+    return image;
+}
+
+// A frame animation with a resource for each texture.
+std::vector<uint8_t> Lumenreel() {
+    lrd::File file;
+    file.animations.push_back({"root", 3, 0, 0, 0, {}});
+    for (uint32_t i = 0; i < kTextures; ++i)
+        file.resources.push_back(
+            {"part" + std::to_string(i), "part" + std::to_string(i) + ".tid", 1, 0});
+    return lrd::Build(file);
+}
+
 std::vector<uint8_t> RealisticContainer() {
     cl3::Container container;
     // Files 0 and 1: the script and the animation, each linking 32 textures.
-    container.files.push_back({"scene.stcm2", Noise(64 * 1024, "STCM2", 1), {}});
-    container.files.push_back({"effect.lrd", Noise(32 + kTextures * kLrdResourceSize, "LRD", 2), {}});
+    container.files.push_back({"scene.stcm2", Script(), {}});
+    container.files.push_back({"effect.lrd", Lumenreel(), {}});
     for (uint32_t i = 0; i < kTextures; ++i) {
         const std::string name = i < 16 ? "face.tid" : "part" + std::to_string(i) + ".tid";
         container.files.push_back({name, Noise(16 * 1024, "TID", 10 + i), {}});
@@ -56,8 +79,6 @@ void Prepare() {
         return MemoryAreas::Initialize() == 0;
     }();
     if (!ready) std::abort();
-    StubSetScriptLinkTable(64, kTextures);
-    StubSetLrdTextureSection(32, kTextures);
 }
 
 void BM_UploadRealisticContainer(benchmark::State& state) {

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
-#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
-
+#include "ApplicationLayer/Win32/Achievements.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 
 namespace {
 uint32_t IdleProc(TaskManager*, uint32_t, Task*) {
@@ -19,10 +21,55 @@ void gameGlobalCreate() {
     CreateTask(gTaskSystem.workRoot, 0, "GameGlobal", 0, 0, IdleProc, 0);
 }
 
+namespace {
+// What the first part does until the screens land: it brings up the achievement
+// manager, runs the boot load of the system data, and then idles.
+struct PartStartWork {
+    uint32_t step;
+    Task* load;
+};
+PartStartWork gPartStart;
+
+uint32_t PartStartProc(TaskManager*, uint32_t message, Task*) {
+    if (message == kTaskMsgCreate) gPartStart = PartStartWork{};
+    if (message == kTaskMsgKill && gPartStart.load != nullptr) {
+        KillTask(gPartStart.load);
+        gPartStart.load = nullptr;
+    }
+    if (message != kTaskMsgStep) return 0;
+    switch (gPartStart.step) {
+        case 0:
+        case 1:
+            CreateAchievementManager(0, 0);
+            ++gPartStart.step;
+            break;
+        case 2:
+            if (IsAchievementManagerReady()) gPartStart.step = 6;
+            break;
+        case 6:
+            gPartStart.load = SlSystemDataLoad(gTaskSystem.workRoot, 0);
+            gPartStart.step = 7;
+            break;
+        case 7:
+            if (SlSystemDataIsBusy(gPartStart.load)) break;
+            KillTask(gPartStart.load);
+            gPartStart.load = nullptr;
+            gPartStart.step = 8;
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+}  // namespace
+
 bool partStartStart() {
     StubCall("partStartStart");
-    CreateTask(gTaskSystem.workRoot, 0, "PartStart", 0, 0, IdleProc, 0);
+    CreateTask(gTaskSystem.workRoot, 0, "PartStart", 0, 0, PartStartProc, 0);
     DebugPrint("PartStart: the first part of the game has begun\n");
+    // The demo's music, streamed from the sound archive's volume, as the start part
+    // will when its still appears.
+    mmPlayBGM_DetailedPath(4, "/bgm/BGM01.hca", 0, 1.0f, 1.0f, 0, 0, 0);
     return true;
 }
 
@@ -75,6 +122,46 @@ const ConfParam& StubConfLastParam() {
 }
 const char* StubConfLastMessage() {
     return gConfMessage;
+}
+
+namespace {
+// Callers may hold several option texts at once.
+char gOptionText[4][32];
+int gOptionNext = 0;
+
+void RecordOpen(const char* call, const char* text) {
+    char line[320];
+    std::snprintf(line, sizeof line, "%s %s", call, text ? text : "");
+    StubCall(line);
+}
+}  // namespace
+
+const char* strOptionGet(int32_t n) {
+    char* text = gOptionText[gOptionNext++ % 4];
+    std::snprintf(text, sizeof gOptionText[0], "OPTION %d", n);
+    return text;
+}
+
+WindowRecord* simpleOpenWindow(const char* text, const SimpleParam*) {
+    RecordOpen("simpleOpenWindow", text);
+    return OpenStubWindow("uiSimpleWnd", text);
+}
+
+void confOpenWindowLowOnce(WindowRecord** slot, const char* message, const ConfParam* param) {
+    if (*slot) return;
+    RecordOpen("confOpenWindowLowOnce", message);
+    gConfParam = *param;
+    *slot = OpenStubWindow("uiConfWnd", message);
+}
+
+WindowRecord* confOpenWindowLow(const char* message, const ConfParam* param, const char* first,
+                                const char* second) {
+    char text[256];
+    std::snprintf(text, sizeof text, "%s [%s|%s]", message ? message : "", first ? first : "",
+                  second ? second : "");
+    RecordOpen("confOpenWindowLow", text);
+    gConfParam = *param;
+    return OpenStubWindow("uiConfWnd", message);
 }
 
 void strListLoad() {

@@ -46,5 +46,16 @@ void StubConfSetAnswer(int32_t answer);
 const ConfParam& StubConfLastParam();
 const char* StubConfLastMessage();
 
+// Text n of the option string list; the stand-in answers "OPTION n".
+const char* strOptionGet(int32_t n);
+// The centred message window ("uiSimpleWnd"); the text is recorded as
+// "simpleOpenWindow <text>".
+WindowRecord* simpleOpenWindow(const char* text, const SimpleParam* param);
+// The low yes/no window ("uiConfWnd") into the slot unless it holds one.
+void confOpenWindowLowOnce(WindowRecord** slot, const char* message, const ConfParam* param);
+// The low two-button window ("uiConfWnd").
+WindowRecord* confOpenWindowLow(const char* message, const ConfParam* param, const char* first,
+                                const char* second);
+
 // Loads the string lists once (the database core calls it); recorded only.
 void strListLoad();

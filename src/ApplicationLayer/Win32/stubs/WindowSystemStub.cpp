@@ -121,6 +121,8 @@ WindowRecord* wndCreate(const WindowDescriptor* descriptor) {
         slot.info.width = descriptor->width;
         slot.info.height = descriptor->height;
         slot.info.proc = descriptor->proc;
+        slot.info.animProc = descriptor->animProc;
+        slot.info.fontSlot = -1;
         slot.info.open = true;
         if (slot.info.proc) slot.info.proc(Record(&slot), kWndMsgCreated, 0, 0);
         return Record(&slot);
@@ -146,12 +148,114 @@ void wndSetText(WindowRecord* window, const char* text) {
         std::snprintf(slot->info.text, sizeof slot->info.text, "%s", text ? text : "");
 }
 
-void* wndSetWork(WindowRecord*, void*) {
-    return nullptr;
+void* wndSetWork(WindowRecord* window, void* work) {
+    StubWindow* slot = Slot(window);
+    if (!slot) return nullptr;
+    void* previous = slot->info.work;
+    slot->info.work = work;
+    return previous;
+}
+void* wndGetWork(WindowRecord* window) {
+    StubWindow* slot = Slot(window);
+    return slot ? slot->info.work : nullptr;
+}
+uint32_t wndSetResult(WindowRecord* window, uint32_t value) {
+    StubWindow* slot = Slot(window);
+    if (!slot) return 0;
+    const uint32_t previous = slot->info.result;
+    slot->info.result = value;
+    return previous;
+}
+uint32_t wndGetResult(WindowRecord* window) {
+    StubWindow* slot = Slot(window);
+    return slot ? slot->info.result : 0;
+}
+void wndSetTextColor(WindowRecord* window, uint32_t palette) {
+    if (StubWindow* slot = Slot(window)) slot->info.textColor = palette;
+}
+void wndSetLetterSpeed(WindowRecord* window, int32_t frames) {
+    if (StubWindow* slot = Slot(window)) slot->info.letterSpeed = frames;
+}
+void wndSetFontHeight(WindowRecord* window, int32_t fontSlot, float height) {
+    if (StubWindow* slot = Slot(window)) {
+        slot->info.fontSlot = fontSlot;
+        slot->info.fontHeight = height;
+    }
+}
+void wndSetCaret(WindowRecord* window, int32_t glyph) {
+    if (StubWindow* slot = Slot(window)) slot->info.caret = glyph;
+}
+void wndSetTextAt(WindowRecord* window, const char* text, float, float, uint32_t) {
+    wndSetText(window, text);
+}
+// The stand-in's windows have no margins: the client rectangle is the window's.
+static float ClientField(WindowRecord* window, float StubWindowInfo::*field) {
+    StubWindow* slot = Slot(window);
+    return slot ? slot->info.*field : 0.0f;
+}
+float wndClientX(WindowRecord* window) {
+    return ClientField(window, &StubWindowInfo::x);
+}
+float wndClientY(WindowRecord* window) {
+    return ClientField(window, &StubWindowInfo::y);
+}
+float wndClientW(WindowRecord* window) {
+    return ClientField(window, &StubWindowInfo::width);
+}
+float wndClientH(WindowRecord* window) {
+    return ClientField(window, &StubWindowInfo::height);
+}
+int32_t wndGetAnimTime(WindowRecord* window) {
+    StubWindow* slot = Slot(window);
+    return slot ? slot->info.animTime : 0;
+}
+float wndDrawZ() {
+    return 0.0f;
+}
+float wndScreenX(float fraction) {
+    return fraction * 1920.0f;
+}
+float wndScreenY(float fraction) {
+    return fraction * 1080.0f;
 }
 void wndKerningOn(WindowRecord*) {}
 void wndSetClip(WindowRecord*, bool) {}
-void wndSetEdging(WindowRecord*, bool) {}
+void wndSetEdging(WindowRecord* window, bool on) {
+    if (StubWindow* slot = Slot(window)) slot->info.edging = on;
+}
+
+void wndButtonSetPos(SysButton* button, float x, float y) {
+    button->x = x;
+    button->y = y;
+}
+void wndButtonOpen(SysButton* button, int32_t id, WindowAnimProc animProc, uint32_t style,
+                   const char*) {
+    char line[64];
+    std::snprintf(line, sizeof line, "wndButtonOpen %d", id);
+    if (StubCall(line)) return;
+    WindowDescriptor descriptor;
+    wndInitDesc(&descriptor);
+    descriptor.name = "sys_btn_win";
+    descriptor.style = style;
+    descriptor.x = button->x;
+    descriptor.y = button->y;
+    descriptor.animProc = animProc;
+    button->id = id;
+    button->window = wndCreate(&descriptor);
+    wndSetResult(button->window, static_cast<uint32_t>(id));
+}
+void wndButtonMoveAfter(SysButton* button, WindowRecord* window) {
+    if (StubWindow* slot = Slot(button->window)) slot->info.after = window;
+}
+void wndButtonSetMark(SysButton* button, bool on) {
+    button->flags = on ? button->flags | kSysButtonMark : button->flags & ~kSysButtonMark;
+}
+void wndButtonSetSelect(SysButton* button, bool on) {
+    button->flags = on ? button->flags | kSysButtonSelected : button->flags & ~kSysButtonSelected;
+}
+void wndButtonClose(SysButton* button) {
+    button->window = wndClose(button->window);
+}
 
 int32_t wndGetItemIndex(WindowRecord* window) {
     StubWindow* slot = Slot(window);

@@ -9,12 +9,13 @@
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/ByteReader.h"
+#include "SystemLayer/highend/zel/LrdFile.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
+#include "SystemLayer/highend/zel/Stcm2Image.h"
 #include "SystemLayer/highend/zel/stubs/AnimationStub.h"
 #include "SystemLayer/highend/zel/stubs/CueSheetStub.h"
 #include "SystemLayer/highend/zel/stubs/MeshStub.h"
-#include "SystemLayer/highend/zel/stubs/ScriptVmStub.h"
 #include "SystemLayer/highend/zel/stubs/TextureStub.h"
 
 namespace {
@@ -106,15 +107,17 @@ void LinkLumenreel(Cl3Upload* upload, Cl3UploadRecord* record, uint32_t group, u
     uint8_t* image = reinterpret_cast<uint8_t*>(record->object) + LrdWorkBytes();
     const size_t size = record->objectSize;
     LumenreelInitFileWork(gLumenreelSystem, work, image, size, group);
-    uint32_t count = 0;
-    const uint8_t* textures = LrdGetSection(image, size, 2, &count);
+    // The resource section's count is -1 when its records would not lie inside the
+    // file: then no slot is below it.
+    const LrdImage file = {image, size};
+    const int32_t count = LrdResourceCount(file);
+    const uint8_t* resources = LrdGetSection(file, kLrdSectionResources);
     ForEachLink(upload, record, [&](int32_t slot, const Cl3UploadRecord* target) {
         uint64_t at = 0;
-        const uint32_t index = static_cast<uint32_t>(slot);
-        if (index >= count || !OffsetInside(image, size, textures, 0, &at)) return;
-        const uint64_t resource = at + uint64_t{index} * kLrdResourceSize;
+        if (slot < 0 || slot >= count || !OffsetInside(image, size, resources, 0, &at)) return;
+        const uint64_t resource = at + uint64_t{static_cast<uint32_t>(slot)} * kLrdResourceSize;
         if (RangeFits(resource, kLrdResourceSize, size))
-            PutLinkWord(image, size, resource + kLrdResourceHandle, target);
+            PutLinkWord(image, size, resource + kLrdResourceHandleOffset, target);
     });
 }
 
@@ -225,9 +228,10 @@ void LinkScript(Cl3Upload* upload, Cl3UploadRecord* record, uint32_t, uint32_t) 
     ForEachLink(upload, record, [&](int32_t slot, const Cl3UploadRecord* target) {
         if (slot < 0) return;
         uint64_t at = 0;
-        const uint8_t* link = GetScriptCollectionLink({image, size}, static_cast<uint32_t>(slot));
-        if (OffsetInside(image, size, link, kScriptCollectionLinkSize, &at))
-            PutLinkWord(image, size, at + kScriptCollectionLinkObject, target);
+        const uint8_t* link =
+            GetScriptCollectionLink(Stcm2Image{image, size}, static_cast<uint32_t>(slot));
+        if (OffsetInside(image, size, link, kStcm2LinkEntrySize, &at))
+            PutLinkWord(image, size, at + kStcm2LinkWordOffset, target);
     });
 }
 

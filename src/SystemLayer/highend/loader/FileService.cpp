@@ -70,8 +70,15 @@ FsoLoaderSlot* SlotOf(const FsoLoadRequest* request) {
     return nullptr;
 }
 
+// A caller's handle word is stored with release order, so that a thread other
+// than the one running fsoUpdate may poll it (with an acquire load) without a race.
+void StoreHandleWord(uintptr_t* handle, uintptr_t value) {
+    if (handle != nullptr)
+        std::atomic_ref<uintptr_t>(*handle).store(value, std::memory_order_release);
+}
+
 void ClearOwner(FsoLoadRequest* request) {
-    if (request->ownerHandle != nullptr) *request->ownerHandle = 0;
+    StoreHandleWord(request->ownerHandle, 0);
     request->ownerHandle = nullptr;
 }
 
@@ -366,56 +373,17 @@ bool fsoLmIsExistPath(const char* path) {
     return ::stat(hostPath.c_str(), &info) == 0;
 }
 
-bool fsoEntryArchive(int32_t volumeId, const char* path, uintptr_t, uint32_t workSize,
-                     uint32_t extraWorkSize) {
-    if (gWork == nullptr || path == nullptr) return false;
-    ServiceLock lock = Lock();
-    if (!fsoLmIsExistPath(path)) {
-        DebugPrint("fsoEntryArchive fsoLmIsExistPath false [%d:%s]\n", volumeId, path);
-        return false;
-    }
-    FsoVolume* volume = nullptr;
-    for (FsoVolume& candidate : gWork->volumes) {
-        if (candidate.binder == nullptr) {
-            volume = &candidate;
-            break;
-        }
-    }
-    if (volume == nullptr) return false;
-    volume->volumeId = volumeId;
-    if (LkFsBinder_Create(&volume->binder) != 0) {
-        volume->binder = nullptr;
-        return false;
-    }
-    uint64_t size = workSize;
-    if (size == 0) {
-        int32_t answer = 0;
-        LkFsBinder_GetWorkSizeForBindCpk(nullptr, path, &answer);
-        size = static_cast<uint64_t>(answer) + extraWorkSize;
-    }
-    volume->bindWork = std::calloc(1, static_cast<size_t>(size));
-    if (volume->bindWork == nullptr) {
-        LkFsBinder_Destroy(volume->binder);
-        volume->binder = nullptr;
-        return false;
-    }
-    LkFsBinder_BindCpk(volume->binder, nullptr, path, volume->bindWork, static_cast<int32_t>(size),
-                       &volume->bindId);
-    for (;;) {
-        int32_t status = kLkFsBinderError;
-        LkFsBinder_GetStatus(volume->bindId, &status);
-        if (status == kLkFsBinderComplete) break;
-        if (status == kLkFsBinderError) {
-            gWork->errorFlag = 1;
-            LkFsBinder_Destroy(volume->binder);
-            volume->binder = nullptr;
-            std::free(volume->bindWork);
-            volume->bindWork = nullptr;
-            return false;
-        }
-        SleepEx(10, FALSE);
-    }
+namespace {
 
+FsoVolume* FreeVolume() {
+    for (FsoVolume& candidate : gWork->volumes)
+        if (candidate.binder == nullptr) return &candidate;
+    return nullptr;
+}
+
+// The volume's name: the archive's base name without folder and extension, empty
+// when it does not fit.
+void NameVolume(FsoVolume* volume, const char* path) {
     const char* slash = std::strrchr(path, '/');
     const char* backslash = std::strrchr(path, '\\');
     const char* colon = std::strrchr(path, ':');
@@ -429,6 +397,74 @@ bool fsoEntryArchive(int32_t volumeId, const char* path, uintptr_t, uint32_t wor
         std::memcpy(volume->name, base, length);
         volume->name[length] = 0;
     }
+}
+
+// Binds the archive into a binder of its own; null when it cannot be bound.
+LkFsBinder* BindArchive(const char* path, uint32_t workSize, uint32_t extraWorkSize,
+                        void** bindWork, uint32_t* bindId) {
+    LkFsBinder* binder = nullptr;
+    if (LkFsBinder_Create(&binder) != 0) return nullptr;
+    uint64_t size = workSize;
+    if (size == 0) {
+        int32_t answer = 0;
+        LkFsBinder_GetWorkSizeForBindCpk(nullptr, path, &answer);
+        size = static_cast<uint64_t>(answer) + extraWorkSize;
+    }
+    void* work = std::calloc(1, static_cast<size_t>(size));
+    bool bound = work != nullptr && LkFsBinder_BindCpk(binder, nullptr, path, work,
+                                                       static_cast<int32_t>(size), bindId) == 0;
+    while (bound) {
+        int32_t status = kLkFsBinderError;
+        LkFsBinder_GetStatus(*bindId, &status);
+        if (status == kLkFsBinderComplete) break;
+        if (status == kLkFsBinderError)
+            bound = false;
+        else
+            SleepEx(10, FALSE);
+    }
+    if (!bound) {
+        LkFsBinder_Destroy(binder);
+        std::free(work);
+        return nullptr;
+    }
+    *bindWork = work;
+    return binder;
+}
+
+}  // namespace
+
+bool fsoEntryArchive(int32_t volumeId, const char* path, uintptr_t, uint32_t workSize,
+                     uint32_t extraWorkSize) {
+    if (gWork == nullptr || path == nullptr) return false;
+    if (!fsoLmIsExistPath(path)) {
+        DebugPrint("fsoEntryArchive fsoLmIsExistPath false [%d:%s]\n", volumeId, path);
+        return false;
+    }
+    {
+        ServiceLock lock = Lock();
+        if (FreeVolume() == nullptr) return false;
+    }
+    // The index is read and decoded outside the service lock: a slow or damaged
+    // archive never holds up the frame's fsoUpdate or another thread's loads.
+    void* bindWork = nullptr;
+    uint32_t bindId = 0;
+    LkFsBinder* binder = BindArchive(path, workSize, extraWorkSize, &bindWork, &bindId);
+    ServiceLock lock = Lock();
+    if (binder == nullptr) {
+        gWork->errorFlag = 1;
+        return false;
+    }
+    FsoVolume* volume = FreeVolume();
+    if (volume == nullptr) {
+        LkFsBinder_Destroy(binder);
+        std::free(bindWork);
+        return false;
+    }
+    volume->volumeId = volumeId;
+    volume->binder = binder;
+    volume->bindWork = bindWork;
+    volume->bindId = bindId;
+    NameVolume(volume, path);
     return true;
 }
 
@@ -470,7 +506,7 @@ bool fsoLoadFileHandleSafe(uintptr_t* handle, int32_t volumeId, const char* path
     FsoLoadRequest* request = Queue(volumeId, path, buffer, block, priority, nullptr, nullptr);
     if (request == nullptr) return false;
     request->ownerHandle = handle;
-    if (handle != nullptr) *handle = reinterpret_cast<uintptr_t>(request);
+    StoreHandleWord(handle, reinterpret_cast<uintptr_t>(request));
     return true;
 }
 
@@ -484,7 +520,7 @@ bool fsoLoadFileHandleSafeAlloc(uintptr_t* handle, int32_t volumeId, const char*
     FsoLoadRequest* request = Queue(volumeId, path, nullptr, block, priority, alloc, free);
     if (request == nullptr) return false;
     request->ownerHandle = handle;
-    if (handle != nullptr) *handle = reinterpret_cast<uintptr_t>(request);
+    StoreHandleWord(handle, reinterpret_cast<uintptr_t>(request));
     return true;
 }
 

@@ -131,6 +131,11 @@ uint64_t fsoGetFileSize(int32_t volumeId, const char* path, uintptr_t ignored);
 // mounted, the file is absent or empty, the path is too long, or no buffer is given.
 FsoLoadRequest* fsoLoadFile(int32_t volumeId, const char* path, void* buffer,
                             const FsoCallbackBlock* block, int32_t priority);
+// The handle-safe forms also keep *handle: the request while the load is queued
+// or running, 0 once it has completed, failed or been aborted. The word is the main
+// thread's view of the load (it changes inside fsoUpdate and fsoLoadAbort); it is
+// stored with release order, so another thread may poll it with an acquire load
+// (std::atomic_ref) and then read the buffer the completion filled.
 bool fsoLoadFileHandleSafe(uintptr_t* handle, int32_t volumeId, const char* path, void* buffer,
                            const FsoCallbackBlock* block, int32_t priority);
 bool fsoLoadFileHandleSafeAlloc(uintptr_t* handle, int32_t volumeId, const char* path,

@@ -1,10 +1,17 @@
 // Decoders for the byte-oriented Huffman code of pack indexes and pack files.
 // A coded stream carries its own tree in front of the codes; a divided stream is a
 // run of independently coded blocks behind a block table, so any block decodes alone.
+//
+// Decoding goes through tables built from the tree: one lookup of the next 12 bits
+// yields one or two whole symbols, and a code longer than that continues through
+// 8-bit tables of its inner node, so a deep tree costs a few lookups a symbol,
+// never a step a bit. A divided stream decodes several blocks interleaved in one
+// loop, and the blocks of a large stream on several threads.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 constexpr uint32_t kHuffmanDivideHeaderSize = 16;
 constexpr uint32_t kHuffmanBlockEntrySize = 12;
@@ -28,11 +35,19 @@ bool HuffmanReadDivideHeader(const uint8_t* stream, size_t size, HuffmanDivideHe
 // Reads block entry i; false when the entry lies outside the given bytes.
 bool HuffmanReadBlockEntry(const uint8_t* stream, size_t size, uint32_t index,
                            HuffmanBlockEntry* entry);
+// True when a coded stream's tree is a single leaf (its first bit is 0, also for
+// an empty stream): it decodes to any count of one symbol and reads no code bits.
+// Any other stream needs at least one bit a symbol, so it cannot honestly decode
+// to more than eight symbols per byte of its input.
+bool HuffmanIsSingleLeaf(const uint8_t* input, size_t length);
+
+// The tables of one coded stream, built from its tree.
+struct HuffmanTables;
 
 class CHuffman {
 public:
-    CHuffman() = default;
-    virtual ~CHuffman() = default;
+    CHuffman();
+    virtual ~CHuffman();
     CHuffman(const CHuffman&) = delete;
     CHuffman& operator=(const CHuffman&) = delete;
 
@@ -43,39 +58,7 @@ public:
                     size_t outputCapacity, uint32_t count);
 
 protected:
-    static constexpr uint32_t kFirstInternalNode = 256;
-    static constexpr uint32_t kMaxInternalNodes = 255;
-    static constexpr uint32_t kLookupBits = 12;
-
-    void ResetBits(const uint8_t* input, size_t length);
-    void Refill();
-    uint32_t PeekBits(uint32_t n) const { return static_cast<uint32_t>(bits_ >> (64 - n)); }
-    void ConsumeBits(uint32_t n);
-    uint32_t ReadBits(uint32_t n);
-    bool ReadTree(uint32_t* root, uint32_t depth);
-    void BuildLookup(uint32_t node, uint32_t code, uint32_t length);
-    void BuildPairs();
-
-    // Bit reader: the unread bits stand left-aligned in bits_; once the input is
-    // exhausted the zeros shifted in below them count as valid bits.
-    const uint8_t* input_ = nullptr;
-    size_t inputLength_ = 0;
-    size_t inputPosition_ = 0;
-    uint64_t bits_ = 0;
-    uint32_t bitCount_ = 0;
-    bool endOfInput_ = false;
-
-    uint16_t left_[kMaxInternalNodes] = {};
-    uint16_t right_[kMaxInternalNodes] = {};
-    uint32_t nextNode_ = kFirstInternalNode;
-    bool treeOverflow_ = false;
-
-    // Node reached after the next kLookupBits bits (low 16 bits) and the bits that
-    // took (high bits): a symbol for short codes, an inner node for long ones.
-    uint32_t lookup_[1u << kLookupBits] = {};
-    // Two short codes at once: symbols in the low 16 bits, the bits both took in
-    // the high bits; 0 where the next kLookupBits bits do not hold two whole codes.
-    uint32_t pairs_[1u << kLookupBits] = {};
+    std::unique_ptr<HuffmanTables[]> tables_;  // one set a block decoded side by side
 };
 
 class CDivideHuffman : public CHuffman {
@@ -86,4 +69,16 @@ public:
     // other than its unpacked size.
     int64_t DecodeDivided(const uint8_t* stream, size_t streamSize, uint8_t* output,
                           size_t outputSize);
+
+    // Threads a large stream may be decoded on (0: one a hardware thread, at most
+    // kHuffmanMaxThreads); the result is the same byte for byte on any number.
+    void SetThreadCount(unsigned threads) { threads_ = threads; }
+
+private:
+    unsigned threads_ = 0;
 };
+
+constexpr unsigned kHuffmanMaxThreads = 8;
+// Streams below this decoded size, or with fewer blocks than two a thread, stay on
+// the calling thread.
+constexpr uint64_t kHuffmanThreadedMinSize = 1 << 20;

@@ -9,22 +9,20 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "SystemLayer/highend/loader/HostPath.h"
 #include "SystemLayer/highend/loader/Huffman.h"
+#include "SystemLayer/highend/zel/ByteReader.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
 
 namespace {
 
-// Volume files are positioned with a signed 32-bit distance.
-constexpr uint64_t kMaxVolumeOffset = 0x7FFFFFFF;
-
-uint32_t LoadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+// Volume files are positioned with a signed 32-bit distance: every byte of a
+// volume lies below 2 GiB, so a file may end exactly there.
+constexpr uint64_t kVolumeLimit = 0x80000000;
 
 // Sizes buffer to size bytes; false when the memory is not there.
 bool TryResize(std::vector<uint8_t>* buffer, uint64_t size) {
@@ -110,6 +108,84 @@ uint16_t PackPathHash(const char* bytes, size_t length) {
     return crc;
 }
 
+namespace {
+
+// The blocks of a coded index, each checked before anything is decoded: every
+// block but the last decodes to the block size and the last to the rest; a block
+// with a real code holds at least one bit a byte; a one-leaf block, which costs no
+// bits at all, cannot carry the magic and past the bucket table covers at most one
+// entry (names end in a zero byte, so longer runs of one byte are not an index).
+// With that the decoded size is bounded by what the file holds.
+bool CheckIndexBlocks(ByteReader coded, uint32_t unpackedSize,
+                      std::vector<HuffmanBlockEntry>* out) {
+    coded.skip(4);
+    const uint32_t blockCount = coded.u32();
+    const uint32_t blockSize = coded.u32();
+    const uint32_t dataOffset = coded.u32();
+    ByteReader table = coded.table(kHuffmanDivideHeaderSize, blockCount, kHuffmanBlockEntrySize);
+    ByteReader data =
+        coded.sub(dataOffset, coded.size() - std::min<size_t>(dataOffset, coded.size()));
+    if (!coded.ok() || blockSize == 0 ||
+        blockCount != (uint64_t{unpackedSize} + blockSize - 1) / blockSize)
+        return false;
+    uint64_t packedTotal = 0;
+    out->resize(blockCount);
+    for (uint32_t i = 0; i < blockCount; ++i) {
+        HuffmanBlockEntry& block = (*out)[i];
+        block.unpackedSize = table.u32();
+        block.packedSize = table.u32();
+        block.offset = table.u32();
+        const uint64_t start = uint64_t{i} * blockSize;
+        const uint64_t expected = i + 1 < blockCount ? blockSize : unpackedSize - start;
+        ByteReader bytes = data.sub(block.offset, block.packedSize);
+        if (!bytes.ok() || block.unpackedSize != expected) return false;
+        packedTotal += block.packedSize;
+        if (!HuffmanIsSingleLeaf(bytes.data(), bytes.size())) {
+            if (block.unpackedSize / 8 > block.packedSize) return false;
+        } else if (i == 0 ||
+                   (start >= kPackEntryTableOffset && block.unpackedSize > kPackIndexEntrySize)) {
+            return false;
+        }
+    }
+    // Blocks may not share their bytes to claim more than the data area holds.
+    return packedTotal <= data.size();
+}
+
+}  // namespace
+
+bool PackDecodeIndex(const uint8_t* file, size_t size, std::vector<uint8_t>* index) {
+    index->clear();
+    ByteReader reader(file, size);
+    reader.skip(4);
+    const uint32_t packedSize = reader.u32();
+    const uint32_t unpackedSize = reader.u32();
+    reader.skip(4);
+    ByteReader coded = reader.take(packedSize);
+    std::vector<HuffmanBlockEntry> blocks;
+    if (!reader.ok() || unpackedSize < kPackEntryTableOffset ||
+        !CheckIndexBlocks(coded, unpackedSize, &blocks))
+        return false;
+
+    std::vector<uint8_t> image;
+    if (!TryResize(&image, unpackedSize)) return false;
+    const uint8_t* data = coded.data() + coded.u32At(12);
+    CHuffman decoder;
+    uint64_t written = 0;
+    for (const HuffmanBlockEntry& block : blocks) {
+        if (decoder.Decode(data + block.offset, block.packedSize, image.data() + written,
+                           image.size() - written, block.unpackedSize) != block.unpackedSize)
+            return false;
+        written += block.unpackedSize;
+        // The magic is checked as soon as it is in, before the rest is decoded.
+        if (written >= sizeof(kPackIndexMagic) &&
+            written - block.unpackedSize < sizeof(kPackIndexMagic) &&
+            std::memcmp(image.data(), kPackIndexMagic, sizeof(kPackIndexMagic)) != 0)
+            return false;
+    }
+    *index = std::move(image);
+    return true;
+}
+
 CPackArchive::~CPackArchive() {
     Close();
 }
@@ -127,40 +203,21 @@ bool CPackArchive::OpenIndex(const char* basePath) {
     uint64_t fileSize = 0;
     if (fd < 0 || !FileSize(fd, &fileSize)) return false;
 
+    // The header gives the coded size; only what the file holds is read.
     uint8_t header[kPackIndexHeaderSize];
     if (!ReadAt(fd, header, sizeof(header), 0)) return false;
-    const uint32_t packedSize = LoadU32(header + 4);
-    const uint32_t unpackedSize = LoadU32(header + 8);
-    if (kPackIndexHeaderSize + static_cast<uint64_t>(packedSize) > fileSize) return false;
-    if (unpackedSize < kPackEntryTableOffset) return false;
-
-    std::vector<uint8_t> packed;
-    if (!TryResize(&packed, packedSize) ||
-        !ReadAt(fd, packed.data(), packedSize, kPackIndexHeaderSize))
+    const uint32_t packedSize = ByteReader(header, sizeof(header)).u32At(4);
+    if (!RangeFits(kPackIndexHeaderSize, packedSize, fileSize)) return false;
+    std::vector<uint8_t> file;
+    if (!TryResize(&file, kPackIndexHeaderSize + uint64_t{packedSize}) ||
+        !ReadAt(fd, file.data(), file.size(), 0))
         return false;
-
-    // The block table must account for exactly the unpacked size before that much
-    // memory is given to it.
-    HuffmanDivideHeader divide = {};
-    if (!HuffmanReadDivideHeader(packed.data(), packed.size(), &divide)) return false;
-    uint64_t total = 0;
-    for (uint32_t i = 0; i < divide.blockCount; ++i) {
-        HuffmanBlockEntry block = {};
-        if (!HuffmanReadBlockEntry(packed.data(), packed.size(), i, &block)) return false;
-        total += block.unpackedSize;
-    }
-    if (total != unpackedSize) return false;
 
     std::vector<uint8_t> index;
-    if (!TryResize(&index, unpackedSize)) return false;
-    CDivideHuffman decoder;
-    if (decoder.DecodeDivided(packed.data(), packed.size(), index.data(), index.size()) !=
-        static_cast<int64_t>(unpackedSize))
-        return false;
-    if (std::memcmp(index.data(), kPackIndexMagic, sizeof(kPackIndexMagic)) != 0) return false;
-
+    if (!PackDecodeIndex(file.data(), file.size(), &index)) return false;
+    entryCount_ =
+        static_cast<uint32_t>((index.size() - kPackEntryTableOffset) / kPackIndexEntrySize);
     index_ = std::move(index);
-    entryCount_ = (unpackedSize - kPackEntryTableOffset) / kPackIndexEntrySize;
     lastError_ = kPackErrorNone;
     return true;
 }
@@ -180,16 +237,18 @@ bool CPackArchive::FindFile(const char* path, uint32_t* fileId) {
     const size_t length = std::strlen(name);
     const uint16_t hash = PackPathHash(name, length);
 
-    const uint8_t* bucket = index_.data() + kPackBucketTableOffset + static_cast<size_t>(hash) * 8;
-    const uint64_t first = LoadU32(bucket);
-    const uint64_t count = LoadU32(bucket + 4);
+    ByteReader index(index_.data(), index_.size());
+    ByteReader bucket = index.sub(kPackBucketTableOffset + uint64_t{hash} * 8, 8);
+    const uint64_t first = bucket.u32();
+    const uint64_t count = bucket.u32();
     if (first + count > entryCount_) return false;
-    for (uint64_t i = first; i < first + count; ++i) {
-        const uint8_t* entry = index_.data() + kPackEntryTableOffset + i * kPackIndexEntrySize;
-        const char* entryName = reinterpret_cast<const char*>(entry);
-        if (strnlen(entryName, kPackNameSize) == length &&
-            std::memcmp(entryName, name, length) == 0) {
-            *fileId = LoadU32(entry + kPackNameSize);
+    ByteReader entries = index.table(kPackEntryTableOffset + first * kPackIndexEntrySize, count,
+                                     kPackIndexEntrySize);
+    for (uint64_t i = 0; i < count && entries.ok(); ++i) {
+        const std::string_view entryName = entries.fixedString(kPackNameSize);
+        const uint32_t id = entries.u32();
+        if (entryName == std::string_view(name, length)) {
+            *fileId = id;
             lastError_ = kPackErrorNone;
             return true;
         }
@@ -206,25 +265,27 @@ bool CPackArchive::OpenVolumeRecord(PackOpenFile* file, uint32_t fileId) {
     uint64_t fileSize = 0;
     if (fd < 0 || !FileSize(fd, &fileSize)) return false;
 
+    // The header gives the record count; the record's four fields follow its name.
     uint8_t header[kPackVolumeHeaderSize];
     if (!ReadAt(fd, header, sizeof(header), 0)) return false;
-    const uint64_t count = LoadU32(header + 12);
+    const uint64_t count = ByteReader(header, sizeof(header)).u32At(12);
     const uint64_t record = fileId & 0xFFFF;
     if (record >= count) return false;
     const uint64_t recordAt = kPackVolumeHeaderSize + record * kPackVolumeEntrySize;
     uint8_t fields[16];
-    if (recordAt + kPackVolumeEntrySize > fileSize ||
+    if (!RangeFits(recordAt, kPackVolumeEntrySize, fileSize) ||
         !ReadAt(fd, fields, sizeof(fields), recordAt + kPackVolumeNameSize))
         return false;
 
+    ByteReader reader(fields, sizeof(fields));
     PackVolumeEntry entry;
-    entry.storedSize = LoadU32(fields);
-    entry.decodedSize = LoadU32(fields + 4);
-    entry.flag = LoadU32(fields + 8);
-    entry.offset = LoadU32(fields + 12);
+    entry.storedSize = reader.u32();
+    entry.decodedSize = reader.u32();
+    entry.flag = reader.u32();
+    entry.offset = reader.u32();
     const uint64_t dataStart = kPackVolumeHeaderSize + count * kPackVolumeEntrySize + entry.offset;
     const uint64_t dataEnd = dataStart + entry.storedSize;
-    if (dataEnd > fileSize || dataEnd > kMaxVolumeOffset) return false;
+    if (dataEnd > fileSize || dataEnd > kVolumeLimit) return false;
 
     file->fileId = fileId;
     file->volume = guard.Release();
@@ -301,18 +362,18 @@ bool CPackArchive::LoadBlockTable(PackOpenFile* file) {
     if (!TryResize(&table, tableSize) ||
         !ReadStored(file, 0, table.data(), static_cast<uint32_t>(tableSize)))
         return false;
-    const uint64_t dataSize =
-        file->entry.storedSize - std::min<uint64_t>(header.dataOffset, file->entry.storedSize);
+    if (header.dataOffset > file->entry.storedSize) return false;
+    const uint64_t dataSize = file->entry.storedSize - header.dataOffset;
+    ByteReader blocks(table.data(), table.size());
+    blocks.skip(kHuffmanDivideHeaderSize);
     for (uint32_t i = 0; i < header.blockCount; ++i) {
-        HuffmanBlockEntry block = {};
-        HuffmanReadBlockEntry(table.data(), table.size(), i, &block);
+        const uint64_t unpacked = blocks.u32();
+        const uint64_t packed = blocks.u32();
+        const uint64_t offset = blocks.u32();
         const uint64_t expected = i + 1 < header.blockCount
                                       ? header.blockSize
                                       : decoded - static_cast<uint64_t>(i) * header.blockSize;
-        if (block.unpackedSize != expected) return false;
-        if (header.dataOffset > file->entry.storedSize ||
-            static_cast<uint64_t>(block.offset) + block.packedSize > dataSize)
-            return false;
+        if (unpacked != expected || !RangeFits(offset, packed, dataSize)) return false;
     }
     if (!TryResize(&file->blockBuffer, std::min<uint64_t>(header.blockSize, decoded))) return false;
     file->blockTable = std::move(table);
@@ -328,7 +389,8 @@ bool CPackArchive::DecodeBlock(PackOpenFile* file, uint32_t block, uint8_t* targ
     HuffmanReadDivideHeader(file->blockTable.data(), file->blockTable.size(), &header);
     if (block >= header.blockCount) return true;
     HuffmanBlockEntry entry = {};
-    HuffmanReadBlockEntry(file->blockTable.data(), file->blockTable.size(), block, &entry);
+    if (!HuffmanReadBlockEntry(file->blockTable.data(), file->blockTable.size(), block, &entry))
+        return false;
     std::vector<uint8_t> packed;
     if (!TryResize(&packed, entry.packedSize) ||
         !ReadStored(file, static_cast<uint64_t>(header.dataOffset) + entry.offset, packed.data(),
@@ -489,9 +551,16 @@ CPackArchiveHandle::~CPackArchiveHandle() {
 }
 
 bool CPackArchiveHandle::Open(const char* basePath, uintptr_t) {
+    // The index is read and decoded into an archive no other thread can see yet,
+    // without the file lock, so that a large or damaged index holds up no other
+    // archive's reads; the archive then takes the old one's place under the lock.
+    auto archive = std::make_unique<CPackArchive>();
+    const bool opened = archive->OpenIndex(basePath);
+    std::unique_ptr<CPackArchive> old;
     CriticalSectionGuard guard(&FileAccessLock);
-    if (!archive_) archive_ = std::make_unique<CPackArchive>();
-    return archive_->OpenIndex(basePath);
+    old = std::move(archive_);
+    archive_ = std::move(archive);
+    return opened;
 }
 
 bool CPackArchiveHandle::OpenFile(const char* path, uint32_t* fileNumber) {

@@ -59,6 +59,13 @@ bool NormalizePackPath(const char* path, char* out, size_t size);
 // CRC-16/XMODEM of the bytes: the bucket of a normalised path.
 uint16_t PackPathHash(const char* bytes, size_t length);
 
+// Decodes the bytes of an index file (its 16-byte header and the coded index) into
+// the index image; false (and an empty image) when they are not a sound index.
+// The claimed size is held to what the coded bytes can hold before anything is
+// allocated, and the magic is checked as soon as the first block is decoded, so a
+// damaged or hostile index is refused at once, not after decoding all it claims.
+bool PackDecodeIndex(const uint8_t* file, size_t size, std::vector<uint8_t>* index);
+
 class CPackArchive {
 public:
     CPackArchive() = default;

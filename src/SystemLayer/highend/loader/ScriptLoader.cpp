@@ -8,10 +8,12 @@
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/loader/FileService.h"
+#include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
+#include "SystemLayer/highend/zel/Stcm2Image.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
-#include "SystemLayer/highend/zel/stubs/ScriptVmStub.h"
+#include "SystemLayer/highend/zel/Stcm2Vm.h"
 
 namespace {
 
@@ -31,6 +33,11 @@ bool OnList(const SclScript* entry, const AdvList* list) {
 void MoveTo(SclScript* entry, AdvList* list) {
     LinkedListRemove(&entry->node);
     LinkedListAppend(list, &entry->node);
+}
+
+// The entry's group as the VM names thread groups; an object id is below 2^31.
+int32_t ThreadGroup(const SclScript* entry) {
+    return static_cast<int32_t>(entry->group);
 }
 
 void FreeLoadBuffer(SclScript* entry) {
@@ -155,12 +162,13 @@ void TearDown(SclScript* entry) {
         if (entry->releaseStep == kSclReleaseStop) {
             // A group that is still alive without a stop request is stopped too, so
             // the tear-down always ends.
-            if ((entry->flags & kSclFlagStopAtRelease) || !IsScriptGroupIdle(gStcm2Vm, entry->group))
-                KillScriptGroup(gStcm2Vm, entry->group);
+            if ((entry->flags & kSclFlagStopAtRelease) ||
+                !IsScriptGroupIdle(GetScriptVm(), ThreadGroup(entry)))
+                KillScriptGroup(GetScriptVm(), ThreadGroup(entry));
             entry->releaseStep = kSclReleaseFree;
             continue;
         }
-        KillScriptFileThreads(gStcm2Vm, entry->scriptImage);
+        KillScriptFileThreads(GetScriptVm(), entry->scriptImage);
         if (!(entry->flags & kSclFlagKeepBuffer)) FreeLoadBuffer(entry);
         if (entry->releaseCallback != nullptr) entry->releaseCallback(entry);
         for (uint32_t i = 0; i < gLoader->callbackCount; ++i)
@@ -283,21 +291,23 @@ int32_t sclPlayScript(SclScript* entry, const char* label, int32_t priority) {
         entry->releaseStep = kSclReleaseDone;
         return -1;
     }
-    const int32_t thread = SpawnScriptThread(gStcm2Vm, {entry->scriptImage, entry->scriptSize},
-                                             label, entry->group, priority);
+    const int32_t thread =
+        SpawnScriptThread(GetScriptVm(), Stcm2Image{entry->scriptImage, entry->scriptSize}, label,
+                          ThreadGroup(entry), priority);
     if (thread == -1) {
         entry->playState = kSclPlayFailed;
         return -1;
     }
     entry->playState = kSclPlaying;
     entry->releaseStep = kSclReleaseDone;
+    // The two flags hide and freeze the thread's joint; its script keeps running.
     if (entry->jointFlags[0] != 0 || entry->jointFlags[1] != 0)
-        SetJointActiveFlags(thread, entry->jointFlags[0], entry->jointFlags[1]);
+        SetJointActiveFlags(thread, entry->jointFlags[0] != 0, entry->jointFlags[1] != 0, false);
     return thread;
 }
 
 bool sclIsThreadAlive(const SclScript* entry) {
-    return entry == nullptr || !IsScriptGroupIdle(gStcm2Vm, entry->group);
+    return entry == nullptr || !IsScriptGroupIdle(GetScriptVm(), ThreadGroup(entry));
 }
 
 bool sclCheckThreadEnd(const SclScript* entry) {
@@ -308,7 +318,8 @@ bool sclCheckPlayEnd(SclScript* entry) {
     if (entry == nullptr || gLoader == nullptr || !OnList(entry, &gLoader->ready) ||
         (entry->flags & kSclFlagFailed) || entry->playState == kSclPlayFailed)
         return true;
-    if (entry->playState != kSclPlaying || !IsScriptGroupIdle(gStcm2Vm, entry->group)) return false;
+    if (entry->playState != kSclPlaying || !IsScriptGroupIdle(GetScriptVm(), ThreadGroup(entry)))
+        return false;
     if (!(entry->flags & kSclFlagKeep)) sclUnloadScript(entry, 0);
     return true;
 }

@@ -65,7 +65,7 @@ struct SclScript {
     uint8_t* loadBuffer;
     Cl3Upload* upload;
     uintptr_t request;  // the file-service request while the load is pending
-    uint8_t jointFlags[2];
+    uint8_t jointFlags[2];  // hide and freeze the joint of the thread that the play starts
     SclReleaseCallback releaseCallback;
 };
 

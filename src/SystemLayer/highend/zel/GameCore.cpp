@@ -4,12 +4,13 @@
 
 #include "ApplicationLayer/Win32/stubs/ActorModuleStub.h"
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
-#include "ApplicationLayer/Win32/stubs/PadStateStub.h"
 #include "ApplicationLayer/Win32/stubs/PrimitiveRendererStub.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "SystemLayer/highend/zel/MkPad.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 
 namespace {
 

@@ -46,3 +46,44 @@ void DestroyGraphicsObject(T* object) {
     object->~T();
     gDefaultAllocHooks.free(object);
 }
+
+// The destroy functions' order: take the native half, destroy and free the wrapper,
+// clear the caller's pointer, then finish the native half (release(native)) and
+// destroy and free it. A null pointer or wrapper does nothing.
+template <class Wrapper, class Finish>
+void DestroyGraphicsPair(Wrapper** wrapper, Finish finish) {
+    if (!wrapper || !*wrapper) return;
+    auto* native = (*wrapper)->GetNative();
+    DestroyGraphicsObject(*wrapper);
+    *wrapper = nullptr;
+    finish(native);
+    DestroyGraphicsObject(native);
+}
+
+// A pair allocated wrapper first: when the native half cannot be allocated the
+// wrapper's memory goes back and the result is null.
+template <class Wrapper, class Native>
+Wrapper* CreateGraphicsPairWrapperFirst(const char* wrapperName, const char* nativeName) {
+    void* wrapperMemory = AllocateGraphicsObject<Wrapper>(wrapperName);
+    if (!wrapperMemory) return nullptr;
+    void* nativeMemory = AllocateGraphicsObject<Native>(nativeName);
+    if (!nativeMemory) {
+        gDefaultAllocHooks.free(wrapperMemory);
+        return nullptr;
+    }
+    return ConstructGraphicsObject<Wrapper>(wrapperMemory, ConstructGraphicsObject<Native>(nativeMemory));
+}
+
+// A pair allocated native half first (and constructed at once): when the wrapper
+// cannot be allocated the native half is destroyed and the result is null.
+template <class Wrapper, class Native>
+Wrapper* CreateGraphicsPairNativeFirst(const char* nativeName, const char* wrapperName) {
+    Native* native = ConstructGraphicsObject<Native>(AllocateGraphicsObject<Native>(nativeName));
+    if (!native) return nullptr;
+    void* wrapperMemory = AllocateGraphicsObject<Wrapper>(wrapperName);
+    if (!wrapperMemory) {
+        DestroyGraphicsObject(native);
+        return nullptr;
+    }
+    return ConstructGraphicsObject<Wrapper>(wrapperMemory, native);
+}

@@ -23,7 +23,6 @@ constexpr uint32_t kKeyValuesAt = 28;
 constexpr uint32_t kKeyFlagsAt = 44;
 constexpr uint32_t kResourceFileNameAt = 68;
 constexpr uint32_t kResourceKeepAt = 580;
-constexpr uint32_t kResourceHandleAt = 592;
 constexpr uint32_t kTweenEventType = 5;
 constexpr uint32_t kTweenShortParamBytes = 52;
 
@@ -188,7 +187,7 @@ bool LrdReadResource(LrdImage image, int32_t index, LrdResource* resource) {
     CopyField(r, kLrdFileNameSize, read.fileName);
     read.keepExtension = r.u32At(kResourceKeepAt);
     read.kind = r.u32At(kResourceKeepAt + 4);
-    read.handle = r.u32At(kResourceHandleAt);
+    read.handle = r.u32At(kLrdResourceHandleOffset);
     if (!r.ok()) return false;
     *resource = read;
     return true;

@@ -14,6 +14,9 @@ constexpr uint32_t kLrdSectionSize = 44;
 constexpr uint32_t kLrdAnimationSize = 316;
 constexpr uint32_t kLrdKeySize = 76;
 constexpr uint32_t kLrdResourceSize = 848;
+// The resource record's run-time handle word: 0 in the file; the container upload
+// stores the id of the object linked to the resource there.
+constexpr uint32_t kLrdResourceHandleOffset = 592;
 constexpr uint32_t kLrdEventHeaderSize = 8;
 
 // Sections of the table.

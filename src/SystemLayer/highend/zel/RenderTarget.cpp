@@ -4,15 +4,9 @@
 
 CRenderTarget* CRenderTarget::Create(const RenderTargetDesc* desc) {
     if (!desc) return nullptr;
-    void* nativeMemory = AllocateGraphicsObject<IWin32RenderTarget>("RenderTargetNativeInstance");
-    if (!nativeMemory) return nullptr;
-    void* wrapperMemory = AllocateGraphicsObject<CRenderTarget>("RenderTargetGlobalInstance");
-    if (!wrapperMemory) {
-        gDefaultAllocHooks.free(nativeMemory);
-        return nullptr;
-    }
-    CRenderTarget* target = ConstructGraphicsObject<CRenderTarget>(
-        wrapperMemory, ConstructGraphicsObject<IWin32RenderTarget>(nativeMemory));
+    CRenderTarget* target = CreateGraphicsPairNativeFirst<CRenderTarget, IWin32RenderTarget>(
+        "RenderTargetNativeInstance", "RenderTargetGlobalInstance");
+    if (!target) return nullptr;
     if (!target->Initialize(desc)) {
         Destroy(&target);
         return nullptr;
@@ -21,10 +15,5 @@ CRenderTarget* CRenderTarget::Create(const RenderTargetDesc* desc) {
 }
 
 void CRenderTarget::Destroy(CRenderTarget** target) {
-    if (!target || !*target) return;
-    IRenderTarget* native = (*target)->GetNative();
-    DestroyGraphicsObject(*target);
-    *target = nullptr;
-    native->Release();
-    DestroyGraphicsObject(native);
+    DestroyGraphicsPair(target, [](IRenderTarget* native) { native->Release(); });
 }

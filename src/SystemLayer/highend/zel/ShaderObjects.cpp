@@ -4,64 +4,34 @@
 
 namespace {
 
-// Native half first: its failure leaves nothing; the wrapper's gives the native back.
-template <class Native>
-CShaderProgram* CreateProgramPair(const char* nativeName, const char* wrapperName) {
-    void* nativeMemory = AllocateGraphicsObject<Native>(nativeName);
-    if (!nativeMemory) return nullptr;
-    Native* native = ConstructGraphicsObject<Native>(nativeMemory);
-    void* wrapperMemory = AllocateGraphicsObject<CShaderProgram>(wrapperName);
-    if (!wrapperMemory) {
-        DestroyGraphicsObject(native);
-        return nullptr;
-    }
-    return ConstructGraphicsObject<CShaderProgram>(wrapperMemory, native);
-}
-
-// Takes the native pointer, destroys the wrapper and clears the caller's pointer,
-// then destroys the native half.
+// Program, set and parameter pairs leave their GL objects to their owners.
 template <class Wrapper>
 void DestroyPair(Wrapper** wrapper) {
-    if (!wrapper || !*wrapper) return;
-    auto* native = (*wrapper)->GetNative();
-    DestroyGraphicsObject(*wrapper);
-    *wrapper = nullptr;
-    DestroyGraphicsObject(native);
+    DestroyGraphicsPair(wrapper, [](auto*) {});
 }
 
 }  // namespace
 
 CShaderProgram* CShaderProgram::CreateVertex() {
-    return CreateProgramPair<IWin32VertexProgram>("VertexShaderNativeInstance", "VertexShaderGlobalInstance");
+    return CreateGraphicsPairNativeFirst<CShaderProgram, IWin32VertexProgram>("VertexShaderNativeInstance",
+                                                                               "VertexShaderGlobalInstance");
 }
 
 CShaderProgram* CShaderProgram::CreateFragment() {
-    return CreateProgramPair<IWin32FragmentProgram>("FragmentShaderNativeInstance", "FragmentShaderGlobalInstance");
+    return CreateGraphicsPairNativeFirst<CShaderProgram, IWin32FragmentProgram>("FragmentShaderNativeInstance",
+                                                                                 "FragmentShaderGlobalInstance");
 }
 
 CShaderSet* CShaderSet::Create() {
-    void* wrapperMemory = AllocateGraphicsObject<CShaderSet>("ShaderSetGlobalInstance");
-    if (!wrapperMemory) return nullptr;
-    void* nativeMemory = AllocateGraphicsObject<IWin32ShaderSet>("ShaderSetNativeInstance");
-    if (!nativeMemory) {
-        gDefaultAllocHooks.free(wrapperMemory);
-        return nullptr;
-    }
-    return ConstructGraphicsObject<CShaderSet>(wrapperMemory, ConstructGraphicsObject<IWin32ShaderSet>(nativeMemory));
+    return CreateGraphicsPairWrapperFirst<CShaderSet, IWin32ShaderSet>("ShaderSetGlobalInstance",
+                                                                       "ShaderSetNativeInstance");
 }
 
 CShaderParameter* CShaderParameter::Create() {
     char nativeName[64];
     FormatText(nativeName, sizeof(nativeName), "ShaderParameterNativeInstance _ %s", "");
-    void* nativeMemory = AllocateGraphicsObject<IWin32ShaderParameter>(nativeName);
-    if (!nativeMemory) return nullptr;
-    IWin32ShaderParameter* native = ConstructGraphicsObject<IWin32ShaderParameter>(nativeMemory);
-    void* wrapperMemory = AllocateGraphicsObject<CShaderParameter>("ShaderParameterGlobalInstance");
-    if (!wrapperMemory) {
-        DestroyGraphicsObject(native);
-        return nullptr;
-    }
-    return ConstructGraphicsObject<CShaderParameter>(wrapperMemory, native);
+    return CreateGraphicsPairNativeFirst<CShaderParameter, IWin32ShaderParameter>(nativeName,
+                                                                                  "ShaderParameterGlobalInstance");
 }
 
 void CShaderParameter::Destroy(CShaderParameter** parameter) {
@@ -77,22 +47,10 @@ void DestroyShaderObject(CShaderSet** set) {
 }
 
 CShaderContainer* CShaderContainer::Create() {
-    void* wrapperMemory = AllocateGraphicsObject<CShaderContainer>("ShaderContainerGlobalInstance");
-    if (!wrapperMemory) return nullptr;
-    void* nativeMemory = AllocateGraphicsObject<IWin32ShaderContainer>("ShaderContainerNativeInstance");
-    if (!nativeMemory) {
-        gDefaultAllocHooks.free(wrapperMemory);
-        return nullptr;
-    }
-    return ConstructGraphicsObject<CShaderContainer>(wrapperMemory,
-                                                     ConstructGraphicsObject<IWin32ShaderContainer>(nativeMemory));
+    return CreateGraphicsPairWrapperFirst<CShaderContainer, IWin32ShaderContainer>("ShaderContainerGlobalInstance",
+                                                                                   "ShaderContainerNativeInstance");
 }
 
 void CShaderContainer::Destroy(CShaderContainer** container) {
-    if (!container || !*container) return;
-    IShaderContainer* native = (*container)->GetNative();
-    DestroyGraphicsObject(*container);
-    *container = nullptr;
-    native->Finalize();
-    DestroyGraphicsObject(native);
+    DestroyGraphicsPair(container, [](IShaderContainer* native) { native->Finalize(); });
 }

@@ -1,5 +1,6 @@
 #include "SystemLayer/highend/zel/Stcm2Image.h"
 
+#include <bit>
 #include <cstring>
 
 #include "SystemLayer/highend/zel/ByteReader.h"
@@ -129,32 +130,45 @@ Stcm2Fault ReadStcm2Header(const Stcm2Image& image, Stcm2Header* header) {
     return Stcm2Fault::None;
 }
 
+namespace {
+
+// A little-endian word of a span the reader has checked.
+uint32_t WordOf(const uint8_t* checked, size_t at) {
+    uint32_t word;
+    std::memcpy(&word, checked + at, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+    return word;
+}
+
+}  // namespace
+
 Stcm2Fault ReadStcm2Action(const Stcm2Image& image, const Stcm2Header& header, uint64_t offset,
                            Stcm2Action* action) {
-    ByteReader in = View(image).sub(offset, kStcm2ActionHeaderSize);
-    if (in.failed()) return Stcm2Fault::ActionPastEnd;
-    Stcm2Action a;
+    ByteReader in = View(image);
+    if (!in.at(offset)) return Stcm2Fault::ActionPastEnd;
+    const uint8_t* head = in.span(kStcm2ActionHeaderSize);
+    if (head == nullptr) return Stcm2Fault::ActionPastEnd;
+    Stcm2Action& a = *action;  // filled in place: a slice reads one action after another
     a.offset = static_cast<uint32_t>(offset);
-    a.callFlag = in.u32();
-    a.opcode = in.u32();
-    a.paramCount = in.u32();
-    a.length = in.u32();
+    a.callFlag = WordOf(head, 0);
+    a.opcode = WordOf(head, 4);
+    a.paramCount = WordOf(head, 8);
+    a.length = WordOf(head, 12);
     if (a.paramCount > kStcm2MaxParams) return Stcm2Fault::ParamCountOutOfRange;
     if (a.length < kStcm2ActionHeaderSize + kStcm2ParamSize * a.paramCount)
         return Stcm2Fault::ActionTooShort;
-    if (!RangeFits(offset, a.length, image.size)) return Stcm2Fault::ActionEndPastImage;
+    if (!in.has(a.length - kStcm2ActionHeaderSize)) return Stcm2Fault::ActionEndPastImage;
     if (a.callFlag == 0 && !IsValidOpcode(a.opcode)) return Stcm2Fault::BadOpcode;
-    ByteReader params = View(image).table(offset + kStcm2ActionHeaderSize, a.paramCount, kStcm2ParamSize);
+    // The parameters lie inside the action, which the reader has checked whole.
+    const uint8_t* params = in.span(kStcm2ParamSize * a.paramCount);
     for (uint32_t i = 0; i < a.paramCount; ++i) {
         Stcm2Param& p = a.params[i];
-        p.w0 = params.u32();
-        p.w1 = params.u32();
-        p.w2 = params.u32();
+        p.w0 = WordOf(params, kStcm2ParamSize * i);
+        p.w1 = WordOf(params, kStcm2ParamSize * i + 4);
+        p.w2 = WordOf(params, kStcm2ParamSize * i + 8);
         const Stcm2Fault fault = CheckParam(image, header, p);
         if (fault != Stcm2Fault::None) return fault;
     }
-    if (params.failed()) return Stcm2Fault::ActionEndPastImage;
-    *action = a;
     return Stcm2Fault::None;
 }
 

@@ -6,22 +6,10 @@ namespace {
 CSurface* gCurrentDrawTarget = nullptr;
 uint32_t gCurrentDrawTargetIndex = 0;
 
-// Allocates both halves in the given order and constructs them; on a failing
-// allocation the other half goes back and the result is null.
-CSurface* CreateSurfacePair(SurfaceDesc* desc, uint32_t kind, const char* wrapperName, const char* nativeName,
-                            bool nativeFirst) {
-    if (!desc) return nullptr;
-    void* first = nativeFirst ? AllocateGraphicsObject<IWin32Surface>(nativeName)
-                              : AllocateGraphicsObject<CSurface>(wrapperName);
-    if (!first) return nullptr;
-    void* second = nativeFirst ? AllocateGraphicsObject<CSurface>(wrapperName)
-                               : AllocateGraphicsObject<IWin32Surface>(nativeName);
-    if (!second) {
-        gDefaultAllocHooks.free(first);
-        return nullptr;
-    }
-    IWin32Surface* native = ConstructGraphicsObject<IWin32Surface>(nativeFirst ? first : second);
-    CSurface* surface = ConstructGraphicsObject<CSurface>(nativeFirst ? second : first, native);
+// Sets the description's kind and creates the new pair's surface; a failure destroys
+// the pair.
+CSurface* CreateSurface(CSurface* surface, SurfaceDesc* desc, uint32_t kind) {
+    if (!surface) return nullptr;
     desc->kind = kind;
     if (!surface->Create(desc)) {
         CSurface::Destroy(&surface);
@@ -32,11 +20,17 @@ CSurface* CreateSurfacePair(SurfaceDesc* desc, uint32_t kind, const char* wrappe
 }  // namespace
 
 CSurface* CSurface::CreateColor(SurfaceDesc* desc) {
-    return CreateSurfacePair(desc, kSurfaceColor, "ColorSurfaceGlobalInstance", "ColorSurfaceNativeInstance", false);
+    if (!desc) return nullptr;
+    return CreateSurface(CreateGraphicsPairWrapperFirst<CSurface, IWin32Surface>("ColorSurfaceGlobalInstance",
+                                                                                 "ColorSurfaceNativeInstance"),
+                         desc, kSurfaceColor);
 }
 
 CSurface* CSurface::CreateDepth(SurfaceDesc* desc) {
-    return CreateSurfacePair(desc, kSurfaceDepth, "DepthSurfaceGlobalInstance", "DepthSurfaceNativeInstance", true);
+    if (!desc) return nullptr;
+    return CreateSurface(CreateGraphicsPairNativeFirst<CSurface, IWin32Surface>("DepthSurfaceNativeInstance",
+                                                                                "DepthSurfaceGlobalInstance"),
+                         desc, kSurfaceDepth);
 }
 
 void CSurface::Destroy(CSurface** surface) {

@@ -174,6 +174,11 @@ Task* CreateTask(TaskManager* manager, Task* parent, uint32_t options, const cha
             IsDuplicate(manager, parent, name, kind, priority, callback))
             return nullptr;
 
+        // A parent whose slot is free (a handle kept past the pass in which its task
+        // died) is refused like a full pool: the new task could take that very slot
+        // and become its own parent.
+        if (parent && !parent->prev) return nullptr;
+
         uint32_t slot = 0;
         while (slot < manager->capacity && manager->tasks[slot].prev)
             ++slot;

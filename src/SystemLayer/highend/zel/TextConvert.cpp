@@ -93,7 +93,7 @@ private:
 
 // Converts valid UTF-16 to code page 932, putting "?" for each code point that
 // the code page has no character for.
-bool EncodeSjis(const char16_t* text, size_t units, std::string& result) {
+bool EncodeSjis(const char16_t* text, size_t units, std::string& result, bool substitute) {
     Iconv cd(kSjisCode, kUtf16Code);
     if (!cd.Ok()) return false;
     char* in = const_cast<char*>(reinterpret_cast<const char*>(text));
@@ -108,7 +108,7 @@ bool EncodeSjis(const char16_t* text, size_t units, std::string& result) {
         if (rc != static_cast<size_t>(-1)) break;
         if (errno == E2BIG) {
             result.resize(result.size() * 2);
-        } else if (errno == EILSEQ) {
+        } else if (errno == EILSEQ && substitute) {
             size_t length;
             DecodeUtf16(reinterpret_cast<const char16_t*>(in), inLeft / sizeof(char16_t), length);
             if (used == result.size()) result.resize(result.size() * 2);
@@ -183,14 +183,27 @@ bool Utf16ToUtf8(char* out, size_t outBytes, const char16_t* text, size_t textBy
     return CopyOut(out, outBytes, result.data(), result.size());
 }
 
-bool Utf16ToSjis(char* out, size_t outBytes, const char16_t* text, size_t textBytes) {
+namespace {
+
+// UTF-16 to terminated code page 932; substitute: "?" for what the code page lacks.
+bool ToSjis(char* out, size_t outBytes, const char16_t* text, size_t textBytes, bool substitute) {
     if (!out || !text) return false;
     size_t units = Utf16Length(text, textBytes / sizeof(char16_t));
     if (!IsValidUtf16(text, units)) return false;
     std::string result;
-    if (!EncodeSjis(text, units, result)) return false;
+    if (!EncodeSjis(text, units, result, substitute)) return false;
     result.push_back('\0');
     return CopyOut(out, outBytes, result.data(), result.size());
+}
+
+}  // namespace
+
+bool Utf16ToSjis(char* out, size_t outBytes, const char16_t* text, size_t textBytes) {
+    return ToSjis(out, outBytes, text, textBytes, true);
+}
+
+bool Utf16ToSjisExact(char* out, size_t outBytes, const char16_t* text, size_t textBytes) {
+    return ToSjis(out, outBytes, text, textBytes, false);
 }
 
 bool SjisToUtf16(char16_t* out, size_t outBytes, const char* text, size_t textBytes) {

@@ -21,5 +21,8 @@ bool Utf8ToUtf16(char16_t* out, size_t outBytes, const char* text, size_t textBy
 // textBytes counts the terminator: textBytes / 2 units are read at most.
 bool Utf16ToUtf8(char* out, size_t outBytes, const char16_t* text, size_t textBytes);
 bool Utf16ToSjis(char* out, size_t outBytes, const char16_t* text, size_t textBytes);
+// The same for names, where "?" would make two names one: a character that code
+// page 932 cannot hold fails the conversion.
+bool Utf16ToSjisExact(char* out, size_t outBytes, const char16_t* text, size_t textBytes);
 // Shift-JIS to UTF-16, reading at most textBytes bytes.
 bool SjisToUtf16(char16_t* out, size_t outBytes, const char* text, size_t textBytes);

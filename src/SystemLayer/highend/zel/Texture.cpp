@@ -9,16 +9,8 @@ LinkedList<CTexture>& TextureList() {
     return list;
 }
 
-// Both halves (wrapper first), constructed; null with nothing allocated on failure.
 CTexture* CreateTexturePair(const char* wrapperName, const char* nativeName) {
-    void* wrapperMemory = AllocateGraphicsObject<CTexture>(wrapperName);
-    if (!wrapperMemory) return nullptr;
-    void* nativeMemory = AllocateGraphicsObject<IWin32Texture>(nativeName);
-    if (!nativeMemory) {
-        gDefaultAllocHooks.free(wrapperMemory);
-        return nullptr;
-    }
-    return ConstructGraphicsObject<CTexture>(wrapperMemory, ConstructGraphicsObject<IWin32Texture>(nativeMemory));
+    return CreateGraphicsPairWrapperFirst<CTexture, IWin32Texture>(wrapperName, nativeName);
 }
 
 // Initialises the new pair and registers it, or destroys it.
@@ -54,13 +46,8 @@ CTexture* CTexture::CreateDepth(const char* name, TextureLayerDesc* desc) {
 
 void CTexture::Destroy(CTexture** texture) {
     if (!texture || !*texture) return;
-    CTexture* wrapper = *texture;
-    wrapper->Unlink();
-    ITexture* native = wrapper->GetNative();
-    DestroyGraphicsObject(wrapper);
-    native->Release();
-    DestroyGraphicsObject(native);
-    *texture = nullptr;
+    (*texture)->Unlink();
+    DestroyGraphicsPair(texture, [](ITexture* native) { native->Release(); });
 }
 
 const LinkedList<CTexture>& CTexture::List() {

@@ -11,18 +11,19 @@
 #include "FuzzTarget.h"
 #include "SystemLayer/highend/loader/Cl3Container.h"
 #include "SystemLayer/highend/loader/FileService.h"
+#include "SystemLayer/highend/zel/LrdFile.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
+#include "SystemLayer/highend/zel/Stcm2Image.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
 #include "SystemLayer/highend/zel/stubs/AnimationStub.h"
 #include "SystemLayer/highend/zel/stubs/CueSheetStub.h"
 #include "SystemLayer/highend/zel/stubs/MeshStub.h"
-#include "SystemLayer/highend/zel/stubs/ScriptVmStub.h"
 #include "SystemLayer/highend/zel/stubs/TextureStub.h"
+#include "ma/MaWriter.h"
 #include "support/Cl3Fixtures.h"
 #include "support/FileServiceFixtures.h"
 #include "support/PackFixtures.h"
-#include "ma/MaWriter.h"
 
 namespace {
 
@@ -67,7 +68,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(testfso::EngineHeaps());  // for the named memory
         StubResetAnimationTables();
-        StubResetScriptVm();
         StubSetTiTextureTable(64);
         textures_ = StubLiveTextureCount();
         ids_ = ObjectIdCount();
@@ -117,9 +117,10 @@ TEST_F(Cl3UploadTest, EqualNamesAreMadeUniqueWithinTheField) {
 
 TEST_F(Cl3UploadTest, TheScriptOutranksTheAnimationAndTheFirstTextureStandsAlone) {
     void* script = nullptr;
-    Cl3Upload* upload = Upload(Build({File("fx.lrd", Magic("LRD", 128)), File("bg.tid", Texture()),
-                                      File("scene.stcm2", testcl3::Script())}),
-                               7, &script);
+    Cl3Upload* upload =
+        Upload(Build({File("fx.lrd", testcl3::Lumenreel()), File("bg.tid", Texture()),
+                      File("scene.stcm2", testcl3::Script())}),
+               7, &script);
     EXPECT_EQ(upload->main, 2);
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(Cl3UploadGetMainRecord(upload)->object, script);
@@ -216,17 +217,22 @@ TEST_F(Cl3UploadTest, LayoutTexturesLinkByNameInVersionFour) {
 
 // Each link lands in its object's table only inside the image and below the
 // table's count; out-of-range targets and slots change nothing. Link words hold
-// ids that resolve to the linked object until the upload is released.
+// ids that resolve to the linked object until the upload is released. The script
+// and the frame animation are written by their own writers and read back through
+// their own readers.
 TEST_F(Cl3UploadTest, LinksFillTheirSlotsWithIdsAndIgnoreOutOfRangeOnes) {
-    StubSetLrdTextureSection(32, 1);
-    StubSetScriptLinkTable(64, 2);
     std::vector<uint8_t> mesh = Magic("ZKN2", 600);
     PutWord(&mesh, kZkn2MeshCountOffset, 2);
+    // The animation's resource section counts one record of the two written, so slot
+    // 1 lies inside the file but past the count.
+    std::vector<uint8_t> lumenreel = testcl3::Lumenreel({"bg", "spare"});
+    PutWord(&lumenreel, kLrdSectionTableOffset + kLrdSectionResources * kLrdSectionSize, 1);
+    const std::vector<uint8_t> script = testcl3::Script(2);
     std::vector<uint8_t> image = Build({
         File("tex.tid", Texture()),
         File("anim.ma", PictureAnimation(2), {{0, 0}, {0, 5}, {0, 1}}),
-        File("fx.lrd", Magic("LRD", 32 + kLrdResourceSize), {{0, 0}, {0, 1}}),
-        File("scene.stcm2", testcl3::Script(), {{0, -1}, {0, 1}, {0, 2}}),
+        File("fx.lrd", lumenreel, {{0, 0}, {0, 1}}),
+        File("scene.stcm2", script, {{0, -1}, {0, 1}, {0, 2}}),
         File("m.zkn", mesh, {{0, 0}, {3, 1}, {0, 7}}),
         File("se.acb", Magic("", 32)),
     });
@@ -244,12 +250,33 @@ TEST_F(Cl3UploadTest, LinksFillTheirSlotsWithIdsAndIgnoreOutOfRangeOnes) {
     EXPECT_EQ(ObjectResolve(id, kObjectMesh), nullptr);  // ids keep their kind
     EXPECT_EQ(at(1, MaTextureWord(1)), kObjectNoId);
 
+    // The animation's one resource holds the id; slot 1 (past the count) wrote nothing.
     const size_t lrdImage = (sizeof(LR_FileWork) + 15) & ~size_t{15};
-    EXPECT_EQ(at(2, lrdImage + 32 + kLrdResourceHandle), id);
+    const uint8_t* lrdCopy = static_cast<uint8_t*>(upload->records[2].object) + lrdImage;
+    const LrdImage lrd = {lrdCopy, upload->records[2].objectSize};
+    LrdResource resource;
+    ASSERT_TRUE(LrdReadResource(lrd, 0, &resource));
+    EXPECT_EQ(resource.handle, id);
+    EXPECT_STREQ(resource.name, "bg");
+    std::vector<uint8_t> written = lumenreel;
+    PutWord(&written, resource.offset + kLrdResourceHandleOffset, id);
+    EXPECT_EQ(std::vector<uint8_t>(lrdCopy, lrdCopy + lrd.size), written);
     EXPECT_EQ(static_cast<LR_FileWork*>(upload->records[2].object)->group, 7u);
+    EXPECT_EQ(static_cast<LR_FileWork*>(upload->records[2].object)->image, lrdCopy);
 
-    EXPECT_EQ(at(3, 64 + kScriptCollectionLinkObject), kObjectNoId);  // slot -1 ignored
-    EXPECT_EQ(at(3, 64 + kScriptCollectionLinkSize + kScriptCollectionLinkObject), id);
+    // The script's link entry 1 holds the id; slot -1 and slot 2 (past the count)
+    // wrote nothing.
+    const Stcm2Image copy = {static_cast<uint8_t*>(upload->records[3].object),
+                             upload->records[3].objectSize};
+    ASSERT_EQ(copy.size, script.size());
+    EXPECT_EQ(Word(GetScriptCollectionLink(copy, 0) + kStcm2LinkWordOffset), kObjectNoId);
+    EXPECT_EQ(Word(GetScriptCollectionLink(copy, 1) + kStcm2LinkWordOffset), id);
+    written = script;
+    PutWord(
+        &written,
+        static_cast<size_t>(GetScriptCollectionLink(copy, 1) - copy.bytes) + kStcm2LinkWordOffset,
+        id);
+    EXPECT_EQ(std::vector<uint8_t>(copy.bytes, copy.bytes + copy.size), written);
 
     auto* handle = static_cast<Zkn2Handle*>(upload->records[4].object);
     EXPECT_EQ(Zkn2GetMeshTexture(handle, 0), texture);
@@ -267,6 +294,29 @@ TEST_F(Cl3UploadTest, LinksFillTheirSlotsWithIdsAndIgnoreOutOfRangeOnes) {
 
     Cl3UploadRelease(upload);
     EXPECT_EQ(ObjectResolve(id), nullptr);
+}
+
+// A damaged frame animation or script takes no link: the upload still makes it,
+// but its readers find no table to write into.
+TEST_F(Cl3UploadTest, LinksIntoDamagedTablesAreIgnored) {
+    std::vector<uint8_t> lumenreel = testcl3::Lumenreel({"bg"});
+    LrdSectionEntry resources;
+    ASSERT_TRUE(LrdReadSectionEntry({lumenreel.data(), lumenreel.size()}, kLrdSectionResources,
+                                    &resources));
+    ASSERT_EQ(resources.count, 1);
+    // The resource count now runs past the end of the file.
+    PutWord(&lumenreel, kLrdSectionTableOffset + kLrdSectionResources * kLrdSectionSize, 1000);
+    std::vector<uint8_t> script = testcl3::Script(2);
+    PutWord(&script, kStcm2LinkTableField, 0xFFFFFF00);  // link table outside the image
+    Cl3Upload* upload =
+        Upload(Build({File("tex.tid", Texture()), File("fx.lrd", lumenreel, {{0, 0}}),
+                      File("scene.stcm2", script, {{0, 0}, {0, 1}})}));
+    const size_t lrdImage = (sizeof(LR_FileWork) + 15) & ~size_t{15};
+    const auto* lrdCopy = static_cast<uint8_t*>(upload->records[1].object) + lrdImage;
+    EXPECT_EQ(std::vector<uint8_t>(lrdCopy, lrdCopy + upload->records[1].objectSize), lumenreel);
+    const auto* scriptCopy = static_cast<uint8_t*>(upload->records[2].object);
+    EXPECT_EQ(std::vector<uint8_t>(scriptCopy, scriptCopy + upload->records[2].objectSize), script);
+    Cl3UploadRelease(upload);
 }
 
 // Positions of the writer's layout: header 32 bytes, two sections, then the
@@ -328,13 +378,11 @@ TEST_F(Cl3UploadTest, DamagedContainersAreRefusedWhole) {
 // byte orders: truncations, flipped bytes in the header, the tables and the
 // entries, and random bytes; none may crash, overrun or leak.
 TEST_F(Cl3UploadTest, DamagedCopiesNeverCrash) {
-    StubSetLrdTextureSection(32, 1);
-    StubSetScriptLinkTable(64, 2);
     std::vector<cl3::File> files = {
-        File("scene.stcm2", testcl3::Script(), {{1, 0}, {4, 1}}),
+        File("scene.stcm2", testcl3::Script(2), {{1, 0}, {4, 1}}),
         File("bg.tid", Texture()),
         File("anim.ma", PictureAnimation(2), {{1, 1}}),
-        File("fx.lrd", Magic("LRD", 32 + kLrdResourceSize), {{1, 0}}),
+        File("fx.lrd", testcl3::Lumenreel({"bg"}), {{1, 0}}),
         File("ui.tib", Layout({"bg.tid"}), {{1, 0}}),
         File("se.acb", Magic("", 32)),
     };

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -154,6 +161,52 @@ TEST_F(FileServiceTest, MountsArchivesAndAnswersQueries) {
     EXPECT_FALSE(fsoUpdate());
     EXPECT_EQ(fsoIsEntryArchive(2), 0);
     EXPECT_EQ(fsoLoadFile(2, "a.txt", Buffer(100).data(), nullptr, 0), nullptr);
+}
+
+// A mount whose index is slow to read (here a pipe nobody has written yet) holds
+// no service lock: the frame's update and the queries go on meanwhile. A watchdog
+// releases the pipe if they do not, so a failure ends instead of hanging.
+TEST_F(FileServiceTest, MountingAnArchiveHoldsUpNoFrame) {
+    const std::string pipe = folder_ / "SLOW.cpk";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> mounted{true};
+    std::atomic<pid_t> mountThread{0};
+    std::thread mount([&] {
+        mountThread = gettid();
+        mounted = fsoEntryArchive(7, pipe.c_str(), 0, 0, 0);
+    });
+    // Waits until the mount sits in its open of the pipe (system call 257, openat).
+    for (int tries = 0; tries < 20000; ++tries) {
+        std::ifstream syscall("/proc/self/task/" + std::to_string(mountThread.load()) + "/syscall");
+        std::string number;
+        if (mountThread != 0 && syscall >> number && number == "257") break;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    std::mutex m;
+    std::condition_variable done;
+    bool answered = false;
+    std::atomic<bool> released{false};
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> hold(m);
+        if (!done.wait_for(hold, std::chrono::seconds(20), [&] { return answered; }))
+            released = true;
+        hold.unlock();
+        const int fd = ::open(pipe.c_str(), O_WRONLY);  // lets the mount read its end: nothing
+        if (fd >= 0) ::close(fd);
+    });
+    EXPECT_TRUE(fsoUpdate());
+    EXPECT_EQ(fsoIsEntryArchive(2), 1);
+    EXPECT_EQ(fsoGetFileSize(2, "/MID.TXT", 0), mid_.size());
+    EXPECT_FALSE(released) << "the update waited for the mount";
+    {
+        std::lock_guard<std::mutex> hold(m);
+        answered = true;
+    }
+    done.notify_all();
+    watchdog.join();
+    mount.join();
+    EXPECT_FALSE(mounted);  // a pipe is no archive
+    EXPECT_EQ(fsoIsEntryArchive(7), 0);
 }
 
 TEST_F(FileServiceTest, RefusesRequestsItCannotServe) {
@@ -520,6 +573,84 @@ TEST_F(FileServiceThreadTest, LoadsOnTheWorkerAndShutsDownMidLoad) {
     ASSERT_TRUE(fsoInit(&param, 0));
     ASSERT_TRUE(fsoEntryArchive(2, (folder_ / "GAME.cpk").c_str(), 0, 0, 0));
     EXPECT_EQ(fsoGetFileSize(2, "big.bin", 0), big_.size());
+}
+
+// What the stress test's completions saw: every buffer is compared with the file
+// its tag names; null buffers are aborted loads.
+constexpr int kStressClients = 4;
+constexpr int kStressLoads = 24;
+const char* const kStressFiles[] = {"mid.txt", "big.bin", "a.txt", "c.txt"};
+const std::vector<uint8_t>* gStressContents[4];
+std::atomic<int> gStressCompleted{0}, gStressAborted{0}, gStressWrong{0};
+
+uint32_t StressVerify(void* buffer, FsoLoadRequest* request) {
+    const uintptr_t tag = fsoGetLoadUserData(request, 0);
+    const std::vector<uint8_t>& expected = *gStressContents[tag % 4];
+    if (buffer == nullptr) {
+        ++gStressAborted;
+    } else if (fsoGetLoadSize(request) != expected.size() ||
+               !std::equal(expected.begin(), expected.end(), static_cast<uint8_t*>(buffer))) {
+        ++gStressWrong;
+    }
+    ++gStressCompleted;
+    return 1;
+}
+
+// The real worker under load: client threads queue loads of every size and three
+// priorities and poll their handle words; the main thread runs the frames and
+// aborts some loads, with and without waiting. Every buffer holds its file, every
+// load ends exactly once, and every allocation is freed. Also run under
+// ThreadSanitizer (./test.sh --tsan).
+TEST_F(FileServiceThreadTest, ClientThreadsAbortsAndPrioritiesOnTheRealWorker) {
+    std::vector<uint8_t> a(100, 'a'), c(100, 'c');
+    gStressContents[0] = &mid_;
+    gStressContents[1] = &big_;
+    gStressContents[2] = &a;
+    gStressContents[3] = &c;
+    gStressCompleted = gStressAborted = gStressWrong = 0;
+    uintptr_t handles[kStressClients] = {};
+    std::atomic<int> done{0};
+    std::atomic<int> stuck{0};
+    std::vector<std::thread> clients;
+    for (int client = 0; client < kStressClients; ++client) {
+        clients.emplace_back([&, client] {
+            std::atomic_ref<uintptr_t> handle(handles[client]);
+            for (int load = 0; load < kStressLoads; ++load) {
+                const uintptr_t tag = static_cast<uintptr_t>(client * 1000 + load * 3 + client);
+                const FsoCallbackBlock block = Block(tag, StressVerify);
+                int tries = 0;
+                while (!fsoLoadFileHandleSafeAlloc(&handles[client], 2, kStressFiles[tag % 4],
+                                                   Alloc, Free, &block, load % 3) &&
+                       ++tries < 100000)
+                    std::this_thread::yield();
+                int polls = 0;
+                while (handle.load(std::memory_order_acquire) != 0 && ++polls < 20000000)
+                    std::this_thread::yield();
+                if (handle.load(std::memory_order_acquire) != 0) ++stuck;
+            }
+            ++done;
+        });
+    }
+    for (int frame = 0; done < kStressClients && frame < 2000000; ++frame) {
+        ASSERT_TRUE(fsoUpdate());
+        if (frame % 7 == 3) {
+            // Between updates the main thread's view of a handle word is stable.
+            const uintptr_t word = std::atomic_ref<uintptr_t>(handles[frame % kStressClients])
+                                       .load(std::memory_order_acquire);
+            if (word != 0) fsoLoadAbort(reinterpret_cast<FsoLoadRequest*>(word), frame % 2);
+        }
+        std::this_thread::yield();
+    }
+    for (std::thread& client : clients)
+        client.join();
+    for (int frame = 0; frame < 100000 && fsoIsAnyLoadPending(); ++frame)
+        ASSERT_TRUE(fsoUpdate());
+    EXPECT_EQ(stuck, 0);
+    EXPECT_EQ(gStressCompleted, kStressClients * kStressLoads);
+    EXPECT_EQ(gStressWrong, 0);
+    EXPECT_GT(gStressAborted, 0);
+    EXPECT_LT(gStressAborted, kStressClients * kStressLoads);
+    EXPECT_EQ(gAllocs, gFrees);
 }
 
 }  // namespace

@@ -17,6 +17,58 @@ std::vector<uint8_t> Bits(const std::string& bits) {
     return out;
 }
 
+// The decoder as plainly as it can be written: one bit at a time, bits past the
+// end reading as 0, at most 255 inner nodes. The tables of the real one must give
+// the same bytes for any input.
+class ReferenceDecoder {
+public:
+    ReferenceDecoder(const std::vector<uint8_t>& input) : input_(input) {}
+
+    // The count bytes, or nothing when the tree is refused.
+    bool Decode(uint32_t count, std::vector<uint8_t>* out) {
+        uint32_t root = 0;
+        if (!Tree(&root, 0)) return false;
+        out->clear();
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t node = root;
+            while (node >= 256)
+                node = Bit() ? right_[node - 256] : left_[node - 256];
+            out->push_back(static_cast<uint8_t>(node));
+        }
+        return true;
+    }
+
+private:
+    uint32_t Bit() {
+        const size_t byte = position_ / 8;
+        const uint32_t bit = byte < input_.size() ? input_[byte] >> (7 - position_ % 8) & 1 : 0;
+        ++position_;
+        return bit;
+    }
+    bool Tree(uint32_t* node, uint32_t depth) {
+        if (Bit() == 0) {
+            *node = 0;
+            for (int i = 0; i < 8; ++i)
+                *node = *node << 1 | Bit();
+            return true;
+        }
+        if (next_ >= 511 || depth >= 255) return false;
+        const uint32_t self = next_++;
+        uint32_t left = 0, right = 0;
+        if (!Tree(&left, depth + 1) || !Tree(&right, depth + 1)) return false;
+        left_[self - 256] = left;
+        right_[self - 256] = right;
+        *node = self;
+        return true;
+    }
+
+    const std::vector<uint8_t>& input_;
+    size_t position_ = 0;
+    uint32_t next_ = 256;
+    uint32_t left_[255] = {};
+    uint32_t right_[255] = {};
+};
+
 std::string Decode(const std::vector<uint8_t>& input, uint32_t count) {
     CHuffman decoder;
     std::string out(count, '\0');
@@ -125,6 +177,19 @@ TEST(Huffman, DividedStreamDecodesEveryBlock) {
               static_cast<int64_t>(data.size()));
     EXPECT_EQ(out, data);
 
+    // Many blocks, decoded on several threads: the same bytes.
+    const std::vector<uint8_t> large = testpack::TextLike(3 << 20, 4);
+    const std::vector<uint8_t> blocks =
+        pack::HuffmanEncodeDivided(large.data(), large.size(), 0x8000);
+    for (unsigned threads : {1u, 3u, 8u}) {
+        std::vector<uint8_t> decoded(large.size());
+        decoder.SetThreadCount(threads);
+        EXPECT_EQ(
+            decoder.DecodeDivided(blocks.data(), blocks.size(), decoded.data(), decoded.size()),
+            static_cast<int64_t>(large.size()));
+        EXPECT_TRUE(decoded == large) << threads << " threads";
+    }
+
     const std::vector<uint8_t> empty = pack::HuffmanEncodeDivided(nullptr, 0, 4096);
     uint8_t sentinel = 0x77;
     EXPECT_EQ(decoder.DecodeDivided(empty.data(), empty.size(), &sentinel, 1), 0);
@@ -169,17 +234,57 @@ TEST(Huffman, DamagedDividedStreamsAreRefused) {
     }
 }
 
-TEST(Huffman, RandomStreamsStayInsideTheirBuffers) {
+// Random trees (a first bit of 1 and random bits after it) and random codes: the
+// bytes equal the plain decoder's, and nothing is written past the output.
+TEST(Huffman, RandomStreamsDecodeAsThePlainDecoderDoes) {
     uint32_t seed = 1;
     for (int round = 0; round < 2000; ++round) {
-        const std::vector<uint8_t> input = testpack::Noise(1 + round % 97, ++seed);
+        std::vector<uint8_t> input = testpack::Noise(1 + round % 97, ++seed);
+        if (round % 2 == 0) input[0] |= 0x80;
         const uint32_t count = static_cast<uint32_t>(round * 37 % 1500);
         std::vector<uint8_t> out(count);  // exactly the capacity: the sanitizers see any overrun
         CHuffman decoder;
         const uint32_t got =
             decoder.Decode(input.data(), input.size(), out.data(), out.size(), count);
-        EXPECT_TRUE(got == count || got == 0);
+        std::vector<uint8_t> expected;
+        if (!ReferenceDecoder(input).Decode(count, &expected) || count == 0) {
+            EXPECT_EQ(got, 0u) << "round " << round;
+            continue;
+        }
+        ASSERT_EQ(got, count) << "round " << round;
+        EXPECT_EQ(out, expected) << "round " << round;
     }
+}
+
+// A chain of 255 inner nodes: codes up to 255 bits long, far past the first
+// lookup, decode through the further tables to the same bytes.
+TEST(Huffman, DeepestTreeDecodesLongCodes) {
+    std::string bits;
+    for (int symbol = 0; symbol < 255; ++symbol) {
+        bits +=
+            "1"
+            "0";
+        for (int b = 7; b >= 0; --b)
+            bits += (symbol >> b & 1) ? '1' : '0';
+    }
+    bits += "011111111";  // the last leaf, symbol 255, on the right of the deepest node
+    uint32_t state = 5;
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const uint32_t symbol =
+            (state >> 24) % 4 == 0 ? 200 + (state >> 8) % 56 : (state >> 8) % 20;
+        expected.push_back(static_cast<uint8_t>(symbol));
+        bits += std::string(symbol, '1') + (symbol < 255 ? "0" : "");
+    }
+    const std::vector<uint8_t> input = Bits(bits);
+    std::vector<uint8_t> reference;
+    ASSERT_TRUE(ReferenceDecoder(input).Decode(3000, &reference));
+    ASSERT_EQ(reference, expected);
+    std::vector<uint8_t> out(3000);
+    CHuffman decoder;
+    ASSERT_EQ(decoder.Decode(input.data(), input.size(), out.data(), out.size(), 3000), 3000u);
+    EXPECT_EQ(out, expected);
 }
 
 }  // namespace

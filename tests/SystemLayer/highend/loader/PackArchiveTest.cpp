@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -315,6 +318,16 @@ const Damage kDamages[] = {
     {"index block count past the end",
      [](pack::Image* i) { PutU32(&i->index, 16 + 4, 0x0FFFFFFF); }, true, nullptr},
     {"broken index code table", BreakIndexBlock, true, nullptr},
+    // The last block claims far more bytes than its bits can code (the zero bits
+    // past its end would decode to them): refused before anything is decoded.
+    {"index block claiming more than its bits hold",
+     [](pack::Image* i) {
+         const uint32_t count = GetU32(i->index, 16 + 4);
+         const size_t last = 16 + 16 + (count - 1) * 12;
+         PutU32(&i->index, last, GetU32(i->index, last) + 0x30000);
+         PutU32(&i->index, 8, GetU32(i->index, 8) + 0x30000);
+     },
+     true, nullptr},
     {"bucket past the entry table",
      [](pack::Image* i) {
          std::vector<uint8_t> unpacked = pack::BuildUnpackedIndex({{"raw.bin", 2}});
@@ -366,6 +379,42 @@ const Damage kDamages[] = {
     {"small coded file block larger than the file",
      [](pack::Image* i) { DamageStored(i, 3, 16, 11); }, false, "small.txt"},
 };
+
+// Every byte of a volume lies below 2 GiB: a file may end exactly there. The volume
+// is sparse, so it takes no room on disk.
+TEST_F(PackArchiveTest, FileEndingAtTheTwoGigabyteLimitReads) {
+    pack::Image image = Write();
+    std::vector<uint8_t>& volume = image.volumes[0];
+    const uint64_t dataArea = 20 + uint64_t{GetU32(volume, 12)} * 288;
+    const uint64_t end = uint64_t{1} << 31;
+    for (uint64_t fileEnd : {end, end + 1}) {
+        SCOPED_TRACE(fileEnd);
+        PutU32(&volume, RecordFields(2) + 12,
+               static_cast<uint32_t>(fileEnd - noise_.size() - dataArea));
+        Rewrite(image);
+        const std::string path = base_ + "00000.pac";
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(fileEnd)), 0);
+        FILE* out = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(fseeko(out, static_cast<off_t>(fileEnd - noise_.size()), SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite(noise_.data(), 1, noise_.size(), out), noise_.size());
+        std::fclose(out);
+
+        CPackArchiveHandle archive;
+        ASSERT_TRUE(archive.Open(base_.c_str()));
+        uint32_t file = 0;
+        if (fileEnd > end) {
+            EXPECT_FALSE(archive.OpenFile("raw.bin", &file));
+            continue;
+        }
+        ASSERT_TRUE(archive.OpenFile("raw.bin", &file));
+        std::vector<uint8_t> read(noise_.size());
+        uint32_t got = 0;
+        ASSERT_TRUE(archive.ReadFile(file, read.data(), static_cast<uint32_t>(read.size()), &got));
+        EXPECT_EQ(got, noise_.size());
+        EXPECT_TRUE(read == noise_);
+    }
+}
 
 TEST_F(PackArchiveTest, DamagedArchivesAreRefused) {
     for (const Damage& damage : kDamages) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,11 +10,14 @@
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/loader/FileService.h"
+#include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
+#include "SystemLayer/highend/zel/Stcm2Image.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
-#include "SystemLayer/highend/zel/stubs/ScriptVmStub.h"
+#include "SystemLayer/highend/zel/Stcm2Vm.h"
 #include "SystemLayer/highend/zel/stubs/TextureStub.h"
+#include "stcm2/Stcm2Runner.h"
 #include "support/Cl3Fixtures.h"
 #include "support/FileServiceFixtures.h"
 #include "support/PackFixtures.h"
@@ -22,23 +26,33 @@ namespace {
 
 using testcl3::File;
 
+// The bare script and the container's script, told apart by their sizes.
+const std::vector<uint8_t> kScript = testcl3::Script(-1, 300);
+const std::vector<uint8_t> kContainerScript = testcl3::Script(1, 200);
+
+// Ends the play of the entry's group, as the VM does when its last thread ends.
+void EndPlay(const SclScript* entry) {
+    DestroyGroupJoints(static_cast<int32_t>(entry->group));
+}
+
 class ScriptLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(testfso::StartFileService());
-        StubResetScriptVm();
+        // The VM with the joint pool: its threads are the script joints of their indices.
+        ASSERT_TRUE(stcm2::StartScriptRuntime());
         StubRecordCalls(true);
         StubClearCalls();
         textures_ = StubLiveTextureCount();
         ids_ = ObjectIdCount();
         named_ = gMemoryAreas.resourceRegistry.GetCount();
-        testpack::WritePack(
-            folder_ / "STORY",
-            {{"script/a.scs", testcl3::Script(300)},
-             {"script/scene.cl3", testcl3::Build({File("bg.tid", testcl3::Texture()),
-                                                  File("scene.stcm2", testcl3::Script(200))})},
-             {"script/broken.cl3", testcl3::Magic("CL3L", 40)},
-             {"script/text.txt", testpack::Bytes("not a script at all")}});
+        testpack::WritePack(folder_ / "STORY",
+                            {{"script/a.scs", kScript},
+                             {"script/scene.cl3",
+                              testcl3::Build({File("bg.tid", testcl3::Texture()),
+                                              File("scene.stcm2", kContainerScript, {{0, 0}})})},
+                             {"script/broken.cl3", testcl3::Magic("CL3L", 40)},
+                             {"script/text.txt", testpack::Bytes("not a script at all")}});
         ASSERT_TRUE(fsoEntryArchive(5, (folder_ / "STORY.cpk").c_str(), 0, 0, 0));
         ASSERT_TRUE(sclInit(kSclEntryCount, 1));
         EXPECT_FALSE(sclInit(kSclEntryCount, 1));
@@ -48,6 +62,7 @@ protected:
         EXPECT_FALSE(sclTerm());
         Frames(2);
         testfso::StopFileService();
+        stcm2::StopScriptRuntime();
         StubRecordCalls(false);
         // Every entry gave back its group id, its named memory and its textures.
         EXPECT_EQ(ObjectIdCount(), ids_);
@@ -88,7 +103,7 @@ TEST_F(ScriptLoaderTest, AThreadedUploadRequestLoadsLikeAnInlineOne) {
         EXPECT_TRUE(OnList(entry, sclGetLoader()->ready));
         EXPECT_EQ(entry->flags, kSclFlagInlineUpload | kSclFlagUploaded | kSclFlagReady);
         EXPECT_EQ(entry->loadBuffer, nullptr);
-        EXPECT_EQ(entry->scriptSize, 300u);
+        EXPECT_EQ(entry->scriptSize, kScript.size());
     }
     // A bare script lies in named memory under its group.
     char name[64];
@@ -135,13 +150,14 @@ TEST_F(ScriptLoaderTest, AKeptEntryReportsItsEndedPlayWithoutUnloading) {
     const int32_t thread = sclPlayScript(entry, "main", 0);
     EXPECT_GT(thread, 0);
     EXPECT_EQ(entry->playState, kSclPlaying);
-    EXPECT_NE(std::find(StubCalls().begin(), StubCalls().end(),
-                        "SetJointActiveFlags " + std::to_string(thread) + " 0 3"),
-              StubCalls().end());
+    // The second flag froze the thread's joint; it is still drawn and its script runs.
+    ASSERT_TRUE(IsJointLive(thread));
+    EXPECT_EQ(GetJoint(thread)->flags, kJointFlagsAll & ~kJointFlagUpdate);
+    EXPECT_EQ(GetJointGroup(thread), static_cast<int32_t>(entry->group));
     EXPECT_TRUE(sclIsThreadAlive(entry));
     EXPECT_FALSE(sclCheckThreadEnd(entry));
     EXPECT_FALSE(sclCheckPlayEnd(entry));
-    StubEndScriptGroup(entry->group);
+    EndPlay(entry);
     EXPECT_TRUE(sclCheckThreadEnd(entry));
     EXPECT_TRUE(sclCheckPlayEnd(entry));
     EXPECT_TRUE(sclCheckPlayEnd(entry));
@@ -149,8 +165,11 @@ TEST_F(ScriptLoaderTest, AKeptEntryReportsItsEndedPlayWithoutUnloading) {
 
     // Without the keep flag the ended play unloads the entry.
     SclScript* once = LoadReady("/script/a.scs");
-    sclPlayScript(once, "main", 0);
-    StubEndScriptGroup(once->group);
+    once->jointFlags[0] = 1;
+    const int32_t hidden = sclPlayScript(once, "main", 0);
+    ASSERT_TRUE(IsJointLive(hidden));
+    EXPECT_EQ(GetJoint(hidden)->flags, kJointFlagsAll & ~kJointFlagDraw);
+    EndPlay(once);
     EXPECT_TRUE(sclCheckPlayEnd(once));
     EXPECT_TRUE(OnList(once, sclGetLoader()->release));
     EXPECT_TRUE(sclCheckPlayEnd(nullptr));
@@ -165,22 +184,35 @@ TEST_F(ScriptLoaderTest, AContainersScriptIsTheImageAndTheUploadGoesAtTearDown) 
     const Cl3UploadRecord* script = Cl3UploadFindRecordByType(entry->upload, kCl3TypeScript, 0);
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(entry->scriptImage, script->object);
-    EXPECT_EQ(entry->scriptSize, 200u);
+    EXPECT_EQ(entry->scriptSize, kContainerScript.size());
     EXPECT_EQ(StubLiveTextureCount(), textures_ + 1);
-    EXPECT_GT(sclPlayScript(entry, "main", 0), 0);
+    // The upload linked the texture into the image that the thread runs.
+    const uint8_t* link =
+        GetScriptCollectionLink(Stcm2Image{entry->scriptImage, entry->scriptSize}, 0);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(ObjectResolve(testcl3::Word(link + kStcm2LinkWordOffset), kObjectTexture),
+              Cl3UploadFindRecordByType(entry->upload, kCl3TypeTexture, 0)->object);
+    const int32_t thread = sclPlayScript(entry, "main", 0);
+    EXPECT_GT(thread, 0);
 
-    StubClearCalls();
+    // The play is stopped before anything is freed: the thread's joint is gone by
+    // the time the linked texture is released.
+    static int32_t playing;
+    static int liveAtRelease;
+    playing = thread;
+    liveAtRelease = -1;
+    StubSetCallHook([](const char* name) {
+        if (std::string(name) == "gptReleaseTexture" && liveAtRelease < 0)
+            liveAtRelease = IsJointLive(playing) ? 1 : 0;
+    });
     EXPECT_TRUE(sclUnloadScript(entry, 0));
     Frames(1);
+    StubSetCallHook(nullptr);
     EXPECT_TRUE(OnList(entry, sclGetLoader()->free));
     EXPECT_EQ(StubLiveTextureCount(), textures_);
     EXPECT_EQ(entry->upload, nullptr);
-    // The play was stopped before anything was freed.
-    const std::vector<std::string>& calls = StubCalls();
-    const auto kill = std::find(calls.begin(), calls.end(), "KillScriptGroup");
-    const auto texture = std::find(calls.begin(), calls.end(), "gptReleaseTexture");
-    EXPECT_LT(kill, texture);
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "KillScriptFileThreads"), calls.end());
+    EXPECT_EQ(liveAtRelease, 0);
+    EXPECT_FALSE(IsJointLive(thread));
 }
 
 // Files that cannot become a script end as failed loads, never as waits.
@@ -196,11 +228,13 @@ TEST_F(ScriptLoaderTest, MissingDamagedAndForeignFilesEndFailed) {
         EXPECT_EQ(entry->playState, kSclPlayFailed);
         EXPECT_TRUE(sclCheckPlayEnd(entry));
     }
-    // A script whose thread cannot start.
+    // A script whose thread cannot start: no such export, or the VM refuses it.
     SclScript* entry = LoadReady("/script/a.scs", kSclLoadKeep | kSclLoadInlineUpload);
-    StubFailCall("SpawnScriptThread main");
+    EXPECT_EQ(sclPlayScript(entry, "nowhere", 0), -1);
+    EXPECT_EQ(entry->playState, kSclPlayFailed);
+    entry->scriptImage[kStcm2FormatOffset] = 'X';  // a format the VM does not run
     EXPECT_EQ(sclPlayScript(entry, "main", 0), -1);
-    StubClearFailures();
+    entry->scriptImage[kStcm2FormatOffset] = 'L';
     EXPECT_EQ(entry->playState, kSclPlayFailed);
     EXPECT_TRUE(sclCheckPlayEnd(entry));
 }

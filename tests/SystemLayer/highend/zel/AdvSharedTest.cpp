@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "SystemLayer/highend/zel/FrameRateStub.h"
+#include "support/RecordingGraphicsDevice.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
 namespace {
@@ -14,8 +14,13 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 class TweenTest : public ::testing::Test {
 protected:
     // A rate of 4 frames a second makes every step a quarter second, exactly.
-    void SetUp() override { FrameRateStubSet(4.0f, 15.0f); }
-    void TearDown() override { FrameRateStubSet(60.0f, 1.0f); }
+    void SetUp() override { SetTiming(4.0f, 15.0f); }
+    void SetTiming(float rate, float delta) {
+        device_.rate = rate;
+        device_.delta = delta;
+    }
+
+    velmora::test::RecordingGraphicsDevice device_;
 };
 
 TEST_F(TweenTest, StartRunsLinearlyAndKeepsTheLastValue) {
@@ -43,15 +48,15 @@ TEST_F(TweenTest, StartWithoutDurationStandsAtTheEnd) {
         EXPECT_EQ(curve.value, 10.0f);
         EXPECT_EQ(curve.from, 10.0f);
         EXPECT_EQ(curve.duration, 0.0f);
-        FrameRateStubSet(0.0f, 0.0f);
+        SetTiming(0.0f, 0.0f);
         EXPECT_EQ(EaseCurveStep(&curve), 10.0f);
-        FrameRateStubSet(4.0f, 15.0f);
+        SetTiming(4.0f, 15.0f);
     }
 }
 
 TEST_F(TweenTest, NoStepWhileTheFrameRateIsNotPositive) {
     for (float rate : {0.0f, -30.0f, kNaN}) {
-        FrameRateStubSet(rate, 0.0f);
+        SetTiming(rate, 0.0f);
         EaseCurve curve{};
         EaseCurveStart(&curve, 0.0f, 8.0f, 1.0f);
         curve.time = 0.5f;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/stubs/PadStateStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
 namespace {
@@ -123,8 +123,6 @@ TEST_F(GameCoreTest, CreationStartsTheActorModuleAndTheStandingTasksSetTheirServ
     EXPECT_TRUE(std::count(calls.begin(), calls.end(), "wndSetSoundHook"));
     EXPECT_EQ(wndGetInputHook(), WindowInputBits);
     EXPECT_EQ(wndGetSoundHook(), WindowSoundHook);
-    EXPECT_EQ(Between(calls, "mmLoadAcfFile /sound/game.acf", "mmInstFile 1 /sound/SystemSE.acb"),
-              (Calls{"mmLoadAcfFile /sound/game.acf", "mmInstFile 1 /sound/SystemSE.acb"}));
 }
 
 TEST_F(GameCoreTest, AFrameWalksThePhasesWithTheirLayersAndBeginPrimDrawFirst) {
@@ -165,7 +163,7 @@ TEST_F(GameCoreTest, AFrameWalksThePhasesWithTheirLayersAndBeginPrimDrawFirst) {
         "PrimSetMode 0 2",  "ZelExecBegin3D",  "ZelExec3D",       "PrimSetMode 1 3",
         "PrimSetMode 1 3",  "ZelExec2D",       "ZelCoreEnd",      "PrimSetMode 1 -1",
         "wndDrawAll",       "PrimSetMode 1 4", "ZelExecWinFront", "ZelCoreSound",
-        "mmUpdateSound",    "mmUpdateMOVIE",   "mmDoWork",
+        "mmUpdateMOVIE",
     };
     EXPECT_EQ(order, expected);
 }
@@ -240,11 +238,11 @@ TEST_F(GameCoreTest, WindowInputBitsFollowThePadTable) {
 }
 
 TEST_F(GameCoreTest, SoundHookPlaysOnlyTheNineSystemEffects) {
-    EXPECT_EQ(WindowSoundHook(0), 100);
-    EXPECT_EQ(WindowSoundHook(8), 108);
+    // Without a multimedia manager no effect can start: ids 0 to 8 answer false.
+    EXPECT_EQ(WindowSoundHook(0), 0);
+    EXPECT_EQ(WindowSoundHook(8), 0);
     EXPECT_EQ(WindowSoundHook(9), 9);
     EXPECT_EQ(WindowSoundHook(-1), -1);
-    EXPECT_EQ(StubCalls(), (Calls{"mmGetSystemEffectHandle 1 0", "mmGetSystemEffectHandle 1 8"}));
     EXPECT_EQ(ScaleScreenCoord(480.0f), 960.0f);
 }
 

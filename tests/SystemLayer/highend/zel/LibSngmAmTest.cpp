@@ -58,10 +58,14 @@ TEST_F(LibSngmAmTest, GrowsOnAHeapWithoutHandlesToo) {
     {
         CLibSngmAm registry;
         ASSERT_EQ(registry.Initialize(&plain.heap, 1), 30u);
+        std::vector<uintptr_t> blocks;
+        for (uint32_t i = 0; i < 100; ++i) {
+            blocks.push_back(registry.Register("n", i, kNamedFlags, 1));
+            ASSERT_NE(blocks.back(), 0u);
+        }
+        // Every entry is still found after the table grew past its first 30.
         for (uint32_t i = 0; i < 100; ++i)
-            ASSERT_NE(registry.Register("n", i, kNamedFlags, 1), 0u);
-        EXPECT_EQ(registry.FindByNameAndId("n", 99), registry.FindByNameAndId("n", 99));
-        EXPECT_NE(registry.FindByNameAndId("n", 99), 0u);
+            EXPECT_EQ(registry.FindByNameAndId("n", i), blocks[i]) << i;
         EXPECT_TRUE(AmasInspector::Check(plain.heap));
     }
     // The registry's end frees every block and the table.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "stcm2/Stcm2Assembler.h"
-#include "support/Stcm2Fuzz.h"
+#include "stcm2/Stcm2Fuzz.h"
 
 namespace {
 

@@ -136,32 +136,78 @@ TEST_F(TaskManagerTest, SiblingKilledDuringTheWalkRestartsWithoutRepeats) {
     EXPECT_EQ(TakeLog(), (Names{"step a", "step c", "step d"}));
 }
 
+// What a probe task saw of the task in its user data, one entry a step.
+std::vector<uint32_t> gProbeStates;
+
+uint32_t ProbeStep(TaskManager*, uint32_t message, Task* task) {
+    if (message == kTaskMsgStep)
+        gProbeStates.push_back(GetTaskState(reinterpret_cast<Task*>(GetTaskUserData(task))));
+    return kTaskStepSkipChildren;
+}
+
 TEST_F(TaskManagerTest, StepResultOneKillsChildrenFirstAndFreesTheSlotAfterTheWalk) {
     Behaviour parent, child, grandchild;
     Task* p = Make(nullptr, "parent", 3, &parent);
     Task* c = Make(p, "child", 0, &child);
     Make(c, "grandchild", 0, &grandchild);
+    // Steps after the parent in every pass.
+    gProbeStates.clear();
+    ASSERT_NE(CreateTask(manager(), nullptr, kTaskOptNoCreateMsg, "probe", 1, -5, ProbeStep,
+                         reinterpret_cast<uintptr_t>(p)),
+              nullptr);
     Frame();
     Frame();
     Frame();
     TakeLog();
     parent.onStep = kTaskStepKill;
-    struct Probe {
-        static uint32_t Step(TaskManager*, uint32_t message, Task* task) {
-            if (message == kTaskMsgStep) {
-                auto* slot = reinterpret_cast<Task*>(GetTaskUserData(task));
-                // Killed in this pass, the slot is still occupied while the walk goes on.
-                EXPECT_EQ(GetTaskState(slot), 2u);
-            }
-            return kTaskStepSkipChildren;
-        }
-    };
-    CreateTask(manager(), nullptr, kTaskOptNoCreateMsg, "probe", 1, -5, Probe::Step,
-               reinterpret_cast<uintptr_t>(p));
-    Frame();  // the probe is new in this pass
+    gProbeStates.clear();
+    Frame();
     EXPECT_EQ(TakeLog(), (Names{"step parent", "kill grandchild", "kill child", "kill parent"}));
+    // Killed in this pass, the slot was still occupied (not state 1, free) while the
+    // walk went on.
+    ASSERT_EQ(gProbeStates.size(), 1u);
+    EXPECT_NE(gProbeStates[0], 1u);
     EXPECT_EQ(GetTaskState(p), 1u);
     EXPECT_EQ(NameOf(manager(), p), "parent");  // readable until the slot is reused
+}
+
+// A handle kept past the pass in which its task died names a free slot: a task
+// made under it is refused, as when the pool is full, instead of taking that slot
+// and becoming its own parent.
+TEST_F(TaskManagerTest, AParentWhoseSlotIsFreeIsRefused) {
+    Behaviour parent, child;
+    Task* p = Make(system_.workRoot, "parent", 0, &parent);
+    KillTask(manager(), p);
+    Frame();
+    ASSERT_EQ(GetTaskState(p), 1u);
+    EXPECT_EQ(Make(p, "orphan", 0, &child), nullptr);
+    EXPECT_EQ(GetTaskState(p), 1u);
+    TakeLog();
+    Frame();
+    EXPECT_EQ(TakeLog(), Names{});
+}
+
+// A task its kill message makes, under the dying task.
+Task* gMadeOnKill = nullptr;
+
+uint32_t MakeChildOnKill(TaskManager* manager, uint32_t message, Task* task) {
+    if (message == kTaskMsgKill && !gMadeOnKill)
+        gMadeOnKill =
+            CreateTask(manager, task, kTaskOptNoCreateMsg, "late", 1, 0, MakeChildOnKill, 0);
+    return 0;
+}
+
+// Tasks made while a kill message is delivered, under the dying task, die with it.
+TEST_F(TaskManagerTest, ChildrenMadeByAKillMessageDieWithTheirParent) {
+    gMadeOnKill = nullptr;
+    Task* p = CreateTask(manager(), system_.workRoot, 0, "maker", 1, 0, MakeChildOnKill, 0);
+    ASSERT_NE(p, nullptr);
+    KillTask(manager(), p);
+    Frame();
+    ASSERT_NE(gMadeOnKill, nullptr);
+    EXPECT_EQ(GetTaskState(p), 1u);
+    EXPECT_EQ(GetTaskState(gMadeOnKill), 1u);
+    EXPECT_EQ(CountChildTasks(manager(), system_.workRoot), 0u);
 }
 
 TEST_F(TaskManagerTest, AChildCreatedUnderAKilledParentDiesWithItAtTheEndOfTheWalk) {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <numbers>
 
-#include "SystemLayer/highend/zel/FrameRateStub.h"
+#include "support/RecordingGraphicsDevice.h"
 
 namespace {
 
@@ -356,10 +356,9 @@ TEST(VectorMathTest, FrameFactorIsNeverBelowOne) {
     };
     for (const Case& c : {Case{0.0f, 1.0f}, Case{0.5f, 1.0f}, Case{1.0f, 1.0f},
                           Case{2.0625f, 2.0625f}, Case{20.0f, 20.0f}, Case{kNaN, 1.0f}}) {
-        FrameRateStubSet(60.0f, c.delta);
+        velmora::test::RecordingGraphicsDevice device(60.0f, c.delta);
         EXPECT_EQ(GetFrameFactor(), c.factor) << c.delta;
     }
-    FrameRateStubSet(60.0f, 1.0f);
 }
 
 }  // namespace

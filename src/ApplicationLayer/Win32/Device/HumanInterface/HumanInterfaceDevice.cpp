@@ -36,7 +36,8 @@ void IWin32HumanInterfaceDevice::Update() {
 
 bool HIDInitialize(const HIDDesc* desc) {
     if (!desc) return false;
-    void* engine = gDefaultAllocHooks.aligned(sizeof(CHumanInterfaceDevice), 16, "HIDGlobalInstance");
+    void* engine =
+        gDefaultAllocHooks.aligned(sizeof(CHumanInterfaceDevice), 16, "HIDGlobalInstance");
     void* native =
         gDefaultAllocHooks.aligned(sizeof(IWin32HumanInterfaceDevice), 16, "HIDNativeInstance");
     if (!engine || !native) {

@@ -20,34 +20,29 @@ struct DefaultBindings {
 };
 
 constexpr DefaultBindings kKeyboardDefaults[kInputActionCount] = {
-    {{1, 200}, {0, 0}},  // up
-    {{1, 208}, {0, 0}},  // down
-    {{1, 203}, {0, 0}},  // left
-    {{1, 205}, {0, 0}},  // right
-    {{1, 37}, {1, 28}},  // decide: K, Return
-    {{1, 38}, {1, 14}},  // cancel: L, Backspace
-    {{1, 24}, {1, 57}},  // O, Space
-    {{1, 23}, {1, 157}}, // I, right Ctrl
-    {{1, 15}, {0, 0}},   // Tab
-    {{1, 48}, {0, 0}},   // B
-    {{1, 36}, {1, 71}},  // left shoulder: J, keypad 7
-    {{1, 39}, {1, 73}},  // right shoulder: semicolon, keypad 9
-    {{1, 17}, {0, 0}},   // first stick: W, S, A, D
-    {{1, 31}, {0, 0}},
-    {{1, 30}, {0, 0}},
-    {{1, 32}, {0, 0}},
+    {{1, 200}, {0, 0}},   // up
+    {{1, 208}, {0, 0}},   // down
+    {{1, 203}, {0, 0}},   // left
+    {{1, 205}, {0, 0}},   // right
+    {{1, 37}, {1, 28}},   // decide: K, Return
+    {{1, 38}, {1, 14}},   // cancel: L, Backspace
+    {{1, 24}, {1, 57}},   // O, Space
+    {{1, 23}, {1, 157}},  // I, right Ctrl
+    {{1, 15}, {0, 0}},    // Tab
+    {{1, 48}, {0, 0}},    // B
+    {{1, 36}, {1, 71}},   // left shoulder: J, keypad 7
+    {{1, 39}, {1, 73}},   // right shoulder: semicolon, keypad 9
+    {{1, 17}, {0, 0}},    // first stick: W, S, A, D
+    {{1, 31}, {0, 0}},   {{1, 30}, {0, 0}}, {{1, 32}, {0, 0}},
     {{1, 72}, {0, 0}},  // second stick: keypad 8, 5 (or 0), 4, 6
-    {{1, 76}, {1, 82}},
-    {{1, 75}, {0, 0}},
-    {{1, 77}, {0, 0}},
+    {{1, 76}, {1, 82}},  {{1, 75}, {0, 0}}, {{1, 77}, {0, 0}},
 };
 
 constexpr DefaultBindings kPadDefaults[kInputActionCount] = {
-    {{4, 0}, {0, 0}},  {{4, 1}, {0, 0}}, {{4, 2}, {0, 0}}, {{4, 3}, {0, 0}},
-    {{3, 0}, {0, 0}},  {{3, 1}, {0, 0}}, {{3, 2}, {0, 0}}, {{3, 3}, {0, 0}},
-    {{3, 6}, {0, 0}},  {{3, 7}, {0, 0}}, {{3, 4}, {0, 0}}, {{3, 5}, {0, 0}},
-    {{2, 2}, {0, 0}},  {{2, 3}, {0, 0}}, {{2, 0}, {0, 0}}, {{2, 1}, {0, 0}},
-    {{2, 8}, {0, 0}},  {{2, 9}, {0, 0}}, {{2, 6}, {0, 0}}, {{2, 7}, {0, 0}},
+    {{4, 0}, {0, 0}}, {{4, 1}, {0, 0}}, {{4, 2}, {0, 0}}, {{4, 3}, {0, 0}}, {{3, 0}, {0, 0}},
+    {{3, 1}, {0, 0}}, {{3, 2}, {0, 0}}, {{3, 3}, {0, 0}}, {{3, 6}, {0, 0}}, {{3, 7}, {0, 0}},
+    {{3, 4}, {0, 0}}, {{3, 5}, {0, 0}}, {{2, 2}, {0, 0}}, {{2, 3}, {0, 0}}, {{2, 0}, {0, 0}},
+    {{2, 1}, {0, 0}}, {{2, 8}, {0, 0}}, {{2, 9}, {0, 0}}, {{2, 6}, {0, 0}}, {{2, 7}, {0, 0}},
 };
 
 struct NamedKey {
@@ -56,20 +51,20 @@ struct NamedKey {
 };
 
 constexpr NamedKey kKeyNames[] = {
-    {1, "Escape"},       {14, "Backspace"},   {15, "Tab"},        {28, "Return"},
-    {29, "Left Ctrl"},   {42, "Left Shift"},  {54, "Right Shift"}, {55, "Numpad *"},
-    {56, "Left Alt"},    {57, "Space"},       {58, "Caps"},       {59, "F1"},
-    {60, "F2"},          {61, "F3"},          {62, "F4"},         {63, "F5"},
-    {64, "F6"},          {65, "F7"},          {66, "F8"},         {67, "F9"},
-    {68, "F10"},         {69, "Num Lock"},    {70, "Scroll Lock"}, {71, "Numpad 7"},
-    {72, "Numpad 8"},    {73, "Numpad 9"},    {74, "Numpad -"},   {75, "Numpad 4"},
-    {76, "Numpad 5"},    {77, "Numpad 6"},    {78, "Numpad +"},   {79, "Numpad 1"},
-    {80, "Numpad 2"},    {81, "Numpad 3"},    {82, "Numpad 0"},   {83, "Numpad ."},
-    {87, "F11"},         {88, "F12"},         {100, "F13"},       {101, "F14"},
-    {102, "F15"},        {141, "Numpad ="},   {156, "Enter"},     {157, "Right Ctrl"},
-    {181, "Numpad /"},   {184, "Right Alt"},  {199, "Home"},      {200, "Up"},
-    {201, "Page Up"},    {203, "Left"},       {205, "Right"},     {207, "End"},
-    {208, "Down"},       {209, "Page Down"},  {210, "Insert"},    {211, "Delete"},
+    {1, "Escape"},     {14, "Backspace"},  {15, "Tab"},         {28, "Return"},
+    {29, "Left Ctrl"}, {42, "Left Shift"}, {54, "Right Shift"}, {55, "Numpad *"},
+    {56, "Left Alt"},  {57, "Space"},      {58, "Caps"},        {59, "F1"},
+    {60, "F2"},        {61, "F3"},         {62, "F4"},          {63, "F5"},
+    {64, "F6"},        {65, "F7"},         {66, "F8"},          {67, "F9"},
+    {68, "F10"},       {69, "Num Lock"},   {70, "Scroll Lock"}, {71, "Numpad 7"},
+    {72, "Numpad 8"},  {73, "Numpad 9"},   {74, "Numpad -"},    {75, "Numpad 4"},
+    {76, "Numpad 5"},  {77, "Numpad 6"},   {78, "Numpad +"},    {79, "Numpad 1"},
+    {80, "Numpad 2"},  {81, "Numpad 3"},   {82, "Numpad 0"},    {83, "Numpad ."},
+    {87, "F11"},       {88, "F12"},        {100, "F13"},        {101, "F14"},
+    {102, "F15"},      {141, "Numpad ="},  {156, "Enter"},      {157, "Right Ctrl"},
+    {181, "Numpad /"}, {184, "Right Alt"}, {199, "Home"},       {200, "Up"},
+    {201, "Page Up"},  {203, "Left"},      {205, "Right"},      {207, "End"},
+    {208, "Down"},     {209, "Page Down"}, {210, "Insert"},     {211, "Delete"},
 };
 
 void Write(char* out, size_t outSize, const char* text) {
@@ -118,8 +113,8 @@ void KeyConfigBuildDefaults(KeyConfigSet* set) {
     if (!set) return;
     set->actions.Clear();
     if (!set->actions.AppendNew(kInputActionCount)) return;
-    const bool keyboardTable = !set->device || set->device == GetMouseDevice() ||
-                               set->device == GetKeyboardDevice();
+    const bool keyboardTable =
+        !set->device || set->device == GetMouseDevice() || set->device == GetKeyboardDevice();
     const DefaultBindings* table = keyboardTable ? kKeyboardDefaults : kPadDefaults;
     for (int32_t i = 0; i < kInputActionCount; ++i) {
         InputAction* action = set->actions.At(i);

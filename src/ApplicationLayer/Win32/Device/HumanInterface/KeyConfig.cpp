@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/IniFile.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
-#include "ApplicationLayer/Win32/stubs/TouchEmulationStub.h"
 #include "platform/win32/Win32Thread.h"
 
 namespace {
@@ -17,9 +17,9 @@ constexpr size_t kSectionChars = 300;
 PadSample gSample = {0, 127, 127, 127, 127};
 
 // The pad bit of each of actions 0..11.
-constexpr uint32_t kActionBits[12] = {kPadUp,   kPadDown, kPadLeft, kPadRight,
-                                      kPadDecide, kPadCancel, 0x4000, 0x8000,
-                                      0x0020,   0x0010,   kPadShoulderLeft, kPadShoulderRight};
+constexpr uint32_t kActionBits[12] = {kPadUp,     kPadDown,   kPadLeft,         kPadRight,
+                                      kPadDecide, kPadCancel, 0x4000,           0x8000,
+                                      0x0020,     0x0010,     kPadShoulderLeft, kPadShoulderRight};
 
 // The stick axes: positive action, negative action.
 struct AxisActions {

@@ -17,10 +17,10 @@ TEST_F(InputTest, HatValuesGiveTheirDirections) {
         bool up, down, left, right;
     };
     const Case cases[] = {
-        {6000, true, false, false, false},  {9000, false, false, false, true},
-        {4500, true, false, false, true},   {18000, false, true, false, false},
-        {22500, false, true, true, false},  {27000, false, false, true, false},
-        {31500, true, false, true, false},  {kDiPovCentred, false, false, false, false},
+        {6000, true, false, false, false}, {9000, false, false, false, true},
+        {4500, true, false, false, true},  {18000, false, true, false, false},
+        {22500, false, true, true, false}, {27000, false, false, true, false},
+        {31500, true, false, true, false}, {kDiPovCentred, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hat);
@@ -48,7 +48,8 @@ TEST_F(InputTest, AxesReadFromTheCentreOutsideTheDeadZone) {
     EXPECT_EQ(pad->GetObjectValue(kObjectAxis, 0), 0.0f);
     backend.pads[0].state.lRy = 55000;
     InputDevicesUpdate();
-    EXPECT_FLOAT_EQ(pad->GetObjectValue(kObjectAxis, 9), ((55000 - 32768) / 32768.0f - 0.3f) / 0.7f);
+    EXPECT_FLOAT_EQ(pad->GetObjectValue(kObjectAxis, 9),
+                    ((55000 - 32768) / 32768.0f - 0.3f) / 0.7f);
     // A pad button reads as the pad reports it; the bindings clamp it.
     backend.pads[0].state.rgbButtons[3] = 0x80;
     InputDevicesUpdate();
@@ -67,9 +68,9 @@ TEST_F(InputTest, ObjectsOutsideADeviceReadNothing) {
     const struct {
         int32_t type;
         int32_t index;
-    } hostile[] = {{kObjectAxis, 12}, {kObjectAxis, -1}, {kObjectButton, 32}, {kObjectButton, -5},
-                   {kObjectHat, 16},  {kObjectHat, -1},  {kObjectKey, 256},   {kObjectKey, -1},
-                   {7, 0}};
+    } hostile[] = {{kObjectAxis, 12},   {kObjectAxis, -1}, {kObjectButton, 32},
+                   {kObjectButton, -5}, {kObjectHat, 16},  {kObjectHat, -1},
+                   {kObjectKey, 256},   {kObjectKey, -1},  {7, 0}};
     for (const auto& h : hostile) {
         EXPECT_EQ(pad->GetObjectValue(h.type, h.index), 0.0f) << h.type << "," << h.index;
         EXPECT_EQ(GetMouseDevice()->GetObjectValue(h.type, h.index), 0.0f);

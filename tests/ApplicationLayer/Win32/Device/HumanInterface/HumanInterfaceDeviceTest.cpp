@@ -38,7 +38,8 @@ TEST(HumanInterfaceDeviceTest, UpdateSendsMessagesZeroThenOneToTheCallback) {
     ASSERT_TRUE(SetDefaultAllocHooks(DefaultAlloc, RecordingAligned, DefaultFree));
     const HIDDesc desc = {306, 1};
     ASSERT_TRUE(HIDInitialize(&desc));
-    EXPECT_EQ(gAllocations, (std::vector<std::string>{"HIDGlobalInstance 16", "HIDNativeInstance 16"}));
+    EXPECT_EQ(gAllocations,
+              (std::vector<std::string>{"HIDGlobalInstance 16", "HIDNativeInstance 16"}));
 
     HIDUpdate();  // no callback: nothing
     EXPECT_TRUE(gMessages.empty());

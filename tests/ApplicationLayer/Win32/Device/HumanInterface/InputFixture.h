@@ -23,7 +23,8 @@ protected:
         InputSystem* input = GetInputSystem();
         for (int32_t i = 0; i < input->devices.count; ++i) {
             prController* device = input->devices.At(i);
-            if (device->kind == kDeviceJoystick && n-- == 0) return static_cast<prJoystick*>(device);
+            if (device->kind == kDeviceJoystick && n-- == 0)
+                return static_cast<prJoystick*>(device);
         }
         return nullptr;
     }

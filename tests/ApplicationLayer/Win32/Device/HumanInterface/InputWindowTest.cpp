@@ -8,6 +8,7 @@
 #include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "SystemLayer/highend/zel/MkPad.h"
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32Resource.h"
 
@@ -228,6 +229,33 @@ TEST_F(InputWindowTest, IdenticalControllersKeepDistinctStableGuids) {
     EXPECT_EQ(guids(), first);
     SDL_JoystickClose(one);
     SDL_JoystickClose(two);
+}
+
+TEST_F(InputWindowTest, AControllerDrivesThePadStateFrameByFrame) {
+    SDL_Joystick* controller = AttachController();
+    PumpMessages();
+    MkPadInitialize();
+    MkPadState* pad = MkPadGetState(0);
+    ASSERT_NE(pad, nullptr);
+    MkPadUpdate(60.0f, 0);
+    SDL_JoystickSetVirtualButton(controller, SDL_CONTROLLER_BUTTON_A, 1);
+    MkPadUpdate(60.0f, 0);
+    EXPECT_TRUE(pad->IsTriggered(0x1000));
+    MkPadUpdate(60.0f, 0);
+    EXPECT_FALSE(pad->IsTriggered(0x1000));
+    EXPECT_TRUE(pad->IsHeld(0x1000));
+    SDL_JoystickSetVirtualButton(controller, SDL_CONTROLLER_BUTTON_A, 0);
+    MkPadUpdate(60.0f, 0);
+
+    SDL_JoystickSetVirtualButton(controller, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1);
+    std::vector<int> repeats;
+    for (int frame = 0; frame < 26; ++frame) {
+        MkPadUpdate(60.0f, 0);
+        if (pad->IsRepeated(kMkPadDown)) repeats.push_back(frame);
+    }
+    EXPECT_EQ(repeats, (std::vector<int>{0, 18, 21, 24}));
+    MkPadFinalize();
+    SDL_JoystickClose(controller);
 }
 
 }  // namespace

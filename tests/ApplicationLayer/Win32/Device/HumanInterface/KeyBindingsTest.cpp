@@ -88,11 +88,10 @@ TEST_F(InputTest, KeysAreNamedByTheirCharacterElseByTheTable) {
         int32_t code;
         const char* name;
     } cases[] = {
-        {30, "a"},        {203, "Left"},     {0, ""},          {212, ""},
-        {181, "Numpad /"}, {71, "Numpad 7"}, {82, "Numpad 0"}, {83, "Numpad ."},
-        {55, "*"},        {74, "-"},         {28, "Return"},   {156, "Enter"},
-        {57, "Space"},    {1, "Escape"},     {39, ";"},        {300, ""},
-        {-1, ""},
+        {30, "a"},        {203, "Left"},    {0, ""},          {212, ""},     {181, "Numpad /"},
+        {71, "Numpad 7"}, {82, "Numpad 0"}, {83, "Numpad ."}, {55, "*"},     {74, "-"},
+        {28, "Return"},   {156, "Enter"},   {57, "Space"},    {1, "Escape"}, {39, ";"},
+        {300, ""},        {-1, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Key(c.code), c.name) << c.code;
@@ -108,15 +107,23 @@ TEST_F(InputTest, BindingsAreNamedForTheirDevice) {
         int32_t index;
         const char* name;
     } cases[] = {
-        {&pad, 2, 7, "Positive x Rot"},  {&pad, 2, 2, "Negative y Axis"},
-        {&pad, 4, 6, "POV 2 Left"},      {&pad, 3, 0, "Button 1"},
-        {mouse, 3, 0, "#I[540] Button"}, {mouse, 1, 37, "k Key"},
-        {&pad, 0, 0, ""},                {&pad, 9, 0, ""},
+        {&pad, 2, 7, "Positive x Rot"},
+        {&pad, 2, 2, "Negative y Axis"},
+        {&pad, 4, 6, "POV 2 Left"},
+        {&pad, 3, 0, "Button 1"},
+        {mouse, 3, 0, "#I[540] Button"},
+        {mouse, 1, 37, "k Key"},
+        {&pad, 0, 0, ""},
+        {&pad, 9, 0, ""},
         // Stored numbers out of range name nothing.
-        {&pad, 2, 12, ""},               {&pad, 2, -1, ""},
-        {mouse, 3, 8, ""},               {mouse, 2, 40, ""},
-        {&pad, 4, 16, ""},               {&pad, 4, -1, ""},
-        {mouse, 1, 99999, ""},           {nullptr, 3, 2, "Button 3"},
+        {&pad, 2, 12, ""},
+        {&pad, 2, -1, ""},
+        {mouse, 3, 8, ""},
+        {mouse, 2, 40, ""},
+        {&pad, 4, 16, ""},
+        {&pad, 4, -1, ""},
+        {mouse, 1, 99999, ""},
+        {nullptr, 3, 2, "Button 3"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Name(c.device, c.type, c.index), c.name) << c.type << "," << c.index;

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "ApplicationLayer/Win32/CloudStorage.h"
+#include "ApplicationLayer/Win32/Device/HumanInterface/InputFixture.h"
 #include "ApplicationLayer/Win32/IniFile.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "platform/steam/SteamApi.h"
 #include "support/StorefrontSandbox.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/InputFixture.h"
 
 namespace {
 
@@ -50,10 +50,10 @@ TEST_F(KeyConfigTest, EveryStartWritesTheActiveSet) {
     StartUp();
     EXPECT_EQ(Stored(u"System", u"Controller"), kMouseSection);
     const char16_t* expected[kInputActionCount] = {
-        u"1,200,0,0", u"1,208,0,0", u"1,203,0,0", u"1,205,0,0", u"1,37,1,28",
-        u"1,38,1,14", u"1,24,1,57", u"1,23,1,157", u"1,15,0,0", u"1,48,0,0",
-        u"1,36,1,71", u"1,39,1,73", u"1,17,0,0",  u"1,31,0,0", u"1,30,0,0",
-        u"1,32,0,0",  u"1,72,0,0",  u"1,76,1,82", u"1,75,0,0", u"1,77,0,0",
+        u"1,200,0,0", u"1,208,0,0", u"1,203,0,0",  u"1,205,0,0", u"1,37,1,28",
+        u"1,38,1,14", u"1,24,1,57", u"1,23,1,157", u"1,15,0,0",  u"1,48,0,0",
+        u"1,36,1,71", u"1,39,1,73", u"1,17,0,0",   u"1,31,0,0",  u"1,30,0,0",
+        u"1,32,0,0",  u"1,72,0,0",  u"1,76,1,82",  u"1,75,0,0",  u"1,77,0,0",
     };
     for (int i = 0; i < kInputActionCount; ++i) {
         char16_t key[8] = u"Input00";
@@ -137,8 +137,7 @@ TEST_F(KeyConfigTest, HostileStoredNumbersReadNothingAndComeBackUnchanged) {
     PadRead(0);
     EXPECT_EQ(PadGetHeld(0) & kPadDecide, kPadDecide);  // as did 20 digits
     for (const auto& c : cases) {
-        EXPECT_EQ(Stored(kMouseSection, c.key), c.saved)
-            << std::string(c.key, c.key + 7);
+        EXPECT_EQ(Stored(kMouseSection, c.key), c.saved) << std::string(c.key, c.key + 7);
     }
 }
 
@@ -162,10 +161,10 @@ TEST_F(KeyConfigTest, StickBytesFromActionPairs) {
         float left;   // action 14, -X
         uint8_t lx;
     } cases[] = {
-        {1.0f, 1.0f, 0},                              // both: the negative side wins
-        {0.3f, 0.0f, (13106 + 32768) >> 8},           // 0.3 / 0.75 x 32767
-        {0.8f, 0.0f, 255},                            // beyond 0.75: full
-        {0.01f, 0.0f, 128},                           // too little to move
+        {1.0f, 1.0f, 0},                     // both: the negative side wins
+        {0.3f, 0.0f, (13106 + 32768) >> 8},  // 0.3 / 0.75 x 32767
+        {0.8f, 0.0f, 255},                   // beyond 0.75: full
+        {0.01f, 0.0f, 128},                  // too little to move
         {0.011f, 0.0f, (int(0.011f / 0.75f * 32767) + 32768) >> 8},
     };
     for (const auto& c : cases) {
@@ -194,8 +193,8 @@ TEST_F(KeyConfigTest, PadButtonsDriveThePadWord) {
     const struct {
         int button;
         uint32_t bit;
-    } cases[] = {{0, kPadDecide}, {1, kPadCancel}, {2, 0x4000}, {3, 0x8000}, {4, 0x100},
-                 {5, 0x200},      {6, 0x20},       {7, 0x10}};
+    } cases[] = {{0, kPadDecide}, {1, kPadCancel}, {2, 0x4000}, {3, 0x8000},
+                 {4, 0x100},      {5, 0x200},      {6, 0x20},   {7, 0x10}};
     for (const auto& c : cases) {
         backend.pads[0].state.rgbButtons[c.button] = 0x80;
         PadRead(0);

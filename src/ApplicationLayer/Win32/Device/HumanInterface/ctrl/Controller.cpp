@@ -23,9 +23,9 @@ constexpr int kKeyPadEnter = 0x9C;
 void ReportFailure(int line, HRESULT result) {
     std::printf("%s (%d) : DXFAIL %x\n", __FILE__, line, static_cast<unsigned>(result));
 }
-#define DXCHECK(call)                                   \
-    do {                                                \
-        const HRESULT checked = (call);                 \
+#define DXCHECK(call)                                      \
+    do {                                                   \
+        const HRESULT checked = (call);                    \
         if (checked < 0) ReportFailure(__LINE__, checked); \
     } while (0)
 
@@ -45,12 +45,18 @@ BOOL CollectObject(const DIDEVICEOBJECTINSTANCEW* object, void* context) {
         record = new CONTROLLER_OBJECT_AXIS();
         const GUID& type = object->guidType;
         uint32_t bit = object->dwOfs / 4;
-        if (type == GUID_XAxis) bit = 0;
-        else if (type == GUID_YAxis) bit = 1;
-        else if (type == GUID_ZAxis) bit = 2;
-        else if (type == GUID_RxAxis) bit = 3;
-        else if (type == GUID_RyAxis) bit = 4;
-        else if (type == GUID_RzAxis) bit = 5;
+        if (type == GUID_XAxis)
+            bit = 0;
+        else if (type == GUID_YAxis)
+            bit = 1;
+        else if (type == GUID_ZAxis)
+            bit = 2;
+        else if (type == GUID_RxAxis)
+            bit = 3;
+        else if (type == GUID_RyAxis)
+            bit = 4;
+        else if (type == GUID_RzAxis)
+            bit = 5;
         if (bit < 32) controller->axisMask |= 1u << bit;
     } else if (object->dwType & DIDFT_BUTTON) {
         record = new CONTROLLER_OBJECT_BUTTON();
@@ -210,7 +216,8 @@ float prController::GetObjectValue(int32_t type, int32_t index) {
 
 bool prController::CreateForSetup() {
     if (!gInput.directInput) return false;
-    const HRESULT result = gInput.directInput->CreateDevice(instance.guidInstance, &device, nullptr);
+    const HRESULT result =
+        gInput.directInput->CreateDevice(instance.guidInstance, &device, nullptr);
     if (result < 0 || !device) {
         ReportFailure(__LINE__, result);
         device = nullptr;
@@ -239,8 +246,9 @@ void prController::ReacquireDevice(bool background) {
     if (!device) return;
     const HWND window = TopLevelWindow();
     device->Unacquire();
-    const DWORD flags = background && gInput.backgroundInput ? DISCL_NONEXCLUSIVE | DISCL_BACKGROUND
-                                                             : DISCL_NONEXCLUSIVE | DISCL_FOREGROUND;
+    const DWORD flags = background && gInput.backgroundInput
+                            ? DISCL_NONEXCLUSIVE | DISCL_BACKGROUND
+                            : DISCL_NONEXCLUSIVE | DISCL_FOREGROUND;
     DXCHECK(device->SetCooperativeLevel(window, flags));
     device->Acquire();
 }
@@ -268,7 +276,8 @@ void prKeyboard::Setup() {
 
 void prKeyboard::ReadState() {
     uint8_t fresh[256] = {};
-    const HRESULT result = device ? device->GetDeviceState(sizeof(fresh), fresh) : DIERR_NOTACQUIRED;
+    const HRESULT result =
+        device ? device->GetDeviceState(sizeof(fresh), fresh) : DIERR_NOTACQUIRED;
     if (result != DI_OK) {
         std::memset(fresh, 0, sizeof(fresh));
         if (InputFailed(result) && device) device->Acquire();
@@ -318,8 +327,8 @@ void prMouse::ReadState() {
     current.wheel = raw.lZ;
     previousWheelTotal = wheelTotal;
     // The total wraps instead of overflowing.
-    wheelTotal = static_cast<int32_t>(static_cast<uint32_t>(wheelTotal) +
-                                      static_cast<uint32_t>(raw.lZ));
+    wheelTotal =
+        static_cast<int32_t>(static_cast<uint32_t>(wheelTotal) + static_cast<uint32_t>(raw.lZ));
     POINT cursor{};
     GetCursorPos(&cursor);
     cursorX = static_cast<float>(cursor.x);
@@ -355,7 +364,8 @@ float prMouse::GetObjectValue(int32_t type, int32_t index) {
     if (type == kObjectButton) return (current.buttons[index] & kHeld) ? 1.0f : 0.0f;
     if (type != kObjectAxis) return 0.0f;
     const int32_t movement[3] = {current.x, current.y, current.wheel};
-    const float signedMovement = static_cast<float>(movement[index / 2]) * (index % 2 ? 1.0f : -1.0f);
+    const float signedMovement =
+        static_cast<float>(movement[index / 2]) * (index % 2 ? 1.0f : -1.0f);
     const float value = sensitivity * (1.0f / 256.0f) * signedMovement;
     return value < 0.0f ? 0.0f : value;
 }

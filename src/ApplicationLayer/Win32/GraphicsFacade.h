@@ -1,0 +1,96 @@
+// The gfx functions: the engine never holds the graphics device, it calls these,
+// which reach the one device through its wrapper. Here too are the creation of the
+// device pair at start-up, the draw-by-kind table of the primitive renderer, the
+// upload of the standard matrices when a set is made current, and the emulated GPU
+// memory that renderers take their vertex and index blocks from. Every function
+// called before the device exists does nothing and answers false, null or 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ApplicationLayer/Win32/Win32GraphicsDevice.h"
+#include "SystemLayer/highend/zel/FrameRate.h"
+
+class CGraphicsDevice;
+
+// Creation, in start-up order.
+bool gfxCreateGpuMemLock();  // the "GpuMemManager" mutex
+bool gfxCreateGraphicsDevice();
+bool gfxInitializeDevice(const DisplayDesc* desc);
+
+void gfxClear(uint32_t ignored);
+void gfxEndFrame();
+PresentCallback gfxSetPresentCallback(PresentCallback callback, uintptr_t first, uintptr_t second);
+bool gfxSetRenderTarget(CRenderTarget* target, CSurface* color, CSurface* depth, uint32_t word);
+void gfxSetRenderSurfaces(CSurface* color, CSurface* depth);
+void gfxEndRenderTarget();
+CShaderContainer* gfxGetShaderContainer();
+CShaderSet* gfxFindShaderSetByName(const char* name);  // adds a reference to the set
+void gfxEndShaderSet();
+void gfxSetVertexStream(uint32_t stream, const void* data);
+void gfxDrawIndexedPoints(uint32_t indexType, const void* indices, uint32_t count);
+void gfxDrawIndexedLines(uint32_t indexType, const void* indices, uint32_t count);
+void gfxDrawIndexedTriangles(uint32_t indexType, const void* indices, uint32_t count);
+void gfxDrawIndexedTriangleStrip(uint32_t indexType, const void* indices, uint32_t count);
+void gfxDrawIndexedTriangleFan(uint32_t indexType, const void* indices, uint32_t count);
+void gfxSetClearColor(float r, float g, float b, float a);
+void gfxSetClearDepth(float depth);
+void gfxSetCullMode(uint32_t mode);
+void gfxSetDepthFunc(uint32_t code);
+void gfxSetDepthWrite(uint8_t write);
+void gfxSetViewport(float xCentre, float xHalf, float yCentre, float yHalf, float zCentre, float zHalf);
+void gfxSetScissor(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1);
+bool gfxIsSkinningSupported();
+
+// The window layer's letterbox geometry, read by every EndFrame; null removes it.
+void gfxSetLetterboxCallback(LetterboxCallback callback);
+LetterboxCallback gfxGetLetterboxCallback();
+// The millisecond timer of frame timing (timeGetTime unless a test installs another;
+// null restores it).
+void gfxSetFrameClock(FrameClock clock);
+uint32_t gfxReadFrameClock();
+
+// Draws by the primitive renderer's kind: 2 lines, 5 triangles, 6 strip, 7 fan, the
+// others points. Kinds above 9 draw nothing.
+using PrimitiveDraw = void (*)(uint32_t indexType, const void* indices, uint32_t count);
+extern const PrimitiveDraw PrimitiveKindTable[10];
+void DrawByPrimitiveKind(uint32_t kind, uint32_t indexType, const void* indices, uint32_t count);
+
+// Makes the set current (ending the previous one) and uploads View, Projection,
+// ViewProjection, Model, ModelView, ModelViewProjection and LightViewProjection from
+// the matrix stack; false, changing nothing, when the set cannot be made current.
+bool UploadStandardMatrices(CShaderSet* set, uint32_t argument);
+
+// Emulated GPU memory: plain, directly addressable blocks ("GpuSystemMem") behind
+// small handles ("GPUMemHandle"). Main thread only.
+struct GpuMemHandle {
+    uint32_t size;
+    void* address;
+    uintptr_t reserved[2];
+};
+bool GpuMemHandleCreate(GpuMemHandle** handle);
+void GpuMemHandleDestroy(GpuMemHandle** handle);
+// Refused for a null handle, a size of 0, a handle that already holds a block, or
+// a failed allocation; the kind word is not used.
+bool GpuMemAlloc(uint32_t size, GpuMemHandle* handle, uint32_t kind);
+void GpuMemFree(GpuMemHandle* handle);
+void* GpuMemGetAddress(GpuMemHandle* handle, uint32_t access);
+
+// The table every renderer reaches GPU memory through: create, destroy, allocate
+// (twice), free, address, and one entry that does nothing.
+struct GpuMemFunctionTable {
+    bool (*handleCreate)(GpuMemHandle**);
+    void (*handleDestroy)(GpuMemHandle**);
+    bool (*alloc)(uint32_t, GpuMemHandle*, uint32_t);
+    bool (*allocAgain)(uint32_t, GpuMemHandle*, uint32_t);
+    void (*free)(GpuMemHandle*);
+    void* (*getAddress)(GpuMemHandle*, uint32_t);
+    void (*nothing)();
+};
+extern const GpuMemFunctionTable GpuMemFunctions;
+
+// Test seams: point the facade at another device (a recording fake; null for none),
+// and read the one it uses.
+void gfxUseGraphicsDevice(IGraphicsDevice* device);
+IGraphicsDevice* gfxGetGraphicsDevice();

@@ -1,0 +1,9 @@
+#include "ApplicationLayer/Win32/SaveDataUtility.h"
+
+void SaveDataUtilityLockInit() {
+    SaveDataUtilityCreateLock();
+}
+
+void SaveDataUtilityLockTerm() {
+    SaveDataUtilityDeleteLock();
+}

@@ -1,0 +1,232 @@
+// The OpenGL graphics device: the one rendering object through which every draw of
+// the game passes. It owns the 1920x1080 offscreen target the whole frame is drawn
+// into, the shader container with the built-in sets, the current target and set, the
+// fixed-function state, the indexed draws, and the end of the frame with its timing.
+// It keeps the conventions of the handheld interface the engine was written for:
+// viewports as centre and half-extent, scissors as inclusive corners from the top
+// left in 1920x1080 virtual-screen units, scaled to the current viewport.
+#pragma once
+
+#include <GL/glew.h>
+
+#include <cstdint>
+
+class CRenderTarget;
+class CShaderContainer;
+class CShaderProgram;
+class CShaderSet;
+class CSurface;
+class CTexture;
+struct GpuMemHandle;
+struct ShaderSetBlendDesc;
+
+// What Initialize is given; it reads the target size and the sample code only.
+struct DisplayDesc {
+    uint32_t displayWidth;
+    uint32_t displayHeight;
+    uint32_t targetWidth;
+    uint32_t targetHeight;
+    uint32_t mode;
+    uint32_t colorFormat;
+    uint32_t depthFormat;
+    uint32_t sampleCode;
+};
+
+// Called with its two words at the very end of every EndFrame.
+using PresentCallback = void (*)(uintptr_t first, uintptr_t second);
+// Six out-parameters: centre x, centre y, drawn width, drawn height, output width,
+// output height (pixels of the window's output area).
+using LetterboxCallback = void (*)(float*, float*, float*, float*, float*, float*);
+// The millisecond timer that frame timing reads.
+using FrameClock = uint32_t (*)();
+
+// Index types of the indexed draws.
+enum : uint32_t {
+    kIndex16 = 0,
+    kIndex32 = 1,
+};
+
+// Depth function codes.
+enum : uint32_t {
+    kDepthNever = 0,
+    kDepthLess = 1,
+    kDepthEqual = 2,
+    kDepthLessEqual = 3,
+    kDepthGreater = 4,
+    kDepthNotEqual = 5,
+    kDepthGreaterEqual = 6,
+    kDepthAlways = 7,  // anything above sets less
+};
+
+// Cull modes: 0 off, 1 counter-clockwise front faces, 2 clockwise; others change nothing.
+enum : uint32_t {
+    kCullNone = 0,
+    kCullCounterClockwiseFront = 1,
+    kCullClockwiseFront = 2,
+};
+
+class IGraphicsDevice {
+public:
+    virtual ~IGraphicsDevice() = default;
+    virtual bool Initialize(const DisplayDesc* desc) = 0;
+    virtual void Finalize() = 0;
+    virtual uint32_t Unsupported() = 0;
+    virtual void SetUserValue(uint32_t value) = 0;
+    virtual void Clear(uint32_t ignored) = 0;
+    virtual void EndFrame() = 0;
+    // A null function is ignored (0 returned); otherwise the previous function.
+    virtual PresentCallback SetPresentCallback(PresentCallback callback, uintptr_t first, uintptr_t second) = 0;
+    virtual bool SetRenderTarget(CRenderTarget* target, CSurface* color, CSurface* depth, uint32_t ignored) = 0;
+    virtual void SetRenderSurfaces(CSurface* color, CSurface* depth) = 0;
+    virtual void EndRenderTarget() = 0;
+    virtual CSurface* GetDefaultColorSurface() = 0;
+    virtual CSurface* GetDefaultDepthSurface() = 0;
+    virtual CShaderContainer* GetShaderContainer() = 0;
+    virtual CShaderSet* GetOrCreateShaderSetDefaultId(const char* name, const char* vertexName,
+                                                      const char* fragmentName, const ShaderSetBlendDesc* blend) = 0;
+    virtual CShaderSet* GetOrCreateShaderSet(const char* name, uint32_t id, const char* vertexName,
+                                             const char* fragmentName, const ShaderSetBlendDesc* blend) = 0;
+    // The finds add a reference to the set they return.
+    virtual CShaderSet* FindShaderSetById(uint32_t id) = 0;
+    virtual CShaderSet* FindShaderSetByName(const char* name) = 0;
+    virtual bool UseShaderSetByName(const char* name) = 0;
+    // Ends the current set, makes this one current and begins it.
+    virtual bool UseShaderSet(CShaderSet* set, uint32_t argument) = 0;
+    virtual void EndShaderSet() = 0;
+    virtual void SetVertexStream(uint32_t stream, const void* data) = 0;
+    virtual void SetShaderTextureUnitLayer(int32_t unit, CTexture* texture, uint32_t layer) = 0;
+    virtual void SetShaderTextureUnit(int32_t unit, CTexture* texture) = 0;
+    // Indices in client memory; index types other than 16 and 32 bits draw nothing.
+    virtual void DrawIndexed(GLenum mode, uint32_t indexType, const void* indices, uint32_t count) = 0;
+    virtual void DrawIndexedPoints(uint32_t indexType, const void* indices, uint32_t count) = 0;
+    virtual void DrawIndexedLines(uint32_t indexType, const void* indices, uint32_t count) = 0;
+    virtual void DrawIndexedTriangles(uint32_t indexType, const void* indices, uint32_t count) = 0;
+    virtual void DrawIndexedTriangleStrip(uint32_t indexType, const void* indices, uint32_t count) = 0;
+    virtual void DrawIndexedTriangleFan(uint32_t indexType, const void* indices, uint32_t count) = 0;
+    virtual void SetClearColor(float r, float g, float b, float a) = 0;
+    virtual void SetClearDepth(float depth) = 0;
+    virtual void SetCullMode(uint32_t mode) = 0;
+    virtual void SetDepthFunc(uint32_t code) = 0;
+    virtual void SetDepthWrite(uint8_t write) = 0;
+    virtual void SetViewport(float xCentre, float xHalf, float yCentre, float yHalf, float zCentre, float zHalf) = 0;
+    virtual void SetReady(uint32_t ignored) = 0;
+    virtual uint8_t IsReady() = 0;
+    virtual void SetScissor(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) = 0;
+    virtual bool IsSkinningSupported() = 0;
+    // The averaged frame rate and the last frame's length in 16 ms units.
+    virtual float GetFrameRate() const = 0;
+    virtual float GetFrameDelta() const = 0;
+};
+
+class IWin32GraphicsDevice : public IGraphicsDevice {
+public:
+    static constexpr int kRateRing = 16;
+
+    bool Initialize(const DisplayDesc* desc) override;
+    void Finalize() override;
+    uint32_t Unsupported() override { return 0; }
+    void SetUserValue(uint32_t value) override { userValue_ = value; }
+    void Clear(uint32_t ignored) override;
+    void EndFrame() override;
+    PresentCallback SetPresentCallback(PresentCallback callback, uintptr_t first, uintptr_t second) override;
+    bool SetRenderTarget(CRenderTarget* target, CSurface* color, CSurface* depth, uint32_t ignored) override;
+    void SetRenderSurfaces(CSurface* color, CSurface* depth) override;
+    void EndRenderTarget() override;
+    CSurface* GetDefaultColorSurface() override { return defaultColor_; }
+    CSurface* GetDefaultDepthSurface() override { return defaultDepth_; }
+    CShaderContainer* GetShaderContainer() override { return container_; }
+    CShaderSet* GetOrCreateShaderSetDefaultId(const char* name, const char* vertexName, const char* fragmentName,
+                                              const ShaderSetBlendDesc* blend) override {
+        return GetOrCreateShaderSet(name, 0, vertexName, fragmentName, blend);
+    }
+    CShaderSet* GetOrCreateShaderSet(const char* name, uint32_t id, const char* vertexName, const char* fragmentName,
+                                     const ShaderSetBlendDesc* blend) override;
+    CShaderSet* FindShaderSetById(uint32_t id) override;
+    CShaderSet* FindShaderSetByName(const char* name) override;
+    bool UseShaderSetByName(const char* name) override;
+    bool UseShaderSet(CShaderSet* set, uint32_t argument) override;
+    void EndShaderSet() override;
+    void SetVertexStream(uint32_t stream, const void* data) override;
+    void SetShaderTextureUnitLayer(int32_t unit, CTexture* texture, uint32_t layer) override;
+    void SetShaderTextureUnit(int32_t unit, CTexture* texture) override { SetShaderTextureUnitLayer(unit, texture, 0); }
+    void DrawIndexed(GLenum mode, uint32_t indexType, const void* indices, uint32_t count) override;
+    void DrawIndexedPoints(uint32_t indexType, const void* indices, uint32_t count) override {
+        DrawIndexed(GL_POINTS, indexType, indices, count);
+    }
+    void DrawIndexedLines(uint32_t indexType, const void* indices, uint32_t count) override {
+        DrawIndexed(GL_LINES, indexType, indices, count);
+    }
+    void DrawIndexedTriangles(uint32_t indexType, const void* indices, uint32_t count) override {
+        DrawIndexed(GL_TRIANGLES, indexType, indices, count);
+    }
+    void DrawIndexedTriangleStrip(uint32_t indexType, const void* indices, uint32_t count) override {
+        DrawIndexed(GL_TRIANGLE_STRIP, indexType, indices, count);
+    }
+    void DrawIndexedTriangleFan(uint32_t indexType, const void* indices, uint32_t count) override {
+        DrawIndexed(GL_TRIANGLE_FAN, indexType, indices, count);
+    }
+    void SetClearColor(float r, float g, float b, float a) override;
+    void SetClearDepth(float depth) override { clearDepth_ = depth; }
+    void SetCullMode(uint32_t mode) override;
+    void SetDepthFunc(uint32_t code) override;
+    void SetDepthWrite(uint8_t write) override;
+    void SetViewport(float xCentre, float xHalf, float yCentre, float yHalf, float zCentre, float zHalf) override;
+    void SetReady(uint32_t) override { ready_ = 1; }
+    uint8_t IsReady() override { return ready_; }
+    void SetScissor(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) override;
+    bool IsSkinningSupported() override { return true; }
+    float GetFrameRate() const override { return frameRate_; }
+    float GetFrameDelta() const override { return frameDelta_; }
+
+    // Draws a texture as one quad centred in the current viewport (the window blit).
+    void DrawOffscreenToWindow(CTexture* texture, float centreX, float centreY, float drawnWidth, float drawnHeight,
+                               float outputWidth, float outputHeight, uint8_t flip);
+
+    // Read by the facade and by tests.
+    CRenderTarget* GetOffscreenTarget() const { return offscreen_; }
+    CRenderTarget* GetCurrentRenderTarget() const { return currentTarget_; }
+    CShaderSet* GetCurrentShaderSet() const { return currentSet_; }
+    uint64_t GetElapsedMicroseconds() const { return elapsed_; }
+    // While set (the default), SetScissor takes 1920x1080 virtual-screen units; the
+    // device clears it around the scissors it sets for a target in pixels.
+    void SetScissorScaling(bool on) { scaleScissor_ = on ? 1 : 0; }
+
+private:
+    bool CreateBuiltInSets();
+    bool CreateClearTriangle();
+    void SetSurfaceViewport(CSurface* surface);
+    void MeasureFrame();
+
+    GLuint framebuffer_ = 0;
+    uint32_t userValue_ = 1;
+    CRenderTarget* offscreen_ = nullptr;
+    CSurface* defaultColor_ = nullptr;
+    CSurface* defaultDepth_ = nullptr;
+    PresentCallback present_ = nullptr;
+    uintptr_t presentWords_[2] = {};
+    CShaderContainer* container_ = nullptr;
+    CShaderSet* currentSet_ = nullptr;
+    CRenderTarget* currentTarget_ = nullptr;
+    uint8_t ready_ = 1;
+    uint8_t scaleScissor_ = 1;
+    int32_t viewport_[4] = {0, 0, 1920, 1080};
+    uint32_t cullMode_ = 1;
+    uint32_t depthFunc_ = 3;
+    uint8_t depthWrite_ = 1;
+    GpuMemHandle* clearVertices_ = nullptr;
+    void* clearVertexData_ = nullptr;
+    GpuMemHandle* clearIndices_ = nullptr;
+    void* clearIndexData_ = nullptr;
+    float clearColor_[4] = {};
+    float clearDepth_ = 0.0f;
+    CShaderSet* builtInSets_[6] = {};  // clear, draw2dflat, draw2dtex, draw2dtex_noblend, draw3dflat, draw3dtex
+    CShaderSet* blitSet_ = nullptr;    // "draw2dtex_noblend", found once
+    uint64_t lastStamp_ = 0;
+    uint64_t currentTime_ = 0;
+    uint64_t elapsed_ = 0;
+    float frameRate_ = 60.0f;
+    float frameDelta_ = 1.0f;
+    float rateRing_[kRateRing] = {60.0f, 60.0f, 60.0f, 60.0f, 60.0f, 60.0f, 60.0f, 60.0f,
+                                  60.0f, 60.0f, 60.0f, 60.0f, 60.0f, 60.0f, 60.0f, 60.0f};
+    uint32_t ringIndex_ = 0;
+};

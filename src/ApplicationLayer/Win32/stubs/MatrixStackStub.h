@@ -1,4 +1,0 @@
-// Stand-in for the matrix stack until it lands.
-#pragma once
-
-bool gfxCreateMatrixStack();

@@ -1,0 +1,271 @@
+// The multimedia manager: the engine's one owner of sound and movie playback. It
+// holds fixed groups of handles (16 effects, 4 music, 6 voices, 2 movies), each
+// bound once at start-up to a player of the cue-sheet interface (AtomEx.h); the
+// play functions choose a handle by the group's rules, start it and return it, and
+// once a frame the update carries out starts, fades, ducking of music under voices,
+// ends, repeats and the replay of requests that found their handle busy. Also the
+// 256 sound instances that hold loaded cue sheets and audio by number. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "ApplicationLayer/Win32/AtomEx.h"
+
+class CLibAmasNamed;
+
+// The two engine heaps: first (A) the manager's own records, second (B) loaded
+// sound data and cue-sheet works. A null member takes the other's value.
+struct MmHeapPair {
+    CLibAmasNamed* first;
+    CLibAmasNamed* second;
+};
+
+constexpr int32_t kMmSeHandleCount = 16;
+constexpr int32_t kMmBgmHandleCount = 4;
+constexpr int32_t kMmVoiceHandleCount = 6;
+constexpr int32_t kMmMovieHandleCount = 2;
+constexpr int32_t kMmSoundInstanceCount = 256;
+constexpr int32_t kMmPathSize = 256;  // path fields: at most 255 bytes and a NUL
+// The SE priority search starts here, so a handle of this priority or more is never taken.
+constexpr int32_t kMmSePriorityCeiling = 0x7FFFFFF;
+
+// Handle states.
+enum MmHandleState : int32_t {
+    kMmStateStartPending = 0,
+    kMmStatePlaying = 1,
+    kMmStateFadingOut = 2,  // also the state of a released handle
+    kMmStateHeld = 3,       // prepared and paused until mmHandleStart
+};
+
+// Source kinds and stream targets.
+enum : int32_t {
+    kMmSourceMemory = 0,
+    kMmSourceStream = 1,
+    kMmStreamInArchive = 0,
+    kMmStreamLooseFile = 1,
+    kMmStreamMemory = 2,
+};
+
+// File-type codes (mmGetFileType) and their classes (mmFileTypeClass).
+enum MmFileType : int32_t {
+    kMmFileAcb = 1,
+    kMmFileAwb = 2,
+    kMmFileAdx = 3,
+    kMmFileHca = 4,
+    kMmFileHcaMx = 5,
+    kMmFileUsm = 6,
+    kMmFileOther = 7,
+};
+enum MmFileClass : int32_t {
+    kMmClassCueSheet = 0,
+    kMmClassRawAudio = 1,
+    kMmClassOther = 2,
+};
+
+// A play request that found its handle busy, replayed when the handle is released.
+struct mmStoredRequest {
+    uint8_t pending;
+    uint8_t byNumber;  // 1: sndNo names a sound instance; 0: path names a stream
+    int32_t sndNo;
+    int32_t archiveId;
+    char path[kMmPathSize];
+    float startVolume;
+    float targetVolume;
+    int32_t flagWord;  // has no effect
+    int32_t hold;
+    int32_t effect;    // music only
+    int32_t channel;   // voices only
+    int32_t lead;      // voices only
+    int32_t channelMode;
+};
+
+// The common head of every handle.
+struct mmHandle {
+    AtomExPlayerRecord* soundPlayer;  // null in movie handles
+    void* moviePlayer;                // null in sound handles
+    uint8_t active;
+    uintptr_t work;    // heap-A handle of the stream path copy; 0 when none
+    uintptr_t source;  // the instance's data word, or the stream path copy's address; 0 none
+    int32_t archiveId;  // -1 for memory sources
+    float currentVolume;
+    float targetVolume;
+    int32_t state;  // MmHandleState
+    int32_t keep;   // never taken by another request; an ended sound stays on it
+    int32_t sourceKind;
+    int32_t streamTarget;
+    int32_t fileType;
+    int32_t channelMode;
+    int32_t cueId;
+    AtomExAcbHandle* acb;
+    int32_t instance;
+    uint32_t id;  // the handle's 32-bit id, as scripts and tables hold it (never 0)
+};
+
+struct mmSEHandle {
+    mmHandle head;
+    int32_t soundNumber;  // instance index, -1 for a memory cue sheet
+    int32_t cueId;
+    int32_t priority;
+    int32_t repeatCount;  // -1 repeats without end
+};
+struct mmBGMHandle {
+    mmHandle head;
+    int32_t effect;  // never ducked, fades no other music out, taken last
+    mmStoredRequest request;
+};
+struct mmVOICEHandle {
+    mmHandle head;
+    int32_t lead;  // while it holds a source, every other voice is lowered to the duck level
+    mmStoredRequest request;
+};
+struct mmMOVIEHandle {
+    mmHandle head;
+};
+
+struct mmSoundInstance {
+    uintptr_t data;     // cue sheet: address of its copy; other files: heap-B handle; 0 empty
+    uintptr_t work;     // cue-sheet work address, 0 for other files
+    AtomExAcbHandle* acb;
+    int32_t fileType;
+    uintptr_t loadRequest;  // the file service's request while loading (it clears the word)
+};
+
+// A cue sheet made from an image in memory, owned by its caller.
+struct mmMemoryAcbWork {
+    void* image;
+    void* work;
+    AtomExAcbHandle* acb;
+    int32_t ready;  // 1 once made (the file type of the cue sheet)
+};
+
+struct mm_core_con {
+    CLibAmasNamed* heapA;
+    CLibAmasNamed* heapB;
+    mmBGMHandle bgm[kMmBgmHandleCount];
+    mmVOICEHandle voice[kMmVoiceHandleCount];
+    mmSEHandle se[kMmSeHandleCount];
+    mmMOVIEHandle movie[kMmMovieHandleCount];
+    mmSoundInstance instances[kMmSoundInstanceCount];
+    float duckFactor;  // applied now to music that can be ducked
+    float duckLevel;   // what ducked music is lowered to while a voice plays
+    float bgmVolume, voiceVolume, seVolume, movieVolume;
+    float fadeTime;  // seconds
+    uintptr_t soundWork[kMmSeHandleCount + kMmBgmHandleCount + kMmVoiceHandleCount];
+    uintptr_t movieSystemWork;
+    uintptr_t movieWork[kMmMovieHandleCount];
+};
+
+// The players the manager drives: the cue-sheet interface, or a test's fake.
+struct MmSoundInterface {
+    AtomExPlayerRecord* (*createPlayer)(const void* config, void* work, int32_t workSize);
+    AtomExAcbHandle* (*loadAcb)(const void* image, int32_t size, const void* binder,
+                                const char* waveBankName, void* work, int32_t workSize);
+    void (*releaseAcb)(AtomExAcbHandle* acb);
+    void (*setCueId)(AtomExPlayerRecord* player, AtomExAcbHandle* acb, int32_t cueId);
+    void (*setCueIdInstance)(AtomExPlayerRecord* player, AtomExAcbHandle* acb, int32_t cueId,
+                             int32_t instance);
+    void (*setFile)(AtomExPlayerRecord* player, const void* binder, const char* path);
+    int32_t (*start)(AtomExPlayerRecord* player);
+    void (*stop)(AtomExPlayerRecord* player);         // at once
+    void (*stopRelease)(AtomExPlayerRecord* player);  // after the cue's release, then destroyed
+    void (*pause)(AtomExPlayerRecord* player, int32_t pause);
+    int32_t (*getStatus)(AtomExPlayerRecord* player);
+    uint32_t (*getTime)(AtomExPlayerRecord* player);
+    void (*updateVolume)(AtomExPlayerRecord* player);
+    void (*initialize)();
+    void (*doWork)();
+};
+// Installs the players' interface before mmInitialize; null restores the real one.
+void mmSetSoundInterface(const MmSoundInterface* api);
+
+// Set-up: false on a second call, without heaps, or when a record or player cannot be made.
+bool mmInitialize(MmHeapPair* heaps, const void* options);
+mm_core_con* mmGetCore();
+
+void mmSetBGMVolume(float v);
+void mmSetVOICEVolume(float v);
+void mmSetSEVolume(float v);  // also the system-SE volume
+void mmSetMOVIEVolume(float v);  // stored times 0.75
+void mmSetBGMDuckDepth(float v);  // duck level = 1 - v
+float mmGetBGMVolume();
+float mmGetVOICEVolume();
+float mmGetSEVolume();
+float mmGetSystemSEVolume();
+float mmGetMOVIEVolume();
+float mmGetFadeTime();
+float mmGetDuckLevel();
+float mmGetDuckFactor();
+
+bool mmHandleIsPlaying(mmHandle* h);
+int32_t mmHandleIsReady(mmHandle* h);
+int32_t mmHandleStart(mmHandle* h, int32_t keep);
+void mmHandleClearKeep(mmHandle* h);
+int32_t mmHandleSetVolume(mmHandle* h, float v, int32_t fade);
+float mmHandleGetVolume(mmHandle* h);
+void mmHandleStop(mmHandle* h);
+void mmHandlePause(mmHandle* h, int32_t pause);
+int32_t mmHandleIsHalted(mmHandle* h);
+int32_t mmHandleGetTime(mmHandle* h);
+AtomExAcbHandle* mmHandleGetAcbHandle(mmHandle* h);
+int32_t mmHandleGetCueId(mmHandle* h);
+void mmHandleRelease(mmHandle* h);
+void mmHandleReplay(mmHandle* h);
+// The handle of a 32-bit id (scripts and tables hold ids, never pointers); null for none.
+mmHandle* mmHandleFromId(uint32_t id);
+
+// Once a frame: voices (which give the duck factor), then music, then effects.
+void mmUpdateSound(float fps);
+void mmDoWork();
+
+mmBGMHandle* mmGetBGMHandles();
+mmVOICEHandle* mmGetVOICEHandles();
+mmSEHandle* mmGetSEHandles();
+mmMOVIEHandle* mmGetMovieHandles();
+mmSoundInstance* mmGetSoundInstances();
+CLibAmasNamed* mmGetHeapA();
+CLibAmasNamed* mmGetHeapB();
+
+// The sound play API.
+int32_t mmGetFileType(const char* path);
+int32_t mmFileTypeClass(int32_t fileType);
+mmHandle* mmGetEffectHandle(int32_t sndNo, int32_t cueId, int32_t priNo);
+mmHandle* mmPlaySE(int32_t sndNo, int32_t cueId, int32_t repeatCount, int32_t priNo);
+mmHandle* mmPlaySEMemory(mmMemoryAcbWork* work, int32_t cueId, int32_t repeatCount, int32_t priNo);
+bool mmGetSystemEffectHandle(int32_t sndNo, int32_t cueId);
+mmHandle* mmGetSystemEffectHandleEx(int32_t sndNo, int32_t cueId, int32_t priNo, int32_t freeOnly,
+                                    float startVolume, float targetVolume, int32_t repeatCount,
+                                    int32_t hold, int32_t channelMode);
+mmHandle* mmPlayBGM(int32_t sndNo, int32_t effect, int32_t channelMode);
+mmHandle* mmPlayBGM_Detailed(int32_t sndNo, int32_t effect, float startVolume, float targetVolume,
+                             int32_t flagWord, int32_t hold, int32_t channelMode);
+mmHandle* mmPlayBGM_DetailedPath(int32_t id, const char* path, int32_t effect, float startVolume,
+                                 float targetVolume, int32_t flagWord, int32_t hold,
+                                 int32_t channelMode);
+mmHandle* mmPlayVOICE(int32_t sndNo, int32_t channel, int32_t lead, int32_t channelMode);
+mmHandle* mmPlayVOICE_Detailed(int32_t sndNo, float startVolume, float targetVolume,
+                               int32_t flagWord, int32_t hold, int32_t channel, int32_t lead,
+                               int32_t channelMode);
+mmHandle* mmPlayVOICE_DetailedPath(int32_t id, const char* path, float startVolume,
+                                   float targetVolume, int32_t flagWord, int32_t hold,
+                                   int32_t channel, int32_t lead, int32_t channelMode);
+void mmStopVOICE(int32_t fade, int32_t channel);
+
+bool mmInstFile(int32_t instance, int32_t id, const char* path, int32_t priority);
+bool mmInstMemoryACB(int32_t instance, const void* image, int32_t size, const void* binder,
+                     const char* waveBankName);
+bool mmReleaseInstance(int32_t instance);
+bool mmCreateMemoryACB(mmMemoryAcbWork* work, const void* image, int32_t size);
+void mmReleaseMemoryACB(mmMemoryAcbWork* work);
+bool mmLoadAcfFile(int32_t id, const char* path);
+
+bool mmHandlePlayMemory(mmHandle* h, int32_t instance, int32_t cueId, float startVolume,
+                        float targetVolume, int32_t flagWord, int32_t hold, int32_t channelMode);
+bool mmHandlePlayMemory(mmHandle* h, mmMemoryAcbWork* work, int32_t cueId, float startVolume,
+                        float targetVolume, int32_t flagWord, int32_t hold, int32_t channelMode);
+bool mmHandlePlayStream(mmHandle* h, int32_t streamTarget, int32_t id, const char* path,
+                        float startVolume, float targetVolume, int32_t flagWord, int32_t hold,
+                        int32_t channelMode);
+
+// Copies text into a field of size bytes, cut on a character boundary (UTF-8 or
+// code page 932) and terminated.
+void mmCopyPath(char* out, size_t size, const char* text);

@@ -1,0 +1,24 @@
+// What the manager's two halves (the handles and their update, the play API and
+// the instances) share inside the module.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+
+// The players' interface in force (the cue-sheet interface unless a test set one).
+const MmSoundInterface* mmSoundPlayers();
+
+// Replays a handle's stored request (the update, when the handle was released).
+void mmReplayVoiceRequest(mmVOICEHandle* voice);
+void mmReplayBgmRequest(mmBGMHandle* bgm);
+
+// The starts of a player: a cue of a cue sheet, a streamed file, raw audio in memory.
+void mmLowSoundPlayMemoryAcb(AtomExPlayerRecord* player, AtomExAcbHandle* acb, int32_t cueId,
+                             int32_t instance);
+void mmLowSoundPlayMemoryAcbWork(AtomExPlayerRecord* player, AtomExAcbHandle* acb, int32_t cueId);
+void mmLowSoundPlayStream(AtomExPlayerRecord* player, int32_t streamTarget, int32_t id,
+                          const char* path, int32_t fileType, int32_t channelMode);
+void mmLowSoundPlayData(AtomExPlayerRecord* player, const void* data, size_t size,
+                        int32_t fileType, int32_t channelMode);

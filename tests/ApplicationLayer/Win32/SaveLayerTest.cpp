@@ -1,0 +1,511 @@
+#include "ApplicationLayer/Win32/SaveLayer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
+#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "ApplicationLayer/Win32/SaveListDialog.h"
+#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "SystemLayer/highend/zel/MkPad.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "SystemLayer/highend/zel/SystemCallback.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
+#include "support/FakeInputBackend.h"
+#include "support/TestHeap.h"
+#include "support/RecordingGraphicsDevice.h"
+#include "support/SaveFixture.h"
+
+namespace {
+
+// The game's image sizes and where the configuration block sits in the system image.
+constexpr uint32_t kGameSize = 35620;
+constexpr uint32_t kSystemSize = 797572;
+constexpr size_t kConfigOffset = 52;
+constexpr const char* kSettingsFile = "VelmoraMiro.ini";
+
+// Save images as the game installs them: any file of the image's size is taken.
+struct TestImages {
+    std::vector<uint8_t> game, system;
+    void Reset() {
+        game.assign(kGameSize, 0);
+        system.assign(kSystemSize, 0);
+        const uint8_t defaults[] = {30, 50, 100, 50};
+        std::copy(std::begin(defaults), std::end(defaults), system.begin() + kConfigOffset);
+    }
+};
+TestImages gImages;
+
+uint8_t* Image(std::vector<uint8_t>& image, uint32_t* size) {
+    *size = static_cast<uint32_t>(image.size());
+    return image.data();
+}
+bool Accept(std::vector<uint8_t>& image, const void* bytes, size_t size) {
+    if (size != image.size()) return false;
+    std::memcpy(image.data(), bytes, size);
+    return true;
+}
+const SlSaveImages kImages = {
+    [](uint32_t* size) { return Image(gImages.game, size); },
+    [](uint32_t* size) { return Image(gImages.system, size); },
+    [](const void* bytes, size_t size) { return Accept(gImages.game, bytes, size); },
+    [](const void* bytes, size_t size) { return Accept(gImages.system, bytes, size); },
+    []() -> uint32_t { return gImages.system[kConfigOffset]; },
+    []() -> uint32_t { return gImages.system[kConfigOffset + 1]; },
+    []() -> uint32_t { return gImages.system[kConfigOffset + 3]; },
+};
+
+uint8_t* TestSystemImage(uint32_t* size) {
+    return Image(gImages.system, size);
+}
+uint8_t* TestGameImage(uint32_t* size) {
+    return Image(gImages.game, size);
+}
+
+constexpr const char* kSystemData = "SaveData/CN/systemData_0000.sav";
+constexpr const char* kSystemSlot = "SaveData/CN/systemData_0000.savslot";
+
+// What a boot showed: the numbers of the system messages and questions in order.
+struct BootTrace {
+    std::vector<int> messages;
+    std::vector<std::string> calls;
+    int frames = 0;
+    bool done = false;
+};
+
+class SaveLayerTest : public SaveFixture {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_GE(MemoryAreas::Initialize(), 0);
+        ASSERT_EQ(CreateTaskManager(&gTaskSystem), 0);
+    }
+    static void TearDownTestSuite() { DestroyTaskManager(&gTaskSystem); }
+
+    void SetUp() override {
+        SaveFixture::SetUp();
+        MkPadInitialize();
+        StubWindowsReset();
+        StubConfSetAnswer(1);
+        gImages.Reset();
+        SlSetSaveImages(&kImages);
+        SetFrameRate(60.0f);
+        TouchEmulationReset();
+        StubClearCalls();
+        StubRecordCalls(true);
+    }
+    void TearDown() override {
+        for (Task* task : tasks) KillTask(task);
+        Frame();
+        StubRecordCalls(false);
+        SlSetSaveImages(nullptr);
+        KeyConfigSetsClear();
+        InputDevicesDestroy();
+        PadEmulationReset();
+        SaveFixture::TearDown();
+        SlSetLanguage(1);
+    }
+
+    // One frame as the frame loop runs it: the task walk, then the per-frame callbacks.
+    static void Frame() {
+        RunTasks(&gTaskSystem.manager, nullptr, kTaskMsgStep);
+        PollSystemCallbacks();
+    }
+
+    // Runs the boot task until it is done (or a bound of frames); each(frame) may
+    // press buttons before a frame.
+    BootTrace Boot(const std::function<void(int)>& each = nullptr) {
+        StubClearCalls();
+        Task* task = SlSystemDataLoad(nullptr, 0);
+        BootTrace trace;
+        for (; trace.frames < 20000 && SlSystemDataIsBusy(task); ++trace.frames) {
+            if (each) each(trace.frames);
+            Frame();
+            MkPadGetState(0)->pressed = 0;
+            GetTouchEmulation()->pressed[0] = 0;
+            usleep(20);
+        }
+        trace.done = !SlSystemDataIsBusy(task);
+        KillTask(task);  // as the first part does once the boot is done
+        Frame();
+        for (const std::string& call : StubCalls()) {
+            for (const char* prefix : {"simpleOpenWindow SYSTEM ", "confOpenWindowLowOnce SYSTEM ",
+                                       "confOpenWindowLow SYSTEM "}) {
+                if (call.rfind(prefix, 0) == 0)
+                    trace.messages.push_back(std::atoi(call.c_str() + std::strlen(prefix)));
+            }
+            trace.calls.push_back(call);
+        }
+        return trace;
+    }
+    static bool Has(const BootTrace& trace, const std::string& call) {
+        return std::find(trace.calls.begin(), trace.calls.end(), call) != trace.calls.end();
+    }
+    // A valid system-data pair whose configuration bytes are these.
+    void PlantSystemData(const std::vector<uint8_t>& config) {
+        std::vector<uint8_t> image(kSystemSize, 0x5A);
+        std::copy(config.begin(), config.end(), image.begin() + kConfigOffset);
+        SaveSlotSpec system;
+        system.prefix = "systemData";
+        system.slot = 0;
+        Plant(system, image);
+    }
+    // Runs frames of a game-data task; act(frame) is the player.
+    void RunGameTask(Task* task, const std::function<void(int)>& act) {
+        tasks.push_back(task);
+        for (int frame = 0; frame < 5000 && SlGameDataIsBusy(task); ++frame) {
+            if (act) act(frame);
+            Frame();
+            MkPadGetState(0)->pressed = 0;
+            usleep(50);
+        }
+    }
+    // Presses a button on the dialog's list once it shows.
+    std::function<void(int)> Choose(int32_t row, uint32_t button) {
+        auto given = std::make_shared<bool>(false);
+        return [=](int) {
+            StubWindowInfo* list = StubWindowFind("SaveList");
+            if (*given || list == nullptr) return;
+            list->cursor = row;
+            MkPadGetState(0)->pressed = button;
+            *given = true;
+        };
+    }
+
+    // The frame rate the device measured, which every timer of the layer follows.
+    void SetFrameRate(float rate) {
+        device.rate = rate;
+        device.delta = 60.0f / rate;
+    }
+
+    std::vector<Task*> tasks;
+    velmora::test::RecordingGraphicsDevice device;
+};
+
+TEST_F(SaveLayerTest, AFirstRunAsksItsQuestionsAndWritesTheSystemData) {
+    const BootTrace trace = Boot();
+    ASSERT_TRUE(trace.done);
+    EXPECT_EQ(trace.messages, (std::vector<int>{24, 26, 35, 69, 70, 36, 28}));
+    EXPECT_TRUE(Has(trace, "confOpenWindowLow SYSTEM 70 [OPTION 186|OPTION 187]"));
+    EXPECT_EQ(SlotVerify("systemData", 0, nullptr), kSlotValid);
+    EXPECT_EQ(File(kSystemData).size(), kSystemSize);
+}
+
+TEST_F(SaveLayerTest, TheQuestionsAnswersReachTheKeyConfigurationAndMovieResolution) {
+    FakeInputBackend devices;
+    stmCtrlSetSamplingMode();  // the keyboard and mouse set is active
+    const struct {
+        int32_t answer;
+        bool keysSaved;
+        const char* resolution;
+    } cases[] = {{1, true, "UtilMovieSetResolution 2"}, {-1, false, "UtilMovieSetResolution 1"}};
+    for (const auto& c : cases) {
+        storage.files.clear();
+        StubConfSetAnswer(c.answer);
+        const BootTrace trace = Boot();
+        ASSERT_TRUE(trace.done) << c.answer;
+        EXPECT_EQ(SaveFixture::Has(kSettingsFile), c.keysSaved) << c.answer;  // the bindings were written
+        EXPECT_TRUE(Has(trace, c.resolution)) << c.answer;
+        EXPECT_TRUE(Has(trace, "UtilMovieSaveResolution")) << c.answer;
+    }
+}
+
+// The multimedia manager the volumes go to, made once for the suite (its sound
+// engine finds no banks here and stays silent).
+void EnsureMultimediaManager() {
+    static TestHeap first(kAmasKindHandles, 4 << 20, 256), second(kAmasKindHandles, 4 << 20, 256);
+    static const bool made = [] {
+        MmHeapPair heaps = {&first.heap, &second.heap};
+        return mmInitialize(&heaps, nullptr);
+    }();
+    ASSERT_TRUE(made);
+}
+
+TEST_F(SaveLayerTest, ASecondBootLoadsTheSystemDataAndSetsTheVolumes) {
+    EnsureMultimediaManager();
+    PlantSystemData({11, 22, 33, 44});
+    const BootTrace trace = Boot();
+    ASSERT_TRUE(trace.done);
+    EXPECT_EQ(trace.messages, (std::vector<int>{24, 25, 28}));
+    // Music, sound effects and movie from their bytes; voices scale themselves.
+    EXPECT_FLOAT_EQ(mmGetBGMVolume(), 0.11f);
+    EXPECT_FLOAT_EQ(mmGetSEVolume(), 0.22f);
+    EXPECT_FLOAT_EQ(mmGetMOVIEVolume(), 0.44f * 0.75f);  // the manager keeps movies at 3/4
+    EXPECT_FLOAT_EQ(mmGetVOICEVolume(), 1.0f);
+    uint32_t size = 0;
+    const uint8_t* image = TestSystemImage(&size);
+    EXPECT_EQ(image[0], 0x5A);
+    EXPECT_EQ(image[kConfigOffset + 2], 33);
+}
+
+TEST_F(SaveLayerTest, AFailingRequestBeforeTheReadShowsMessage27) {
+    bool shown = false, failed = false;
+    const BootTrace trace = Boot([&](int) {
+        // Once message 24 has closed (the boot is about to read), a request fails.
+        const bool open = StubWindowFind("uiSimpleWnd") != nullptr;
+        shown = shown || open;
+        if (failed || !shown || open) return;
+        SaveDataParam param = {};
+        std::snprintf(param.prefix, sizeof param.prefix, "SaveData");
+        param.slot = 9;
+        ASSERT_EQ(SaveDataUtilityDirect()->Exist(&param), 0);
+        while (SaveDataUtilityDirect()->IsBusy()) usleep(100);
+        failed = true;
+    });
+    ASSERT_TRUE(trace.done);
+    ASSERT_GE(trace.messages.size(), 2u);
+    EXPECT_EQ(trace.messages[1], 27);
+}
+
+TEST_F(SaveLayerTest, Message28EndsOnDecideOnALeftClickOrAfterFiveSeconds) {
+    PlantSystemData({30, 50, 100, 50});
+    const BootTrace waited = Boot();
+    ASSERT_TRUE(waited.done);
+    // 1 s of message 24, 1 s of 25, then 5 s of 28 at 60 frames a second.
+    EXPECT_NEAR(waited.frames, 7 * 60, 15);
+
+    const std::function<void(uint32_t, bool)> pressEarly = [&](uint32_t button, bool click) {
+        StubClearCalls();
+        const BootTrace trace = Boot([&](int frame) {
+            if (frame != 2 * 60 + 30) return;
+            MkPadGetState(0)->pressed = button;
+            GetTouchEmulation()->pressed[0] = click ? 1 : 0;
+        });
+        ASSERT_TRUE(trace.done);
+        EXPECT_LT(trace.frames, 3 * 60) << button << click;
+    };
+    pressEarly(MkPadDecideMask, false);
+    pressEarly(0x10, false);
+    pressEarly(0, true);
+}
+
+TEST_F(SaveLayerTest, TheSavedMessageStaysOneSecond) {
+    for (float rate : {60.0f, 30.0f}) {
+        SetFrameRate(rate);
+        Task* task = SlSystemDataSave(nullptr, 0);
+        int frames = 0;
+        while (frames < 1000 && GetTaskState(task) == 4) {
+            Frame();
+            ++frames;
+        }
+        EXPECT_NEAR(frames, static_cast<int>(rate) + 3, 2) << rate;
+        while (SaveDataUtilityDirect()->IsBusy()) usleep(100);
+    }
+    EXPECT_EQ(SlotVerify("systemData", 0, nullptr), kSlotValid);
+}
+
+TEST_F(SaveLayerTest, AWriteThatAlwaysFailsEndsTheBootAfterThreeTries) {
+    storage.failWrites = true;
+    testing::internal::CaptureStderr();
+    const BootTrace trace = Boot();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(trace.done);
+    EXPECT_NE(errors.find("system data could not be written"), std::string::npos);
+    EXPECT_EQ(std::count(trace.messages.begin(), trace.messages.end(), 35), 3);
+    EXPECT_EQ(trace.messages.back(), 28);
+}
+
+TEST_F(SaveLayerTest, ADamagedSystemDataPairTakesTheFirstRunPathAndIsKept) {
+    PlantSystemData({1, 2, 3, 4});
+    File(kSystemData)[100] ^= 1;
+    const std::string damaged = File(kSystemData);
+    testing::internal::CaptureStderr();
+    const BootTrace trace = Boot();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(trace.done);
+    EXPECT_EQ(trace.messages, (std::vector<int>{24, 26, 35, 69, 70, 36, 28}));
+    EXPECT_NE(errors.find("systemData_0000.sav is damaged"), std::string::npos);
+    EXPECT_EQ(File(std::string(kSystemData) + ".damaged"), damaged);
+    EXPECT_EQ(SlotVerify("systemData", 0, nullptr), kSlotValid);
+    uint32_t size = 0;
+    EXPECT_NE(TestSystemImage(&size)[0], 0x5A);  // nothing of the damaged file was taken
+}
+
+TEST_F(SaveLayerTest, TheDialogLoadAnswersCancelledLoadedOrFailed) {
+    SaveSlotSpec slot;
+    slot.slot = 4;
+    const std::vector<uint8_t> image = SaveTestImage(kGameSize, 9);
+    Plant(slot, image);
+
+    Task* cancelled = SlGameDataLoad(nullptr, 2);
+    EXPECT_EQ(GetTaskKind(cancelled), 2u);
+    EXPECT_EQ(GetTaskPriority(cancelled), 2);
+    RunGameTask(cancelled, Choose(0, MkPadCancelMask));
+    EXPECT_EQ(SlGameDataGetResult(cancelled), 1);
+
+    Task* loaded = SlGameDataLoad(nullptr, 2);
+    RunGameTask(loaded, Choose(3, MkPadDecideMask));
+    EXPECT_EQ(SlGameDataGetResult(loaded), 3);
+    uint32_t size = 0;
+    const uint8_t* game = TestGameImage(&size);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), game));
+
+    Task* failed = SlGameDataLoad(nullptr, 2);
+    SaveDataUtilityFailThreadsForTest(true);
+    RunGameTask(failed, Choose(3, MkPadDecideMask));
+    EXPECT_EQ(SlGameDataGetResult(failed), 2);
+    EXPECT_EQ(SlGameDataGetResult(nullptr), 1);
+    EXPECT_FALSE(SlGameDataIsBusy(nullptr));
+}
+
+TEST_F(SaveLayerTest, TheDialogSaveAnswersDoneCancelledOrFailedAndKeepsItsTexts) {
+    const struct {
+        int32_t language;
+        const char* detail;
+    } cases[] = {{1, "say \"hi\""}, {4, "say @hi@"}};
+    for (const auto& c : cases) {
+        SlSetLanguage(c.language);
+        SaveText text = {};
+        std::snprintf(text.title, sizeof text.title, "Chapter@1");
+        std::snprintf(text.detail, sizeof text.detail, "say @hi@");
+        Task* saved = SlGameDataSave(nullptr, 2, &text);
+        RunGameTask(saved, Choose(6, MkPadDecideMask));
+        EXPECT_EQ(SlGameDataGetResult(saved), 1) << c.language;
+        while (SaveDataUtilityDirect()->IsBusy()) usleep(100);
+        SlotRecord record;
+        ASSERT_EQ(SlotVerify("SaveData", 7, &record), kSlotValid) << c.language;
+        EXPECT_STREQ(record.title, "Chapter@1 ");
+        EXPECT_STREQ(record.detail, c.detail);
+        storage.files.clear();
+    }
+    SlSetLanguage(4);
+    SaveText text = {};
+    Task* cancelled = SlGameDataSave(nullptr, 2, &text);
+    RunGameTask(cancelled, Choose(0, MkPadCancelMask));
+    EXPECT_EQ(SlGameDataGetResult(cancelled), 1);
+
+    Task* failed = SlGameDataSave(nullptr, 2, &text);
+    SaveDataUtilityFailThreadsForTest(true);
+    RunGameTask(failed, Choose(0, MkPadDecideMask));
+    EXPECT_EQ(SlGameDataGetResult(failed), 2);
+}
+
+TEST_F(SaveLayerTest, ALongTitleIsCutAtACharacterBoundary) {
+    SaveText text = {};
+    std::string title(124, 'a');
+    title += "\x82\xa0\x82\xa2";  // two double-byte characters: the second does not fit
+    std::snprintf(text.title, sizeof text.title, "%s", title.c_str());
+    Task* saved = SlGameDataSave(nullptr, 2, &text);
+    RunGameTask(saved, Choose(0, MkPadDecideMask));
+    while (SaveDataUtilityDirect()->IsBusy()) usleep(100);
+    SlotRecord record;
+    ASSERT_EQ(SlotVerify("SaveData", 1, &record), kSlotValid);
+    EXPECT_EQ(std::string(record.title), std::string(124, 'a') + "\x82\xa0 ");
+}
+
+TEST_F(SaveLayerTest, KillingTheDialogTaskWaitsForItsWorker) {
+    std::atomic<bool> writing{false}, release{false};
+    storage.beforeWrite = [&](const char*) {
+        writing.store(true);
+        while (!release.load()) usleep(200);
+    };
+    SaveText text = {};
+    Task* saved = SlGameDataSave(nullptr, 2, &text);
+    tasks.push_back(saved);
+    auto choose = Choose(0, MkPadDecideMask);
+    for (int frame = 0; frame < 5000 && !writing.load(); ++frame) {
+        choose(frame);
+        Frame();
+        MkPadGetState(0)->pressed = 0;
+        usleep(100);
+    }
+    ASSERT_TRUE(writing.load());
+    Task* utilityTask = nullptr;
+    for (uint32_t i = 0; i < CountChildTasks(nullptr); ++i) {
+        Task* child = GetChildTask(nullptr, i);
+        if (std::string(GetTaskName(child)) == "smpSaveDataUtility") utilityTask = child;
+    }
+    ASSERT_NE(utilityTask, nullptr);
+    std::thread releaser([&] {
+        usleep(50000);
+        release.store(true);
+    });
+    KillTask(utilityTask);  // waits for the worker, which the releaser lets finish
+    releaser.join();
+    Frame();
+    EXPECT_FALSE(smpSaveDataUtilityIsRunning());
+    EXPECT_EQ(SlotVerify("SaveData", 1, nullptr), kSlotValid);  // the save was finished
+}
+
+TEST_F(SaveLayerTest, TheNewestGameSaveLoadsTheLowerSlotOnATie) {
+    EXPECT_FALSE(SlLoadNewestGameData());
+    SaveSlotSpec a, b, older;
+    a.slot = 12;
+    b.slot = 5;
+    older.slot = 2;
+    a.year = b.year = 2027;
+    older.year = 2026;
+    Plant(a, SaveTestImage(kGameSize, 1));
+    Plant(b, SaveTestImage(kGameSize, 2));
+    Plant(older, SaveTestImage(kGameSize, 3));
+    ASSERT_TRUE(SlLoadNewestGameData());
+    while (SaveDataUtilityDirect()->IsBusy()) usleep(100);
+    EXPECT_EQ(SlNewestGameDataSlot(), 5);
+    uint32_t size = 0;
+    const uint8_t* newest = SlNewestGameData(&size);
+    ASSERT_EQ(size, kGameSize);
+    const std::vector<uint8_t> expected = SaveTestImage(kGameSize, 2);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), newest));
+}
+
+// Boots over damaged system data, and newest-save loads over damaged slot sets:
+// every boot ends, and an image is only ever filled from a valid pair.
+TEST_F(SaveLayerTest, DamagedSystemDataAndSlotSetsNeverReachTheImages) {
+    SetFrameRate(0.25f);  // each frame outlasts a message's timer
+    StubConfSetAnswer(-1);
+    std::mt19937 random(99);
+    PlantSystemData({9, 9, 9, 9});
+    const std::string goodSlot = File(kSystemSlot);
+    const std::string goodData = File(kSystemData);
+    for (int round = 0; round < 120; ++round) {
+        gImages.Reset();
+        storage.files.clear();
+        std::string slotFile = goodSlot, dataFile = goodData;
+        switch (round % 4) {
+            case 0: slotFile.resize(random() % slotFile.size()); break;
+            case 1: slotFile[random() % slotFile.size()] ^= static_cast<char>(1 + random() % 255); break;
+            case 2: dataFile.resize(random() % dataFile.size()); break;
+            default: dataFile[random() % dataFile.size()] ^= 0x20; break;
+        }
+        File(kSystemSlot) = slotFile;
+        File(kSystemData) = dataFile;
+        testing::internal::CaptureStderr();
+        const BootTrace trace = Boot();
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(trace.done) << round;
+        uint32_t size = 0;
+        const uint8_t* image = TestSystemImage(&size);
+        const bool loaded = image[0] == 0x5A;
+        EXPECT_EQ(loaded, SlotHeaderCheck(reinterpret_cast<const uint8_t*>(slotFile.data()),
+                                          slotFile.size(), dataFile.data(), dataFile.size(),
+                                          nullptr) == SlotCheck::kValid)
+            << round;
+    }
+
+    for (int round = 0; round < 40; ++round) {
+        storage.files.clear();
+        for (int32_t slot : {3, 8}) {
+            SaveSlotSpec spec;
+            spec.slot = slot;
+            spec.year = static_cast<uint16_t>(2020 + slot);
+            Plant(spec, SaveTestImage(kGameSize, static_cast<uint8_t>(slot)));
+        }
+        std::string& victim = File(round % 2 ? "SaveData/CN/SaveData_0008.sav"
+                                             : "SaveData/CN/SaveData_0008.savslot");
+        victim[random() % victim.size()] ^= 0x01;
+        ASSERT_TRUE(SlLoadNewestGameData()) << round;
+        while (SaveDataUtilityDirect()->IsBusy()) usleep(100);
+        EXPECT_EQ(SlNewestGameDataSlot(), 3) << round;  // the damaged newer slot is passed over
+    }
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+#include "ApplicationLayer/Win32/Win32GraphicsDevice.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "SystemLayer/highend/zel/RenderTarget.h"
+#include "SystemLayer/highend/zel/ShaderObjects.h"
+#include "support/GlTestEnvironment.h"
+
+namespace {
+
+std::vector<GLint> Integers(GLenum which, int count) {
+    std::vector<GLint> values(static_cast<size_t>(count), -1);
+    glGetIntegerv(which, values.data());
+    return values;
+}
+
+std::vector<GLfloat> Floats(GLenum which, int count) {
+    std::vector<GLfloat> values(static_cast<size_t>(count), -1.0f);
+    glGetFloatv(which, values.data());
+    return values;
+}
+
+class DeviceTest : public velmora::test::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        ASSERT_TRUE(velmora::test::EnsureGraphicsDevice());
+        device_ = static_cast<IWin32GraphicsDevice*>(gfxGetGraphicsDevice());
+    }
+    IWin32GraphicsDevice* device_ = nullptr;
+};
+
+TEST_F(DeviceTest, InitializeLeavesTheStateOfAFullTarget) {
+    EXPECT_EQ(Integers(GL_VIEWPORT, 4), (std::vector<GLint>{0, 0, 1920, 1080}));
+    EXPECT_EQ(Floats(GL_DEPTH_RANGE, 2), (std::vector<GLfloat>{0.0f, 1.0f}));
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_EQ(Integers(GL_SCISSOR_BOX, 4), (std::vector<GLint>{0, 0, 1920, 1080}));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_EQ(Floats(GL_POINT_SIZE, 1)[0], 15.0f);
+    EXPECT_EQ(Floats(GL_LINE_WIDTH, 1)[0], 1.0f);
+    gfxClear(0);
+    const std::vector<GLfloat> colour = Floats(GL_COLOR_CLEAR_VALUE, 4);
+    EXPECT_NEAR(colour[0], 0.09f, 1e-6f);
+    EXPECT_NEAR(colour[1], 0.13f, 1e-6f);
+    EXPECT_NEAR(colour[2], 0.5f, 1e-6f);
+    EXPECT_EQ(colour[3], 1.0f);
+    EXPECT_EQ(Floats(GL_DEPTH_CLEAR_VALUE, 1)[0], 1.0f);
+    EXPECT_EQ(Integers(GL_DEPTH_WRITEMASK, 1)[0], GL_TRUE);
+    EXPECT_TRUE(gfxIsSkinningSupported());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(DeviceTest, ScissorsAreScaledToTheViewportAndFlipped) {
+    gfxSetViewport(960, 960, 540, 540, 0.5f, 0.5f);
+    EXPECT_EQ(Integers(GL_VIEWPORT, 4), (std::vector<GLint>{0, 0, 1920, 1080}));
+    EXPECT_EQ(Floats(GL_DEPTH_RANGE, 2), (std::vector<GLfloat>{0.0f, 1.0f}));
+    gfxSetScissor(0, 0, 1919, 1079);
+    EXPECT_EQ(Integers(GL_SCISSOR_BOX, 4), (std::vector<GLint>{0, 0, 1920, 1080}));
+
+    gfxSetViewport(480, 480, 270, 270, 0.5f, 0.5f);
+    gfxSetScissor(0, 0, 1919, 1079);
+    EXPECT_EQ(Integers(GL_SCISSOR_BOX, 4), (std::vector<GLint>{0, 0, 960, 540}));
+
+    gfxSetViewport(960, 960, 540, 540, 0.5f, 0.5f);
+    device_->SetScissorScaling(false);
+    gfxSetScissor(100, 50, 199, 149);
+    device_->SetScissorScaling(true);
+    EXPECT_EQ(Integers(GL_SCISSOR_BOX, 4), (std::vector<GLint>{100, 930, 100, 100}));
+
+    // Out-of-range floats are clamped, not undefined.
+    gfxSetViewport(1e30f, -1e30f, 0.0f, 1e30f, 0.5f, 0.5f);
+    gfxSetViewport(960, 960, 540, 540, 0.5f, 0.5f);
+    EXPECT_EQ(Integers(GL_VIEWPORT, 4), (std::vector<GLint>{0, 0, 1920, 1080}));
+}
+
+TEST_F(DeviceTest, UnknownCullAndDepthCodes) {
+    gfxSetCullMode(kCullClockwiseFront);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_EQ(Integers(GL_FRONT_FACE, 1)[0], GL_CW);
+    gfxSetCullMode(3);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_EQ(Integers(GL_FRONT_FACE, 1)[0], GL_CW);
+    gfxSetCullMode(kCullNone);
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+
+    struct Case {
+        uint32_t code;
+        GLenum function;
+    } cases[] = {{0, GL_NEVER}, {3, GL_LEQUAL}, {6, GL_GEQUAL}, {7, GL_ALWAYS}, {9, GL_LESS}};
+    for (const Case& c : cases) {
+        gfxSetDepthFunc(c.code);
+        EXPECT_EQ(Integers(GL_DEPTH_FUNC, 1)[0], static_cast<GLint>(c.function)) << c.code;
+    }
+}
+
+TEST_F(DeviceTest, ANullTargetBindsTheOffscreenTargetUntilItIsResolved) {
+    CRenderTarget* offscreen = device_->GetOffscreenTarget();
+    ASSERT_NE(offscreen, nullptr);
+    const GLint framebuffer =
+        static_cast<GLint>(static_cast<IWin32RenderTarget*>(offscreen->GetNative())->GetFramebuffer());
+    EXPECT_TRUE(gfxSetRenderTarget(nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(Integers(GL_FRAMEBUFFER_BINDING, 1)[0], framebuffer);
+    EXPECT_EQ(device_->GetCurrentRenderTarget(), offscreen);
+    gfxEndRenderTarget();
+    EXPECT_EQ(Integers(GL_FRAMEBUFFER_BINDING, 1)[0], 0);
+    EXPECT_EQ(device_->GetCurrentRenderTarget(), nullptr);
+
+    gfxSetRenderSurfaces(nullptr, nullptr);
+    EXPECT_EQ(Integers(GL_FRAMEBUFFER_BINDING, 1)[0], framebuffer);
+    gfxEndRenderTarget();
+}
+
+TEST_F(DeviceTest, UsingTheCurrentSetEndsAndBeginsItAgain) {
+    CShaderSet* set = gfxFindShaderSetByName("draw2dflat");
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(device_->UseShaderSet(set, 1));
+    const uint8_t vertices[16 * 3] = {};
+    gfxSetVertexStream(0, vertices);
+    const GLuint position = static_cast<GLuint>(set->GetWin32()->GetAttributeLocation(kAttributePosition));
+    GLint enabled = 0;
+    glGetVertexAttribiv(position, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    EXPECT_EQ(enabled, 1);
+
+    ASSERT_TRUE(device_->UseShaderSet(set, 1));
+    glGetVertexAttribiv(position, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    EXPECT_EQ(enabled, 0) << "the set was ended";
+    EXPECT_EQ(Integers(GL_CURRENT_PROGRAM, 1)[0], static_cast<GLint>(set->GetWin32()->GetGlProgram()));
+    EXPECT_EQ(device_->GetCurrentShaderSet(), set);
+    gfxEndShaderSet();
+    EXPECT_EQ(device_->GetCurrentShaderSet(), nullptr);
+    gfxGetShaderContainer()->ReleaseShaderSet(set);  // the find's reference
+}
+
+// --- Frame timing, on a device of the test's own with the clock injected -------------
+
+uint32_t gNow = 0;
+uint32_t FakeClock() {
+    return gNow;
+}
+
+struct PresentRecord {
+    uintptr_t first = 0, second = 0;
+    float deltaSeen = 0.0f;
+    int calls = 0;
+};
+PresentRecord gPresent;
+IWin32GraphicsDevice* gTimedDevice = nullptr;
+void RecordPresent(uintptr_t first, uintptr_t second) {
+    gPresent.first = first;
+    gPresent.second = second;
+    gPresent.deltaSeen = gTimedDevice->GetFrameDelta();
+    ++gPresent.calls;
+}
+
+class TimingTest : public velmora::test::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        saved_ = gfxGetGraphicsDevice();
+        gfxSetFrameClock(FakeClock);
+        gNow = 5000;
+        gfxUseGraphicsDevice(nullptr);
+        EXPECT_EQ(gfxGetFrameRate(), 0.0f) << "no device";
+        EXPECT_EQ(gfxGetFrameDelta(), 0.0f);
+        gfxUseGraphicsDevice(&device_);
+        const DisplayDesc display = {64, 64, 64, 64, 3, 6, 0x10002, 0};
+        ASSERT_TRUE(device_.Initialize(&display));
+        EXPECT_EQ(gfxGetFrameRate(), 60.0f);
+        EXPECT_EQ(gfxGetFrameDelta(), 1.0f);
+        gTimedDevice = &device_;
+    }
+    void TearDown() override {
+        device_.Finalize();
+        gfxUseGraphicsDevice(saved_);
+        gfxSetFrameClock(nullptr);
+    }
+    void Frame(uint32_t milliseconds) {
+        gNow += milliseconds;
+        device_.EndFrame();
+    }
+
+    IGraphicsDevice* saved_ = nullptr;
+    IWin32GraphicsDevice device_;
+};
+
+TEST_F(TimingTest, FramesAreMeasuredInSixteenMillisecondUnits) {
+    struct Case {
+        uint32_t milliseconds;
+        float delta;
+        float rate;  // this frame's entry of the ring
+        uint64_t elapsed;
+    } cases[] = {
+        {16, 1.0f, 60.0f, 16000},
+        {33, 2.0625f, 60.0f / 2.0625f, 33000},
+        {400, 20.0f, 3.0f, 320000},
+        // 72 minutes, and 71 minutes 35 seconds, whose microseconds wrap 32 bits.
+        {72u * 60 * 1000, 20.0f, 3.0f, 320000},
+        {4295000, 20.0f, 3.0f, 320000},
+    };
+    for (const Case& c : cases) {
+        const float before = device_.GetFrameRate();
+        Frame(c.milliseconds);
+        EXPECT_EQ(device_.GetFrameDelta(), c.delta) << c.milliseconds;
+        EXPECT_NEAR(device_.GetFrameRate(), before + (c.rate - 60.0f) / 16.0f, 1e-3f) << c.milliseconds;
+        EXPECT_EQ(device_.GetElapsedMicroseconds(), c.elapsed) << c.milliseconds;
+        for (int i = 0; i < 16; ++i) Frame(16);  // the ring back to 60
+    }
+}
+
+TEST_F(TimingTest, TheRateIsAveragedOverSixteenFrames) {
+    for (int i = 0; i < 16; ++i) Frame(16);
+    EXPECT_EQ(device_.GetFrameRate(), 60.0f);
+    Frame(32);
+    for (int i = 0; i < 15; ++i) Frame(16);
+    EXPECT_EQ(device_.GetFrameRate(), 58.125f);
+}
+
+TEST_F(TimingTest, AFrameEndWithinTheSameMillisecondKeepsTheLastTiming) {
+    Frame(33);
+    const float rate = device_.GetFrameRate();
+    Frame(0);
+    EXPECT_EQ(device_.GetFrameDelta(), 2.0625f);
+    EXPECT_EQ(device_.GetFrameRate(), rate);
+    Frame(16);
+    EXPECT_EQ(device_.GetFrameDelta(), 1.0f);
+}
+
+TEST_F(TimingTest, ThePresentCallbackComesLastWithItsWords) {
+    gPresent = {};
+    EXPECT_EQ(device_.SetPresentCallback(nullptr, 1, 2), nullptr);
+    EXPECT_EQ(device_.SetPresentCallback(RecordPresent, 7, 9), nullptr);
+    EXPECT_EQ(device_.SetPresentCallback(nullptr, 1, 2), nullptr) << "null keeps the callback";
+    Frame(33);
+    EXPECT_EQ(gPresent.calls, 1);
+    EXPECT_EQ(gPresent.first, 7u);
+    EXPECT_EQ(gPresent.second, 9u);
+    EXPECT_EQ(gPresent.deltaSeen, 2.0625f) << "timing comes before the callback";
+    EXPECT_EQ(device_.SetPresentCallback(RecordPresent, 0, 0), &RecordPresent);
+}
+
+// --- The window blit ----------------------------------------------------------------------
+
+void BandedLetterbox(float* cx, float* cy, float* dw, float* dh, float* ow, float* oh) {
+    *cx = 960;
+    *cy = 540;
+    *dw = 1920;
+    *dh = 960;
+    *ow = 1920;
+    *oh = 1080;
+}
+
+// Fills the offscreen target with red and ends the frame.
+void RedFrame() {
+    gfxSetRenderTarget(nullptr, nullptr, nullptr, 0);
+    gfxSetClearColor(1, 0, 0, 1);
+    gfxClear(0);
+    gfxEndRenderTarget();
+    gfxEndFrame();
+}
+
+TEST_F(DeviceTest, TheBlitLetterboxesTheOffscreenPictureBetweenBlackBands) {
+    const LetterboxCallback saved = gfxGetLetterboxCallback();
+    gfxSetLetterboxCallback(BandedLetterbox);
+    RedFrame();
+    const std::vector<uint8_t> frame = velmora::test::ReadFrameRgba(0, 0, 1920, 1080);
+    // Rows top first: 0-59 black, 60-1019 red, 1020-1079 black.
+    const auto pixel = [&](int x, int y) {
+        const size_t at = (static_cast<size_t>(y) * 1920 + x) * 4;
+        return std::vector<uint8_t>(frame.begin() + at, frame.begin() + at + 3);
+    };
+    const std::vector<uint8_t> black = {0, 0, 0}, red = {255, 0, 0};
+    for (int x : {0, 960, 1919}) {
+        EXPECT_EQ(pixel(x, 0), black);
+        EXPECT_EQ(pixel(x, 59), black);
+        EXPECT_EQ(pixel(x, 60), red);
+        EXPECT_EQ(pixel(x, 540), red);
+        EXPECT_EQ(pixel(x, 1019), red);
+        EXPECT_EQ(pixel(x, 1020), black);
+        EXPECT_EQ(pixel(x, 1079), black);
+    }
+    std::vector<uint8_t> opaque = frame;  // the window shows no alpha; neither does the picture
+    for (size_t at = 3; at < opaque.size(); at += 4) opaque[at] = 255;
+    EXPECT_TRUE(velmora::test::WritePng("device-letterbox.png", opaque, 1920, 1080));
+
+    gfxSetLetterboxCallback(nullptr);
+    RedFrame();
+    const std::vector<uint8_t> full = velmora::test::ReadFrameRgba(0, 0, 1920, 1080);
+    for (size_t at : {size_t{0}, full.size() - 4, full.size() / 2}) EXPECT_EQ(full[at], 255) << at;
+    gfxSetLetterboxCallback(saved);
+    gfxEndShaderSet();
+}
+
+}  // namespace

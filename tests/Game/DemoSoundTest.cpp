@@ -1,0 +1,98 @@
+// The demo as a player hears it: the game runs in the demo's working folder under
+// SDL's disk audio driver for a few seconds, and the samples it mixed are read back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "support/PackFixtures.h"
+
+#if !defined(VELMORA_GAME_BINARY) || !defined(VELMORA_DEMO_FOLDER)
+#error "VELMORA_GAME_BINARY and VELMORA_DEMO_FOLDER name the game and its working folder"
+#endif
+
+namespace {
+
+constexpr double kRate = 48000;
+
+// The rising zero crossings a second over frames [begin, end) of one channel.
+double Frequency(const std::vector<float>& samples, int channel, size_t begin, size_t end) {
+    size_t rising = 0;
+    for (size_t f = begin + 1; f < end; ++f)
+        rising += samples[2 * (f - 1) + channel] < 0 && samples[2 * f + channel] >= 0;
+    return rising * kRate / (end - begin);
+}
+
+float Peak(const std::vector<float>& samples, int channel, size_t begin, size_t end) {
+    float peak = 0;
+    for (size_t f = begin; f < end; ++f) peak = std::max(peak, std::fabs(samples[2 * f + channel]));
+    return peak;
+}
+
+// The game's exit status once it ends; one that has not ended within 20 s is made
+// to report where it stands (the address sanitizer prints the stack of a fault)
+// and is then killed, so that a hang fails the test instead of stalling the run.
+int AwaitEnd(pid_t child) {
+    int status = 0;
+    for (int tick = 0; tick < 200; ++tick) {
+        if (waitpid(child, &status, WNOHANG) == child) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(child, SIGSEGV);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return status;
+}
+
+TEST(DemoSoundTest, TheStartPartPlaysBgm01OnItsTwoChannels) {
+    testpack::TempFolder sandbox;
+    const std::string raw = sandbox / "out.raw";
+    const pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // the game never outlives the test
+        if (chdir(VELMORA_DEMO_FOLDER) != 0) _exit(90);
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
+        setenv("XDG_DATA_HOME", sandbox.path().c_str(), 1);
+        setenv("VELMORA_CLOUD_DIR", (sandbox / "cloud").c_str(), 1);
+        // What the game leaves at exit is the business of the suites of its modules.
+        setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+        execl(VELMORA_GAME_BINARY, VELMORA_GAME_BINARY, static_cast<char*>(nullptr));
+        _exit(91);
+    }
+    // The music fades in once the first part has begun, which on a busy machine may
+    // take a while: listen until a second of it has been mixed at its level (at most
+    // half a minute), then end the game.
+    std::vector<float> samples;
+    size_t begin = 0, end = 0;
+    for (int poll = 0; poll < 60; ++poll) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::vector<uint8_t> bytes = testpack::ReadFile(raw);
+        samples.assign(bytes.size() / 4, 0.0f);
+        if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+        const size_t frames = samples.size() / 2;
+        if (frames < static_cast<size_t>(kRate)) continue;
+        end = frames;
+        begin = end - static_cast<size_t>(kRate);
+        if (Peak(samples, 0, begin, begin + 2400) > 0.3f) break;  // already at its level a second ago
+    }
+    kill(child, SIGTERM);
+    const int status = AwaitEnd(child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the game did not end on SIGTERM: " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_GT(end, begin) << "less than a second was mixed";
+    EXPECT_NEAR(Frequency(samples, 0, begin, end), 440, 6);
+    EXPECT_NEAR(Frequency(samples, 1, begin, end), 660, 8);
+    EXPECT_NEAR(Peak(samples, 0, begin, end), 0.4, 0.03);
+}
+
+}  // namespace
