@@ -286,8 +286,8 @@ private:
         Part& part = CurrentPart(line);
         const uint32_t cols = line.Int("columns");
         const uint32_t rows = line.Int("rows");
-        if (cols == 0 || rows == 0 || uint64_t{cols + 1} * (rows + 1) > kMaMaxVertices)
-            line.Fail("a grid needs 1 to 65535 vertices");
+        const uint64_t count = (uint64_t{cols} + 1) * (uint64_t{rows} + 1);
+        if (cols == 0 || rows == 0 || count > kMaMaxVertices) line.Fail("a grid needs 1 to 65535 vertices");
         float rect[4];
         Floats(line, rect, 4, "texture rectangle");
         Vertex base;
@@ -301,7 +301,7 @@ private:
             }
         }
         const size_t first = part.vertices.size();
-        if (first + uint64_t{cols + 1} * (rows + 1) > 0x10000) line.Fail("the part has too many vertices");
+        if (first + count > 0x10000) line.Fail("the part has too many vertices");
         for (uint32_t r = 0; r <= rows; ++r)
             for (uint32_t c = 0; c <= cols; ++c) {
                 Vertex vertex = base;
