@@ -14,17 +14,29 @@
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvSoundStub.h"
 
+struct SclScript;
+
 constexpr uint32_t kAdvSaveNameChars = 256;
 constexpr uint32_t kAdvLatestLineSize = 512;
+constexpr uint32_t kAdvScriptPathSize = 256;  // 255 characters and a terminator
+
+// Script load flags.
+enum : uint32_t {
+    kAdvScriptLoadRequested = 1,
+    kAdvScriptLoaded = 2,
+    kAdvScriptStarted = 4,
+};
 
 // What the script-data operations keep of the scene script.
 struct AdvScriptData {
-    uint32_t loadFlags;
-    uint32_t loadStep;
-    uintptr_t scriptHandle;
-    int32_t vmThread;
-    AdvScriptPosition current;
-    AdvScriptPosition next;
+    uint32_t loadFlags;  // kAdvScript*
+    uint32_t loadStep;   // the novel process's step word; cleared by the unload
+    SclScript* scriptHandle;  // the script loader's entry, null when none
+    int32_t vmThread;         // -1 when the start failed
+    uint32_t threadGeneration;  // of the thread's joint when it was started
+    AdvScriptPosition next;     // the script and label to load next
+    AdvScriptPosition current;  // the position of the loaded script
+    char resolvedPath[kAdvScriptPathSize];  // what the host answered for the current script
 };
 
 constexpr uint32_t kAdvSelectItemCount = 9;
@@ -43,6 +55,7 @@ struct AdvSelectList {
     char variableName[kAdvSelectNameSize];
     uint32_t count;
     AdvSelectItem timeoutItem;
+    uint32_t counter;
     uint32_t timeLimitMs;
 };
 

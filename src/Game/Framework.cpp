@@ -3,11 +3,12 @@
 #include <new>
 
 #include "ApplicationLayer/Win32/stubs/ActorModuleStub.h"
-#include "ApplicationLayer/Win32/stubs/PrimitiveRendererStub.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "Game/GameStarter.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
+#include "SystemLayer/highend/zel/ActorModule.h"
 #include "SystemLayer/highend/zel/MkPad.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
 AppFramework* CFramework::Make(void* memory) {

@@ -69,21 +69,24 @@ TEST(DemoSoundTest, TheStartPartPlaysBgm01OnItsTwoChannels) {
         execl(VELMORA_GAME_BINARY, VELMORA_GAME_BINARY, static_cast<char*>(nullptr));
         _exit(91);
     }
-    // The music fades in once the first part has begun, which on a busy machine may
-    // take a while: listen until a second of it has been mixed at its level (at most
-    // half a minute), then end the game.
+    // The music begins with the first part; the boot then sets its volume from the
+    // system data, on a first run the engine's default of 30. Listen until three
+    // seconds of it have been mixed (at most half a minute of polling), then end the
+    // game and look at the last second.
     std::vector<float> samples;
     size_t begin = 0, end = 0;
     for (int poll = 0; poll < 60; ++poll) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const std::vector<uint8_t> bytes = testpack::ReadFile(raw);
-        samples.assign(bytes.size() / 4, 0.0f);
+        samples.resize(bytes.size() / 4);
         if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
         const size_t frames = samples.size() / 2;
-        if (frames < static_cast<size_t>(kRate)) continue;
+        size_t first = 0;
+        while (first < frames && std::fabs(samples[2 * first]) < 1e-4f) ++first;
+        if (first == frames || frames - first < static_cast<size_t>(3 * kRate)) continue;
         end = frames;
         begin = end - static_cast<size_t>(kRate);
-        if (Peak(samples, 0, begin, begin + 2400) > 0.3f) break;  // already at its level a second ago
+        break;
     }
     kill(child, SIGTERM);
     const int status = AwaitEnd(child);
@@ -92,7 +95,7 @@ TEST(DemoSoundTest, TheStartPartPlaysBgm01OnItsTwoChannels) {
     ASSERT_GT(end, begin) << "less than a second was mixed";
     EXPECT_NEAR(Frequency(samples, 0, begin, end), 440, 6);
     EXPECT_NEAR(Frequency(samples, 1, begin, end), 660, 8);
-    EXPECT_NEAR(Peak(samples, 0, begin, end), 0.4, 0.03);
+    EXPECT_NEAR(Peak(samples, 0, begin, end), 0.4 * 0.30, 0.02);  // the tone at 0.4, music at 30
 }
 
 }  // namespace

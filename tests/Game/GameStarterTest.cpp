@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
+#include "SystemLayer/highend/zel/Stcm2Vm.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "platform/win32/Win32Dialog.h"
 #include "support/ChildProcess.h"
@@ -161,29 +164,42 @@ TEST(ArchiveEntryTest, FontLoadsCarryTheirSizesFlagAndVolume) {
 }
 
 // The demo's folders, by the volume that start-up mounts their archive on, hold every
-// file that start-up and the standing tasks read from those volumes.
+// file that start-up and the standing tasks read from those volumes; a texture may
+// come from its picture under demo/textures/<folder>/, which the build turns into it,
+// and the fonts are rendered by the demo build from the list in demo/fonts/fonts.txt.
 TEST(DemoDataTest, EachFileReadAtStartUpIsInTheArchiveOfItsVolume) {
     const std::filesystem::path demo =
         std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "demo";
     ASSERT_TRUE(std::filesystem::is_directory(demo)) << demo;
     const std::map<int32_t, std::string> folders = {
         {0, "SYSTEM_LANG"}, {2, "GAME"}, {3, "MOVIE"}, {4, "SOUND"}, {5, "STORY"}};
-    for (const auto& [volume, folder] : folders)
-        EXPECT_FALSE(std::filesystem::is_empty(demo / folder)) << folder;
+    auto holds = [&](const std::string& folder, const std::string& path) {
+        std::filesystem::path picture = demo / "textures" / folder / path;
+        picture.replace_extension(".png");
+        return std::filesystem::is_regular_file(demo / folder / path) ||
+               (picture.extension() == ".png" && path.ends_with(".tid") && std::filesystem::is_regular_file(picture));
+    };
+    for (const auto& [volume, folder] : folders) {
+        const bool sources = std::filesystem::is_directory(demo / folder) && !std::filesystem::is_empty(demo / folder);
+        const bool pictures = std::filesystem::is_directory(demo / "textures" / folder);
+        EXPECT_TRUE(sources || pictures) << folder;
+    }
     std::vector<std::pair<int32_t, std::string>> reads = {
         {0, "/window/icon01.tid"},
         {2, "/OnMemory/CommonLayout1.tid"},
         {0, "/sound/game.acf"},
         {0, "/sound/SystemSE.acb"},
     };
+    std::set<std::string> fonts;
+    std::ifstream list(demo / "fonts" / "fonts.txt");
+    for (std::string name, height; list >> name >> height;) fonts.insert("/window/font/" + name + ".ffu");
     for (int32_t language : {0, 1, 4}) {
         const LanguageArchives& archives = ArchivesForLanguage(language);
         for (uint32_t i = 0; i < archives.fontCount; ++i)
-            reads.emplace_back(0, archives.fonts[i].path);
+            EXPECT_TRUE(fonts.count(archives.fonts[i].path)) << archives.fonts[i].path;
     }
     for (const auto& [volume, path] : reads)
-        EXPECT_TRUE(std::filesystem::is_regular_file(demo / folders.at(volume) / path.substr(1)))
-            << volume << " " << path;
+        EXPECT_TRUE(holds(folders.at(volume), path.substr(1))) << volume << " " << path;
 }
 
 // --- The whole start-up, frame by frame ------------------------------------------
@@ -293,6 +309,7 @@ std::string RunStartUp(const StartOptions& options) {
     text += "part " + std::to_string(partFrame) + "\n";
     text += std::string("quit ") + (libWinIsQuitRequested() ? "yes" : "no") + "\n";
     text += "box " + gBoxText + "\n";
+    text += "vm threads " + std::to_string(GetScriptVm() != nullptr ? GetScriptVm()->threadCount : 0) + "\n";
     for (Task* root : {static_cast<Task*>(nullptr), gTaskSystem.workRoot}) {
         for (uint32_t i = 0; i < CountChildTasks(root); ++i) {
             Task* task = GetChildTask(root, i);
@@ -380,7 +397,7 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
     for (const std::string& call : calls)
         if (std::find(order.begin(), order.end(), call) != order.end()) seen.push_back(call);
     EXPECT_EQ(seen, order);
-    EXPECT_EQ(Count(calls, "InitActorModule"), 1);
+    EXPECT_EQ(Value(report, "vm"), "threads 1600");  // the actor module started
     EXPECT_EQ(Value(report, "quit"), "no");
 }
 
@@ -401,7 +418,7 @@ TEST(GameStarterTest, KeyGuideIsMadeOnceHoweverLongTheSystemLoadsTake) {
     EXPECT_GE(FrameOf(calls, "partStartStart"), FrameOf(calls, "KeyGuideCreate") + 30);
     // The fonts were read before the standing tasks came.
     EXPECT_EQ(Count(calls, "LoadFontFile 0 512x512 1 0 /window/font/sysfont.ffu"), 1);
-    EXPECT_LT(FrameOf(calls, "wndSetInputHook"), FrameOf(calls, "KeyGuideCreate"));
+    EXPECT_LT(std::stoi(Value(report, "window")), FrameOf(calls, "KeyGuideCreate"));
     EXPECT_EQ(Value(report, "joined"), "yes");
 }
 

@@ -80,4 +80,25 @@ TEST_F(Stcm2Run, DamagedImagesEndWithOneLine) {
     EXPECT_EQ(output, "stcm2run: cannot start a thread at main: export table past the end of the image\n");
 }
 
+TEST_F(Stcm2Run, PrintsWhenEachThreadMovedOnAndTheTextItBuilt) {
+    const std::string image = Build("threads",
+                                    "export main\n"
+                                    "    local 0, 8\n"
+                                    "    thread @second, -1, r0\n"
+                                    "    wait 3\n"
+                                    "    strcpy local0, \"frame \"\n"
+                                    "    numcat local0, 0, 4\n"
+                                    "    strcat local0, \" done\"\n"
+                                    "    return\n"
+                                    "second:\n"
+                                    "    wait 1\n"
+                                    "    return\n");
+    std::string output;
+    ASSERT_EQ(RunCommandLine(std::string(STCM2RUN_PATH) + " " + image + " main", &output), 0) << output;
+    // The second thread first runs in the pass after the one that started it.
+    for (const char* line : {"pass 1: thread 2 started\n", "pass 3: thread 2 ended\n", "pass 4: thread 1 ended\n",
+                             "local0 text = \"frame 4 done\"\n", "ended after 4 passes\n"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+}
+
 }  // namespace

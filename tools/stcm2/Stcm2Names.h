@@ -1,5 +1,5 @@
 // The one name table of script opcodes that the assembler and the lister share:
-// mnemonics of the VM's operators and assignments here; the built-in, thread, actor
+// mnemonics of the VM's own commands, operators and assignments here; the actor
 // and game commands join it as they are built.
 #pragma once
 

@@ -1,12 +1,13 @@
 #include "stcm2/Stcm2Runner.h"
 
+#include "SystemLayer/highend/zel/ActorModule.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 
 namespace stcm2 {
 
 bool StartScriptRuntime() {
     if (!InitJointSystem({kActorJointCount, kActorControllerCount})) return false;
-    if (CreateScriptVm({kActorJointCount, 2000}) == nullptr) {
+    if (CreateScriptVm({kActorThreadCount, kActorPriorityCount}) == nullptr) {
         ShutdownJointSystem();
         return false;
     }
@@ -19,19 +20,13 @@ void StopScriptRuntime() {
 }
 
 int32_t RunScriptPass(Stcm2Vm* vm) {
+    RunActorScheduler(vm);
     int32_t running = 0;
-    for (int32_t i = 1; i < vm->threadCount; ++i) {
-        Stcm2Thread* thread = &vm->threads[i];
+    for (int32_t i = 0; i < vm->threadCount; ++i) {
         const Joint* joint = GetJoint(i);
-        if (thread->image.bytes == nullptr || joint == nullptr || !IsJointLive(i) || joint->runMode != kJointRunScript)
-            continue;
-        const int32_t result = RunScriptThread(vm, thread, static_cast<uint32_t>(i));
-        if (result == kScriptRunEnded) {
-            ActorDestroyJoint(i);
-            FreeScriptThreadIndex(vm, i);
-        } else if (result == kScriptRunGoesOn) {
+        if (vm->threads[i].image.bytes != nullptr && joint != nullptr && joint->flags != 0 &&
+            joint->runMode == kJointRunScript)
             ++running;
-        }
     }
     return running;
 }

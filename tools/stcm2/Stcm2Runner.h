@@ -1,6 +1,7 @@
-// A stand-in for the actor scheduler, for stcm2run, the tests and the fuzz harness:
-// one pass gives every thread with an image and a live script joint one slice, in
-// index order, and releases the joint and index of each thread that ended.
+// The script runtime of stcm2run, the tests and the fuzz harness: the joint pool and
+// the VM of the actor module's sizes, run pass by pass by the actor scheduler (lower
+// priorities first, within one the higher index first; a thread that ended loses its
+// joint and index in the same pass).
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@ namespace stcm2 {
 bool StartScriptRuntime();
 void StopScriptRuntime();
 
-// One pass; answers how many threads are still running after it.
+// One scheduler pass; answers how many script threads are still running after it.
 int32_t RunScriptPass(Stcm2Vm* vm);
 
 }  // namespace stcm2

@@ -30,6 +30,16 @@ const char* const kSeedSources[] = {
     "export main\n    set r1, 1\nnext:\n    call add, r1\n    add r1, r1, 1\n"
     "    branch r1, 0, 100, @next\n    return\nadd:\n    set_add r0, arg0\n    return\n",
     ".format X\n.start 2\nexport main\n    set r0, 1\n    return\n",
+    // Waits, locals, texts, math and a second thread that reads and writes registers.
+    "export main\n    local 0, 4\n    thread @second, -1, r0\n    wait 2\n    wait_scaled 1\n"
+    "    strcpy local0, \"ab\"\n    strcat local0, $buf\n    numcat local0, 2, -15\n    numcat $buf, 1, 7\n"
+    "    sin r4, 30.0\n    atan2 r5, 1.0, 1.0\n    rand_int r1, -2147483648, 2147483647\n"
+    "    direction $v, $v[3], $v[6]\n    transform $v, $v[3], $v[6], $v[9]\n"
+    "    next_in_group -1, r2\n    get_priority r0, r3\n    drop_local\n    kill r0\n    return\n"
+    "second:\n    own_index r0\n    set_ireg -1, 1, 5\n    get_freg -1, 4, r4\n    set_priority -1, 3\n"
+    "    yield\n    wait 5\n    kill_group -1\n    return\n"
+    ".global buf int 4 0x00636463 0 0 0\n"
+    ".global v float 3 1.0 2.0 3.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n",
 };
 
 }  // namespace

@@ -1,8 +1,11 @@
 // stcm2run: runs an export of a compiled script on the VM, pass by pass with the joint
-// pool, and prints the registers and locals of its thread and how it ended.
+// pool and the actor scheduler, until every thread it started has ended. It prints the
+// passes at which each thread moved on or ended, then the registers and locals (also
+// as text) of the first thread and how it ended.
 //   stcm2run [--passes N] <image> <export>
-// Only the commands the VM registers itself are there (operators, calls and the
-// control-flow built-ins); any other command ends the thread with its diagnostic.
+// Only the commands the VM registers itself are there (operators, calls, the built-in
+// and the thread commands); any other command ends the thread with its diagnostic.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,15 +52,44 @@ void PrintThread(const Stcm2Thread& t) {
                 std::printf(" %d", static_cast<int32_t>(word));
         }
         std::printf("\n");
+        // A local that holds a terminated text is shown as one too.
+        const uint32_t words = offset < kScriptLocalWords ? std::min(size, kScriptLocalWords - offset) : 0;
+        const auto* bytes = reinterpret_cast<const char*>(&t.locals[offset]);
+        const void* end = std::memchr(bytes, 0, words * 4u);
+        if (words > 0 && bytes[0] != '\0' && end != nullptr)
+            std::printf("local%d text = \"%s\"\n", k, bytes);
     }
 }
 
 Stcm2Thread gEnded;
 int32_t gRunIndex = -1;
+long gPass = 0;
 
-// The ended thread's registers and locals, kept before the VM clears them.
+// Notes each thread that ended; the first thread's registers and locals are kept
+// before the VM clears them.
 void KeepEndedThread(const Stcm2Thread* thread, uint32_t index) {
+    std::printf("pass %ld: thread %u ended\n", gPass, index);
     if (static_cast<int32_t>(index) == gRunIndex) gEnded = *thread;
+}
+
+// Where every thread stands, to see which moved on in a pass.
+std::vector<const uint8_t*> Positions(const Stcm2Vm* vm) {
+    std::vector<const uint8_t*> positions(static_cast<size_t>(vm->threadCount));
+    for (int32_t i = 0; i < vm->threadCount; ++i) positions[static_cast<size_t>(i)] = vm->threads[i].position;
+    return positions;
+}
+
+// One line for each thread still running whose position changed in the pass.
+void PrintAdvanced(Stcm2Vm* vm, const std::vector<const uint8_t*>& before) {
+    for (int32_t i = 0; i < vm->threadCount; ++i) {
+        const Stcm2Thread& t = vm->threads[i];
+        if (t.position == nullptr || !IsScriptJointLive(vm, i)) continue;
+        if (before[static_cast<size_t>(i)] == nullptr)
+            std::printf("pass %ld: thread %d started\n", gPass, i);
+        else if (before[static_cast<size_t>(i)] != t.position)
+            std::printf("pass %ld: thread %d advanced to +0x%zx\n", gPass, i,
+                        static_cast<size_t>(t.position - t.image.bytes));
+    }
 }
 
 }  // namespace
@@ -89,18 +121,21 @@ int main(int argc, char** argv) {
     }
     gRunIndex = index;
     vm->endHook = KeepEndedThread;
-    long pass = 0;
-    bool ended = false;
-    while (pass < passes && !ended) {
-        ++pass;
-        stcm2::RunScriptPass(vm);
-        ended = !IsScriptJointLive(vm, index);
+    long endedAt = 0;
+    bool running = true;
+    while (gPass < passes && running) {
+        ++gPass;
+        const std::vector<const uint8_t*> before = Positions(vm);
+        running = stcm2::RunScriptPass(vm) > 0;
+        PrintAdvanced(vm, before);
+        if (endedAt == 0 && !IsScriptJointLive(vm, index)) endedAt = gPass;
     }
+    const bool ended = endedAt != 0;
     PrintThread(ended ? gEnded : vm->threads[index]);
     if (ended)
-        std::printf("ended after %ld passes\n", pass);
+        std::printf("ended after %ld passes\n", endedAt);
     else
-        std::printf("still running after %ld passes\n", pass);
+        std::printf("still running after %ld passes\n", gPass);
     stcm2::StopScriptRuntime();
     return 0;
 }

@@ -260,14 +260,14 @@ bool AppStartup(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR commandLine, i
     const FsoThreadParam fileThread = {{172, 0, 155, 0}};
     if (!fsoInit(&fileThread, 0)) return false;
 
-    WndInitParam windows{};
-    windows.firstHeap = MemoryAreas::InterfaceHeap();
+    WindowSystemInit windows{};
+    windows.heap = MemoryAreas::InterfaceHeap();
     windows.secondHeap = MemoryAreas::ResourceHeap();
     windows.screenWidth = 1920.0f;
     windows.screenHeight = 1080.0f;
     windows.utf8 = 0;
-    windows.workSize = wndWorkSize(&windows);
-    windows.work = MemoryAreas::AllocResourceLow(windows.workSize, "wndSystemWork");
+    windows.size = wndWorkSize(&windows);
+    windows.work = MemoryAreas::AllocResourceLow(windows.size, "wndSystemWork");
     if (!wndInit(&windows)) return false;
 
     if (!sclInit(512, 1)) return false;

@@ -446,14 +446,22 @@ void XactCore::Play(AtomExPlayerRecord* player) {
         FACTCue_Destroy(player->Cue);
         player->Cue = nullptr;
     }
+    // The cue is prepared and given its volume before it plays, so its first mixed
+    // samples are already at that volume.
     const uint32_t result =
-        FACTSoundBank_Play(m_pSoundBank[player->bank], player->XactIndex, 0, 0, &player->Cue);
+        FACTSoundBank_Prepare(m_pSoundBank[player->bank], player->XactIndex, 0, 0, &player->Cue);
     if (result != 0) {
         std::printf("m_pSoundBank->Play Error %s\n", GetErrorName(result));
         player->Cue = nullptr;
+        return;
     }
     SetVolume(player);
-    if (player->Cue != nullptr) FACTCue_Pause(player->Cue, player->pauseFlag == 1 ? 1 : 0);
+    if (FACTCue_Play(player->Cue) != 0) {
+        FACTCue_Destroy(player->Cue);
+        player->Cue = nullptr;
+        return;
+    }
+    FACTCue_Pause(player->Cue, player->pauseFlag == 1 ? 1 : 0);
 }
 
 void XactCore::Stop(AtomExPlayerRecord* player, int32_t immediate) {

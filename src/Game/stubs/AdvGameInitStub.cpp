@@ -25,6 +25,7 @@ void AdvGameInit() {
                           p.systemSwitchCount, p.systemParamCount);
     advSaveCreateSystemData(p.systemExtraSize, p.systemTailSize, p.systemSwitchCount,
                             p.systemParamCount, p.readEntryCount);
+    advConfigReset();  // the engine's defaults, until a loaded system image replaces them
     SlSetSaveImages(&kSaveImages);
     if (gStartUpContainer == nullptr)
         gStartUpContainer = sclLoadScript(kNovelStoryVolume, kNovelStartUpContainer, 2,

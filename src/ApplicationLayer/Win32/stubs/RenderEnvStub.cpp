@@ -8,3 +8,12 @@ bool RenderEnvInitialize(const RenderTargetDesc* main, const RenderTargetDesc*) 
 void RenderEnvSwap() {
     StubCall("RenderEnvSwap");
 }
+CCameraNode* RenderEnvGetSceneCamera() {
+    return nullptr;
+}
+void CameraNodeSetPerspective(CCameraNode*, float, float, float, float) {
+    StubCall("CameraNodeSetPerspective");
+}
+void CameraNodeSetLookAt(CCameraNode*, const float*, const float*, const float*) {
+    StubCall("CameraNodeSetLookAt");
+}

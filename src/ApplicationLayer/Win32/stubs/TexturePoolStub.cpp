@@ -6,3 +6,8 @@ bool gptUpdateTexturePool() {
     StubCall("gptUpdateTexturePool");
     return true;
 }
+
+bool gptCreateTexturePool(uint32_t entries) {
+    StubCall("gptCreateTexturePool");
+    return entries != 0;
+}

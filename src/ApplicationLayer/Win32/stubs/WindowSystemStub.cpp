@@ -5,40 +5,6 @@
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 
-namespace {
-constexpr uint32_t kWorkSize = 1873556;
-void* gWork = nullptr;  // kept for the life of the process, as the window system does
-WndInputHook gInputHook = nullptr;
-WndSoundHook gSoundHook = nullptr;
-}  // namespace
-
-uint32_t wndWorkSize(const WndInitParam*) {
-    StubCall("wndWorkSize");
-    return kWorkSize;
-}
-
-bool wndInit(const WndInitParam* param) {
-    if (StubCall("wndInit")) return false;
-    if (gWork || !param || !param->work || param->workSize < kWorkSize) return false;
-    gWork = param->work;
-    return true;
-}
-
-void wndSetInputHook(WndInputHook hook) {
-    StubCall("wndSetInputHook");
-    gInputHook = hook;
-}
-void wndSetSoundHook(WndSoundHook hook) {
-    StubCall("wndSetSoundHook");
-    gSoundHook = hook;
-}
-WndInputHook wndGetInputHook() {
-    return gInputHook;
-}
-WndSoundHook wndGetSoundHook() {
-    return gSoundHook;
-}
-
 bool wndExecAll(float) {
     StubCall("wndExecAll");
     return true;
@@ -94,17 +60,6 @@ WindowRecord* Record(StubWindow* slot) {
 }
 
 }  // namespace
-
-void wndInitDesc(WindowDescriptor* descriptor) {
-    descriptor->name = nullptr;
-    descriptor->style = 0;
-    descriptor->type = 1;
-    descriptor->palette = 0;
-    descriptor->window = nullptr;
-    descriptor->proc = nullptr;
-    descriptor->animProc = nullptr;
-    descriptor->halfScreen = 0;
-}
 
 WindowRecord* wndCreate(const WindowDescriptor* descriptor) {
     char line[64];
@@ -274,10 +229,6 @@ void wndSetCursorItem(WindowRecord* window, int32_t index) {
     if (StubWindow* slot = Slot(window)) slot->info.cursor = index;
 }
 
-void wndPlaySe(int32_t index) {
-    gSounds.push_back(index);
-}
-
 StubWindowInfo* StubWindowFind(const char* name) {
     for (int i = kStubWindowCount; i-- > 0;)
         if (gWindows[i].info.open && std::strcmp(gWindows[i].info.name, name) == 0)
@@ -306,7 +257,26 @@ const std::vector<int32_t>& StubSoundsPlayed() {
     return gSounds;
 }
 
+namespace {
+
+uint32_t RecordSound(uint32_t id, uint32_t) {
+    gSounds.push_back(static_cast<int32_t>(id));
+    return 0;
+}
+
+}  // namespace
+
 void StubWindowsReset() {
     for (StubWindow& slot : gWindows) slot.info.open = false;
     gSounds.clear();
+    if (wndWork() == nullptr) {
+        static std::vector<uint8_t> work(wndWorkSize(nullptr));
+        WindowSystemInit init{};
+        init.work = work.data();
+        init.size = static_cast<uint32_t>(work.size());
+        init.screenWidth = 1920.0f;
+        init.screenHeight = 1080.0f;
+        wndInit(&init);
+    }
+    wndSetSoundHook(RecordSound);
 }

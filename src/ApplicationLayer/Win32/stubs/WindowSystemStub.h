@@ -1,43 +1,17 @@
-// Stand-in for the window system's start-up until it lands.
+// Stand-in for the parts of the window system that have not landed: the per-frame
+// steps, textures, styles, the key guide and the windows themselves.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-class CLibAmasNamed;
-
-struct WndInitParam {
-    void* work;
-    uint32_t workSize;
-    CLibAmasNamed* firstHeap;
-    CLibAmasNamed* secondHeap;
-    float screenWidth;
-    float screenHeight;
-    uint32_t utf8;
-};
-
-uint32_t wndWorkSize(const WndInitParam* param);
-bool wndInit(const WndInitParam* param);
-
-// The input word and the system sound effects come to the window system through
-// hooks that the "Window" task installs.
-using WndInputHook = uint32_t (*)();
-using WndSoundHook = int32_t (*)(int32_t index);
-void wndSetInputHook(WndInputHook hook);
-void wndSetSoundHook(WndSoundHook hook);
-WndInputHook wndGetInputHook();
-WndSoundHook wndGetSoundHook();
+#include "SystemLayer/highend/zel/window/WindowSystem.h"
 
 // Per-frame steps, timed by 60 / framesPerSecond.
 bool wndExecAll(float framesPerSecond);
 bool wndBroadcastTick();
 bool wndDrawAll(float framesPerSecond);
 
-// Queues the font file's load (file-service priority 2); whether it was queued. The
-// stand-in reads the file and drops it: fonts are installed once the text system lands.
-bool LoadFontFile(int32_t slot, uint32_t width, uint32_t height, uint32_t flag, int32_t volume,
-                  const char* path);
-bool wndFontFree(int32_t slot);
 void wndLoadTexture(int32_t slot, int32_t volume, const char* path);
 bool wndSetupSystemStyles();
 
@@ -48,46 +22,6 @@ void KeyGuideDestroy();
 // Windows, until the window system lands: the records and calls that the save and
 // load list dialog uses. The stand-in keeps a small table of fake windows whose
 // text, cursor, item count and scrolling tests can read and set.
-struct WindowRecord;
-
-// (window, message, a, b): b carries a record's address for some messages.
-using WindowProc = uint32_t (*)(WindowRecord* window, uint32_t message, uint32_t a, uintptr_t b);
-// Mode 0: opened? 1: closed? 2 and 3: draw while opening or closing.
-using WindowAnimProc = uint32_t (*)(WindowRecord* window, uint32_t mode);
-
-struct WindowDescriptor {
-    const char* name;
-    uint32_t style;
-    uint32_t type;
-    uint32_t palette;
-    WindowRecord* window;
-    float x;
-    float y;
-    float width;
-    float height;
-    WindowProc proc;
-    WindowAnimProc animProc;
-    uint8_t halfScreen;
-};
-
-struct ListRowRecord {
-    float x;
-    float y;
-    int32_t itemNumber;
-    int32_t rowIndex;
-    void* entry;
-};
-
-// Message 9 hands this record; the procedure appends its row's text.
-struct WindowComposeRecord {
-    char text[16384];
-    ListRowRecord row;
-};
-
-constexpr uint32_t kWndMsgCompose = 9;
-constexpr uint32_t kWndMsgCreated = 12;
-
-void wndInitDesc(WindowDescriptor* descriptor);
 void* wndGetWork(WindowRecord* window);
 uint32_t wndSetResult(WindowRecord* window, uint32_t value);
 uint32_t wndGetResult(WindowRecord* window);
@@ -98,7 +32,8 @@ void wndSetFontHeight(WindowRecord* window, int32_t slot, float height);
 void wndSetCaret(WindowRecord* window, int32_t glyph);
 // The window's mark-up text (Shift-JIS) at (x, y) of its client area.
 void wndSetTextAt(WindowRecord* window, const char* text, float x, float y, uint32_t state);
-// The client rectangle: position plus, or size minus, the margins of the type.
+// The client rectangle of a fake window (it has no margins: the window's own);
+// the real accessors read real window records.
 float wndClientX(WindowRecord* window);
 float wndClientY(WindowRecord* window);
 float wndClientW(WindowRecord* window);
@@ -123,7 +58,6 @@ int32_t wndGetItemIndex(WindowRecord* window);
 void wndScrollItems(WindowRecord* window, int32_t rows);
 void wndSetItemCount(WindowRecord* window, int32_t count);
 void wndSetCursorItem(WindowRecord* window, int32_t index);
-void wndPlaySe(int32_t index);
 
 // The image-button record of the system message box.
 struct SysButton {
@@ -181,7 +115,9 @@ StubWindowInfo* StubWindowFind(const char* name);
 StubWindowInfo* StubWindowInfoOf(WindowRecord* window);
 // Asks the procedure of the open window of that name for row i's text (message 9).
 const char* StubWindowComposeRow(const char* name, int32_t item);
-// The system sounds played since the last reset.
+// The system sounds played since the last reset (through the recording sound hook
+// that the reset installs).
 const std::vector<int32_t>& StubSoundsPlayed();
-// Closes every fake window and forgets the sounds.
+// Closes every fake window and forgets the sounds; brings the window system up on a
+// buffer of its own when nothing has, and installs a sound hook that records.
 void StubWindowsReset();

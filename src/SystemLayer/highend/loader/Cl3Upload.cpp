@@ -11,8 +11,9 @@
 #include "SystemLayer/highend/zel/ByteReader.h"
 #include "SystemLayer/highend/zel/LrdFile.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
 #include "SystemLayer/highend/zel/Stcm2Image.h"
+#include "SystemLayer/highend/zel/TidFile.h"
+#include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
 #include "SystemLayer/highend/zel/stubs/AnimationStub.h"
 #include "SystemLayer/highend/zel/stubs/CueSheetStub.h"
 #include "SystemLayer/highend/zel/stubs/MeshStub.h"
@@ -243,7 +244,7 @@ void FreeScript(Cl3UploadRecord* record) {
 
 void* CreateTexture(const uint8_t* data, uint32_t size, uint32_t, const uint8_t* entry,
                     Cl3Upload* upload) {
-    if (!TidIsValid(data, size)) return nullptr;
+    if (!TidIsValid(TidImage{data, size})) return nullptr;
     char name[256];
     const char* given = EntryName(entry);
     const size_t stem = StemLength(given, kCl3FileNameSize);

@@ -4,12 +4,13 @@
 
 #include "ApplicationLayer/Win32/stubs/ActorModuleStub.h"
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
-#include "ApplicationLayer/Win32/stubs/PrimitiveRendererStub.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
+#include "SystemLayer/highend/zel/ActorModule.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 
 namespace {
@@ -202,7 +203,7 @@ bool CreateScriptLoaderTask() {
     return true;
 }
 
-uint32_t WindowInputBits() {
+uint32_t WindowInputBits(WindowRecord*) {
     const MkPadState* pad = MkPadGetState(0);
     if (pad == nullptr) return 0;
     uint32_t bits = 0;
@@ -224,9 +225,10 @@ uint32_t WindowInputBits() {
     return bits;
 }
 
-int32_t WindowSoundHook(int32_t index) {
-    if (index < 0 || index > 8) return index;
-    return mmGetSystemEffectHandle(1, index);
+uint32_t WindowSoundHook(uint32_t id, uint32_t) {
+    constexpr uint32_t kLastSystemEffect = 8;
+    if (id > kLastSystemEffect) return id;
+    return static_cast<uint32_t>(mmGetSystemEffectHandle(1, static_cast<int32_t>(id)));
 }
 
 float GetFrameRate() {

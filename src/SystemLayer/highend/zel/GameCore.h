@@ -55,11 +55,15 @@ bool CreateMultimediaTask();       // "Multimedia", -200000
 bool CreateLumenreelLoaderTask();  // "LumenreelLoader", -4
 bool CreateScriptLoaderTask();     // "ScriptLoader", -5
 
-// The window system's input word, built from the pad state of port 0.
-uint32_t WindowInputBits();
-// The window system's sound hook: indices 0 to 8 play that system effect of sound
-// instance 1 and answer its handle; any other index is answered unchanged.
-int32_t WindowSoundHook(int32_t index);
+struct WindowRecord;
+
+// The window system's input hook: the window input bits of the pad state of port 0
+// (the window is not read).
+uint32_t WindowInputBits(WindowRecord* window);
+// The window system's sound hook: ids 0 to 8 play that system effect of sound instance
+// 1 and answer its handle; any other id plays nothing and is answered unchanged. The
+// argument is not used.
+uint32_t WindowSoundHook(uint32_t id, uint32_t argument);
 
 // A coordinate of the handheld's 960 x 544 screen on the 1920 x 1080 virtual screen.
 inline float ScaleScreenCoord(float value) {

@@ -7,7 +7,7 @@
 
 #include "SystemLayer/highend/zel/ByteReader.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
-#include "SystemLayer/highend/zel/LiveObjectRegistry.h"
+#include "SystemLayer/highend/zel/ObjectRegistry.h"
 
 namespace {
 
@@ -225,7 +225,7 @@ bool DecodeSpecial(Stcm2Thread* t, Stcm2Frame* f, uint32_t i, const Stcm2Param& 
     }
     // A link entry of the table (the reader checked it): word 2 holds a live-object id.
     const uint32_t id = LoadWord(t->image.bytes + p.w1 + kStcm2LinkWordOffset);
-    SetParam(f, i, static_cast<uint8_t*>(id != 0 ? ResolveLiveObject(id) : nullptr), kStcm2TypeLinked, 0, false);
+    SetParam(f, i, static_cast<uint8_t*>(id != 0 ? ObjectResolve(id) : nullptr), kStcm2TypeLinked, 0, false);
     return true;
 }
 

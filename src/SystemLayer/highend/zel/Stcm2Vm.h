@@ -143,8 +143,8 @@ Stcm2Vm* GetScriptVm();
 // 0 when stored; 1 when id is above 4095 or the slot has a handler (the first stays).
 uint32_t RegisterScriptCommand(Stcm2Vm* vm, uint32_t id, ScriptCommandFn handler);
 void ClearCommandTable(Stcm2Vm* vm);
-// The built-in commands (control flow here; the rest come with the built-in set) and
-// the thread commands.
+// The built-in commands (0 to 118: control flow, waits, locals, texts, math, random
+// numbers) and the thread commands (200 to 213), which ResetScriptVm registers first.
 void RegisterBuiltinCommands(Stcm2Vm* vm);
 void RegisterThreadCommands(Stcm2Vm* vm);
 

@@ -8,8 +8,10 @@
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
+#include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
+#include "SystemLayer/highend/zel/Stcm2Vm.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
 namespace {
@@ -24,6 +26,11 @@ protected:
         ASSERT_GE(MemoryAreas::Initialize(), 0);
         ASSERT_EQ(CreateTaskManager(&gTaskSystem), 0);
         MkPadInitialize();
+        static std::vector<uint8_t> windows(wndWorkSize(nullptr));
+        WindowSystemInit init{};
+        init.work = windows.data();
+        init.size = static_cast<uint32_t>(windows.size());
+        ASSERT_TRUE(wndInit(&init));
         StubRecordCalls(true);
         CreateWindowTask();
         CreateMultimediaTask();
@@ -117,10 +124,9 @@ TEST_F(GameCoreTest, StandingTasksStandUnderTheWorkRootInPriorityOrder) {
 }
 
 TEST_F(GameCoreTest, CreationStartsTheActorModuleAndTheStandingTasksSetTheirServicesUp) {
-    const Calls& calls = gCreationCalls;
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitActorModule"), 1);
-    EXPECT_TRUE(std::count(calls.begin(), calls.end(), "wndSetInputHook"));
-    EXPECT_TRUE(std::count(calls.begin(), calls.end(), "wndSetSoundHook"));
+    ASSERT_NE(GetScriptVm(), nullptr);
+    EXPECT_EQ(GetScriptVm()->threadCount, 1600);
+    EXPECT_EQ(GetJointCount(), 1600);
     EXPECT_EQ(wndGetInputHook(), WindowInputBits);
     EXPECT_EQ(wndGetSoundHook(), WindowSoundHook);
 }
@@ -142,27 +148,33 @@ TEST_F(GameCoreTest, AFrameWalksThePhasesWithTheirLayersAndBeginPrimDrawFirst) {
         return expected;
     };
     const Calls calls = StubCalls();
-    EXPECT_EQ(Between(calls, "PrimSetMode 1 0", "ZelExecBG"),
-              phase("PrimSetMode 1 0", "TestBG", "ZelExecBG"));
+    // The actor draw phases select their own mode and layer and flush after drawing.
+    Calls background = phase("PrimSetMode 1 0", "TestBG", "PrimSetMode 1 0");
+    background.push_back("gptFlush");
+    EXPECT_EQ(Between(calls, "PrimSetMode 1 0", "gptFlush"), background);
     // "DrawPostEffect", which has no draw tasks, selects the same layer just before.
     Calls screen = phase("PrimSetMode 1 3", "TestScreen", "");
     screen.insert(screen.begin(), "PrimSetMode 1 3");
     EXPECT_EQ(Between(calls, "PrimSetMode 1 3", "TestScreen"), screen);
-    EXPECT_EQ(Between(calls, "PrimSetMode 1 4", "ZelExecWinFront"),
-              phase("PrimSetMode 1 4", "TestWinFront", "ZelExecWinFront"));
+    Calls front = phase("PrimSetMode 1 4", "TestWinFront", "PrimSetMode 1 4");
+    front.push_back("gptFlush");
+    EXPECT_EQ(Between(calls, "PrimSetMode 1 4", "gptFlush"), front);
 
-    // The whole frame in priority order (the draw phases' children elided).
+    // The whole frame in priority order (the draw phases' children elided): the joint
+    // tick of "ZelCoreEnd" shows as the shake's step.
     Calls order;
     for (const std::string& call : calls)
-        if (call.rfind("PrimSetMode", 0) == 0 || call.rfind("Zel", 0) == 0 ||
+        if (call.rfind("PrimSetMode", 0) == 0 || call == "gptFlush" || call == "ShakeTick" ||
             call.rfind("wnd", 0) == 0 || call.rfind("mm", 0) == 0 || call == "LumenreelLoader")
             order.push_back(call);
     const Calls expected = {
-        "wndBroadcastTick", "LumenreelLoader", "ZelCoreStart",    "wndExecAll",
-        "PrimSetMode 0 1",  "PrimSetMode 1 0", "ZelExecBG",       "PrimSetMode 0 2",
-        "PrimSetMode 0 2",  "ZelExecBegin3D",  "ZelExec3D",       "PrimSetMode 1 3",
-        "PrimSetMode 1 3",  "ZelExec2D",       "ZelCoreEnd",      "PrimSetMode 1 -1",
-        "wndDrawAll",       "PrimSetMode 1 4", "ZelExecWinFront", "ZelCoreSound",
+        "wndBroadcastTick", "LumenreelLoader", "wndExecAll",
+        "PrimSetMode 0 1",  "PrimSetMode 1 0", "PrimSetMode 1 0", "gptFlush",         // ZelExecBG
+        "PrimSetMode 0 2",  "PrimSetMode 0 2", "PrimSetMode 0 1", "gptFlush",         // ZelExecBegin3D
+        "PrimSetMode 0 2",  "gptFlush",                                               // ZelExec3D
+        "PrimSetMode 1 3",  "PrimSetMode 1 3", "PrimSetMode 1 3", "gptFlush",         // ZelExec2D
+        "ShakeTick",        "PrimSetMode 1 -1", "wndDrawAll",     "gptFlush",
+        "PrimSetMode 1 4",  "PrimSetMode 1 4", "gptFlush",                            // ZelExecWinFront
         "mmUpdateMOVIE",
     };
     EXPECT_EQ(order, expected);
@@ -232,17 +244,17 @@ TEST_F(GameCoreTest, WindowInputBitsFollowThePadTable) {
         pad->held = c.held;
         pad->pressed = c.pressed;
         pad->repeat = c.repeat;
-        EXPECT_EQ(WindowInputBits(), c.bits) << std::hex << c.held << " " << c.pressed;
+        EXPECT_EQ(WindowInputBits(nullptr), c.bits) << std::hex << c.held << " " << c.pressed;
     }
     *pad = MkPadState{};
 }
 
 TEST_F(GameCoreTest, SoundHookPlaysOnlyTheNineSystemEffects) {
     // Without a multimedia manager no effect can start: ids 0 to 8 answer false.
-    EXPECT_EQ(WindowSoundHook(0), 0);
-    EXPECT_EQ(WindowSoundHook(8), 0);
-    EXPECT_EQ(WindowSoundHook(9), 9);
-    EXPECT_EQ(WindowSoundHook(-1), -1);
+    EXPECT_EQ(WindowSoundHook(0, 5), 0u);
+    EXPECT_EQ(WindowSoundHook(8, 0), 0u);
+    EXPECT_EQ(WindowSoundHook(9, 0), 9u);
+    EXPECT_EQ(WindowSoundHook(0xFFFFFFFF, 0), 0xFFFFFFFFu);
     EXPECT_EQ(ScaleScreenCoord(480.0f), 960.0f);
 }
 

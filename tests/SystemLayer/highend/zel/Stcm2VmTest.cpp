@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "SystemLayer/highend/zel/JointSystem.h"
-#include "SystemLayer/highend/zel/LiveObjectRegistry.h"
+#include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "stcm2/Stcm2Assembler.h"
 #include "support/ScriptVmHarness.h"
 #include "stcm2/Stcm2Fuzz.h"
@@ -249,14 +249,14 @@ TEST_F(ScriptVm, LinkedParametersResolveThroughTheRegistry) {
     RegisterScriptCommand(vm(), kProbe, ProbeParams);
     const Stcm2Image image = harness_.Load(".links 2\nexport main\n  1005 0, 0, link1\n  jump @main\n");
     int object = 0;
-    const uint32_t id = RegisterLiveObject(&object);
+    const uint32_t id = ObjectIdFor(&object, kObjectTexture);
     ASSERT_NE(id, 0u);
     std::memcpy(GetScriptCollectionLink(image, 1) + kStcm2LinkWordOffset, &id, 4);
     const int32_t index = harness_.Spawn(image, "main");
     harness_.Pass();
     EXPECT_EQ(gProbe.object, &object);
     EXPECT_EQ(gProbe.types[2], kStcm2TypeLinked);
-    ASSERT_TRUE(ReleaseLiveObject(id));
+    ObjectIdRelease(&object);
     harness_.Thread(index).repeatCount = 0;  // decode again
     harness_.Pass();
     EXPECT_EQ(gProbe.object, nullptr);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
+#include "SystemLayer/highend/zel/TidFile.h"
 
 namespace {
 
@@ -26,12 +26,9 @@ GptTexture* Make(const char* name, bool ready) {
 
 }  // namespace
 
-bool TidIsValid(const void* data, size_t size) {
-    return data != nullptr && size >= 3 && std::memcmp(data, "TID", 3) == 0;
-}
-
 GptTexture* gptCreateTextureDataTid(const char*, const void* tid, size_t size) {
-    if (StubCall("gptCreateTextureDataTid") || !TidIsValid(tid, size)) return nullptr;
+    if (StubCall("gptCreateTextureDataTid")) return nullptr;
+    if (!TidIsValid(TidImage{static_cast<const uint8_t*>(tid), size})) return nullptr;
     return Make(nullptr, true);
 }
 

@@ -1,7 +1,7 @@
-// Stand-in for the texture pool and the TID check until they land: textures made
-// from TID images and released again, the ready list by index, and the names and
-// ready words that the container upload reads. Each call is recorded; tests add pool
-// textures of their own and decide when a texture is ready.
+// Stand-in for the texture pool until it lands: textures made from TID images (those
+// that pass the TID reader's magic check) and released again, the ready list by
+// index, and the names and ready words that the container upload reads. Each call is
+// recorded; tests add pool textures of their own and decide when a texture is ready.
 #pragma once
 
 #include <cstddef>
@@ -13,9 +13,6 @@ struct GptTexture {
     char name[kGptTextureNameSize];
     uint8_t ready;
 };
-
-// True when the data begins with "TID".
-bool TidIsValid(const void* data, size_t size);
 
 // A texture from a TID image in memory (the first word is ignored); ready at once.
 // Null for an image that is not a TID, or when the test makes the call fail.

@@ -1,0 +1,41 @@
+// The records of the game-side texture pool: an entry (`GptTexture`) and the
+// descriptor of its texture (`LowTexture2D`). The primitive renderer reads them at
+// replay and when it decides whether a draw can be textured; the pool that owns the
+// 512 entries, their lists and their loading lives with the texture functions.
+#pragma once
+
+#include <cstdint>
+
+class CTexture;
+struct GptTextureList;
+
+// Upload status of a texture whose device texture was made.
+enum : uint32_t { kLowTextureUploadDone = 10000 };
+
+struct LowTexture2D {
+    int32_t width;
+    int32_t height;
+    CTexture* texture;       // the device texture; null until made
+    uint32_t uploadPending;  // 0 after a successful creation
+    uint32_t uploadStatus;   // kLowTextureUploadDone when made
+    char name[32];           // nul-terminated; empty while a load has not named it
+    const void* tid;         // the image the texture was made from
+    uint16_t mipmapCount;
+    uint8_t swizzled;      // header flag bit 2
+    uint8_t linearFilter;  // header flag bit 4
+    uint32_t extendedByte88;
+    uint32_t extendedByte89;
+    uint32_t bitsPerTexel;
+    uint32_t formatClass;
+    uint32_t blank;     // 1 for a blank texture made empty, else 0
+    uint32_t dataSize;  // the image expanded to 32 bits per texel
+    int32_t created;    // 1 once the device texture exists
+};
+
+struct GptTexture {
+    GptTexture* previous;
+    GptTexture* next;
+    GptTextureList* owner;  // the pool list the entry is on, or null
+    LowTexture2D descriptor;
+    uintptr_t pendingLoad;  // the file-service request word; cleared when it ends
+};

@@ -1,0 +1,3 @@
+#include "SystemLayer/highend/zel/window/stubs/WindowTextTagsStub.h"
+
+void InitTextTags() {}

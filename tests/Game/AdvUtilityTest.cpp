@@ -1,0 +1,116 @@
+#include "Game/AdvUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "SystemLayer/highend/zel/VectorMath.h"
+#include "support/FileServiceFixtures.h"
+#include "support/PackFixtures.h"
+
+namespace {
+
+TEST(AdvUtility, EaseCurves) {
+    struct Case {
+        float start, end, elapsed, duration;
+        int32_t mode;
+        float expected;
+    };
+    const Case cases[] = {
+        {0, 10, 5, 10, kAdvEaseLinear, 5.0f},  {0, 10, 5, 10, kAdvEaseIn, 2.5f},
+        {0, 10, 5, 10, kAdvEaseOut, 7.5f},     {0, 10, 5, 10, kAdvEaseInOut, 5.0f},
+        {0, 10, 5, 10, kAdvEaseOutIn, 5.0f},   {0, 10, 5, 10, 7, 10.0f},
+        {0, 10, 2.5f, 10, kAdvEaseInOut, 1.25f}, {0, 10, 7.5f, 10, kAdvEaseInOut, 8.75f},
+        {0, 10, 2.5f, 10, kAdvEaseOutIn, 3.75f}, {0, 10, 7.5f, 10, kAdvEaseOutIn, 6.25f},
+        {4, 8, 0, 0, kAdvEaseLinear, 8.0f},    // no duration: the end even at 0
+        {4, 8, -1, 10, kAdvEaseOut, 4.0f},     {4, 8, 12, 10, kAdvEaseIn, 8.0f},
+        {10, 0, 5, 10, kAdvEaseIn, 7.5f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(AdvEase(c.start, c.end, c.elapsed, c.duration, c.mode), c.expected)
+            << c.elapsed << " mode " << c.mode;
+}
+
+TEST(AdvUtility, MillisecondsToFrames) {
+    const int32_t cases[][2] = {{1000, 60}, {17, 2}, {16, 1}, {1, 1}, {0, 0}, {-5, 0}, {50, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MsToFrames(c[0]), c[1]) << c[0];
+}
+
+TEST(AdvUtility, TextObjectsGoToTheSharedTextSystem) {
+    StubRecordCalls(true);
+    TextObject* object = advTextObjectCreate(nullptr, "advText");
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(TextStub().createdFor, GetSharedTextSystem());
+    EXPECT_TRUE(TextStub().defaultParameters);
+
+    advTextObjectDraw(nullptr, 1, 2, 3, 1, 1, 1, 1, 1, 1);
+    EXPECT_EQ(TextStub().drawn, nullptr);
+    advTextObjectDraw(object, 10, 20, 0.5f, 2, 3, 0.25f, 0.5f, 0.75f, 1);
+    EXPECT_EQ(TextStub().drawn, object);
+    EXPECT_FLOAT_EQ(TextStub().color[2], 0.75f);
+    Matrix44 expected;
+    BuildTransformMatrixInto(&expected, 10, 20, 0.5f, 0, 0, 0, 2, 3, 1);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(TextStub().matrix[i], expected.m[i]) << i;
+    TextDestroy(object);
+}
+
+// Resource loads through the real file service, over an archive made by the pack writer.
+class AdvResourceLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(testfso::StartFileService());
+        data_ = testpack::TextLike(5000);
+        testpack::WritePack(folder_ / "GAME", {{"ADV/one.bin", data_}, {"ADV/empty.bin", {}}});
+        ASSERT_TRUE(fsoEntryArchive(2, (folder_ / "GAME.cpk").c_str(), 0, 0, 0));
+    }
+    void TearDown() override { testfso::StopFileService(); }
+    void Frames() {
+        for (int frame = 0; frame < 20 && fsoIsAnyLoadPending(); ++frame)
+            testfso::LoadFrame();
+    }
+    std::vector<uint8_t> data_;
+    testpack::TempFolder folder_;
+};
+
+TEST_F(AdvResourceLoad, ExLoadCopiesTheFileIntoTheRecord) {
+    AdvResourceRecord record{};
+    uintptr_t request = 0;
+    ASSERT_TRUE(readAdvResourceEx(&request, &record, 2, "/ADV/one.bin", 0));
+    EXPECT_NE(request, 0u);
+    Frames();
+    EXPECT_EQ(request, 0u);
+    ASSERT_NE(record.buffer, nullptr);
+    ASSERT_EQ(record.size, data_.size());
+    EXPECT_EQ(std::memcmp(record.buffer, data_.data(), data_.size()), 0);
+    MemoryAreas::FreeResource(record.buffer);
+}
+
+TEST_F(AdvResourceLoad, AbsentOrEmptyFilesQueueNothing) {
+    AdvResourceRecord record{};
+    for (const char* path : {"/ADV/none.bin", "/ADV/empty.bin"}) {
+        uintptr_t request = 0;
+        EXPECT_FALSE(readAdvResourceEx(&request, &record, 2, path, 0)) << path;
+        EXPECT_EQ(request, 0u);
+        EXPECT_FALSE(fsoIsAnyLoadPending()) << path;
+    }
+    EXPECT_FALSE(readAdvResourceEx(nullptr, &record, 3, "/ADV/one.bin", 0));  // no such archive
+}
+
+TEST_F(AdvResourceLoad, CompletionKeepsABufferTheRecordHolds) {
+    uint8_t kept[4] = {1, 2, 3, 4};
+    AdvResourceRecord record{kept, 0, sizeof kept};
+    uintptr_t request = 0;
+    ASSERT_TRUE(readAdvResourceEx(&request, &record, 2, "/ADV/one.bin", 0));
+    Frames();
+    EXPECT_EQ(request, 0u);  // the completion answered done
+    EXPECT_EQ(record.buffer, kept);
+    EXPECT_EQ(record.size, sizeof kept);
+    EXPECT_EQ(kept[3], 4);
+}
+
+}  // namespace
