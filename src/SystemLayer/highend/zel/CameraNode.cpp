@@ -1,0 +1,12 @@
+#include "SystemLayer/highend/zel/CameraNode.h"
+
+#include "SystemLayer/highend/zel/GraphicsPair.h"
+
+CCameraNode* CCameraNode::Create() {
+    return CreateGraphicsPairWrapperFirst<CCameraNode, IWin32CameraNode>("CameraNodeGlobalInstances",
+                                                                         "CameraNodeNativeInstance");
+}
+
+void CCameraNode::Destroy(CCameraNode** camera) {
+    DestroyGraphicsPair(camera, [](ICameraNode*) {});
+}

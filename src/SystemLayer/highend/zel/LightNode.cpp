@@ -1,0 +1,12 @@
+#include "SystemLayer/highend/zel/LightNode.h"
+
+#include "SystemLayer/highend/zel/GraphicsPair.h"
+
+CLightNode* CLightNode::Create() {
+    return CreateGraphicsPairWrapperFirst<CLightNode, IWin32LightNode>("LightNodeGlobalInstance",
+                                                                       "LightNodeNativeInstance");
+}
+
+void CLightNode::Destroy(CLightNode** light) {
+    DestroyGraphicsPair(light, [](ILightNode*) {});
+}

@@ -1,0 +1,56 @@
+#include "SystemLayer/highend/zel/SceneGraph.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "SystemLayer/highend/zel/GraphicsPair.h"
+
+namespace {
+
+struct SceneGraph {
+    LinkedList<CRenderSceneOrder> orders;  // not owned
+    bool needsSort = false;
+};
+
+SceneGraph* gSceneGraph = nullptr;
+
+// Re-links the orders by ascending priority; a stable sort keeps equal ones in order.
+void SortOrders(SceneGraph* graph) {
+    std::vector<CRenderSceneOrder*> sorted;
+    graph->orders.ForEach([&](CRenderSceneOrder* order) { sorted.push_back(order); });
+    if (sorted.size() < 2) return;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const CRenderSceneOrder* a, const CRenderSceneOrder* b) { return a->priority < b->priority; });
+    for (CRenderSceneOrder* order : sorted) {
+        order->Unlink();
+        graph->orders.Append(order);
+    }
+}
+
+}  // namespace
+
+bool CreateSceneGraph() {
+    if (gSceneGraph) return true;
+    gSceneGraph = ConstructGraphicsObject<SceneGraph>(AllocateGraphicsObject<SceneGraph>("SceneGraphInstance"));
+    return gSceneGraph != nullptr;
+}
+
+bool RegisterRenderOrder(CRenderSceneOrder* order) {
+    if (!gSceneGraph || !order) return false;
+    gSceneGraph->orders.Append(order);
+    gSceneGraph->needsSort = true;
+    return true;
+}
+
+void SceneGraphUpdate() {
+    if (!gSceneGraph) return;
+    gSceneGraph->orders.ForEach([](CRenderSceneOrder* order) { order->Update(); });
+    if (!gSceneGraph->needsSort) return;
+    SortOrders(gSceneGraph);
+    gSceneGraph->needsSort = false;
+}
+
+void SceneGraphRender() {
+    if (!gSceneGraph) return;
+    gSceneGraph->orders.ForEach([](CRenderSceneOrder* order) { order->Render(); });
+}
