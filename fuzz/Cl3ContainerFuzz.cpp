@@ -14,6 +14,7 @@
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/stubs/AnimationStub.h"
 #include "cl3/Cl3Writer.h"
+#include "ma/MaWriter.h"
 #include "lrd/LrdWriter.h"
 #include "stcm2/Stcm2Writer.h"
 
@@ -22,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // heaps is kept).
     static const int32_t heaps = MemoryAreas::Initialize();
     (void)heaps;
-    StubSetMaTextureTable(16, 2);
     StubSetTiTextureTable(64);
 
     std::vector<uint8_t> image(data, data + size);
@@ -65,11 +65,13 @@ void VelmoraFuzzSeeds(FuzzSeedList* seeds) {
     animation.animations.push_back({"root", 3, 0, 0, 0, {}});
     animation.resources.push_back({"bg", "bg.tid", 1, 0});
     const std::vector<uint8_t> lumenreel = lrd::Build(animation);
+    ma::File picture;
+    picture.textures = {{"face", 16, 16}, {"eyes", 16, 16}};
     cl3::Container container;
     container.files = {
         {"scene.stcm2", script, {{1, 0}, {4, 1}, {1, -1}}},
         {"bg.tid", magic("TID", 64), {}},
-        {"anim.ma", magic("MA", 16 + 2 * kMaTextureSize), {{1, 1}}},
+        {"anim.ma", ma::Build(picture), {{1, 1}}},
         {"fx.lrd", lumenreel, {{1, 0}}},
         {"ui.tib", layout, {{1, 0}}},
         {"m.zkn", mesh, {{1, 0}}},

@@ -1,16 +1,14 @@
 // The text form of frame-animation files: parsed into a description for the writer, and
 // printed back from a file through the game's own readers.
 #include <algorithm>
-#include <cerrno>
 #include <cinttypes>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "SystemLayer/highend/zel/LrdFile.h"
+#include "common/TextForm.h"
 #include "lrd/LrdWriter.h"
 
 namespace lrd {
@@ -39,60 +37,7 @@ uint32_t FloatBits(float value) {
     return bits;
 }
 
-class LineParser {
-public:
-    LineParser(std::string_view line, int number) : number_(number) {
-        std::istringstream in{std::string(line)};
-        for (std::string token; in >> token;) {
-            if (token[0] == '#') break;
-            tokens_.push_back(token);
-        }
-    }
-
-    bool Empty() const { return tokens_.empty(); }
-    bool AtEnd() const { return next_ >= tokens_.size(); }
-    const std::string& Peek() const { return tokens_[next_]; }
-
-    const std::string& Word(const char* what) {
-        if (AtEnd()) Fail(std::string("missing ") + what);
-        return tokens_[next_++];
-    }
-    bool Accept(const char* word) {
-        if (AtEnd() || tokens_[next_] != word) return false;
-        ++next_;
-        return true;
-    }
-    // A 32-bit integer, signed or unsigned, in any base strtoll reads.
-    uint32_t Int(const char* what) {
-        const std::string& token = Word(what);
-        errno = 0;
-        char* end = nullptr;
-        const long long value = std::strtoll(token.c_str(), &end, 0);
-        if (errno != 0 || *end != '\0' || value < INT32_MIN || value > UINT32_MAX)
-            Fail(std::string("bad ") + what + ": " + token);
-        return static_cast<uint32_t>(value);
-    }
-    float Float(const char* what) {
-        const std::string& token = Word(what);
-        char* end = nullptr;
-        const float value = std::strtof(token.c_str(), &end);
-        if (end == token.c_str() || *end != '\0') Fail(std::string("bad ") + what + ": " + token);
-        return value;
-    }
-    bool NextIsNumber() const {
-        if (AtEnd()) return false;
-        const char c = Peek()[0];
-        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
-    }
-    [[noreturn]] void Fail(const std::string& message) const {
-        throw Error("line " + std::to_string(number_) + ": " + message);
-    }
-
-private:
-    std::vector<std::string> tokens_;
-    size_t next_ = 0;
-    int number_;
-};
+using LineParser = TextLine<Error>;
 
 void ParseEvent(LineParser& line, Key* key) {
     Event event;
@@ -168,41 +113,11 @@ Resource ParseResource(LineParser& line) {
     return resource;
 }
 
-void Print(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// Appends the formatted text, however long.
-void Print(std::string& out, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    if (length > 0) {
-        const size_t at = out.size();
-        out.resize(at + static_cast<size_t>(length) + 1);
-        std::vsnprintf(out.data() + at, static_cast<size_t>(length) + 1, format, again);
-        out.resize(at + static_cast<size_t>(length));
-    }
-    va_end(again);
-}
-
-// The shortest text that reads back as the same float, always with a point or exponent.
-std::string FloatText(float value) {
-    char buffer[48];
-    for (int digits = 6; digits <= 9; ++digits) {
-        std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(value));
-        if (std::strtof(buffer, nullptr) == value) break;
-    }
-    std::string text = buffer;
-    if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) text += ".0";
-    return text;
-}
-
 void ListEvent(std::string& out, const LrdImage& image, const LrdKey& key) {
     LrdEvent event;
     if (!LrdReadEvent(image, key.eventOffset, &event)) throw Error("an event outside the file");
-    Print(out, " event %" PRIu32, event.type);
-    if (event.paramSize != 4u * static_cast<uint32_t>(event.paramCount)) Print(out, " size %" PRIu32, event.paramSize);
+    TextPrint(out, " event %" PRIu32, event.type);
+    if (event.paramSize != 4u * static_cast<uint32_t>(event.paramCount)) TextPrint(out, " size %" PRIu32, event.paramSize);
     if (event.paramCount == 0) return;
     out += " params";
     const uint32_t floats = FloatWords(event.type);
@@ -210,16 +125,16 @@ void ListEvent(std::string& out, const LrdImage& image, const LrdKey& key) {
         if (floats >> i & 1u)
             out += " " + FloatText(LrdEventFloat(event, i));
         else
-            Print(out, " %" PRId32, LrdEventInt(event, i));
+            TextPrint(out, " %" PRId32, LrdEventInt(event, i));
     }
 }
 
 void ListKey(std::string& out, const LrdImage& image, const LrdKey& key, bool eventTrack) {
-    Print(out, "key %" PRId32, key.frame);
+    TextPrint(out, "key %" PRId32, key.frame);
     for (float value : key.values) out += " " + FloatText(value);
     if (key.flags & kLrdKeyCurve) out += " curve";
     if (key.flags & kLrdKeyStep) out += " step";
-    if (const uint32_t rest = key.flags & ~(kLrdKeyCurve | kLrdKeyStep)) Print(out, " flags 0x%" PRIx32, rest);
+    if (const uint32_t rest = key.flags & ~(kLrdKeyCurve | kLrdKeyStep)) TextPrint(out, " flags 0x%" PRIx32, rest);
     if (eventTrack) ListEvent(out, image, key);
     out += "\n";
 }
@@ -229,12 +144,7 @@ void ListKey(std::string& out, const LrdImage& image, const LrdKey& key, bool ev
 File Parse(std::string_view text) {
     File file;
     Track* track = nullptr;
-    int number = 0;
-    for (size_t at = 0; at <= text.size();) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        LineParser line(text.substr(at, end - at), ++number);
-        at = end + 1;
-        if (line.Empty()) continue;
+    ForEachTextLine<Error>(text, [&](LineParser& line) {
         const std::string record = line.Word("record");
         if (record == "design") {
             file.designWidth = line.Float("design width");
@@ -257,7 +167,7 @@ File Parse(std::string_view text) {
             line.Fail("unknown record: " + record);
         }
         if (!line.AtEnd()) line.Fail("unexpected " + line.Peek());
-    }
+    });
     return file;
 }
 
@@ -273,11 +183,11 @@ std::string List(const uint8_t* data, size_t size) {
     for (int32_t a = 0; a < animations; ++a) {
         LrdAnimation animation;
         LrdReadAnimation(image, a, &animation);
-        Print(out, "animation %s kind %" PRId32 " flags 0x%" PRIx32 " priority %" PRId32 " layer %" PRId32 "\n",
+        TextPrint(out, "animation %s kind %" PRId32 " flags 0x%" PRIx32 " priority %" PRId32 " layer %" PRId32 "\n",
               animation.name, animation.kind, animation.flags, animation.priority, animation.layerClass);
         for (int32_t t = 0; t < kLrdTrackCount; ++t) {
             if (animation.trackHeads[t] < 0) continue;
-            Print(out, "track %" PRId32 "\n", t);
+            TextPrint(out, "track %" PRId32 "\n", t);
             LrdKeyWalk walk(image, animation.trackHeads[t]);
             for (LrdKey key; walk.Next(&key);) ListKey(out, image, key, t == kLrdTrackEvents);
         }
@@ -285,7 +195,7 @@ std::string List(const uint8_t* data, size_t size) {
     for (int32_t r = 0; r < resources; ++r) {
         LrdResource resource;
         LrdReadResource(image, r, &resource);
-        Print(out, "resource %s file %s keep %" PRIu32 " kind %" PRIu32 "\n", resource.name, resource.fileName,
+        TextPrint(out, "resource %s file %s keep %" PRIu32 " kind %" PRIu32 "\n", resource.name, resource.fileName,
               resource.keepExtension, resource.kind);
     }
     return out;

@@ -11,8 +11,9 @@
 #include "SystemLayer/highend/zel/ByteReader.h"
 #include "SystemLayer/highend/zel/LrdFile.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/TidFile.h"
 #include "SystemLayer/highend/zel/Stcm2Image.h"
+#include "SystemLayer/highend/zel/TidFile.h"
+#include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
 #include "SystemLayer/highend/zel/stubs/AnimationStub.h"
 #include "SystemLayer/highend/zel/stubs/CueSheetStub.h"
 #include "SystemLayer/highend/zel/stubs/MeshStub.h"
@@ -302,7 +303,13 @@ void* CreatePictureAnimation(const uint8_t* data, uint32_t size, uint32_t, const
     Cl3UploadSetName(upload, "NoName");
     Cl3UploadRecord& record = upload->records[upload->current];
     record.objectSize = size;
-    return CopyData(data, size, record.name);
+    uint8_t* image = CopyData(data, size, record.name);
+    // The library checks the whole image once, here; a damaged one is not uploaded.
+    if (image != nullptr && !MA_AcceptImage(image, size)) {
+        LibFree(image);
+        return nullptr;
+    }
+    return image;
 }
 
 void LinkPictureAnimation(Cl3Upload* upload, Cl3UploadRecord* record, uint32_t, uint32_t) {
@@ -310,13 +317,18 @@ void LinkPictureAnimation(Cl3Upload* upload, Cl3UploadRecord* record, uint32_t, 
     const size_t size = record->objectSize;
     ForEachLink(upload, record, [&](int32_t slot, const Cl3UploadRecord* target) {
         uint64_t at = 0;
-        const uint8_t* entry = MA_GetTextureEntry(image, size, static_cast<uint32_t>(slot));
+        const uint8_t* entry = MA_GetTextureEntry(image, static_cast<uint32_t>(slot));
         if (OffsetInside(image, size, entry, kMaTextureSize, &at))
             PutLinkWord(image, size, at + kMaTextureHandle, target);
     });
 }
 
 void FreeLibraryBlock(Cl3UploadRecord* record) {
+    LibFree(record->object);
+}
+
+void FreePictureAnimation(Cl3UploadRecord* record) {
+    MA_ForgetImage(record->object);
     LibFree(record->object);
 }
 
@@ -329,7 +341,7 @@ const Cl3Handler kHandlers[] = {
     {kCl3TypeTexture, 1, kObjectTexture, "texture", CreateTexture, nullptr, FreeTexture},
     {kCl3TypeCueSheet, 1, kObjectCueSheet, "sound bank", CreateCueSheet, nullptr, FreeCueSheet},
     {kCl3TypePictureAnimation, 5, kObjectPictureAnimation, "picture animation",
-     CreatePictureAnimation, LinkPictureAnimation, FreeLibraryBlock},
+     CreatePictureAnimation, LinkPictureAnimation, FreePictureAnimation},
 };
 
 // --- The upload ----------------------------------------------------------------

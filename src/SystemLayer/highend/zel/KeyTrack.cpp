@@ -319,3 +319,21 @@ int32_t KeyTrackGetVectorB(const KeyTrackSet* set, int32_t track, float* out) {
     TrackRecord record;
     return CopyVector(ReadTrack(set, track, &record) ? record.vectorB : nullptr, out);
 }
+
+uint32_t KeyTrackKeyCount(const KeyTrackSet* set, int32_t clip, int32_t track) {
+    ClipRecord record;
+    EntryRecord entry;
+    if (!ReadClip(set, clip, &record) || !ReadEntry(set, record, track, &entry)) return 0;
+    return entry.keyCount;
+}
+
+bool KeyTrackReadKey(const KeyTrackSet* set, int32_t clip, int32_t track, uint32_t index,
+                     KeyTrackKey* key) {
+    ClipRecord record;
+    EntryRecord entry;
+    if (!ReadClip(set, clip, &record) || !ReadEntry(set, record, track, &entry) ||
+        index >= entry.keyCount)
+        return false;
+    *key = ReadKey(set, entry, index);
+    return true;
+}

@@ -102,6 +102,12 @@ bool KeyTrackEvaluateRaw(const KeyTrackSet* set, int32_t clip, int32_t track, fl
 // has a record) and the answer false.
 bool KeyTrackEvaluate(const KeyTrackSet* set, KeyTrackState* state, int32_t track, float* out,
                       KeyTrackKey* key = nullptr);
+// The keys of a clip's track entry that lie inside the image: 0 for a clip or track
+// without an entry, or an entry whose key table would end outside the image.
+uint32_t KeyTrackKeyCount(const KeyTrackSet* set, int32_t clip, int32_t track);
+// Key index of a clip's track entry; false when index is not below its key count.
+bool KeyTrackReadKey(const KeyTrackSet* set, int32_t clip, int32_t track, uint32_t index,
+                     KeyTrackKey* key);
 // 1 with the track record's first or second vector; -1 with zeros when there is no such track.
 int32_t KeyTrackGetVectorA(const KeyTrackSet* set, int32_t track, float* out);
 int32_t KeyTrackGetVectorB(const KeyTrackSet* set, int32_t track, float* out);

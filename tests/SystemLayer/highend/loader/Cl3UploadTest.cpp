@@ -15,10 +15,12 @@
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/Stcm2Image.h"
+#include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
 #include "SystemLayer/highend/zel/stubs/AnimationStub.h"
 #include "SystemLayer/highend/zel/stubs/CueSheetStub.h"
 #include "SystemLayer/highend/zel/stubs/MeshStub.h"
 #include "SystemLayer/highend/zel/stubs/TextureStub.h"
+#include "ma/MaWriter.h"
 #include "support/Cl3Fixtures.h"
 #include "support/FileServiceFixtures.h"
 #include "support/PackFixtures.h"
@@ -47,6 +49,18 @@ std::vector<uint8_t> Layout(const std::vector<std::string>& names) {
         std::memcpy(data.data() + 64 + i * kTiTextureSize + kTiTextureName, names[i].c_str(),
                     names[i].size());
     return data;
+}
+
+// A picture animation with that many texture records and nothing else.
+std::vector<uint8_t> PictureAnimation(uint32_t textures) {
+    ma::File file;
+    for (uint32_t t = 0; t < textures; ++t) file.textures.push_back({"t" + std::to_string(t), 16, 16});
+    return ma::Build(file);
+}
+
+// Where texture record n's run-time texture lies in such an image.
+size_t MaTextureWord(uint32_t n) {
+    return kMaHeaderSize + n * kMaTextureSize + kMaTextureHandle;
 }
 
 class Cl3UploadTest : public ::testing::Test {
@@ -127,6 +141,27 @@ TEST_F(Cl3UploadTest, TheScriptOutranksTheAnimationAndTheFirstTextureStandsAlone
     EXPECT_EQ(Cl3UploadRelease(nullptr), 1);
 }
 
+// A picture animation enters the library's table with its upload and leaves it with its
+// release; one that the library's check refuses is not uploaded at all.
+TEST_F(Cl3UploadTest, PictureAnimationsAreCheckedWhenUploaded) {
+    std::vector<uint8_t> damaged = PictureAnimation(1);
+    PutWord(&damaged, 20, 9);  // nine textures in the room of one
+    Cl3Upload* upload = Upload(Build({File("face.ma", PictureAnimation(1), {{2, 0}}),
+                                      File("bad.ma", damaged, {{2, 0}}), File("face.tid", Texture())}));
+    void* image = upload->records[0].object;
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(upload->records[1].object, nullptr);
+    EXPECT_EQ(upload->records[1].type, kCl3TypeNone);
+    EXPECT_EQ(upload->main, 0);
+    MaImage accepted{};
+    ASSERT_TRUE(MA_FindImage(image, &accepted));
+    EXPECT_EQ(accepted.size, damaged.size());
+    EXPECT_EQ(ObjectResolve(testcl3::Word(static_cast<uint8_t*>(image) + MaTextureWord(0)), kObjectTexture),
+              upload->records[2].object);
+    Cl3UploadRelease(upload);
+    EXPECT_FALSE(MA_FindImage(image, &accepted));
+}
+
 TEST_F(Cl3UploadTest, BigEndianImagesAreConvertedButNeverUploaded) {
     const std::vector<cl3::File> files = {
         File("scene.stcm2", testcl3::Script(), {{1, 0}, {1, -1}}), File("bg.tid", Texture())};
@@ -186,7 +221,6 @@ TEST_F(Cl3UploadTest, LayoutTexturesLinkByNameInVersionFour) {
 // and the frame animation are written by their own writers and read back through
 // their own readers.
 TEST_F(Cl3UploadTest, LinksFillTheirSlotsWithIdsAndIgnoreOutOfRangeOnes) {
-    StubSetMaTextureTable(16, 2);
     std::vector<uint8_t> mesh = Magic("ZKN2", 600);
     PutWord(&mesh, kZkn2MeshCountOffset, 2);
     // The animation's resource section counts one record of the two written, so slot
@@ -196,7 +230,7 @@ TEST_F(Cl3UploadTest, LinksFillTheirSlotsWithIdsAndIgnoreOutOfRangeOnes) {
     const std::vector<uint8_t> script = testcl3::Script(2);
     std::vector<uint8_t> image = Build({
         File("tex.tid", Texture()),
-        File("anim.ma", Magic("MA", 16 + 2 * kMaTextureSize), {{0, 0}, {0, 5}, {0, 1}}),
+        File("anim.ma", PictureAnimation(2), {{0, 0}, {0, 5}, {0, 1}}),
         File("fx.lrd", lumenreel, {{0, 0}, {0, 1}}),
         File("scene.stcm2", script, {{0, -1}, {0, 1}, {0, 2}}),
         File("m.zkn", mesh, {{0, 0}, {3, 1}, {0, 7}}),
@@ -211,10 +245,10 @@ TEST_F(Cl3UploadTest, LinksFillTheirSlotsWithIdsAndIgnoreOutOfRangeOnes) {
     auto at = [&](uint32_t record, size_t offset) {
         return Word(static_cast<uint8_t*>(upload->records[record].object) + offset);
     };
-    const uint32_t id = at(1, 16 + kMaTextureHandle);
+    const uint32_t id = at(1, MaTextureWord(0));
     EXPECT_EQ(ObjectResolve(id, kObjectTexture), texture);
     EXPECT_EQ(ObjectResolve(id, kObjectMesh), nullptr);  // ids keep their kind
-    EXPECT_EQ(at(1, 16 + kMaTextureSize + kMaTextureHandle), kObjectNoId);
+    EXPECT_EQ(at(1, MaTextureWord(1)), kObjectNoId);
 
     // The animation's one resource holds the id; slot 1 (past the count) wrote nothing.
     const size_t lrdImage = (sizeof(LR_FileWork) + 15) & ~size_t{15};
@@ -344,11 +378,10 @@ TEST_F(Cl3UploadTest, DamagedContainersAreRefusedWhole) {
 // byte orders: truncations, flipped bytes in the header, the tables and the
 // entries, and random bytes; none may crash, overrun or leak.
 TEST_F(Cl3UploadTest, DamagedCopiesNeverCrash) {
-    StubSetMaTextureTable(16, 2);
     std::vector<cl3::File> files = {
         File("scene.stcm2", testcl3::Script(2), {{1, 0}, {4, 1}}),
         File("bg.tid", Texture()),
-        File("anim.ma", Magic("MA", 16 + 2 * kMaTextureSize), {{1, 1}}),
+        File("anim.ma", PictureAnimation(2), {{1, 1}}),
         File("fx.lrd", testcl3::Lumenreel({"bg"}), {{1, 0}}),
         File("ui.tib", Layout({"bg.tid"}), {{1, 0}}),
         File("se.acb", Magic("", 32)),
@@ -387,7 +420,7 @@ protected:
         Cl3UploadTest::SetUp();
         testpack::WritePack(folder_ / "CHARA",
                             {{"face.cl3", Build({File("face.tid", Texture()),
-                                                 File("face.ma", Magic("MA", 32))})},
+                                                 File("face.ma", PictureAnimation(1))})},
                              {"broken.cl3", Magic("CL3L", 40)}});
         ASSERT_TRUE(testfso::StartFileService());
         ASSERT_TRUE(fsoEntryArchive(2, (folder_ / "CHARA.cpk").c_str(), 0, 0, 0));

@@ -7,11 +7,6 @@ LrpSystem* gLumenreelSystem = nullptr;
 
 namespace {
 
-struct Table {
-    uint32_t offset;
-    uint32_t count;
-};
-Table gMaTextures = {};
 uint32_t gTiTextureTable = 0;
 
 }  // namespace
@@ -29,21 +24,10 @@ const uint8_t* TI_GetTextureTable(const uint8_t* image, size_t size) {
                                                                         : nullptr;
 }
 
-const uint8_t* MA_GetTextureEntry(const uint8_t* image, size_t size, uint32_t n) {
-    if (n >= gMaTextures.count) return nullptr;
-    const uint64_t at = gMaTextures.offset + uint64_t{n} * kMaTextureSize;
-    return RangeFits(at, kMaTextureSize, size) ? image + at : nullptr;
-}
-
 void StubSetTiTextureTable(uint32_t offset) {
     gTiTextureTable = offset;
 }
 
-void StubSetMaTextureTable(uint32_t offset, uint32_t count) {
-    gMaTextures = {offset, count};
-}
-
 void StubResetAnimationTables() {
-    gMaTextures = {};
     gTiTextureTable = 0;
 }

@@ -1,7 +1,7 @@
 // Stand-in for what the container upload still needs of the animation libraries
 // until they land: the frame-animation file work and its set-up, and the texture
-// tables of layout (TIB/TIL) and picture-animation (MA) images. The set-up is
-// recorded. Tests place the two texture tables where they like.
+// table of layout (TIB/TIL) images. The set-up is recorded. Tests place the texture
+// table where they like.
 #pragma once
 
 #include <cstddef>
@@ -23,18 +23,13 @@ constexpr size_t kTiTextureName = 512;
 constexpr size_t kTiTextureNameSize = 140;
 constexpr size_t kTiTextureHandle = 652;
 constexpr size_t kTiTextureCount = 20;  // the layout image's word with the count
-constexpr size_t kMaTextureSize = 780;
-constexpr size_t kMaTextureHandle = 648;
 
 void LumenreelInitFileWork(LrpSystem* system, LR_FileWork* work, uint8_t* image, size_t size,
                            uint32_t group);
 // The layout's texture table (780-byte entries, the count in its word at byte 20),
 // or null outside the image.
 const uint8_t* TI_GetTextureTable(const uint8_t* image, size_t size);
-// The n-th 780-byte texture entry of a picture animation, or null past the count.
-const uint8_t* MA_GetTextureEntry(const uint8_t* image, size_t size, uint32_t n);
 
 // Test helpers: where the tables stand in every image of their kind.
 void StubSetTiTextureTable(uint32_t offset);
-void StubSetMaTextureTable(uint32_t offset, uint32_t count);
 void StubResetAnimationTables();
