@@ -12,15 +12,16 @@
 #include "ApplicationLayer/Win32/CloudStorage.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "ApplicationLayer/Win32/ThreadFactory.h"
 #include "save/SaveWriter.h"
 #include "support/FakeRemoteStorage.h"
 
 // size bytes of a recognisable image.
 inline std::vector<uint8_t> SaveTestImage(size_t size, uint8_t seed) {
     std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(seed + i * 7);
     return bytes;
 }
 

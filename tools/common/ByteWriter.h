@@ -83,11 +83,13 @@ public:
 
 private:
     ByteWriter& little(uint64_t value, unsigned width) {
-        for (unsigned i = 0; i < width; ++i) bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        for (unsigned i = 0; i < width; ++i)
+            bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
         return *this;
     }
     ByteWriter& big(uint64_t value, unsigned width) {
-        for (unsigned i = width; i-- > 0;) bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        for (unsigned i = width; i-- > 0;)
+            bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
         return *this;
     }
     void check(size_t offset, size_t length) const {

@@ -11,10 +11,14 @@ namespace {
 
 const char* Folder(int32_t language) {
     switch (language) {
-        case 0: return "SaveData/JP/";
-        case 1: return "SaveData/NA/";
-        case 4: return "SaveData/CN/";
-        default: return "SaveData/";
+        case 0:
+            return "SaveData/JP/";
+        case 1:
+            return "SaveData/NA/";
+        case 4:
+            return "SaveData/CN/";
+        default:
+            return "SaveData/";
     }
 }
 
@@ -32,7 +36,12 @@ std::vector<uint8_t> Record(const SaveSlotSpec& spec) {
     Text(out, spec.detail, 512);
     Text(out, spec.third, 64);
     out.fill(8);
-    out.u16(spec.year).u16(spec.month).u16(spec.day).u16(spec.hour).u16(spec.minute).u16(spec.second);
+    out.u16(spec.year)
+        .u16(spec.month)
+        .u16(spec.day)
+        .u16(spec.hour)
+        .u16(spec.minute)
+        .u16(spec.second);
     out.u32(spec.milliseconds * 1000);
     out.fill(48);
     return out.take();
@@ -41,7 +50,8 @@ std::vector<uint8_t> Record(const SaveSlotSpec& spec) {
 bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
                std::string* error) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     if (file.good()) return true;
     *error = "cannot write " + path.string();
     return false;

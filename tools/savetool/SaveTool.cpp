@@ -41,7 +41,8 @@ bool ToCp932(const std::string& text, std::string* out) {
     std::vector<char> narrow(text.size() * 2 + 2);
     if (!Utf8ToUtf16(wide.data(), wide.size() * sizeof(char16_t), text.c_str())) return false;
     size_t units = 0;
-    while (wide[units] != 0) ++units;
+    while (wide[units] != 0)
+        ++units;
     if (!Utf16ToSjis(narrow.data(), narrow.size(), wide.data(), units * sizeof(char16_t)))
         return false;
     *out = narrow.data();
@@ -56,7 +57,8 @@ std::string ToUtf8(const char* text) {
     std::vector<char> narrow(length * 3 + 1);
     if (!SjisToUtf16(wide.data(), wide.size() * sizeof(char16_t), text, length)) return text;
     size_t units = 0;
-    while (wide[units] != 0) ++units;
+    while (wide[units] != 0)
+        ++units;
     if (!Utf16ToUtf8(narrow.data(), narrow.size(), wide.data(), units * sizeof(char16_t)))
         return text;
     return narrow.data();
@@ -108,7 +110,8 @@ int Write(int argc, char** argv) {
             spec.version = static_cast<int>(number);
         } else if (option == "--time") {
             unsigned y, mo, d, h, mi, s;
-            if (std::sscanf(value, "%u-%u-%u %u:%u:%u", &y, &mo, &d, &h, &mi, &s) != 6 || y > 65535) {
+            if (std::sscanf(value, "%u-%u-%u %u:%u:%u", &y, &mo, &d, &h, &mi, &s) != 6 ||
+                y > 65535) {
                 std::fprintf(stderr, "savetool: a time reads \"YYYY-MM-DD hh:mm:ss\"\n");
                 return 2;
             }
@@ -149,8 +152,8 @@ bool Report(const std::filesystem::path& slotFile, const std::string& shown) {
         return false;
     }
     SlotRecord record;
-    const SlotCheck check = SlotHeaderCheck(header.data(), header.size(), data.data(), data.size(),
-                                            &record);
+    const SlotCheck check =
+        SlotHeaderCheck(header.data(), header.size(), data.data(), data.size(), &record);
     if (check != SlotCheck::kValid) {
         std::printf("%s  damaged (%s)\n", shown.c_str(), SlotCheckName(check));
         return false;
@@ -181,7 +184,8 @@ int List(int argc, char** argv) {
     }
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-    for (const std::string& pair : pairs) Report(root / pair, pair.substr(0, pair.size() - 4));
+    for (const std::string& pair : pairs)
+        Report(root / pair, pair.substr(0, pair.size() - 4));
     if (pairs.empty()) std::printf("no save slots\n");
     return 0;
 }

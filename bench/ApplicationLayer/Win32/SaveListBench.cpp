@@ -15,9 +15,9 @@
 #include "ApplicationLayer/Win32/Md5.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "ApplicationLayer/Win32/ThreadFactory.h"
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "platform/steam/SteamApi.h"
 #include "save/SaveWriter.h"
 
@@ -28,8 +28,14 @@ constexpr size_t kSystemSize = 797572;
 
 std::vector<uint8_t> gGameImage(kImageSize), gSystemImage(kSystemSize);
 const SlSaveImages kImages = {
-    [](uint32_t* size) { *size = kImageSize; return gGameImage.data(); },
-    [](uint32_t* size) { *size = kSystemSize; return gSystemImage.data(); },
+    [](uint32_t* size) {
+        *size = kImageSize;
+        return gGameImage.data();
+    },
+    [](uint32_t* size) {
+        *size = kSystemSize;
+        return gSystemImage.data();
+    },
     [](const void*, size_t size) { return size == kImageSize; },
     [](const void*, size_t size) { return size == kSystemSize; },
     []() -> uint32_t { return 50; },
@@ -39,7 +45,8 @@ const SlSaveImages kImages = {
 
 std::vector<uint8_t> Image(uint8_t seed) {
     std::vector<uint8_t> bytes(kImageSize);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(seed * 31 + i * 7);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(seed * 31 + i * 7);
     return bytes;
 }
 
@@ -130,13 +137,15 @@ void ReadPair(const char* name) {
 
 void BM_BootSystemDataRead(benchmark::State& state) {
     TheCloud();
-    for (auto _ : state) benchmark::DoNotOptimize(SlSystemDataRead());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SlSystemDataRead());
 }
 BENCHMARK(BM_BootSystemDataRead)->Unit(benchmark::kMillisecond);
 
 void BM_PlainReadOfTheSystemData(benchmark::State& state) {
     TheCloud();
-    for (auto _ : state) ReadPair("SaveData/CN/systemData_0000.sav");
+    for (auto _ : state)
+        ReadPair("SaveData/CN/systemData_0000.sav");
 }
 BENCHMARK(BM_PlainReadOfTheSystemData)->Unit(benchmark::kMillisecond);
 
@@ -144,7 +153,8 @@ void BM_LoadNewestGameData(benchmark::State& state) {
     TheCloud();
     for (auto _ : state) {
         SlLoadNewestGameData();
-        while (SaveDataUtilityDirect()->IsBusy()) usleep(20);
+        while (SaveDataUtilityDirect()->IsBusy())
+            usleep(20);
     }
 }
 BENCHMARK(BM_LoadNewestGameData)->Unit(benchmark::kMillisecond);
@@ -170,7 +180,8 @@ void BM_OneWholeSave(benchmark::State& state) {
     IWinSaveDataUtility* utility = SaveDataUtilityDirect();
     for (auto _ : state) {
         utility->Save(&param, static_cast<int32_t>(image.size()), image.data());
-        while (utility->IsBusy()) usleep(20);
+        while (utility->IsBusy())
+            usleep(20);
     }
 }
 BENCHMARK(BM_OneWholeSave)->Unit(benchmark::kMicrosecond);

@@ -226,8 +226,7 @@ int32_t CreateAchievementManager(uintptr_t, uintptr_t) {
     auto* manager = new (memory) ISteamAchievement();
     std::fill(std::begin(manager->ring), std::end(manager->ring), kEmptyEntry);
     manager->event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (manager->event == nullptr ||
-        !AddSystemCallback(kReadyCallbackName, ReadyCallback, 0) ||
+    if (manager->event == nullptr || !AddSystemCallback(kReadyCallbackName, ReadyCallback, 0) ||
         !stmKernelCreateThread(&manager->thread, "TrophyUnlockThread", UnlockThread,
                                kUnlockThreadStack, kKernelPriorityNormal)) {
         DestroyManager(manager);

@@ -3,23 +3,23 @@
 #include <pthread.h>
 
 #include <condition_variable>
-#include <iterator>
-#include <map>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <new>
 #include <vector>
 
 #include "ApplicationLayer/Win32/CloudStorage.h"
+#include "ApplicationLayer/Win32/Cp932Convert.h"
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "ApplicationLayer/Win32/LkFs.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "ApplicationLayer/Win32/ThreadFactory.h"
-#include "ApplicationLayer/Win32/Cp932Convert.h"
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/Format.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
@@ -167,8 +167,7 @@ int32_t VerifySlot(const char* prefix, int32_t slot, int32_t language, SlotRecor
     // A save cut short after its side pair was complete: commit the side pair.
     SlotPair side = ReadPair(names.slotSide, names.dataSide, record);
     if (!side.missing && side.check == SlotCheck::kValid &&
-        WritePair(names.slot, names.data, side.header.data(), side.data.data(),
-                  side.data.size())) {
+        WritePair(names.slot, names.data, side.header.data(), side.data.data(), side.data.size())) {
         RemoveSide(names);
         if (failed != nullptr) *failed = SlotCheck::kValid;
         if (validHeader != nullptr) *validHeader = std::move(side.header);
@@ -284,7 +283,8 @@ void ReapWorkers(bool all) {
             }
         }
     }
-    for (uint32_t id : ended) stmKernelWaitThreadEnd(&id);
+    for (uint32_t id : ended)
+        stmKernelWaitThreadEnd(&id);
 }
 
 // Holds the utility lock for one request's turn.
@@ -345,19 +345,26 @@ bool StartWorker(SaveRequest* request) {
 
 const char* WorkerName(int32_t kind) {
     switch (kind) {
-        case kSaveRequestSave: return "SaveDataWorkingThread_Save";
-        case kSaveRequestLoad: return "SaveDataWorkingThread_Load";
-        case kSaveRequestDelete: return "SaveDataWorkingThread_Delete";
-        default: return "SaveDataWorkingThread_Exist";
+        case kSaveRequestSave:
+            return "SaveDataWorkingThread_Save";
+        case kSaveRequestLoad:
+            return "SaveDataWorkingThread_Load";
+        case kSaveRequestDelete:
+            return "SaveDataWorkingThread_Delete";
+        default:
+            return "SaveDataWorkingThread_Exist";
     }
 }
 
 // The failure code of a request kind whose worker could not start in the dialog.
 int32_t DialogFailure(int32_t kind) {
     switch (kind) {
-        case kSaveRequestSave: return kSaveResultWriteFailed;
-        case kSaveRequestLoad: return kSaveResultNothingRead;
-        default: return kSaveResultDeleteFailed;
+        case kSaveRequestSave:
+            return kSaveResultWriteFailed;
+        case kSaveRequestLoad:
+            return kSaveResultNothingRead;
+        default:
+            return kSaveResultDeleteFailed;
     }
 }
 
@@ -366,10 +373,18 @@ int32_t DialogFailure(int32_t kind) {
 void SaveRequest::Run() {
     TicketTurn turn(ticket);
     switch (kind) {
-        case kSaveRequestSave: RunSave(); break;
-        case kSaveRequestLoad: RunLoad(); break;
-        case kSaveRequestDelete: RunDelete(); break;
-        default: RunExist(); break;
+        case kSaveRequestSave:
+            RunSave();
+            break;
+        case kSaveRequestLoad:
+            RunLoad();
+            break;
+        case kSaveRequestDelete:
+            RunDelete();
+            break;
+        default:
+            RunExist();
+            break;
     }
 }
 
@@ -388,8 +403,10 @@ int32_t SaveRequest::RunSave() {
     SlotCheck failed = SlotCheck::kValid;
     std::vector<uint8_t> oldHeader;
     if (VerifySlot(prefix, slot, language, nullptr, &failed, &oldHeader) == kSlotDamaged) {
-        const bool kept = KeepDamagedCopy(names.slot, failed) && KeepDamagedCopy(names.data, failed);
-        const bool deleted = kept && (!CloudExistsNamed(names.slot) || CloudDeleteNamed(names.slot)) &&
+        const bool kept =
+            KeepDamagedCopy(names.slot, failed) && KeepDamagedCopy(names.data, failed);
+        const bool deleted = kept &&
+                             (!CloudExistsNamed(names.slot) || CloudDeleteNamed(names.slot)) &&
                              (!CloudExistsNamed(names.data) || CloudDeleteNamed(names.data));
         if (!deleted) {
             End(kSaveResultDeleteFailed, 0, kSaveStateFinished);
@@ -500,10 +517,14 @@ int32_t SaveRequest::RunExist() {
 
 const char* SaveFolderForLanguage(int32_t language) {
     switch (language) {
-        case 0: return "SaveData/JP/";
-        case 1: return "SaveData/NA/";
-        case 4: return "SaveData/CN/";
-        default: return "SaveData/";
+        case 0:
+            return "SaveData/JP/";
+        case 1:
+            return "SaveData/NA/";
+        case 4:
+            return "SaveData/CN/";
+        default:
+            return "SaveData/";
     }
 }
 

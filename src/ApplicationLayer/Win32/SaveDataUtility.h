@@ -31,11 +31,13 @@ constexpr int32_t kSaveStateFinished = 4;  // finished or failed
 
 // Result codes. A load that read another byte count than asked gives that count.
 constexpr int32_t kSaveResultOk = 0;
-constexpr int32_t kSaveResultMissing = -1;                                   // load: no data file
-constexpr int32_t kSaveResultDeleteFailed = static_cast<int32_t>(0x80100641);  // delete or damaged-slot removal
-constexpr int32_t kSaveResultWriteFailed = static_cast<int32_t>(0x80100643);   // extra: data size + 884
-constexpr int32_t kSaveResultNoSuchFile = static_cast<int32_t>(0x80010002);    // exist: no data file
-constexpr int32_t kSaveResultNothingRead = static_cast<int32_t>(0x80010009);   // load: no byte read
+constexpr int32_t kSaveResultMissing = -1;  // load: no data file
+constexpr int32_t kSaveResultDeleteFailed =
+    static_cast<int32_t>(0x80100641);  // delete or damaged-slot removal
+constexpr int32_t kSaveResultWriteFailed =
+    static_cast<int32_t>(0x80100643);  // extra: data size + 884
+constexpr int32_t kSaveResultNoSuchFile = static_cast<int32_t>(0x80010002);   // exist: no data file
+constexpr int32_t kSaveResultNothingRead = static_cast<int32_t>(0x80010009);  // load: no byte read
 // Load: the slot file is missing or does not match the data, so nothing was copied.
 constexpr int32_t kSaveResultDamaged = static_cast<int32_t>(0x80100645);
 

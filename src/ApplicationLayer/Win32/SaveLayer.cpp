@@ -8,9 +8,9 @@
 #include <new>
 #include <vector>
 
-#include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
@@ -41,7 +41,6 @@ bool AcceptImage(bool system, const std::vector<uint8_t>& bytes) {
     return system ? gImages->acceptSystemData(bytes.data(), bytes.size())
                   : gImages->acceptGameData(bytes.data(), bytes.size());
 }
-
 
 constexpr const char* kIconPath = "host0:/data/saveicon/icon_empty.png";
 constexpr const char* kRecordPrefix = "TEST";
@@ -510,7 +509,9 @@ Task* CreateSaveTask(Task* parent, const char* name, int32_t kind, TaskCallback 
 
 uint64_t SaveTimeKey(const SlotSaveTime& t) {
     return ((((static_cast<uint64_t>(t.year) * 12 + t.month) * 31 + t.day) * 24 + t.hour) * 60 +
-            t.minute) * 60 + t.second;
+            t.minute) *
+               60 +
+           t.second;
 }
 
 }  // namespace
@@ -610,17 +611,21 @@ int32_t SlSystemDataRead() {
     if (utility == nullptr || !SizeBuffer(&gSystemBuffer, true)) return kSaveResultMissing;
     SaveDataParam param;
     MakeParam(&param, kSystemPrefix, 0, kSystemTitle, kSystemDetail);
-    if (utility->Load(&param, static_cast<int32_t>(gSystemBuffer.size()), gSystemBuffer.data()) != 0)
+    if (utility->Load(&param, static_cast<int32_t>(gSystemBuffer.size()), gSystemBuffer.data()) !=
+        0)
         return kSaveResultMissing;
-    while (!IsLoadWorkerDone()) usleep(200);
-    while (utility->IsBusy()) usleep(50);  // the worker's last words are written
+    while (!IsLoadWorkerDone())
+        usleep(200);
+    while (utility->IsBusy())
+        usleep(50);  // the worker's last words are written
     const int32_t result = utility->GetResult();
     if (result == kSaveResultOk) {
         if (!AcceptImage(true, gSystemBuffer))
             std::fprintf(stderr, "save: %ssystemData_0000.sav is not system data of this game\n",
                          SaveFolderForLanguage(SlGetLanguage()));
     } else if (result == kSaveResultDamaged || result > 0) {
-        std::fprintf(stderr, "save: %ssystemData_0000.sav is damaged; starting with new system data\n",
+        std::fprintf(stderr,
+                     "save: %ssystemData_0000.sav is damaged; starting with new system data\n",
                      SaveFolderForLanguage(SlGetLanguage()));
     }
     return result;
@@ -642,7 +647,8 @@ bool SlLoadNewestGameData() {
     if (best < 0 || utility == nullptr || !SizeBuffer(&gNewestBuffer, false)) return false;
     SaveDataParam param;
     MakeParam(&param, "SaveData", best, kSystemTitle, kNewestDetail);
-    if (utility->Load(&param, static_cast<int32_t>(gNewestBuffer.size()), gNewestBuffer.data()) != 0)
+    if (utility->Load(&param, static_cast<int32_t>(gNewestBuffer.size()), gNewestBuffer.data()) !=
+        0)
         return false;
     gNewestSlot = best;
     return true;

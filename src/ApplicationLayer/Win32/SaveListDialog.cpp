@@ -48,7 +48,9 @@ int32_t gLastChosen = -1;
 // Orders save times: seconds since year 0, counted on a calendar of 31-day months.
 uint64_t SaveTimeKey(const SlotSaveTime& t) {
     return ((((static_cast<uint64_t>(t.year) * 12 + t.month) * 31 + t.day) * 24 + t.hour) * 60 +
-            t.minute) * 60 + t.second;
+            t.minute) *
+               60 +
+           t.second;
 }
 
 // The row of the newest valid slot (the earliest row on a tie), row 0 without one.
@@ -159,10 +161,10 @@ int32_t FloatBits(float value) {
 void confInitParam(ConfParam* param) {
     std::memset(param, 0, sizeof *param);
     confTextParam(param);
-    param->word[16] = 0;                                        // the cancel button does nothing
-    param->word[20] = static_cast<uint32_t>(FloatBits(0.5f));     // dim alpha
-    param->word[21] = 3u | (0u << 16);                          // cursor sound 3, decide sound 0
-    param->word[22] = 2u;                                       // cancel sound 2
+    param->word[16] = 0;                                       // the cancel button does nothing
+    param->word[20] = static_cast<uint32_t>(FloatBits(0.5f));  // dim alpha
+    param->word[21] = 3u | (0u << 16);                         // cursor sound 3, decide sound 0
+    param->word[22] = 2u;                                      // cancel sound 2
 }
 
 void SaveListOpen(bool save, const char* prefix) {

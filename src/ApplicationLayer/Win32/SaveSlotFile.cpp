@@ -13,7 +13,8 @@ void PutU16(uint8_t* at, uint16_t value) {
 }
 
 void PutU32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 // Copies a text into its field, cut so that the field keeps a zero byte.
@@ -47,12 +48,18 @@ void RecordDigest(const uint8_t* record, bool version0, uint8_t out[kMd5DigestSi
 
 const char* SlotCheckName(SlotCheck check) {
     switch (check) {
-        case SlotCheck::kValid: return "valid";
-        case SlotCheck::kBadSize: return "slot file size";
-        case SlotCheck::kBadMagic: return "slot file magic";
-        case SlotCheck::kBadVersion: return "slot file version";
-        case SlotCheck::kRecordDigest: return "record digest";
-        case SlotCheck::kDataDigest: return "data digest";
+        case SlotCheck::kValid:
+            return "valid";
+        case SlotCheck::kBadSize:
+            return "slot file size";
+        case SlotCheck::kBadMagic:
+            return "slot file magic";
+        case SlotCheck::kBadVersion:
+            return "slot file version";
+        case SlotCheck::kRecordDigest:
+            return "record digest";
+        case SlotCheck::kDataDigest:
+            return "data digest";
     }
     return "unknown";
 }
@@ -65,7 +72,8 @@ void SlotRecordEncode(const SlotRecord& record, uint8_t out[kSlotRecordSize]) {
     PutText(out + kSlotRecThirdAt, kSlotThirdSize, record.third);
     const SlotSaveTime& t = record.time;
     const uint16_t fields[] = {t.year, t.month, t.day, t.hour, t.minute, t.second};
-    for (size_t i = 0; i < 6; ++i) PutU16(out + kSlotRecTimeAt + 2 * i, fields[i]);
+    for (size_t i = 0; i < 6; ++i)
+        PutU16(out + kSlotRecTimeAt + 2 * i, fields[i]);
     PutU32(out + kSlotRecMillisAt, t.millisecondsX1000);
 }
 

@@ -72,11 +72,11 @@ struct SlotRecord {
 // What a slot file's checks found.
 enum class SlotCheck {
     kValid,
-    kBadSize,          // not 884 bytes
-    kBadMagic,         // no "SAVE"
-    kBadVersion,       // not four ASCII digits
-    kRecordDigest,     // the record digest does not match
-    kDataDigest,       // the data file's digest does not match
+    kBadSize,       // not 884 bytes
+    kBadMagic,      // no "SAVE"
+    kBadVersion,    // not four ASCII digits
+    kRecordDigest,  // the record digest does not match
+    kDataDigest,    // the data file's digest does not match
 };
 
 // A name for diagnostics ("record digest", "data digest"...).

@@ -12,8 +12,8 @@ namespace {
 SclScript* gStartUpContainer = nullptr;
 
 const SlSaveImages kSaveImages = {
-    advSaveGetGameData,     advSaveGetSystemData,  advSaveAcceptGameData, advSaveAcceptSystemData,
-    advConfigGetBgmVolume,  advConfigGetSeVolume,  advConfigGetMovieVolume,
+    advSaveGetGameData,    advSaveGetSystemData, advSaveAcceptGameData,   advSaveAcceptSystemData,
+    advConfigGetBgmVolume, advConfigGetSeVolume, advConfigGetMovieVolume,
 };
 
 }  // namespace
@@ -21,15 +21,15 @@ const SlSaveImages kSaveImages = {
 void AdvGameInit() {
     StubCall("AdvGameInit");
     const AdvEngineInitParams& p = kAdvGameInitParams;
-    advSaveCreateGameData(p.gameExtraSize, p.gameSwitchCount, p.gameParamCount,
-                          p.systemSwitchCount, p.systemParamCount);
+    advSaveCreateGameData(p.gameExtraSize, p.gameSwitchCount, p.gameParamCount, p.systemSwitchCount,
+                          p.systemParamCount);
     advSaveCreateSystemData(p.systemExtraSize, p.systemTailSize, p.systemSwitchCount,
                             p.systemParamCount, p.readEntryCount);
     advConfigReset();  // the engine's defaults, until a loaded system image replaces them
     SlSetSaveImages(&kSaveImages);
     if (gStartUpContainer == nullptr)
-        gStartUpContainer = sclLoadScript(kNovelStoryVolume, kNovelStartUpContainer, 2,
-                                          kSclLoadInlineUpload);
+        gStartUpContainer =
+            sclLoadScript(kNovelStoryVolume, kNovelStartUpContainer, 2, kSclLoadInlineUpload);
 }
 
 SclScript* AdvStartUpContainer() {

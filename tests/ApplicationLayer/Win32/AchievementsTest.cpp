@@ -108,7 +108,8 @@ protected:
 TEST_F(AchievementsTest, RefusesIdsOutsideTheTableAndWithoutAManager) {
     EXPECT_EQ(TrophyUnlock(3), -1);
     Start();
-    for (int32_t id : {-1, 36, 1000}) EXPECT_EQ(TrophyUnlock(id), -1) << id;
+    for (int32_t id : {-1, 36, 1000})
+        EXPECT_EQ(TrophyUnlock(id), -1) << id;
     EXPECT_EQ(CreateAchievementManager(0, 0), 0);  // one manager
 }
 
@@ -118,9 +119,9 @@ TEST_F(AchievementsTest, OneUnlockCallsTheStorefrontInOrder) {
     EXPECT_EQ(SteamAchievements()->Record(7).displayName, std::string(127, 'N'));
     ASSERT_EQ(TrophyUnlock(7), 0);
     ASSERT_TRUE(Frames([&] { return stats.Calls().size() >= 4; }));
-    EXPECT_EQ(stats.Calls(), (std::vector<std::string>{"RequestCurrentStats",
-                                                      "SetAchievement ACHIEVEMENT_007",
-                                                      "StoreStats", "RequestCurrentStats"}));
+    EXPECT_EQ(stats.Calls(),
+              (std::vector<std::string>{"RequestCurrentStats", "SetAchievement ACHIEVEMENT_007",
+                                        "StoreStats", "RequestCurrentStats"}));
 }
 
 TEST_F(AchievementsTest, AFailingStoreEndsTheUnlock) {
@@ -131,11 +132,9 @@ TEST_F(AchievementsTest, AFailingStoreEndsTheUnlock) {
     ASSERT_EQ(TrophyUnlock(3), 0);
     ASSERT_TRUE(Frames([&] { return stats.Saw("SetAchievement ACHIEVEMENT_003"); }));
     AchievementsStop();
-    EXPECT_EQ(stats.Calls(), (std::vector<std::string>{"RequestCurrentStats",
-                                                      "SetAchievement ACHIEVEMENT_002",
-                                                      "StoreStats",
-                                                      "SetAchievement ACHIEVEMENT_003",
-                                                      "StoreStats"}));
+    EXPECT_EQ(stats.Calls(), (std::vector<std::string>{
+                                 "RequestCurrentStats", "SetAchievement ACHIEVEMENT_002",
+                                 "StoreStats", "SetAchievement ACHIEVEMENT_003", "StoreStats"}));
 }
 
 TEST_F(AchievementsTest, AnEarlyUnlockWaitsForTheStatisticsThenIsStored) {
@@ -176,7 +175,8 @@ TEST_F(AchievementsTest, QueuesSixtyFourWaitingIdsAndRefusesTheNext) {
     stats.silent = true;  // the thread now waits out its bounds on the first id
     ASSERT_EQ(TrophyUnlock(1), 0);
     ASSERT_TRUE(Frames([&] { return stats.Saw("SetAchievement ACHIEVEMENT_001"); }));
-    for (int i = 0; i < kAchievementRingSize; ++i) EXPECT_EQ(TrophyUnlock(i % 30 + 2), 0) << i;
+    for (int i = 0; i < kAchievementRingSize; ++i)
+        EXPECT_EQ(TrophyUnlock(i % 30 + 2), 0) << i;
     EXPECT_EQ(TrophyUnlock(2), -1);
 }
 

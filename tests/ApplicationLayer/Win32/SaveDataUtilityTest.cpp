@@ -75,19 +75,20 @@ protected:
 
     // Waits for the utility's workers (they run on threads of their own).
     void WaitIdle() {
-        for (int i = 0; i < 10000 && utility->IsBusy(); ++i) usleep(500);
+        for (int i = 0; i < 10000 && utility->IsBusy(); ++i)
+            usleep(500);
         ASSERT_FALSE(utility->IsBusy());
     }
     int32_t SaveNow(const char* prefix, int32_t slot, const std::vector<uint8_t>& data) {
         SaveDataParam param;
-    FillParam(&param, prefix, slot);
+        FillParam(&param, prefix, slot);
         EXPECT_EQ(utility->Save(&param, static_cast<int32_t>(data.size()), data.data()), 0);
         WaitIdle();
         return utility->GetResult();
     }
     int32_t LoadNow(const char* prefix, int32_t slot, std::vector<uint8_t>* buffer) {
         SaveDataParam param;
-    FillParam(&param, prefix, slot);
+        FillParam(&param, prefix, slot);
         EXPECT_EQ(utility->Load(&param, static_cast<int32_t>(buffer->size()), buffer->data()), 0);
         WaitIdle();
         return utility->GetResult();
@@ -177,7 +178,7 @@ TEST_F(SaveUtilityTest, LoadsOnlyVerifiedImagesOfTheSizeAsked) {
         SetLoadWorkerDone();
         buffer.assign(64, 0xEE);
         SaveDataParam param;
-    FillParam(&param, "SaveData", 3);
+        FillParam(&param, "SaveData", 3);
         ASSERT_EQ(utility->Load(&param, 64, buffer.data()), 0);
         WaitIdle();
         EXPECT_EQ(utility->GetResult(), c.result) << c.what;
@@ -200,7 +201,8 @@ TEST_F(SaveUtilityTest, LoadClearsTheDoneFlagOnlyWhenItStarts) {
     // A worker that waits for its turn shows the flag cleared until it ends.
     std::atomic<bool> release{false};
     storage.beforeWrite = [&](const char*) {
-        while (!release.load()) usleep(200);
+        while (!release.load())
+            usleep(200);
     };
     const std::vector<uint8_t> image = Image(16, 4);
     SaveDataParam save;
@@ -226,7 +228,7 @@ TEST_F(SaveUtilityTest, RefusesRequestsWithoutWhatTheyNeed) {
     EXPECT_EQ(utility->Save(&noText, 16, image.data()), -1);
     for (int32_t slot : {-1, 10000}) {
         SaveDataParam bad;
-    FillParam(&bad, "SaveData", slot);
+        FillParam(&bad, "SaveData", slot);
         EXPECT_EQ(utility->Save(&bad, 16, image.data()), -1) << slot;
         EXPECT_EQ(utility->Exist(&bad), -1) << slot;
         EXPECT_EQ(utility->Delete(&bad), -1) << slot;
@@ -301,7 +303,8 @@ TEST_F(SaveUtilityTest, ACommitCutBetweenTheTwoFilesIsFinishedFromTheSidePair) {
     File(std::string(kData3) + ".new") = File(kData3);
     File(kData3) = oldData;
     std::vector<uint8_t> buffer(200);
-    ASSERT_EQ(LoadNow("SaveData", 3, &buffer), kSaveResultDamaged);  // the load itself never repairs
+    ASSERT_EQ(LoadNow("SaveData", 3, &buffer),
+              kSaveResultDamaged);  // the load itself never repairs
     ASSERT_EQ(SlotVerify("SaveData", 3, nullptr), kSlotValid);
     EXPECT_FALSE(Has(std::string(kSlot3) + ".new"));
     ASSERT_EQ(LoadNow("SaveData", 3, &buffer), kSaveResultOk);
@@ -343,7 +346,9 @@ TEST_F(SaveUtilityTest, RequestsRunInOrderWithTheirOwnCopies) {
 }
 
 TEST_F(SaveUtilityTest, ShutdownWaitsForASaveInFlight) {
-    storage.beforeWrite = [](const char*) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+    storage.beforeWrite = [](const char*) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
     const std::vector<uint8_t> image = Image(64, 17);
     SaveDataParam param;
     FillParam(&param, "SaveData", 3);
@@ -368,19 +373,27 @@ TEST_F(SaveUtilityTest, DamagedSlotFilesAreRefused) {
         std::string slotFile(header.begin(), header.end());
         std::string dataFile(image.begin(), image.end());
         switch (round % 5) {
-            case 0: slotFile.resize(random() % slotFile.size()); break;
-            case 1: slotFile[random() % slotFile.size()] ^= static_cast<char>(1 + random() % 255); break;
-            case 2: slotFile.replace(4, 4, std::to_string(random() % 10000 + 10000).substr(1)); break;
-            case 3: dataFile.resize(random() % (dataFile.size() * 2)); break;
+            case 0:
+                slotFile.resize(random() % slotFile.size());
+                break;
+            case 1:
+                slotFile[random() % slotFile.size()] ^= static_cast<char>(1 + random() % 255);
+                break;
+            case 2:
+                slotFile.replace(4, 4, std::to_string(random() % 10000 + 10000).substr(1));
+                break;
+            case 3:
+                dataFile.resize(random() % (dataFile.size() * 2));
+                break;
             default:
                 slotFile.append(random() % 8 + 1, '\0');
                 dataFile[random() % dataFile.size()] ^= 0x40;
                 break;
         }
         SlotRecord record;
-        const SlotCheck check = SlotHeaderCheck(reinterpret_cast<const uint8_t*>(slotFile.data()),
-                                                slotFile.size(), dataFile.data(), dataFile.size(),
-                                                &record);
+        const SlotCheck check =
+            SlotHeaderCheck(reinterpret_cast<const uint8_t*>(slotFile.data()), slotFile.size(),
+                            dataFile.data(), dataFile.size(), &record);
         if (check == SlotCheck::kValid) {
             EXPECT_LT(std::strlen(record.title), sizeof record.title);
             continue;  // a version change that keeps the digest rules, or a flip in a zero pad
@@ -402,9 +415,15 @@ TEST_F(SaveUtilityTest, DamagedSlotFilesAreRefused) {
 namespace {
 
 int gForeignFrees = 0;
-void* ForeignAlloc(size_t size, const char*) { return std::malloc(size); }
-void* ForeignAligned(size_t size, size_t, const char*) { return std::malloc(size); }
-void ForeignFree(void*) { ++gForeignFrees; }
+void* ForeignAlloc(size_t size, const char*) {
+    return std::malloc(size);
+}
+void* ForeignAligned(size_t size, size_t, const char*) {
+    return std::malloc(size);
+}
+void ForeignFree(void*) {
+    ++gForeignFrees;
+}
 
 // Start-up makes the direct utility before the engine heaps take over the hooks; it
 // goes back to the allocator that made it, not to the one installed since.

@@ -18,13 +18,13 @@
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
-#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "support/FakeInputBackend.h"
-#include "support/TestHeap.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "support/SaveFixture.h"
+#include "support/TestHeap.h"
 
 namespace {
 
@@ -104,7 +104,8 @@ protected:
         StubRecordCalls(true);
     }
     void TearDown() override {
-        for (Task* task : tasks) KillTask(task);
+        for (Task* task : tasks)
+            KillTask(task);
         Frame();
         StubRecordCalls(false);
         SlSetSaveImages(nullptr);
@@ -213,7 +214,8 @@ TEST_F(SaveLayerTest, TheQuestionsAnswersReachTheKeyConfigurationAndMovieResolut
         StubConfSetAnswer(c.answer);
         const BootTrace trace = Boot();
         ASSERT_TRUE(trace.done) << c.answer;
-        EXPECT_EQ(SaveFixture::Has(kSettingsFile), c.keysSaved) << c.answer;  // the bindings were written
+        EXPECT_EQ(SaveFixture::Has(kSettingsFile), c.keysSaved)
+            << c.answer;  // the bindings were written
         EXPECT_TRUE(Has(trace, c.resolution)) << c.answer;
         EXPECT_TRUE(Has(trace, "UtilMovieSaveResolution")) << c.answer;
     }
@@ -258,7 +260,8 @@ TEST_F(SaveLayerTest, AFailingRequestBeforeTheReadShowsMessage27) {
         std::snprintf(param.prefix, sizeof param.prefix, "SaveData");
         param.slot = 9;
         ASSERT_EQ(SaveDataUtilityDirect()->Exist(&param), 0);
-        while (SaveDataUtilityDirect()->IsBusy()) usleep(100);
+        while (SaveDataUtilityDirect()->IsBusy())
+            usleep(100);
         failed = true;
     });
     ASSERT_TRUE(trace.done);
@@ -298,7 +301,8 @@ TEST_F(SaveLayerTest, TheSavedMessageStaysOneSecond) {
             ++frames;
         }
         EXPECT_NEAR(frames, static_cast<int>(rate) + 3, 2) << rate;
-        while (SaveDataUtilityDirect()->IsBusy()) usleep(100);
+        while (SaveDataUtilityDirect()->IsBusy())
+            usleep(100);
     }
     EXPECT_EQ(SlotVerify("systemData", 0, nullptr), kSlotValid);
 }
@@ -370,7 +374,8 @@ TEST_F(SaveLayerTest, TheDialogSaveAnswersDoneCancelledOrFailedAndKeepsItsTexts)
         Task* saved = SlGameDataSave(nullptr, 2, &text);
         RunGameTask(saved, Choose(6, MkPadDecideMask));
         EXPECT_EQ(SlGameDataGetResult(saved), 1) << c.language;
-        while (SaveDataUtilityDirect()->IsBusy()) usleep(100);
+        while (SaveDataUtilityDirect()->IsBusy())
+            usleep(100);
         SlotRecord record;
         ASSERT_EQ(SlotVerify("SaveData", 7, &record), kSlotValid) << c.language;
         EXPECT_STREQ(record.title, "Chapter@1 ");
@@ -396,7 +401,8 @@ TEST_F(SaveLayerTest, ALongTitleIsCutAtACharacterBoundary) {
     std::snprintf(text.title, sizeof text.title, "%s", title.c_str());
     Task* saved = SlGameDataSave(nullptr, 2, &text);
     RunGameTask(saved, Choose(0, MkPadDecideMask));
-    while (SaveDataUtilityDirect()->IsBusy()) usleep(100);
+    while (SaveDataUtilityDirect()->IsBusy())
+        usleep(100);
     SlotRecord record;
     ASSERT_EQ(SlotVerify("SaveData", 1, &record), kSlotValid);
     EXPECT_EQ(std::string(record.title), std::string(124, 'a') + "\x82\xa0 ");
@@ -406,7 +412,8 @@ TEST_F(SaveLayerTest, KillingTheDialogTaskWaitsForItsWorker) {
     std::atomic<bool> writing{false}, release{false};
     storage.beforeWrite = [&](const char*) {
         writing.store(true);
-        while (!release.load()) usleep(200);
+        while (!release.load())
+            usleep(200);
     };
     SaveText text = {};
     Task* saved = SlGameDataSave(nullptr, 2, &text);
@@ -448,7 +455,8 @@ TEST_F(SaveLayerTest, TheNewestGameSaveLoadsTheLowerSlotOnATie) {
     Plant(b, SaveTestImage(kGameSize, 2));
     Plant(older, SaveTestImage(kGameSize, 3));
     ASSERT_TRUE(SlLoadNewestGameData());
-    while (SaveDataUtilityDirect()->IsBusy()) usleep(100);
+    while (SaveDataUtilityDirect()->IsBusy())
+        usleep(100);
     EXPECT_EQ(SlNewestGameDataSlot(), 5);
     uint32_t size = 0;
     const uint8_t* newest = SlNewestGameData(&size);
@@ -471,10 +479,18 @@ TEST_F(SaveLayerTest, DamagedSystemDataAndSlotSetsNeverReachTheImages) {
         storage.files.clear();
         std::string slotFile = goodSlot, dataFile = goodData;
         switch (round % 4) {
-            case 0: slotFile.resize(random() % slotFile.size()); break;
-            case 1: slotFile[random() % slotFile.size()] ^= static_cast<char>(1 + random() % 255); break;
-            case 2: dataFile.resize(random() % dataFile.size()); break;
-            default: dataFile[random() % dataFile.size()] ^= 0x20; break;
+            case 0:
+                slotFile.resize(random() % slotFile.size());
+                break;
+            case 1:
+                slotFile[random() % slotFile.size()] ^= static_cast<char>(1 + random() % 255);
+                break;
+            case 2:
+                dataFile.resize(random() % dataFile.size());
+                break;
+            default:
+                dataFile[random() % dataFile.size()] ^= 0x20;
+                break;
         }
         File(kSystemSlot) = slotFile;
         File(kSystemData) = dataFile;
@@ -499,11 +515,12 @@ TEST_F(SaveLayerTest, DamagedSystemDataAndSlotSetsNeverReachTheImages) {
             spec.year = static_cast<uint16_t>(2020 + slot);
             Plant(spec, SaveTestImage(kGameSize, static_cast<uint8_t>(slot)));
         }
-        std::string& victim = File(round % 2 ? "SaveData/CN/SaveData_0008.sav"
-                                             : "SaveData/CN/SaveData_0008.savslot");
+        std::string& victim =
+            File(round % 2 ? "SaveData/CN/SaveData_0008.sav" : "SaveData/CN/SaveData_0008.savslot");
         victim[random() % victim.size()] ^= 0x01;
         ASSERT_TRUE(SlLoadNewestGameData()) << round;
-        while (SaveDataUtilityDirect()->IsBusy()) usleep(100);
+        while (SaveDataUtilityDirect()->IsBusy())
+            usleep(100);
         EXPECT_EQ(SlNewestGameDataSlot(), 3) << round;  // the damaged newer slot is passed over
     }
 }

@@ -179,13 +179,15 @@ TEST_F(SaveListTest, ConfirmationParametersOfTheDialog) {
     confInitParam(&param);
     ConfParam text = {};
     confTextParam(&text);
-    for (int i = 0; i < 14; ++i) EXPECT_EQ(param.word[i], text.word[i]) << i;
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(param.word[i], text.word[i]) << i;
     float alpha;
     std::memcpy(&alpha, &param.word[20], sizeof alpha);
     EXPECT_EQ(alpha, 0.5f);
     EXPECT_EQ(param.word[21], 3u);
     EXPECT_EQ(param.word[22], 2u);
-    for (int i : {14, 15, 16, 17, 18, 19, 23, 24}) EXPECT_EQ(param.word[i], 0u) << i;
+    for (int i : {14, 15, 16, 17, 18, 19, 23, 24})
+        EXPECT_EQ(param.word[i], 0u) << i;
 }
 
 // Whole dialog runs through the per-frame callback, as the save layer drives them.
@@ -253,8 +255,7 @@ TEST_F(SaveDialogRunTest, ADamagedSlotShowsNoneAndIsKeptWhenSavedOver) {
     const std::string damaged = storage.files[data];
     IWinSaveDataUtility* utility = SaveDataUtilityCreate();
     SaveListOpen(true);
-    EXPECT_EQ(StubWindowComposeRow("SaveList", 1),
-              std::string("#FontPos[0,@]FILE 02   NONE"));
+    EXPECT_EQ(StubWindowComposeRow("SaveList", 1), std::string("#FontPos[0,@]FILE 02   NONE"));
     SaveListClose();
 
     const std::vector<uint8_t> image = Image(64, 2);

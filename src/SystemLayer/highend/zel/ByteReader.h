@@ -121,9 +121,9 @@ public:
         const uint8_t* field = span(fieldSize);
         if (field == nullptr) return {};
         const void* zero = std::memchr(field, 0, static_cast<size_t>(fieldSize));
-        const size_t length = zero == nullptr ? static_cast<size_t>(fieldSize)
-                                              : static_cast<size_t>(
-                                                    static_cast<const uint8_t*>(zero) - field);
+        const size_t length = zero == nullptr
+                                  ? static_cast<size_t>(fieldSize)
+                                  : static_cast<size_t>(static_cast<const uint8_t*>(zero) - field);
         return {reinterpret_cast<const char*>(field), length};
     }
     // A zero-terminated text that must end within the view; the cursor moves past
@@ -177,20 +177,23 @@ private:
         const uint8_t* p = span(width);
         if (p == nullptr) return 0;
         uint64_t value = 0;
-        for (unsigned i = width; i-- > 0;) value = value << 8 | p[i];
+        for (unsigned i = width; i-- > 0;)
+            value = value << 8 | p[i];
         return value;
     }
     uint64_t big(unsigned width) {
         const uint8_t* p = span(width);
         if (p == nullptr) return 0;
         uint64_t value = 0;
-        for (unsigned i = 0; i < width; ++i) value = value << 8 | p[i];
+        for (unsigned i = 0; i < width; ++i)
+            value = value << 8 | p[i];
         return value;
     }
     uint64_t littleAt(uint64_t offset, unsigned width) {
         if (!ok_ || !RangeFits(offset, width, size_)) return failWith(uint64_t{0});
         uint64_t value = 0;
-        for (unsigned i = width; i-- > 0;) value = value << 8 | data_[offset + i];
+        for (unsigned i = width; i-- > 0;)
+            value = value << 8 | data_[offset + i];
         return value;
     }
 

@@ -55,8 +55,12 @@ TEST(ByteReader, RefusesRangesThatDoNotFitWithoutOverflow) {
         uint64_t offset, length;
         bool fits;
     } cases[] = {
-        {0, 16, true},          {16, 0, true},          {15, 2, false},
-        {17, 0, false},         {1, UINT64_MAX, false}, {UINT64_MAX, 1, false},
+        {0, 16, true},
+        {16, 0, true},
+        {15, 2, false},
+        {17, 0, false},
+        {1, UINT64_MAX, false},
+        {UINT64_MAX, 1, false},
         {8, UINT64_MAX - 7, false},
     };
     for (const Case& c : cases) {
