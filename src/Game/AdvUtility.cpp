@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/stubs/ActorModuleStub.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "ApplicationLayer/Win32/stubs/LumenreelLoaderStub.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/VectorMath.h"
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "ApplicationLayer/Win32/stubs/ActorModuleStub.h"
+#include "ApplicationLayer/Win32/stubs/LumenreelLoaderStub.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "Game/GameStarter.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"

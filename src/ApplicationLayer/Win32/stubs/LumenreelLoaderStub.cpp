@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/stubs/ActorModuleStub.h"
+#include "ApplicationLayer/Win32/stubs/LumenreelLoaderStub.h"
 
 #include <cstdlib>
 
