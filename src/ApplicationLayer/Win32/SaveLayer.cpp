@@ -507,13 +507,6 @@ Task* CreateSaveTask(Task* parent, const char* name, int32_t kind, TaskCallback 
     return CreateTask(parent, 0, name, static_cast<uint32_t>(kind), kind, callback, 0);
 }
 
-uint64_t SaveTimeKey(const SlotSaveTime& t) {
-    return ((((static_cast<uint64_t>(t.year) * 12 + t.month) * 31 + t.day) * 24 + t.hour) * 60 +
-            t.minute) *
-               60 +
-           t.second;
-}
-
 }  // namespace
 
 void SlSetSaveImages(const SlSaveImages* images) {
@@ -637,7 +630,7 @@ bool SlLoadNewestGameData() {
     for (int32_t slot = 1; slot <= kGameSlotsShown; ++slot) {
         SlotRecord record;
         if (SlotVerify("SaveData", slot, &record) != kSlotValid) continue;
-        const uint64_t key = SaveTimeKey(record.time);
+        const uint64_t key = SlotSaveTimeKey(record.time);
         if (best < 0 || key > bestKey) {
             best = slot;
             bestKey = key;

@@ -45,14 +45,6 @@ struct SaveList {
 SaveList gList;
 int32_t gLastChosen = -1;
 
-// Orders save times: seconds since year 0, counted on a calendar of 31-day months.
-uint64_t SaveTimeKey(const SlotSaveTime& t) {
-    return ((((static_cast<uint64_t>(t.year) * 12 + t.month) * 31 + t.day) * 24 + t.hour) * 60 +
-            t.minute) *
-               60 +
-           t.second;
-}
-
 // The row of the newest valid slot (the earliest row on a tie), row 0 without one.
 int32_t NewestRow() {
     int32_t best = 0;
@@ -60,7 +52,7 @@ int32_t NewestRow() {
     bool found = false;
     for (int32_t row = 0; row < kSaveListRows; ++row) {
         if (gList.slots[row].status == 0) continue;
-        const uint64_t key = SaveTimeKey(gList.slots[row].record.time);
+        const uint64_t key = SlotSaveTimeKey(gList.slots[row].record.time);
         if (!found || key > bestKey) {
             best = row;
             bestKey = key;

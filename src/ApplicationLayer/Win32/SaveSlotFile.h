@@ -59,6 +59,15 @@ struct SlotSaveTime {
     uint32_t millisecondsX1000;
 };
 
+// Orders save times (the newest slot has the greatest key): seconds since year 0,
+// counted on a calendar of 31-day months, in 64 bits.
+inline uint64_t SlotSaveTimeKey(const SlotSaveTime& t) {
+    return ((((static_cast<uint64_t>(t.year) * 12 + t.month) * 31 + t.day) * 24 + t.hour) * 60 +
+            t.minute) *
+               60 +
+           t.second;
+}
+
 // A slot's record as the game uses it: every text terminated within its field
 // (a field without a zero byte is cut one byte short of its end).
 struct SlotRecord {
