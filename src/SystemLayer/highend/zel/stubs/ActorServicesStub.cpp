@@ -30,8 +30,6 @@ void LumenreelShutdownSystem() {}
 bool MA_InitShaders() { return true; }
 
 
-int32_t TextSystemInit(TextSystem*) { return 1; }
-
 int32_t LumenreelFrameUpdater(int32_t, JointController*, const Matrix44*, JointLayer*) { return kUpdaterKeep; }
 
 const char* GetPlayingAnimationName(JointController* controller) {

@@ -1,8 +1,8 @@
 // Stand-ins for the services that the actor module starts and runs until their modules
 // land: the game speed record with its start-up and per-frame step (which leave the
 // factor at 1.0 and the state "unchanged"; tests set the record's fields directly), the
-// sound emitters and their per-frame walk (no emitters), the frame-animation system,
-// the picture-animation shader sets and the shared text system.
+// sound emitters and their per-frame walk (no emitters), the frame-animation system
+// and the picture-animation shader sets.
 #pragma once
 
 #include <cstdint>
@@ -61,13 +61,6 @@ void LumenreelShutdownSystem();
 
 // The picture-animation shader sets; false at the first missing program or set.
 bool MA_InitShaders();
-
-// The text system that every text object is created for.
-struct TextSystem;
-// The text system the actors share (the text-object stand-in keeps it).
-TextSystem* GetSharedTextSystem();
-// Clears the system and presets its colour slots; answers 1.
-int32_t TextSystemInit(TextSystem* system);
 
 // The frame-animation updater that plays an animation on a joint layer, and what its
 // controller's payload holds of the playback.
