@@ -26,11 +26,16 @@ struct Origin {
 Origin TextGetOrigin(const TextObject* o) {
     switch (o->parameters.align) {
         case kTextAlignRight:
-        case kTextAlignTop: return {o->boxWidth, 0.0f};
-        case kTextAlignCentre: return {o->boxWidth / 2.0f, 0.0f};
-        case kTextAlignBottom: return {o->boxWidth, o->boxHeight};
-        case kTextAlignMiddle: return {o->boxWidth, o->boxHeight / 2.0f};
-        default: return {0.0f, 0.0f};
+        case kTextAlignTop:
+            return {o->boxWidth, 0.0f};
+        case kTextAlignCentre:
+            return {o->boxWidth / 2.0f, 0.0f};
+        case kTextAlignBottom:
+            return {o->boxWidth, o->boxHeight};
+        case kTextAlignMiddle:
+            return {o->boxWidth, o->boxHeight / 2.0f};
+        default:
+            return {0.0f, 0.0f};
     }
 }
 
@@ -59,7 +64,7 @@ bool StepMarquee(TextObject* o, float width, bool countWait) {
 // A quad's corners in object space and what it is drawn with.
 struct Quad {
     float left, top, right, bottom;
-    float slant;             // top corners move right by it, bottom corners left
+    float slant;  // top corners move right by it, bottom corners left
     float topColor[4], bottomColor[4];
     float u0, v0, u1, v1;
     GptTexture* texture;
@@ -89,7 +94,8 @@ bool GlyphQuad(const TextGlyphRecord& r, const float rgba[4], Quad* q) {
     int32_t reference = 0, width = 0;
     if (slot->GetGlyph(r.code, &reference, &width) != 0) return false;
     int32_t x = 0, y = 0, w = 0, h = 0, pageWidth = 0, pageHeight = 0;
-    const int32_t page = slot->GetGlyphInfo(r.code, reference, &x, &y, &w, &h, &pageWidth, &pageHeight);
+    const int32_t page =
+        slot->GetGlyphInfo(r.code, reference, &x, &y, &w, &h, &pageWidth, &pageHeight);
     if (page < 0 || page >= static_cast<int32_t>(kFontPageMax) || pageWidth <= 0 || pageHeight <= 0)
         return false;
     const FontSlot* owner = wndGetFontSlot(r.font->slotNumber);
@@ -118,7 +124,8 @@ void EmitQuad(const Quad& q, const Matrix44* matrix) {
     PrimVertex vertices[4];
     for (int i = 0; i < 4; ++i) {
         float point[4] = {corners[i][0], corners[i][1], 0.0f, 1.0f};
-        if (matrix != nullptr) Matrix44TransformXYZW(point, matrix, corners[i][0], corners[i][1], 0.0f, 1.0f);
+        if (matrix != nullptr)
+            Matrix44TransformXYZW(point, matrix, corners[i][0], corners[i][1], 0.0f, 1.0f);
         const float* color = i < 2 ? q.topColor : q.bottomColor;
         vertices[i] = PrimVertex{point[0], point[1], 0.0f,     1.0f,     color[0],
                                  color[1], color[2], color[3], uv[i][0], uv[i][1]};
@@ -150,7 +157,8 @@ int32_t TextDrawEx(uint32_t flags, TextObject* object, float red, float green, f
     for (int32_t i = 0; i < object->glyphCount; ++i) {
         const TextGlyphRecord& r = records[i];
         if (object->clock < r.startTime - kRevealLead) continue;
-        const float fade = std::min((object->clock - r.startTime + kRevealLead) / kRevealLead, 1.0f);
+        const float fade =
+            std::min((object->clock - r.startTime + kRevealLead) / kRevealLead, 1.0f);
         Quad q{};
         q.left = (r.left * r.scaleX + r.centreX) * object->fitX + origin.x;
         q.right = (r.right * r.scaleX + r.centreX) * object->fitX + origin.x;

@@ -48,12 +48,12 @@ struct TagName {
 
 // Tried in this order after a "#"; the first name that the text begins with wins.
 constexpr TagName kTagNames[] = {
-    {"Scale[", Tag::Scale},    {"ScaleX[", Tag::ScaleX},      {"ScaleY[", Tag::ScaleY},
-    {"Pos[", Tag::Pos},        {"PosX[", Tag::PosX},          {"PosY[", Tag::PosY},
-    {"Type[", Tag::Type},      {"FontType[", Tag::Type},      {"Effect[", Tag::Effect},
-    {"Speed[", Tag::Speed},    {"Color[", Tag::Color},        {"FontColor[", Tag::Color},
-    {"FC[", Tag::Color},       {"Align[", Tag::Align},        {"Ruby[", Tag::Ruby},
-    {"Icon[", Tag::Icon},      {"IT", Tag::Italic},
+    {"Scale[", Tag::Scale}, {"ScaleX[", Tag::ScaleX}, {"ScaleY[", Tag::ScaleY},
+    {"Pos[", Tag::Pos},     {"PosX[", Tag::PosX},     {"PosY[", Tag::PosY},
+    {"Type[", Tag::Type},   {"FontType[", Tag::Type}, {"Effect[", Tag::Effect},
+    {"Speed[", Tag::Speed}, {"Color[", Tag::Color},   {"FontColor[", Tag::Color},
+    {"FC[", Tag::Color},    {"Align[", Tag::Align},   {"Ruby[", Tag::Ruby},
+    {"Icon[", Tag::Icon},   {"IT", Tag::Italic},
 };
 
 // One step of the walk over the string.
@@ -82,7 +82,8 @@ const char* SkipArgument(const char* text) {
 const char* NextToken(const char* p, const FontSlot* slot, bool markup, Token* t) {
     *t = Token{};
     t->start = p;
-    const int32_t result = slot->DecodeChar(reinterpret_cast<const uint8_t*>(p), &t->code, &t->length);
+    const int32_t result =
+        slot->DecodeChar(reinterpret_cast<const uint8_t*>(p), &t->code, &t->length);
     if (result == 1) {
         t->kind = Token::End;
         return p;
@@ -197,8 +198,8 @@ bool TextSelectFont(Layout* l, int32_t n) {
     const int32_t bottom = static_cast<int32_t>(slot->GetBandBottom());
     l->band = bottom != 0 ? static_cast<float>(bottom - static_cast<int32_t>(slot->GetBandTop()))
                           : l->maxWidth;
-    l->sizeScale = (l->flags & kTextFixedScale) != 0 ? 1.0f
-                                                       : static_cast<float>(l->fontSize) / l->lineHeight;
+    l->sizeScale =
+        (l->flags & kTextFixedScale) != 0 ? 1.0f : static_cast<float>(l->fontSize) / l->lineHeight;
     return true;
 }
 
@@ -223,8 +224,9 @@ void TextStartLine(Layout* l) {
     } else {
         l->penX = l->lineStartX;
         if (l->object->lineCount != 0) {
-            const float units = static_cast<float>(
-                l->pitch == kTextPitchSpacingOnly ? l->lineSpacing : l->lineSpacing + l->lineHeight);
+            const float units = static_cast<float>(l->pitch == kTextPitchSpacingOnly
+                                                       ? l->lineSpacing
+                                                       : l->lineSpacing + l->lineHeight);
             l->penY += units * l->sizeScale * l->scaleY * kLineScale;
         }
     }
@@ -237,12 +239,23 @@ void TextEndLine(Layout* l) {
     const float extent = l->lineExtent;
     float dx = 0.0f, dy = 0.0f;
     switch (l->align) {
-        case kTextAlignRight: dx = -extent; break;
-        case kTextAlignCentre: dx = -extent / 2.0f; break;
-        case kTextAlignTop: dx = o->boxWidth; break;
-        case kTextAlignBottom: dx = o->boxWidth, dy = o->boxHeight - extent; break;
-        case kTextAlignMiddle: dx = o->boxWidth, dy = (o->boxHeight - extent) / 2.0f; break;
-        default: break;
+        case kTextAlignRight:
+            dx = -extent;
+            break;
+        case kTextAlignCentre:
+            dx = -extent / 2.0f;
+            break;
+        case kTextAlignTop:
+            dx = o->boxWidth;
+            break;
+        case kTextAlignBottom:
+            dx = o->boxWidth, dy = o->boxHeight - extent;
+            break;
+        case kTextAlignMiddle:
+            dx = o->boxWidth, dy = (o->boxHeight - extent) / 2.0f;
+            break;
+        default:
+            break;
     }
     for (int32_t i = l->lineFirst; i < l->lineFirst + l->lineRecords; ++i) {
         l->records[i].centreX += dx;
@@ -312,7 +325,8 @@ void AddCharacter(Layout* l, uint32_t code, uint32_t length) {
     if (l->slot->GetGlyph(code, &reference, &width) != 0) return;
     TextGlyphRecord* r = TextAddGlyph(l, static_cast<float>(width), l->lineHeight);
     if (r == nullptr) return;
-    r->color = static_cast<uint32_t>(l->color) < kTextColorCount ? static_cast<uint32_t>(l->color) : 0;
+    r->color =
+        static_cast<uint32_t>(l->color) < kTextColorCount ? static_cast<uint32_t>(l->color) : 0;
     r->code = code;
     r->byteLength = length;
 }
@@ -394,14 +408,29 @@ void MovePen(Layout* l, const char* argument, bool x, bool y) {
 bool RunTag(Layout* l, const Token& t) {
     const char* a = t.argument;
     switch (t.tag) {
-        case Tag::Scale: SetScale(l, a, true, true); break;
-        case Tag::ScaleX: SetScale(l, a, true, false); break;
-        case Tag::ScaleY: SetScale(l, a, false, true); break;
-        case Tag::Pos: MovePen(l, a, true, true); break;
-        case Tag::PosX: MovePen(l, a, true, false); break;
-        case Tag::PosY: MovePen(l, a, false, true); break;
-        case Tag::Type: return TextSelectFont(l, wndTextReadInteger(a));
-        case Tag::Effect: l->object->parameters.effect = wndTextReadInteger(a); break;
+        case Tag::Scale:
+            SetScale(l, a, true, true);
+            break;
+        case Tag::ScaleX:
+            SetScale(l, a, true, false);
+            break;
+        case Tag::ScaleY:
+            SetScale(l, a, false, true);
+            break;
+        case Tag::Pos:
+            MovePen(l, a, true, true);
+            break;
+        case Tag::PosX:
+            MovePen(l, a, true, false);
+            break;
+        case Tag::PosY:
+            MovePen(l, a, false, true);
+            break;
+        case Tag::Type:
+            return TextSelectFont(l, wndTextReadInteger(a));
+        case Tag::Effect:
+            l->object->parameters.effect = wndTextReadInteger(a);
+            break;
         case Tag::Speed: {
             const float delay = wndTextReadDecimal(a);
             if (std::isfinite(delay)) l->delay = delay;
@@ -433,7 +462,9 @@ bool RunTag(Layout* l, const Token& t) {
             if (n >= 0) TextAddIcon(l, static_cast<uint32_t>(n));
             break;
         }
-        case Tag::Italic: l->flags ^= kTextItalic; break;
+        case Tag::Italic:
+            l->flags ^= kTextItalic;
+            break;
     }
     return true;
 }
@@ -535,7 +566,8 @@ int32_t SetText(TextObject* object, const char* string) {
         return 1;
     TextClear(object);
     TextSystem* system = object->system;
-    if (system == nullptr || system->fonts[0].kind != kTextFontBound || system->fonts[0].slot == nullptr)
+    if (system == nullptr || system->fonts[0].kind != kTextFontBound ||
+        system->fonts[0].slot == nullptr)
         return -1;
 
     const bool markup = (object->parameters.flags & kTextNoMarkup) == 0;
@@ -553,7 +585,8 @@ int32_t SetText(TextObject* object, const char* string) {
 
     auto* records = static_cast<TextGlyphRecord*>(buffer);
     Layout layout = StartLayout(object, records, count);
-    if (TextSelectFont(&layout, object->parameters.fontType)) TextLayoutRun(&layout, object->string);
+    if (TextSelectFont(&layout, object->parameters.fontType))
+        TextLayoutRun(&layout, object->string);
     TextEndLine(&layout);
     TextComputeBounds(object, records);
     TextComputeFit(object);

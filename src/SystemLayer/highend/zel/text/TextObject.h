@@ -66,17 +66,18 @@ struct TextSystem {
 };
 
 // Flags of AdvTextParam::flags that the engine reads.
-constexpr uint32_t kTextRubyLead = 0x2;       // reserve a ruby lead above every line
-constexpr uint32_t kTextFixedScale = 0x4;     // ignore the scale tags and the font size
-constexpr uint32_t kTextMarquee = 0x10;       // scroll text wider than the box
-constexpr uint32_t kTextKeepSame = 0x20;      // setting the same string again keeps the layout
-constexpr uint32_t kTextNoMarkup = 0x40;      // every character, "#" included, is text
-constexpr uint32_t kTextShrinkWidth = 0x80;   // fit to the box by shrinking or growing
+constexpr uint32_t kTextRubyLead = 0x2;      // reserve a ruby lead above every line
+constexpr uint32_t kTextFixedScale = 0x4;    // ignore the scale tags and the font size
+constexpr uint32_t kTextMarquee = 0x10;      // scroll text wider than the box
+constexpr uint32_t kTextKeepSame = 0x20;     // setting the same string again keeps the layout
+constexpr uint32_t kTextNoMarkup = 0x40;     // every character, "#" included, is text
+constexpr uint32_t kTextShrinkWidth = 0x80;  // fit to the box by shrinking or growing
 constexpr uint32_t kTextShrinkHeight = 0x100;
 constexpr uint32_t kTextGrowWidth = 0x200;
 constexpr uint32_t kTextGrowHeight = 0x400;
 constexpr uint32_t kTextItalic = 0x2000;
-constexpr uint32_t kTextFitFlags = kTextShrinkWidth | kTextShrinkHeight | kTextGrowWidth | kTextGrowHeight;
+constexpr uint32_t kTextFitFlags =
+    kTextShrinkWidth | kTextShrinkHeight | kTextGrowWidth | kTextGrowHeight;
 
 // Pitch modes: how far a glyph advances.
 enum : int32_t {
@@ -106,12 +107,12 @@ struct AdvTextParam {
     int32_t spacing;      // character spacing in glyph pixels (vertical: column spacing)
     int32_t lineSpacing;  // line spacing in glyph pixels (vertical: character spacing)
     float scaleX, scaleY;
-    int32_t effect;       // set by the Effect tag, read by nobody here
-    int32_t align;        // kTextAlign*
-    float revealDelay;    // reveal time units per glyph; 0 or less shows all at once
-    float rubyScale;      // size of ruby text and of the ruby lead
-    int32_t fontSize;     // the height in glyph pixels the font's line height scales to
-    float slant;          // slant factor of italic glyphs
+    int32_t effect;     // set by the Effect tag, read by nobody here
+    int32_t align;      // kTextAlign*
+    float revealDelay;  // reveal time units per glyph; 0 or less shows all at once
+    float rubyScale;    // size of ruby text and of the ruby lead
+    int32_t fontSize;   // the height in glyph pixels the font's line height scales to
+    float slant;        // slant factor of italic glyphs
 };
 static_assert(sizeof(AdvTextParam) == 14 * 4);
 
@@ -125,32 +126,32 @@ constexpr uint32_t kGlyphRecordIcon = 0x80000000u;
 
 // One laid-out glyph or icon.
 struct TextGlyphRecord {
-    uint32_t flags;        // kGlyphRecord*
-    float startTime;       // the reveal time at which the glyph is fully shown
-    TextFontEntry* font;   // the entry in use
+    uint32_t flags;                  // kGlyphRecord*
+    float startTime;                 // the reveal time at which the glyph is fully shown
+    TextFontEntry* font;             // the entry in use
     float left, top, right, bottom;  // half extents around the centre, glyph pixels
-    float scaleX, scaleY;  // glyph pixels to object units
+    float scaleX, scaleY;            // glyph pixels to object units
     float centreX, centreY;
-    uint32_t color;        // window palette index
-    uint32_t icon;         // icons only
-    uint32_t code;         // characters only
-    uint32_t byteLength;   // of the character in the string
+    uint32_t color;       // window palette index
+    uint32_t icon;        // icons only
+    uint32_t code;        // characters only
+    uint32_t byteLength;  // of the character in the string
 };
 
 struct TextObject {
-    void* buffer;          // "FontOneS": the records, then the string copy; null when empty
+    void* buffer;  // "FontOneS": the records, then the string copy; null when empty
     char* string;
     int32_t glyphCount;
     int32_t lineCount;
     TextSystem* system;
     AdvTextParam parameters;
-    float clock;           // the reveal clock
+    float clock;  // the reveal clock
     float boxWidth, boxHeight;
-    float speed;           // reveal speed multiplier, 1.0 at creation
+    float speed;                   // reveal speed multiplier, 1.0 at creation
     float minX, minY, maxX, maxY;  // bounds of every record, (0, 0) included
     float fitX, fitY;
-    float scroll;          // marquee scroll offset
-    int32_t scrollWait;    // marquee wait counter
+    float scroll;        // marquee scroll offset
+    int32_t scrollWait;  // marquee wait counter
 };
 
 // ---- The text system ----

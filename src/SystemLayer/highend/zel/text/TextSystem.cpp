@@ -26,7 +26,8 @@ TextSystem* GetSharedTextSystem() {
 
 int32_t TextSystemInit(TextSystem* system) {
     std::memset(system, 0, sizeof *system);
-    for (TextColorSlot& slot : system->colors) std::fill_n(slot.factors, 8, 1.0f);
+    for (TextColorSlot& slot : system->colors)
+        std::fill_n(slot.factors, 8, 1.0f);
     return TextSystemBind(system);
 }
 
@@ -75,7 +76,8 @@ int32_t TextSetIcon(TextSystem* system, uint32_t n, GptTexture* texture, float u
 }
 
 bool TextRegisterTag(TextSystem* system, const char* name, TextTagFn handler) {
-    if (system == nullptr || name == nullptr || system->tagCount >= kTextCustomTagCount) return false;
+    if (system == nullptr || name == nullptr || system->tagCount >= kTextCustomTagCount)
+        return false;
     const size_t length = std::strlen(name);
     if (length >= kTextCustomTagNameSize - 1) return false;
     for (uint32_t i = 0; i < system->tagCount; ++i)

@@ -43,7 +43,8 @@ uint8_t* LockTestPage(uint32_t id, uintptr_t user) {
     auto* slot = reinterpret_cast<FontSlot*>(user);
     const uint32_t index = id == kFontHalfWidthPageId ? slot->installedPageCount : id;
     const size_t n = static_cast<size_t>(slot - wndGetFontSlot(0));
-    return index < kFontPageMax && !gPages.pixels[n][index].empty() ? gPages.pixels[n][index].data() : nullptr;
+    return index < kFontPageMax && !gPages.pixels[n][index].empty() ? gPages.pixels[n][index].data()
+                                                                    : nullptr;
 }
 void UnlockTestPage(uint32_t, uintptr_t) {}
 
@@ -51,7 +52,8 @@ void InstallFont(int32_t n, uint8_t codeKind, uint32_t wide) {
     ffu::Font font;
     font.codeKind = codeKind;
     font.height = 24;
-    for (uint32_t c = 0x20; c < 0x7F; ++c) font.glyphs.push_back(ffu::SyntheticGlyph(c, 12, 24));
+    for (uint32_t c = 0x20; c < 0x7F; ++c)
+        font.glyphs.push_back(ffu::SyntheticGlyph(c, 12, 24));
     font.glyphs.push_back(ffu::SyntheticGlyph(wide, 24, 24));
     static std::vector<uint8_t> files[kFontSlotCount];
     files[n] = ffu::Write(font, nullptr);
@@ -64,7 +66,8 @@ void InstallFont(int32_t n, uint8_t codeKind, uint32_t wide) {
         texture.descriptor.width = static_cast<int32_t>(info->width);
         texture.descriptor.height = static_cast<int32_t>(info->height);
         std::snprintf(texture.descriptor.name, sizeof texture.descriptor.name, "font%d.%u", n, i);
-        gPages.pixels[n][i].assign(info->pixels, info->pixels + size_t{info->width} * info->height * 4);
+        gPages.pixels[n][i].assign(info->pixels,
+                                   info->pixels + size_t{info->width} * info->height * 4);
         slot->textures[i] = &texture;
     }
     slot->SetPageCallbacks(LockTestPage, reinterpret_cast<uintptr_t>(slot));
@@ -117,7 +120,8 @@ AdvTextParam Params(uint32_t flags = 0) {
 
 struct Object {
     TextObject* object;
-    explicit Object(const AdvTextParam& p) : object(TextCreate(GetSharedTextSystem(), &p, "test")) {}
+    explicit Object(const AdvTextParam& p)
+        : object(TextCreate(GetSharedTextSystem(), &p, "test")) {}
     ~Object() { TextDestroy(object); }
     TextObject* operator->() const { return object; }
     const TextGlyphRecord& operator[](int i) const {
@@ -125,7 +129,8 @@ struct Object {
     }
     std::string Codes() const {
         std::string codes;
-        for (int i = 0; i < object->glyphCount; ++i) codes += static_cast<char>((*this)[i].code);
+        for (int i = 0; i < object->glyphCount; ++i)
+            codes += static_cast<char>((*this)[i].code);
         return codes;
     }
 };
@@ -160,8 +165,9 @@ std::vector<RecordedQuad> Quads() {
                 float f[5] = {};
                 std::memcpy(f, v, textured ? 20 : 12);
                 const uint8_t* rgba = v + (textured ? 20 : 12);
-                quad.c[i] = {f[0], f[1], textured ? f[3] : 0, textured ? f[4] : 0,
-                             rgba[0], rgba[1], rgba[2], rgba[3]};
+                quad.c[i] = {
+                    f[0],    f[1],   textured ? f[3] : 0, textured ? f[4] : 0, rgba[0], rgba[1],
+                    rgba[2], rgba[3]};
             }
             quads.push_back(quad);
         }
@@ -237,7 +243,8 @@ void LifecycleBody() {
     const std::vector<std::string> names = hooks.Names();
     ASSERT_EQ(std::count(names.begin(), names.end(), "FontOneS"), 2);
     const size_t buffer = std::find(names.begin(), names.end(), "FontOneS") - names.begin();
-    EXPECT_EQ(hooks.Allocations()[buffer].size, 3 * sizeof(TextGlyphRecord) + std::strlen(text) + 2);
+    EXPECT_EQ(hooks.Allocations()[buffer].size,
+              3 * sizeof(TextGlyphRecord) + std::strlen(text) + 2);
     EXPECT_STREQ(defaults->string, text);
     EXPECT_EQ(TextGlyphCount(defaults), 3);
 
@@ -310,7 +317,8 @@ void TagValuesBody() {
     Object colors(p);
     SetText(colors.object, "A#Color[5]B#FC[99]C#FontColor[70]D");
     const uint32_t expected[] = {7, 5, 7, 0};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(colors[i].color, expected[i]) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(colors[i].color, expected[i]) << i;
 
     // Font type 11 selects entry 0; italic toggles; tag numbers saturate.
     Object fonts(Params());
@@ -404,7 +412,7 @@ void AlignBody() {
     };
     const Case cases[] = {
         {kTextAlignRight, "AA", 6 - 36, 27, 24 - 36, 27},
-        {7, "AA", 6, 27, 24, 27},                     // no such mode: left
+        {7, "AA", 6, 27, 24, 27},                                  // no such mode: left
         {kTextAlignLeft, "A#Align[1]A", 6 - 36, 27, 24 - 36, 27},  // the line's mode at its end
         {kTextAlignLeft, "A#Align[9]A", 6, 27, 24, 27},
         // Vertical: columns from the right edge of the box, one B (= W, 24) apart down.
@@ -453,7 +461,8 @@ void RubyBody() {
     EXPECT_EQ(o[4].centreX, 72.0f + 6.0f);
     EXPECT_EQ(o[4].scaleX, 1.5f);
     const float starts[] = {0, 1, 2, 2, 2};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(o[i].startTime, starts[i]) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(o[i].startTime, starts[i]) << i;
 }
 TEST(TextObjectTest, RubyIsCentredOverItsBase) {
     InChild(RubyBody);
@@ -661,7 +670,8 @@ void MarqueeBody() {
     TextSetBox(o.object, 300, 100);
     o->minX = 0;
     o->maxX = 500;  // a text 500 wide
-    for (int i = 0; i < 500; ++i) TextDrawEx(i % 2 ? kTextDrawExtraPass : 0, o.object, 1, 1, 1, 1, 0, nullptr);
+    for (int i = 0; i < 500; ++i)
+        TextDrawEx(i % 2 ? kTextDrawExtraPass : 0, o.object, 1, 1, 1, 1, 0, nullptr);
     Quads();
     TextDraw(o.object, 1, 1, 1, 1, 0, nullptr);
     EXPECT_EQ(o->scroll, -501.0f);
@@ -671,7 +681,8 @@ void MarqueeBody() {
     EXPECT_EQ(quads[0].c[0].x, -3.0f - 501.0f + 500.0f);
     TextDrawEx(kTextDrawExtraPass, o.object, 1, 1, 1, 1, 0, nullptr);  // counts no wait
     EXPECT_EQ(o->scrollWait, 0);
-    for (int i = 0; i < 120; ++i) TextDraw(o.object, 1, 1, 1, 1, 0, nullptr);
+    for (int i = 0; i < 120; ++i)
+        TextDraw(o.object, 1, 1, 1, 1, 0, nullptr);
     EXPECT_EQ(o->scrollWait, 120);
     EXPECT_EQ(o->scroll, -501.0f);
     TextDraw(o.object, 1, 1, 1, 1, 0, nullptr);
