@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "SystemLayer/highend/zel/LibAmas.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/VectorMath.h"
 #include "SystemLayer/highend/zel/text/TextObject.h"
