@@ -14,6 +14,12 @@ namespace {
 // Which alignment modes lay text out in vertical columns.
 constexpr uint8_t kVerticalModes[6] = {0, 0, 0, 1, 1, 1};
 
+// A width truncated to whole glyph pixels; one outside the i32 range (or not a number)
+// counts as 0.
+int32_t WholePixels(float width) {
+    return width > -2147483520.0f && width < 2147483520.0f ? static_cast<int32_t>(width) : 0;
+}
+
 bool IsVertical(int32_t mode) {
     return mode >= 0 && mode < 6 && kVerticalModes[mode] != 0;
 }
@@ -304,7 +310,7 @@ TextGlyphRecord* TextAddGlyph(Layout* l, float w, float h) {
         else if (l->pitch == kTextPitchSpacingOnly)
             units = static_cast<float>(l->spacing);
         else
-            units = static_cast<float>(l->spacing + static_cast<int32_t>(w));
+            units = static_cast<float>(l->spacing) + static_cast<float>(WholePixels(w));
         advance = units * l->scaleX * s * kGlyphScale;
         l->penX += advance;
     }
