@@ -453,9 +453,8 @@ const uint8_t* GetCommandParamLabel(Stcm2Vm* vm, uint32_t n) {
         (f->types[n] != kStcm2TypeText && f->types[n] != kStcm2TypeData))
         return nullptr;
     uint64_t offset = 0;
-    Stcm2Action action;
     if (!OffsetInImage(t, f->refs[n], &offset) ||
-        ReadStcm2Action(t->image, t->header, offset, &action) != Stcm2Fault::None)
+        CheckStcm2Action(t->image, t->header, offset, nullptr) != Stcm2Fault::None)
         return nullptr;
     return f->refs[n];
 }
@@ -502,10 +501,9 @@ int32_t RunScriptThread(Stcm2Vm* vm, Stcm2Thread* t, uint32_t index) {
         vm->currentFrame = frame;
         const Stcm2Action& a = t->action;
         if (a.callFlag != 0) {
-            Stcm2Action target;
             if (t->depth + 1 >= static_cast<int32_t>(kScriptFrameCount))
                 return StopThread(vm, t, index, "call depth above 8");
-            if (ReadStcm2Action(t->image, t->header, a.opcode, &target) != Stcm2Fault::None)
+            if (CheckStcm2Action(t->image, t->header, a.opcode, nullptr) != Stcm2Fault::None)
                 return StopThread(vm, t, index, "call target is not an action inside the image");
             frame->returnAction = start;
             ++t->depth;
