@@ -233,8 +233,10 @@ bool DecodeSpecial(Stcm2Thread* t, Stcm2Frame* f, uint32_t i, const Stcm2Param& 
 const char* DecodeParams(Stcm2Thread* t, Stcm2Frame* f) {
     const Stcm2Action& a = t->action;
     const char* why = nullptr;
-    for (uint32_t i = 0; i < a.paramCount; ++i) {
-        const Stcm2Param& p = a.params[i];
+    // Count and parameters held apart: the frame's byte stores may alias the action.
+    const uint32_t count = a.paramCount;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Stcm2Param p = a.params[i];
         bool ok = true;
         switch (Stcm2Kind(p.w0)) {
             case kStcm2KindGlobal: ok = DecodeGlobal(t, f, i, p, &why); break;
@@ -250,7 +252,7 @@ const char* DecodeParams(Stcm2Thread* t, Stcm2Frame* f) {
             return why;
         }
     }
-    f->count = a.paramCount;
+    f->count = count;
     return nullptr;
 }
 
