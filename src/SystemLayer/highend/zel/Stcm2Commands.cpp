@@ -145,11 +145,11 @@ uint32_t CommandReturn(Stcm2Vm* vm) {
     const uint8_t* call = t->frames[t->depth].returnAction;
     const uintptr_t base = reinterpret_cast<uintptr_t>(t->image.bytes);
     const uintptr_t at = reinterpret_cast<uintptr_t>(call);
-    Stcm2Action action;
+    uint32_t length = 0;
     if (call == nullptr || at < base ||
-        ReadStcm2Action(t->image, t->header, at - base, &action) != Stcm2Fault::None)
+        CheckStcm2Action(t->image, t->header, at - base, &length) != Stcm2Fault::None)
         return ReportScriptFault(vm, "return without its call");
-    t->position = call + action.length;
+    t->position = call + length;
     return 0;
 }
 

@@ -124,16 +124,22 @@ struct Stcm2Param {
 // position after it inside the image, every w0 encodable, and every reference into
 // the image (blocks, texts and data, link entries) inside it. What depends on the
 // running thread (locals, caller parameters, element indices) the VM checks.
-struct Stcm2Action {
+struct Stcm2ActionHead {
     uint32_t offset = 0;  // code offset of the action
     uint32_t callFlag = 0;
     uint32_t opcode = 0;
     uint32_t paramCount = 0;
     uint32_t length = 0;
+};
+struct Stcm2Action : Stcm2ActionHead {
     Stcm2Param params[kStcm2MaxParams];
 };
 Stcm2Fault ReadStcm2Action(const Stcm2Image& image, const Stcm2Header& header, uint64_t offset,
                            Stcm2Action* action);
+// The same checks without keeping the parameters (a jump or return target, whose
+// action is read again when it runs); *length, when not null, gets its length.
+Stcm2Fault CheckStcm2Action(const Stcm2Image& image, const Stcm2Header& header, uint64_t offset,
+                            uint32_t* length);
 
 inline bool IsStcm2Operator(uint32_t opcode) {
     return opcode - kStcm2FirstOperator < kStcm2OperatorCount;

@@ -233,8 +233,10 @@ bool DecodeSpecial(Stcm2Thread* t, Stcm2Frame* f, uint32_t i, const Stcm2Param& 
 const char* DecodeParams(Stcm2Thread* t, Stcm2Frame* f) {
     const Stcm2Action& a = t->action;
     const char* why = nullptr;
-    for (uint32_t i = 0; i < a.paramCount; ++i) {
-        const Stcm2Param& p = a.params[i];
+    // Count and parameters held apart: the frame's byte stores may alias the action.
+    const uint32_t count = a.paramCount;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Stcm2Param p = a.params[i];
         bool ok = true;
         switch (Stcm2Kind(p.w0)) {
             case kStcm2KindGlobal: ok = DecodeGlobal(t, f, i, p, &why); break;
@@ -250,7 +252,7 @@ const char* DecodeParams(Stcm2Thread* t, Stcm2Frame* f) {
             return why;
         }
     }
-    f->count = a.paramCount;
+    f->count = count;
     return nullptr;
 }
 
@@ -453,9 +455,8 @@ const uint8_t* GetCommandParamLabel(Stcm2Vm* vm, uint32_t n) {
         (f->types[n] != kStcm2TypeText && f->types[n] != kStcm2TypeData))
         return nullptr;
     uint64_t offset = 0;
-    Stcm2Action action;
     if (!OffsetInImage(t, f->refs[n], &offset) ||
-        ReadStcm2Action(t->image, t->header, offset, &action) != Stcm2Fault::None)
+        CheckStcm2Action(t->image, t->header, offset, nullptr) != Stcm2Fault::None)
         return nullptr;
     return f->refs[n];
 }
@@ -502,10 +503,9 @@ int32_t RunScriptThread(Stcm2Vm* vm, Stcm2Thread* t, uint32_t index) {
         vm->currentFrame = frame;
         const Stcm2Action& a = t->action;
         if (a.callFlag != 0) {
-            Stcm2Action target;
             if (t->depth + 1 >= static_cast<int32_t>(kScriptFrameCount))
                 return StopThread(vm, t, index, "call depth above 8");
-            if (ReadStcm2Action(t->image, t->header, a.opcode, &target) != Stcm2Fault::None)
+            if (CheckStcm2Action(t->image, t->header, a.opcode, nullptr) != Stcm2Fault::None)
                 return StopThread(vm, t, index, "call target is not an action inside the image");
             frame->returnAction = start;
             ++t->depth;
