@@ -142,57 +142,35 @@ uint32_t WordOf(const uint8_t* checked, size_t at) {
 
 }  // namespace
 
-namespace {
-
-// The action at offset checked whole, its header words into *a; each parameter goes
-// through keep(i, param) once it has passed its check.
-template <typename KeepParam>
-Stcm2Fault ReadAction(const Stcm2Image& image, const Stcm2Header& header, uint64_t offset, Stcm2ActionHead* a,
-                      KeepParam keep) {
+Stcm2Fault ReadStcm2Action(const Stcm2Image& image, const Stcm2Header& header, uint64_t offset,
+                           Stcm2Action* action) {
     ByteReader in = View(image);
     if (!in.at(offset)) return Stcm2Fault::ActionPastEnd;
     const uint8_t* head = in.span(kStcm2ActionHeaderSize);
     if (head == nullptr) return Stcm2Fault::ActionPastEnd;
-    a->offset = static_cast<uint32_t>(offset);
-    a->callFlag = WordOf(head, 0);
-    a->opcode = WordOf(head, 4);
-    a->paramCount = WordOf(head, 8);
-    a->length = WordOf(head, 12);
-    if (a->paramCount > kStcm2MaxParams) return Stcm2Fault::ParamCountOutOfRange;
-    if (a->length < kStcm2ActionHeaderSize + kStcm2ParamSize * a->paramCount)
+    Stcm2Action& a = *action;  // filled in place: a slice reads one action after another
+    a.offset = static_cast<uint32_t>(offset);
+    a.callFlag = WordOf(head, 0);
+    a.opcode = WordOf(head, 4);
+    a.paramCount = WordOf(head, 8);
+    a.length = WordOf(head, 12);
+    if (a.paramCount > kStcm2MaxParams) return Stcm2Fault::ParamCountOutOfRange;
+    if (a.length < kStcm2ActionHeaderSize + kStcm2ParamSize * a.paramCount)
         return Stcm2Fault::ActionTooShort;
-    if (!in.has(a->length - kStcm2ActionHeaderSize)) return Stcm2Fault::ActionEndPastImage;
-    if (a->callFlag == 0 && !IsValidOpcode(a->opcode)) return Stcm2Fault::BadOpcode;
+    if (!in.has(a.length - kStcm2ActionHeaderSize)) return Stcm2Fault::ActionEndPastImage;
+    if (a.callFlag == 0 && !IsValidOpcode(a.opcode)) return Stcm2Fault::BadOpcode;
     // The parameters lie inside the action, which the reader has checked whole.
-    const uint32_t count = a->paramCount;  // held apart: the parameter stores may alias it
+    const uint32_t count = a.paramCount;  // held apart: the parameter stores may alias it
     const uint8_t* params = in.span(kStcm2ParamSize * count);
     for (uint32_t i = 0; i < count; ++i) {
-        Stcm2Param p;
+        Stcm2Param& p = a.params[i];
         p.w0 = WordOf(params, kStcm2ParamSize * i);
         p.w1 = WordOf(params, kStcm2ParamSize * i + 4);
         p.w2 = WordOf(params, kStcm2ParamSize * i + 8);
         const Stcm2Fault fault = CheckParam(image, header, p);
         if (fault != Stcm2Fault::None) return fault;
-        keep(i, p);
     }
     return Stcm2Fault::None;
-}
-
-}  // namespace
-
-Stcm2Fault ReadStcm2Action(const Stcm2Image& image, const Stcm2Header& header, uint64_t offset,
-                           Stcm2Action* action) {
-    // Filled in place: a slice reads one action after another.
-    Stcm2Param* params = action->params;
-    return ReadAction(image, header, offset, action, [params](uint32_t i, const Stcm2Param& p) { params[i] = p; });
-}
-
-Stcm2Fault CheckStcm2Action(const Stcm2Image& image, const Stcm2Header& header, uint64_t offset,
-                            uint32_t* length) {
-    Stcm2ActionHead head;
-    const Stcm2Fault fault = ReadAction(image, header, offset, &head, [](uint32_t, const Stcm2Param&) {});
-    if (fault == Stcm2Fault::None && length != nullptr) *length = head.length;
-    return fault;
 }
 
 const uint8_t* FindScriptExport(const Stcm2Image& image, const char* label) {

@@ -136,10 +136,6 @@ struct Stcm2Action : Stcm2ActionHead {
 };
 Stcm2Fault ReadStcm2Action(const Stcm2Image& image, const Stcm2Header& header, uint64_t offset,
                            Stcm2Action* action);
-// The same checks without keeping the parameters (a jump or return target, whose
-// action is read again when it runs); *length, when not null, gets its length.
-Stcm2Fault CheckStcm2Action(const Stcm2Image& image, const Stcm2Header& header, uint64_t offset,
-                            uint32_t* length);
 
 inline bool IsStcm2Operator(uint32_t opcode) {
     return opcode - kStcm2FirstOperator < kStcm2OperatorCount;
