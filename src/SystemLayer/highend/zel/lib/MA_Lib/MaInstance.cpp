@@ -46,27 +46,19 @@ uint32_t LoadU32(const uint8_t* at) {
     return value;
 }
 
-// Calls fn(groupIndex, group, part) for every part of every enabled group of an accepted
-// image (whose tables were checked when it was accepted).
+// Calls fn(group, part) for every part of every enabled group of an accepted image
+// (whose tables were checked when it was accepted).
 template <typename Fn>
 void ForEachPart(MaImage image, const MaHeader& header, Fn fn) {
-    for (uint32_t g = 0; g < header.groupCount; ++g) {
-        MaGroup group;
-        if (!MaReadGroup(image, header, g, &group) || group.disabled != 0) continue;
-        for (uint32_t p = 0; p < group.partCount; ++p) {
-            MaPart part;
-            if (MaReadPart(image, group, p, &part)) fn(group, part);
-        }
-    }
+    MaForEachEnabledPart(image, header, [&](const MaGroup& group, const MaPart& part) {
+        fn(group, part);
+        return true;
+    });
 }
 
 uint32_t LargestChannelCount(MaImage image, const MaPart& part) {
     uint32_t largest = 0;
-    for (uint32_t m = 0; m < part.motionCount; ++m) {
-        MaMotion motion;
-        if (MaReadMotion(image, part, m, &motion)) largest = std::max(largest, motion.channelCount);
-    }
-    return largest;
+    return MaLargestChannelCount(image, part, &largest) ? largest : 0;
 }
 
 // The whole layout: the totals, and the run-time offsets written into the image's part
