@@ -256,7 +256,8 @@ bool AppStartup(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR commandLine, i
     if (!gfxCreateMatrixStack()) return false;
     if (!CreateSceneGraph()) return false;
 
-    const uint32_t samples = MainTargetSampleCode(std::getenv("VELMORA_MSAA"), libWinGetGlRenderer());
+    const uint32_t samples =
+        MainTargetSampleCode(std::getenv("VELMORA_MSAA"), libWinGetGlRenderer());
     const RenderTargetDesc mainTarget = {width, height, 6, samples, 0x10002};
     const RenderTargetDesc shadowTarget = {1024, 1024, 0, 0, 0};
     if (!RenderEnvInitialize(&mainTarget, &shadowTarget)) return false;

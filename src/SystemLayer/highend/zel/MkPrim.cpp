@@ -562,8 +562,8 @@ void PrimSetSceneCamera(float tx, float ty, float tz, float rx, float ry, float 
     const float eye[3] = {tx + offset[0], ty + offset[1], tz + offset[2]};
     if (CCameraNode* camera = RenderEnvGetSceneCamera()) {
         if (fov > 0.0f) camera->SetPerspective(fov, 16.0f / 9.0f, 0.01f, 1000.0f);
-        camera->SetLookAt(eye[0], eye[1], eye[2], tx + direction[0], ty + direction[1], tz + direction[2], up[0],
-                          up[1], up[2]);
+        camera->SetLookAt(eye[0], eye[1], eye[2], tx + direction[0], ty + direction[1],
+                          tz + direction[2], up[0], up[1], up[2]);
     }
     JointSetCameraRotation(rx, ry, rz);
     JointSetCameraPosition(eye[0], eye[1], eye[2]);

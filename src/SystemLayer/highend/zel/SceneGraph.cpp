@@ -52,7 +52,8 @@ void SceneGraphUpdate() {
 
 std::vector<const CRenderSceneOrder*> SceneGraphOrders() {
     std::vector<const CRenderSceneOrder*> orders;
-    if (gSceneGraph) gSceneGraph->orders.ForEach([&](CRenderSceneOrder* order) { orders.push_back(order); });
+    if (!gSceneGraph) return orders;
+    gSceneGraph->orders.ForEach([&](CRenderSceneOrder* order) { orders.push_back(order); });
     return orders;
 }
 
