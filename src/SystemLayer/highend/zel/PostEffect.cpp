@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "SystemLayer/highend/zel/Surface.h"
@@ -146,18 +147,26 @@ constexpr int kBlurIterations = 3;
 constexpr float kExposure = 2.0f;
 constexpr GLfloat kQuarterBorder[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 
-// A compiled shader of the given sources, or 0; a failure is reported by name.
+// Reports a shader or program whose status query does not answer GL_TRUE, with
+// the start of its log.
+template <class GetStatus, class GetLog>
+void ReportFailure(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog,
+                   const char* what) {
+    GLint done = GL_FALSE;
+    getStatus(object, status, &done);
+    if (done == GL_TRUE) return;
+    char log[512] = {};
+    getLog(object, sizeof log, nullptr, log);
+    DebugPrint("SPFX: %s: %s\n", what, log);
+}
+
+// A compiled shader of the given sources; a failure is reported by name.
 GLuint CompileShader(GLenum stage, const char* const* sources, GLsizei count, const char* name) {
     const GLuint shader = glCreateShader(stage);
     glShaderSource(shader, count, sources, nullptr);
     glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE) {
-        char log[512] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        DebugPrint("SPFX: the %s shader does not compile: %s\n", name, log);
-    }
+    const std::string what = std::string("the ") + name + " shader does not compile";
+    ReportFailure(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, what.c_str());
     return shader;
 }
 
@@ -170,13 +179,8 @@ GLuint LinkProgram(GLuint vertex, GLuint fragment, const char* name) {
     glBindAttribLocation(program, 0, "position");
     glBindAttribLocation(program, 1, "texture");
     glLinkProgram(program);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        char log[512] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        DebugPrint("SPFX: the %s program does not link: %s\n", name, log);
-    }
+    const std::string what = std::string("the ") + name + " program does not link";
+    ReportFailure(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, what.c_str());
     return program;
 }
 
