@@ -258,6 +258,8 @@ bool AppStartup(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR commandLine, i
 
     const uint32_t samples =
         MainTargetSampleCode(std::getenv("VELMORA_MSAA"), libWinGetGlRenderer());
+    DebugPrint("render: main targets %s on \"%s\"\n",
+               samples ? "with four samples" : "without multisampling", libWinGetGlRenderer());
     const RenderTargetDesc mainTarget = {width, height, 6, samples, 0x10002};
     const RenderTargetDesc shadowTarget = {1024, 1024, 0, 0, 0};
     if (!RenderEnvInitialize(&mainTarget, &shadowTarget)) return false;
