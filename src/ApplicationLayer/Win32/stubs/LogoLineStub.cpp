@@ -17,12 +17,12 @@ constexpr int32_t kSystemVolume = 0;
 constexpr const char* kLinePath = "/text/logo.txt";
 constexpr int32_t kLoadPriority = 2;
 constexpr uint32_t kLineBytes = 512;
-// The line's palette entry: a navy top shading to a plum bottom.
+// The line's palette entry: a pale gold top shading to an orange bottom.
 constexpr uint32_t kLinePalette = 16;
-constexpr WindowPalette kLineColors = {{0.08f, 0.16f, 0.52f, 1.0f}, {0.42f, 0.10f, 0.40f, 1.0f}};
-// Centred on the screen, its top 880 units down, under the still's mark.
+constexpr WindowPalette kLineColors = {{1.0f, 0.94f, 0.62f, 1.0f}, {1.0f, 0.50f, 0.12f, 1.0f}};
+// Centred on the screen, 900 units down: under the still's plate and its shadow.
 constexpr float kScreenWidth = 1920.0f;
-constexpr float kLineTop = 880.0f;
+constexpr float kLineTop = 900.0f;
 // The talk windows' default reveal: (10 - text speed 2) frames a glyph.
 constexpr float kRevealFrames = 8.0f;
 
