@@ -69,6 +69,56 @@ constexpr OpcodeName kNames[] = {
     {"set_xor", 0xFFFFFF12, "d ^= v (integers only)"},
     {"set_or", 0xFFFFFF13, "d |= v (integers only)"},
     {"set", 0xFFFFFF14, "d = v"},
+    // Game commands: page flow, scene flow, system requests, variables and texts.
+    {"batch", 500, "batch: close the page (a page ends with one flush, however many follow)"},
+    {"proc_wait", 501, "proc_wait ms: wait ms milliseconds, in 60-per-second frames rounded up"},
+    {"host", 502, "host op, ...: start-up script, host query, host event, glossary entry"},
+    {"startup_script", 502, "startup_script id, \"label\": start the start-up script id at the label", 101},
+    {"game_query", 502, "game_query v, d: d = the host's answer to game-state query 1 about v", 201},
+    {"host_event", 502, "host_event v, d0, d1, d2: host event 14 about v; d0..d2 = its answer", 301},
+    {"set_dictionary", 502, "set_dictionary id, \"word\", n: a glossary entry of the page", 401},
+    {"game_end", 510, "game_end: the page ends the game"},
+    {"next_script", 511, "next_script id, \"label\": the page goes on in script id at the label"},
+    {"next_thread", 512, "next_thread \"label\": the page goes on at the label of the next script"},
+    {"end_script", 513, "end_script: the page ends the script"},
+    {"flag", 520, "flag op, \"name\", ...: script variables"},
+    {"get_flag", 520, "get_flag \"name\", d: d = the variable's value", 0},
+    {"set_flag", 520, "set_flag \"name\", v: the variable = v", 1},
+    {"add_flag", 520, "add_flag \"name\", v: a parameter += v", 2},
+    {"flag_cmp", 520, "flag_cmp d, s, \"name\", ...: d = the position (0..11) of the s-th largest of up to 12 variables, or -1", 3},
+    {"save_info", 521, "save_info op, ...: what the save slot shows"},
+    {"save_name", 521, "save_name \"text\": the save slot's title", 101},
+    {"save_icon", 521, "save_icon n: the save slot's picture", 111},
+    {"proc_unlock", 522, "proc_unlock op, ...: achievements and seen registers"},
+    {"achievement", 522, "achievement id: unlock the achievement when the page plays", 101},
+    {"register_seen", 522, "register_seen a, b, c, d, \"t0\", \"t1\": seen registers", 201},
+    {"restrict", 523, "restrict a, b: restriction bits"},
+    {"screen_mode", 524, "screen_mode 0, a, b, in_ms, out_ms: screen fade"},
+    {"strfdel", 525, "strfdel d, s, mode, n: d = s without its last (mode 0) or first n bytes"},
+    {"adv_nop", 810, "adv_nop ...: no operation"},
+    {"db", 820, "db op, ...: a database definition of the start-up scripts"},
+    {"chapter", 900, "chapter n: mark chapter n (1..6) reached; n = its mark (0..5)"},
+    // Game commands: music, sound effects, movies and blackout layers.
+    {"bgm_play", 700, "bgm_play id, fade_ms, flag: start music"},
+    {"bgm_stop", 701, "bgm_stop fade_ms, flag: stop the music"},
+    {"bgm2_play", 702, "bgm2_play id, fade_ms, flag: start the second music"},
+    {"bgm2_stop", 703, "bgm2_stop fade_ms, flag: stop the second music"},
+    {"se_play", 710, "se_play id, ms, flag: a sound effect"},
+    {"se_stop", 711, "se_stop ms, flag: stop the sound effects"},
+    {"loop_se_play", 720, "loop_se_play id, slot, ms, flag: a looping sound effect in a slot"},
+    {"loop_se_stop", 721, "loop_se_stop slot, ms, flag: stop a slot's looping effect"},
+    {"movie", 731, "movie op, ...: movies"},
+    {"movie_play", 731, "movie_play \"file\": play a movie", 1},
+    {"blackout_reset", 750, "blackout_reset layer"},
+    {"blackout_in", 751, "blackout_in layer: start fading the layer in"},
+    {"blackout_out", 752, "blackout_out layer: start fading the layer out"},
+    {"blackout_shape", 760, "blackout_shape layer, sweep, shape: wipe order and tile shape"},
+    {"blackout_color", 761, "blackout_color layer, r1, g1, b1, r2, g2, b2: colours at a tile's start and end"},
+    {"blackout_alpha", 762, "blackout_alpha layer, a1, a2: alphas at a tile's start and end"},
+    {"blackout_tile", 763, "blackout_tile layer, w, h: tiles of 2w x 2h pixels"},
+    {"blackout_tile2", 764, "blackout_tile2 layer, w, h: the same as blackout_tile"},
+    {"blackout_timing", 765, "blackout_timing layer, ms, stagger, easing: a tile's time and the delay of each next"},
+    {"blackout_flags", 766, "blackout_flags layer, bits: layer flags (2: held while pictures load)"},
 };
 
 }  // namespace
@@ -77,10 +127,11 @@ std::span<const OpcodeName> OpcodeNames() {
     return kNames;
 }
 
-bool OpcodeByName(std::string_view name, uint32_t* opcode) {
+bool OpcodeByName(std::string_view name, uint32_t* opcode, int32_t* subOperation) {
     for (const OpcodeName& entry : OpcodeNames()) {
         if (name == entry.name) {
             *opcode = entry.opcode;
+            if (subOperation != nullptr) *subOperation = entry.subOperation;
             return true;
         }
     }
@@ -89,7 +140,15 @@ bool OpcodeByName(std::string_view name, uint32_t* opcode) {
 
 const char* NameOfOpcode(uint32_t opcode) {
     for (const OpcodeName& entry : OpcodeNames())
-        if (entry.opcode == opcode) return entry.name;
+        if (entry.opcode == opcode && entry.subOperation == kNoSubOperation) return entry.name;
+    return nullptr;
+}
+
+const char* NameOfSubOperation(uint32_t opcode, uint32_t subOperation) {
+    for (const OpcodeName& entry : OpcodeNames())
+        if (entry.opcode == opcode && entry.subOperation >= 0 &&
+            static_cast<uint32_t>(entry.subOperation) == subOperation)
+            return entry.name;
     return nullptr;
 }
 

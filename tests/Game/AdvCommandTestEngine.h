@@ -1,0 +1,71 @@
+// The game's commands on the VM for one test: the novel engine with its save images
+// (AdvSaveTestEngine), the database with a few script variables, host answers about
+// the variables taken from the database, the game commands registered on the
+// harness's VM, and an open first batch. Run () starts an export of a source in one
+// pass of the actor scheduler, as a scene compiles in the frame it starts in.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AdvSaveTestEngine.h"
+#include "Game/AdvDatabase.h"
+#include "Game/command/AdvCommand.h"
+#include "support/ScriptVmHarness.h"
+
+// The game's answers about variable definitions, taken from the database.
+inline bool AdvTestFindFlagDef(uint32_t kind, AdvRequestBlock* request, AdvRequestBlock* answer) {
+    const AdvDbFlagDef* entry = searchAdvDbFlagDef(static_cast<const char*>(request->pointers[0]));
+    answer->pointers[0] = entry;
+    return kind == kAdvDbKindFlagDefinition && entry;
+}
+
+inline bool AdvTestQueryFlagDef(uint32_t, const void* entry, uint32_t field, AdvRequestBlock*,
+                                AdvRequestBlock* answer) {
+    const auto* def = static_cast<const AdvDbFlagDef*>(entry);
+    if (field != 4 && field != 5) return false;
+    answer->words[0] = field == 4 ? static_cast<int32_t>(advDbGetFlagDefKind(def)) : advDbGetFlagDefIndex(def);
+    return true;
+}
+
+// After the database's five built-in variables: "love" is game parameter 2, "met"
+// game switch 3, "gold" system parameter 0.
+inline void AdvTestDefineVariables() {
+    static const bool defined = [] {
+        advDbDefineFlag(kAdvFlagGameParam, "love", 0);
+        advDbDefineFlag(kAdvFlagGameSwitch, "met", 0);
+        advDbDefineFlag(kAdvFlagSystemParam, "gold", 0);
+        return true;
+    }();
+    (void)defined;
+}
+
+class AdvCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data_ = AdvSaveTestEngine();
+        ASSERT_NE(data_, nullptr);
+        ASSERT_TRUE(advDbCreate());
+        AdvTestDefineVariables();
+        data_->host.findByName = AdvTestFindFlagDef;
+        data_->host.query = AdvTestQueryFlagDef;
+        RegisterGameCommands(harness_.vm());
+        ASSERT_NE(advDataBatchCreateData(), nullptr);
+    }
+
+    // Starts the export of the source and runs one scheduler pass; answers the
+    // thread's state when it ended.
+    const Stcm2Thread& Run(const std::string& source, const char* label = "main") {
+        image_ = harness_.Load(source);
+        EXPECT_GT(harness_.Spawn(image_, label), 0);
+        EXPECT_EQ(harness_.Pass(), 0) << "the script did not end in its first pass";
+        return harness_.Ended();
+    }
+    // An export main of the lines, then a return.
+    const Stcm2Thread& RunLines(const std::string& lines) { return Run("export main\n" + lines + "\n    return\n"); }
+
+    AdvEngine_GlobalData* data_ = nullptr;
+    ScriptVmHarness harness_;
+    Stcm2Image image_{};
+};
