@@ -1,0 +1,107 @@
+// The frame in which a long scene compiles: a generated scene of 500 pages of 10
+// commands each (page flow, variables and sound), started on the VM and run by one
+// pass of the actor scheduler, every item and text allocated from the interface heap.
+// The frame must stay well inside the 16.7 ms of a 60-per-second frame; the counters
+// print the frame's time beside that period.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "Game/AdvDataBatch.h"
+#include "Game/AdvDataFlag.h"
+#include "Game/AdvDataMain.h"
+#include "Game/AdvDatabase.h"
+#include "Game/AdvHost.h"
+#include "Game/AdvSave.h"
+#include "Game/command/AdvCommand.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "stcm2/Stcm2Assembler.h"
+#include "stcm2/Stcm2Runner.h"
+
+namespace {
+
+constexpr int kPages = 500;
+constexpr double kFramePeriodMs = 1000.0 / 60.0;
+
+bool FindFlagDef(uint32_t kind, AdvRequestBlock* request, AdvRequestBlock* answer) {
+    const AdvDbFlagDef* entry = searchAdvDbFlagDef(static_cast<const char*>(request->pointers[0]));
+    answer->pointers[0] = entry;
+    return kind == kAdvDbKindFlagDefinition && entry;
+}
+
+bool QueryFlagDef(uint32_t, const void* entry, uint32_t field, AdvRequestBlock*, AdvRequestBlock* answer) {
+    const auto* def = static_cast<const AdvDbFlagDef*>(entry);
+    answer->words[0] = field == 4 ? static_cast<int32_t>(advDbGetFlagDefKind(def)) : advDbGetFlagDefIndex(def);
+    return field == 4 || field == 5;
+}
+
+bool MakeEngine() {
+    static const bool made = [] {
+        const AdvEngineInitParams& p = kAdvGameInitParams;
+        if (MemoryAreas::Initialize() < 0 || !advDataMainCreateData(&p.pools) ||
+            !advSaveCreateSystemData(p.systemExtraSize, p.systemTailSize, p.systemSwitchCount,
+                                     p.systemParamCount, p.readEntryCount) ||
+            !advSaveCreateGameData(p.gameExtraSize, p.gameSwitchCount, p.gameParamCount, p.systemSwitchCount,
+                                   p.systemParamCount) ||
+            !advDataFlagWorkInit(p.systemSwitchCount, p.systemParamCount, p.gameSwitchCount, p.gameParamCount) ||
+            !advDbCreate() || !stcm2::StartScriptRuntime())
+            return false;
+        // A database of a real game's size in front of the scene's variables.
+        for (int i = 0; i < 300; ++i) advDbDefineFlag(kAdvFlagGameParam, ("v" + std::to_string(i)).c_str(), 0);
+        advDbDefineFlag(kAdvFlagGameParam, "love", 0);
+        advDbDefineFlag(kAdvFlagGameSwitch, "rain", 0);
+        AdvHostCallbacks* host = advHostGetCallbacks();
+        host->findByName = FindFlagDef;
+        host->query = QueryFlagDef;
+        RegisterGameCommands(GetScriptVm());
+        return true;
+    }();
+    return made;
+}
+
+// Ten commands a page, the last closing it.
+std::string SceneSource() {
+    std::string source = "export scene\n";
+    for (int page = 0; page < kPages; ++page) {
+        source += "    bgm_play " + std::to_string(page % 40) + ", 2000, 1\n";
+        source +=
+            "    set_flag \"love\", 1\n    add_flag \"love\", 2\n    get_flag \"love\", r0\n"
+            "    set_flag \"rain\", r0\n    se_play 40, 0, 0\n    loop_se_play 41, 1, 1500, 1\n"
+            "    save_name \"A page of the scene\"\n    proc_wait 1500\n    batch\n";
+    }
+    return source + "    return\n";
+}
+
+void BM_CompileSceneFrame(benchmark::State& state) {
+    std::vector<uint8_t> image;
+    std::string error;
+    if (!MakeEngine() || !stcm2::Assemble(SceneSource(), &image, &error)) {
+        state.SkipWithError(error.empty() ? "no engine" : error.c_str());
+        return;
+    }
+    Stcm2Vm* vm = GetScriptVm();
+    const Stcm2Image scene{image.data(), image.size()};
+    double totalMs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        advDataBatchCreateData();
+        SpawnScriptThread(vm, scene, "scene", 1, 0);
+        stcm2::RunScriptPass(vm);
+        advDataBatchFlushPage();
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        if (advDataBatchGetCurrent()->number != kPages) state.SkipWithError("the scene did not compile");
+        advDataBatchFreeAll();
+        state.ResumeTiming();
+    }
+    state.counters["frame_ms"] = totalMs / static_cast<double>(state.iterations());
+    state.counters["period_ms"] = kFramePeriodMs;
+    state.counters["items"] = static_cast<double>(kPages * 10);
+}
+BENCHMARK(BM_CompileSceneFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
