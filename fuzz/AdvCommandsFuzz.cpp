@@ -9,46 +9,20 @@
 #include "FuzzTarget.h"
 #include "Game/AdvDataBatch.h"
 #include "Game/AdvDataFlag.h"
-#include "Game/AdvDataMain.h"
 #include "Game/AdvDatabase.h"
-#include "Game/AdvHost.h"
-#include "Game/AdvSave.h"
 #include "Game/command/AdvCommand.h"
-#include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "advscene/AdvSceneRuntime.h"
 #include "stcm2/Stcm2Assembler.h"
 #include "stcm2/Stcm2Fuzz.h"
 
 namespace {
 
-bool FindFlagDef(uint32_t kind, AdvRequestBlock* request, AdvRequestBlock* answer) {
-    const AdvDbFlagDef* entry = searchAdvDbFlagDef(static_cast<const char*>(request->pointers[0]));
-    answer->pointers[0] = entry;
-    return kind == kAdvDbKindFlagDefinition && entry;
-}
-
-bool QueryFlagDef(uint32_t, const void* entry, uint32_t field, AdvRequestBlock*, AdvRequestBlock* answer) {
-    const auto* def = static_cast<const AdvDbFlagDef*>(entry);
-    if (field != 4 && field != 5) return false;
-    answer->words[0] = field == 4 ? static_cast<int32_t>(advDbGetFlagDefKind(def)) : advDbGetFlagDefIndex(def);
-    return true;
-}
-
 bool MakeEngine() {
     static const bool made = [] {
-        const AdvEngineInitParams& p = kAdvGameInitParams;
-        if (MemoryAreas::Initialize() < 0 || !advDataMainCreateData(&p.pools) ||
-            !advSaveCreateSystemData(p.systemExtraSize, p.systemTailSize, p.systemSwitchCount,
-                                     p.systemParamCount, p.readEntryCount) ||
-            !advSaveCreateGameData(p.gameExtraSize, p.gameSwitchCount, p.gameParamCount, p.systemSwitchCount,
-                                   p.systemParamCount) ||
-            !advDataFlagWorkInit(p.systemSwitchCount, p.systemParamCount, p.gameSwitchCount, p.gameParamCount) ||
-            !advDbCreate())
-            return false;
+        if (!advscene::StartSceneEngine()) return false;
         advDbDefineFlag(kAdvFlagGameParam, "love", 0);
         advDbDefineFlag(kAdvFlagSystemSwitch, "seen", 0);
-        AdvHostCallbacks* host = advHostGetCallbacks();
-        host->findByName = FindFlagDef;
-        host->query = QueryFlagDef;
+        advscene::InstallDatabaseHost();
         return true;
     }();
     return made;

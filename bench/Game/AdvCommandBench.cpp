@@ -13,12 +13,9 @@
 
 #include "Game/AdvDataBatch.h"
 #include "Game/AdvDataFlag.h"
-#include "Game/AdvDataMain.h"
 #include "Game/AdvDatabase.h"
-#include "Game/AdvHost.h"
-#include "Game/AdvSave.h"
 #include "Game/command/AdvCommand.h"
-#include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "advscene/AdvSceneRuntime.h"
 #include "stcm2/Stcm2Assembler.h"
 #include "stcm2/Stcm2Runner.h"
 
@@ -27,32 +24,10 @@ namespace {
 constexpr int kPages = 500;
 constexpr double kFramePeriodMs = 1000.0 / 60.0;
 
-bool FindFlagDef(uint32_t kind, AdvRequestBlock* request, AdvRequestBlock* answer) {
-    const AdvDbFlagDef* entry = searchAdvDbFlagDef(static_cast<const char*>(request->pointers[0]));
-    answer->pointers[0] = entry;
-    return kind == kAdvDbKindFlagDefinition && entry;
-}
-
-bool QueryFlagDef(uint32_t, const void* entry, uint32_t field, AdvRequestBlock*, AdvRequestBlock* answer) {
-    const auto* def = static_cast<const AdvDbFlagDef*>(entry);
-    answer->words[0] = field == 4 ? static_cast<int32_t>(advDbGetFlagDefKind(def)) : advDbGetFlagDefIndex(def);
-    return field == 4 || field == 5;
-}
-
 bool MakeEngine() {
     static const bool made = [] {
-        const AdvEngineInitParams& p = kAdvGameInitParams;
-        if (MemoryAreas::Initialize() < 0 || !advDataMainCreateData(&p.pools) ||
-            !advSaveCreateSystemData(p.systemExtraSize, p.systemTailSize, p.systemSwitchCount,
-                                     p.systemParamCount, p.readEntryCount) ||
-            !advSaveCreateGameData(p.gameExtraSize, p.gameSwitchCount, p.gameParamCount, p.systemSwitchCount,
-                                   p.systemParamCount) ||
-            !advDataFlagWorkInit(p.systemSwitchCount, p.systemParamCount, p.gameSwitchCount, p.gameParamCount) ||
-            !advDbCreate() || !stcm2::StartScriptRuntime())
-            return false;
-        AdvHostCallbacks* host = advHostGetCallbacks();
-        host->findByName = FindFlagDef;
-        host->query = QueryFlagDef;
+        if (!advscene::StartSceneEngine() || !stcm2::StartScriptRuntime()) return false;
+        advscene::InstallDatabaseHost();
         RegisterGameCommands(GetScriptVm());
         return true;
     }();

@@ -1,6 +1,6 @@
 // The game's commands on the VM for one test: the novel engine with its save images
-// (AdvSaveTestEngine), the database with a few script variables, host answers about
-// the variables taken from the database, the game commands registered on the
+// (AdvSaveTestEngine), the database with a few script variables, the host's answers
+// about the database (tools/advscene), the game commands registered on the
 // harness's VM, and an open first batch. Run () starts an export of a source in one
 // pass of the actor scheduler, as a scene compiles in the frame it starts in.
 #pragma once
@@ -12,22 +12,8 @@
 #include "AdvSaveTestEngine.h"
 #include "Game/AdvDatabase.h"
 #include "Game/command/AdvCommand.h"
+#include "advscene/AdvSceneRuntime.h"
 #include "support/ScriptVmHarness.h"
-
-// The game's answers about variable definitions, taken from the database.
-inline bool AdvTestFindFlagDef(uint32_t kind, AdvRequestBlock* request, AdvRequestBlock* answer) {
-    const AdvDbFlagDef* entry = searchAdvDbFlagDef(static_cast<const char*>(request->pointers[0]));
-    answer->pointers[0] = entry;
-    return kind == kAdvDbKindFlagDefinition && entry;
-}
-
-inline bool AdvTestQueryFlagDef(uint32_t, const void* entry, uint32_t field, AdvRequestBlock*,
-                                AdvRequestBlock* answer) {
-    const auto* def = static_cast<const AdvDbFlagDef*>(entry);
-    if (field != 4 && field != 5) return false;
-    answer->words[0] = field == 4 ? static_cast<int32_t>(advDbGetFlagDefKind(def)) : advDbGetFlagDefIndex(def);
-    return true;
-}
 
 // After the database's five built-in variables: "love" is game parameter 2, "met"
 // game switch 3, "gold" system parameter 0.
@@ -48,8 +34,7 @@ protected:
         ASSERT_NE(data_, nullptr);
         ASSERT_TRUE(advDbCreate());
         AdvTestDefineVariables();
-        data_->host.findByName = AdvTestFindFlagDef;
-        data_->host.query = AdvTestQueryFlagDef;
+        advscene::InstallDatabaseHost();
         RegisterGameCommands(harness_.vm());
         ASSERT_NE(advDataBatchCreateData(), nullptr);
     }
