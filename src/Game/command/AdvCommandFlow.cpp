@@ -20,8 +20,6 @@ using namespace advcmd;
 
 namespace {
 
-constexpr uint32_t kAdvance = 1;
-
 // System operations of batch code 4 (item word 0).
 enum : int32_t {
     kSysSaveName = 1,
@@ -228,7 +226,7 @@ void advDataBatchFlushPage() {
 
 uint32_t stcmFuncBatch(Stcm2Vm*) {
     advDataBatchFlushPage();
-    return kAdvance;
+    return kScriptResultAdvance;
 }
 
 uint32_t stcmFuncProcWait(Stcm2Vm* vm) { return RowCommand<kFlowCommands, 501>(vm); }
@@ -250,7 +248,7 @@ uint32_t stcmFuncSystem(Stcm2Vm* vm) {
         default:
             break;
     }
-    return kAdvance;
+    return kScriptResultAdvance;
 }
 
 uint32_t stcmFuncGameEnd(Stcm2Vm* vm) { return RowCommand<kFlowCommands, 510>(vm); }
@@ -259,9 +257,9 @@ uint32_t stcmFuncNextScript(Stcm2Vm* vm) { return RowCommand<kFlowCommands, 511>
 // The jump stays in the script of the next-script position.
 uint32_t stcmFuncNextThread(Stcm2Vm* vm) {
     const AdvScriptPosition* next = advDataScriptGetNextPos();
-    if (!next) return kAdvance;
+    if (!next) return kScriptResultAdvance;
     advDataBatchSetItemParam(AppendItem(vm, kNextThread), 1, static_cast<int32_t>(next->scriptId));
-    return kAdvance;
+    return kScriptResultAdvance;
 }
 
 uint32_t stcmFuncEndScript(Stcm2Vm* vm) { return RowCommand<kFlowCommands, 513>(vm); }
@@ -283,41 +281,41 @@ uint32_t stcmFuncFlag(Stcm2Vm* vm) {
         default:
             break;
     }
-    return kAdvance;
+    return kScriptResultAdvance;
 }
 
 uint32_t stcmFuncSaveInfo(Stcm2Vm* vm) {
     AppendSubOp(vm, kSaveInfo);
-    return kAdvance;
+    return kScriptResultAdvance;
 }
 
 uint32_t stcmFuncUnlock(Stcm2Vm* vm) {
     AppendItemFirst(vm, "proc_unlock", kUnlock);
-    return kAdvance;
+    return kScriptResultAdvance;
 }
 
 uint32_t stcmFuncRestrict(Stcm2Vm* vm) { return RowCommand<kFlowCommands, 523>(vm); }
 
 uint32_t stcmFuncScreenMode(Stcm2Vm* vm) {
     AppendSubOp(vm, kScreenMode);
-    return kAdvance;
+    return kScriptResultAdvance;
 }
 
 uint32_t stcmFuncTextTrim(Stcm2Vm* vm) {
     TrimText(vm);
-    return kAdvance;
+    return kScriptResultAdvance;
 }
 
 // Reads parameters 0 to 4 and 7 and uses none of them.
-uint32_t stcmFuncNop(Stcm2Vm*) { return kAdvance; }
+uint32_t stcmFuncNop(Stcm2Vm*) { return kScriptResultAdvance; }
 
 // Chapter c (p0 - 1 clamped to 0..5) reached; c goes back into p0.
 uint32_t stcmFuncChapter(Stcm2Vm* vm) {
     uint8_t* extra = advSaveGetSystemExtra();
     const AdvSystemSaveLayout* layout = advSaveGetSystemLayout();
-    if (!extra || !layout || layout->extraSize < kAdvChapterMarksOffset + kAdvChapterMarkCount) return kAdvance;
+    if (!extra || !layout || layout->extraSize < kAdvChapterMarksOffset + kAdvChapterMarkCount) return kScriptResultAdvance;
     const int64_t chapter = std::clamp<int64_t>(int64_t{Param(vm, 0)} - 1, 0, kAdvChapterMarkCount - 1);
     SetCommandParamInt(vm, 0, static_cast<int32_t>(chapter));
     extra[kAdvChapterMarksOffset + chapter] = 1;
-    return kAdvance;
+    return kScriptResultAdvance;
 }

@@ -13,8 +13,7 @@
 #include <span>
 
 #include "Game/AdvDataBatch.h"
-
-struct Stcm2Vm;
+#include "SystemLayer/highend/zel/Stcm2Vm.h"
 
 namespace advcmd {
 
@@ -135,7 +134,7 @@ template <const auto& Rows, uint32_t Opcode>
 uint32_t RowCommand(Stcm2Vm* vm) {
     static constexpr const ItemSpec& row = FindRow(Rows, Opcode);
     AppendItem(vm, row);
-    return 1;
+    return kScriptResultAdvance;
 }
 
 }  // namespace advcmd

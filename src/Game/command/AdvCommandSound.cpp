@@ -76,7 +76,7 @@ uint32_t stcmFuncLoopSeStop(Stcm2Vm* vm) { return RowCommand<kSoundCommands, 721
 
 uint32_t stcmFuncMovie(Stcm2Vm* vm) {
     AppendItemFirst(vm, nullptr, kMovie);
-    return 1;
+    return kScriptResultAdvance;
 }
 
 uint32_t stcmFuncBlackoutReset(Stcm2Vm* vm) { return RowCommand<kBlackoutCommands, 750>(vm); }
