@@ -50,6 +50,19 @@ const char* const kSeedScenes[] = {
     "    startup_script 3, \"boot\"\n    host 7\n    adv_nop 1, 2, 3, 4, 5, 6, 7, 8\n"
     "    next_script 2, \"later\"\n    next_thread \"later\"\n    game_end\n    batch\n    return\n"
     ".text text \"zzzzzzzz\"\n",
+    "export scene\n    name_entry 0, 1\n    name_entry 1\n    select_flag \"love\"\n"
+    "    select_item \"Go\", 1, -1, \"there\"\n    select_limit 600, 0, -1, \"\"\n    select 9\n"
+    "    ui_simple \"Saved.\"\n    ui_select_item \"A\", 1, 2, \"b\"\n    ui_name_entry 2\n    ui_dictionary\n"
+    "    ui_query 3, r0\n    ui_query 3, @text\n    window_mode 0, 0, 0\n    window_open 0\n"
+    "    window_pos 0, 100, 300, 1\n    speaker 0, \"Aoi\", 1\n    voice \"aoi\", 10001, 1, 0\n"
+    "    text 0, \"Hello.\"\n    text 17, 5\n    shake_x 0, 1, 2, 3, 4\n    message 99, 0\n"
+    "    camera 5, 1, \"main\", 1, 2, 3, 4, 5, 6, 7\n    camera 99, 1, link0\n"
+    "    picture_show \"room\", 0, 0, 1000\n    picture_show 7, 0, 0, 0\n    picture_erase 0, 100\n"
+    "    picture_priority 0, 3\n    chara_pattern \"aoi\", \"aoi_stand\", 0\n    chara_face \"aoi\", \"smile\", 300\n"
+    "    chara_enter \"aoi\", 0\n    chara_column \"aoi\", 3, 2, -7, 500, 1, 1\n    chara_column \"aoi\", 0\n"
+    "    chara_move \"aoi\", 0, 0, 960, 800, 2, 1\n    chara_exit \"aoi\"\n    effect_create 3, 2, 100012\n"
+    "    effect_get_flag 3, 1, r1\n    effect_flag 3, 1, 2\n    effect 77\n    batch\n    return\n"
+    ".text text \"zzzzzzzz\"\n",
 };
 
 }  // namespace

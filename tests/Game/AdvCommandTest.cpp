@@ -8,9 +8,14 @@
 #include <vector>
 
 #include "AdvCommandTestEngine.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "ApplicationLayer/Win32/stubs/LumenreelLoaderStub.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataScript.h"
 #include "Game/AdvSave.h"
+#include "Game/stubs/AdvEffectStub.h"
+#include "Game/stubs/AdvPresentationStub.h"
+#include "Game/stubs/AdvProcStub.h"
 #include "Game/stubs/AdvStartupStub.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
 #include "stcm2/Stcm2Assembler.h"
@@ -51,11 +56,12 @@ protected:
     }
 };
 
-TEST_F(AdvCommands, RegistrationFillsTheBaseSetAndLeavesTheLaterFamiliesEmpty) {
+TEST_F(AdvCommands, RegistrationFillsTheGameOpcodes) {
     Stcm2Vm* vm = harness_.vm();
-    const uint32_t registered[] = {500, 501, 502, 510, 511, 512, 513, 520, 521, 522, 523, 524, 525,
-                                   700, 701, 702, 703, 710, 711, 720, 721, 731, 750, 751, 752, 760,
-                                   761, 762, 763, 764, 765, 766, 810, 820, 900};
+    const uint32_t registered[] = {500, 501, 502, 510, 511, 512, 513, 520, 521, 522, 523, 524, 525, 530, 531,
+                                   535, 550, 590, 600, 601, 602, 650, 651, 652, 653, 660, 661, 670, 671, 672,
+                                   673, 674, 675, 676, 677, 678, 679, 680, 690, 700, 701, 702, 703, 710, 711,
+                                   720, 721, 731, 750, 751, 752, 760, 761, 762, 763, 764, 765, 766, 810, 820, 900};
     for (uint32_t opcode = 500; opcode < 1000; ++opcode) {
         const bool expected = std::find(std::begin(registered), std::end(registered), opcode) != std::end(registered);
         EXPECT_EQ(vm->commands[opcode] != nullptr, expected) << opcode;
@@ -309,6 +315,185 @@ TEST_F(AdvCommands, ChapterMarksAreClampedAndWrittenBack) {
             EXPECT_EQ(advSaveGetSystemExtra()[kAdvChapterMarksOffset - 1 + i], i == uint32_t(c.chapter) + 1 ? 1 : 0)
                 << c.p0 << " " << i;
     }
+}
+
+TEST_F(AdvCommands, InterfaceAndMessageCommandsAppendTheirItems) {
+    SlSetLanguage(1);
+    const ItemCase cases[] = {
+        // Name entry (item first).
+        {"name_entry 0, 3", R"~("name_entry()" {14; 6, 3})~", 0, 1},
+        {"name_entry 1, 3", R"~("name_entry()" {0})~"},
+        // Choice lists (item first): only a choice sets the flags.
+        {"select_item \"Walk\", 1, -1, \"station\"", R"~({13; 0, 1, -1; t0 = "Walk", t1 = "station"})~", 2, 2},
+        {"select_flag \"walk\"", R"~({13; 1; t0 = "walk"})~"},
+        {"select_limit 600, 2, 5, \"late\"", R"~({13; 2, 2, 5, 600; t1 = "late"})~"},
+        {"select 3, \"x\"", "{0}"},
+        // Interface requests.
+        {"ui_simple \"Saved.\"", R"~("uiSimple" {14; 3; t0 = "Saved."})~", 0, 1},
+        {"ui_select_item \"Walk\", 1, 4, \"station\"", R"~("uiSelect-Item" {13; 0, 1, 4; t0 = "Walk", t1 = "station"})~", 2, 2},
+        {"ui_select_flag \"walk\"", R"~("uiSelect-Flag" {13; 1; t0 = "walk"})~"},
+        {"ui_select_limit 600, 2, 5, \"late\"", R"~("uiSelect-Limit" {13; 2, 2, 5, 600; t1 = "late"})~"},
+        {"ui_name_entry 2", R"~("uiNameEntry" {14; 6, 2})~", 0, 1},
+        {"ui_dictionary", R"~("UiDictionaryPopUp-Open" {14; 7})~"},
+        {"ui 12345, 1", ""},
+        // Message windows (item first); p1 is the window.
+        {"window_mode 1, 2, 3, 4, 5, 6", "{5; 4, 1, 2, 3, 4, 5, 6}"},
+        {"window_clear 2", "{5; 0, 2}"},
+        {"window_open 2, 1, 2, 3, 4, 5", "{5; 1, 2, 1, 2, 3, 4, 5}"},
+        {"window_kind 2, 1", "{5; 5, 2, 1}"},
+        {"window_pos 2, 100, 500, 7", "{5; 6, 2, 100, 500, 7}"},
+        {"window_pos 2, 100, 399, 7", "{5; 6, 2, 170, 399, 7}"},  // English: + 70
+        {"window_pos_default 2", "{5; 7, 2}"},
+        {"window_size 2, 800, 200, 1", "{5; 8, 2, 800, 200, 1}"},
+        {"window_extra 2, 5, 6, 7", "{5; 9, 2, 5, 7}"},
+        {"text_clear -1", "{6; 0, -1}"},
+        {"text 2, \"Hello.\"", R"~({6; 1, 2; t0 = "Hello."})~", 1},
+        {"speaker 2, \"Aoi\", 4", R"~({6; 2, 2, 4; t0 = "Aoi"})~"},
+        {"message_event 2, 9", "{6; 3, 2, 9}"},
+        {"voice \"aoi\", 10001, 1, 2", R"~({6; 4, 10001, 1, 2; t0 = "aoi"})~", 128},
+        {"shake_x 2, 1, 2, 3, 4", "{18; 1, 2, 1, 2, 3, 4}"},
+        {"shake_y 2, 1, 2, 3, 4", "{18; 2, 2, 1, 2, 3, 4}"},
+        {"shake_time 2, 50", "{18; 4, 2, 50}"},
+        {"message 7, 2", "{0}"},
+    };
+    for (const ItemCase& c : cases) ExpectItems(c);
+}
+
+TEST_F(AdvCommands, WindowPlacementGainsTheLanguageOffsetBelow400) {
+    struct Case {
+        int32_t language;
+        int32_t y;
+        int32_t x;
+    };
+    for (const Case& c : {Case{0, 399, 190}, Case{1, 399, 170}, Case{4, 399, 180}, Case{2, 399, 100},
+                          Case{0, 400, 100}, Case{1, 500, 100}, Case{4, 500, 100}}) {
+        SlSetLanguage(c.language);
+        ExpectItems({("window_pos 2, 100, " + std::to_string(c.y)).c_str(),
+                     ("{5; 6, 2, " + std::to_string(c.x) + ", " + std::to_string(c.y) + "}").c_str()});
+    }
+}
+
+TEST_F(AdvCommands, MessagesCountTheirTextsPerWindowOnThePage) {
+    std::string lines = "    text 2, \"One.\"\n    text 2, \"Two!\"\n    text 2, \"Three\"\n";
+    // Sixteen windows besides 2 fill the page's entries; the seventeenth goes uncounted.
+    for (int w = 10; w < 26; ++w) lines += "    text " + std::to_string(w) + ", \"x\"\n";
+    RunLines(lines);
+    Batch* page = advDataBatchGetCurrent();
+    EXPECT_EQ(page->itemCount, 19u);
+    EXPECT_EQ(page->pageFlags, kBatchPageMessage);
+    const BatchWindowEntry* entry = advDataBatchFindWindowEntry(page, 2);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->messageCount, 3u);
+    EXPECT_EQ(entry->textBytes, (4 + 2) + (4 + 2) + (5 + 2));
+    EXPECT_EQ(advDataBatchGetKeyValue(page, 24), 1u);
+    EXPECT_EQ(advDataBatchFindWindowEntry(page, 25), nullptr);
+    EXPECT_EQ(AdvItemText(advDataBatchGetLastItem(page)), R"~({6; 1, 25; t0 = "x"})~");
+}
+
+uint32_t gUiQueries = 0;
+uint32_t AnswerUiQuery(uint32_t code, AdvRequestBlock* request, AdvRequestBlock*) {
+    ++gUiQueries;
+    return code == 18 ? static_cast<uint32_t>(request->words[0] * 2) : 0;
+}
+
+TEST_F(AdvCommands, InterfaceQueryAsksTheHostOnlyForAPositiveValue) {
+    const char* lines = "    set r0, -1\n    ui_query 0, r0\n    set r1, -1\n    ui_query 21, r1\n    ui_query -3, r2";
+    const Stcm2Thread& quiet = RunLines(lines);
+    EXPECT_EQ(quiet.registers[0], 0u);
+    EXPECT_EQ(quiet.registers[1], 0u);  // no host event slot: 0
+    data_->host.systemEvent = AnswerUiQuery;
+    const Stcm2Thread& ended = RunLines(lines);
+    EXPECT_EQ(ended.registers[0], 0u);
+    EXPECT_EQ(ended.registers[1], 42u);
+    EXPECT_EQ(ended.registers[2], 0u);
+    EXPECT_EQ(gUiQueries, 1u);
+    EXPECT_EQ(AdvBatchItemsText(advDataBatchGetCurrent()), "");
+}
+
+TEST_F(AdvCommands, SceneCommandsAppendTheirItems) {
+    const ItemCase cases[] = {
+        // Camera: code 15 and t0 = text p2 before the operation; p2 is not a slot.
+        {"camera 0, 1, \"main\"", R"~({15; 1, 1; t0 = "main"})~"},
+        {"camera 1, 1, \"main\", 3, 4, 5, 6, 7, 8", R"~({15; 2, 1, 3, 4, 5, 6, 7; t0 = "main"})~"},
+        {"camera 4, 1, \"\", 3, 4, 5, 6, 7", R"~({15; 5, 1, 3, 4, 5, 6, 7; t0 = ""})~"},
+        {"camera 5, 1, \"a\", 3, 4, 5, 6, 7, 8, 9, 10", R"~({15; 6, 1, 3, 4, 5, 6, 7, 8, 9; t0 = "a"})~"},
+        {"camera 9, 1, \"a\", 3, 4, 5, 6, 7, 8", R"~({15; 10, 1, 3, 4, 5, 6, 7; t0 = "a"})~"},
+        {"camera 11, 1, \"a\", 3, 4, 5, 6, 7, 8, 9, 10, 11", R"~({15; 12, 1, 3, 4, 5, 6, 7, 8, 9, 10; t0 = "a"})~"},
+        {"camera 12, 1, \"a\", 3, 4, 5, 6, 7, 8, 9", R"~({15; 14, 1, 3, 4, 5, 6, 7, 8; t0 = "a"})~"},
+        {"camera 13, 1, \"a\", 3, 4, 5, 6", R"~({15; 15, 1, 3, 4, 5; t0 = "a"})~"},
+        {"camera 14, 1, \"a\", 3, 4, 5", R"~({15; t0 = "a"})~"},
+        {"camera -1, 1, \"a\", 3", R"~({15; t0 = "a"})~"},
+        // Pictures: the database's index and kind word come from the host.
+        {"picture_show \"room\", 0, 0, 1000", R"~({7; 1, 0, 0, 0, 0, 1000; t0 = "room"})~", 8},
+        {"picture_show \"rain\", 1, 2, 500", R"~({7; 1, 1, 1, 2, 1, 500; t0 = "rain"})~", 8},
+        {"picture_show \"nowhere\", 0, 0, 1000", ""},
+        {"picture_erase 1, 300", "{7; 2, 1, 300}", 8},
+        {"picture_priority 1, 5", "{7; 3, 1, 5}"},
+        {"picture_owner_var 1, 2, 3", "{7; 7, 1, 2, 3}"},
+        {"picture 4, 1, 2", ""},
+        // Characters: the name is t0 of every item.
+        {"chara_enter \"aoi\", 1", R"~({8; 0, 1; t0 = "aoi"})~"},
+        {"chara_exit \"aoi\"", R"~({8; 1; t0 = "aoi"})~"},
+        {"chara_pattern \"aoi\", \"aoi_stand\", 300", R"~({9; 0, 0, 2, 300; t0 = "aoi", t1 = "aoi_stand"})~"},
+        {"chara_pattern \"st\", \"nobody\", 0", R"~({9; 0, 0, 2; t0 = "st", t1 = "nobody"})~"},  // the name as a pose alias
+        {"chara_pattern \"aoi\", \"nobody\", 300", "{0}"},
+        {"chara_kind \"aoi\", 2", R"~({9; 1, 2; t0 = "aoi"})~"},
+        {"chara_face \"aoi\", \"smile\", 300", R"~({9; 2, 300; t0 = "aoi", t1 = "smile"})~"},
+        {"chara_anim \"aoi\", 4", R"~({9; 3, 4; t0 = "aoi"})~"},
+        {"chara_pos \"aoi\", 1, 2, 3", R"~({9; 4, 1, 2, 3; t0 = "aoi"})~"},
+        {"chara_rotate \"aoi\", 10, 20, 30", R"~({9; 5, 10, 20, 30; t0 = "aoi"})~"},
+        {"chara_scale \"aoi\", 150", R"~({9; 8, 150; t0 = "aoi"})~"},
+        {"chara_color \"aoi\", 255, 128, 0", R"~({9; 6, 255, 128; t0 = "aoi"})~"},
+        {"chara_alpha \"aoi\", 128", R"~({9; 7, 128; t0 = "aoi"})~"},
+        {"chara_priority \"aoi\", 7", R"~({9; 9, 7; t0 = "aoi"})~"},
+        {"chara_fade \"aoi\", 250", R"~({9; 10, 250; t0 = "aoi"})~"},
+        {"chara_face_control \"aoi\", 2, -1", R"~({9; 11, 2, -1; t0 = "aoi"})~"},
+        {"chara_channel \"aoi\", 12, 3, 2", R"~({10; 12, 3, 2; t0 = "aoi"})~"},
+        // Moves: milliseconds to frames; page flag 32 when the move waits.
+        {"chara_move \"aoi\", 0, 0, 960, 800, 2, 1", R"~({10; 0, 0, 960, 48, 2, 1; t0 = "aoi"})~", 32},
+        {"chara_move \"aoi\", 0, 1, -40, 0, 2, 0", R"~({10; 0, 1, -40, 0, 2; t0 = "aoi"})~"},
+        {"chara_column \"aoi\", 3, 0, 0, 500, 1, 1", R"~({10; 0, 0, 320, 30, 1, 1; t0 = "aoi"})~", 32},
+        {"chara_column \"aoi\", 3, 2, 0, 0, 0, 0", R"~({10; 0, 0, 1600; t0 = "aoi"})~"},
+        {"chara_column \"aoi\", 0, 2, -60, 0, 0, 0", R"~({10; 0, 0, 900; t0 = "aoi"})~"},
+        {"chara_column \"aoi\", -4, 2, 25, 0, 0, 0", R"~({10; 0, 0, 985; t0 = "aoi"})~"},
+        {"chara_column \"aoi\", 1, 2147483647, 2147483647, 0, 0, 0", R"~({10; 0, 0, 2147483647; t0 = "aoi"})~"},
+        {"chara_column \"aoi\", 1, -2147483648, -2147483648, 0, 0, 0", R"~({10; 0, 0, -2147483648; t0 = "aoi"})~"},
+        // Screen effects (item first); p1 is the effect.
+        {"effect_delete -1", "{16; 1, -1}"},
+        {"effect_create 3, 2, 100012", "{16; 2, 3, 2, 100012}"},
+        {"effect_stop 3", "{16; 3, 3}"},
+        {"effect_start 3", "{16; 4, 3}"},
+        {"effect_stop2 3", "{16; 5, 3}"},
+        {"effect_wait 3", "{16; 6, 3}"},
+        {"effect_flag 3, 4, 5, 6, 7, 8, 9", "{16; 7, 3, 4, 5, 5}"},
+        {"effect_pos 3, 100, 200", "{16; 8, 3, 100, 200}"},
+        {"effect_fade 3, 500", "{16; 9, 3, 500}"},
+        {"effect_get_flag 3, 1, r0", "{0}"},
+        {"effect 7, 3", "{0}"},
+    };
+    for (const ItemCase& c : cases) ExpectItems(c);
+}
+
+TEST_F(AdvCommands, EffectFlagQueryReadsTheRunningEffectsAnimation) {
+    Task* manager = advEffectManageCreate(nullptr, 11);
+    ASSERT_NE(manager, nullptr);
+    auto* manage = reinterpret_cast<AdvEffectManage*>(GetTaskUserData(manager));
+    Task* effect = AdvStubCreateManager(manager, 3, "3", sizeof(AdvEffectManage));
+    ASSERT_NE(effect, nullptr);
+    auto* work = reinterpret_cast<AdvEffectManage*>(GetTaskUserData(effect));
+    work->frameAnimation = reinterpret_cast<LrlWork*>(work);  // any loaded animation
+    LumenreelStubSetGlobalFlag(1, 42);
+    const char* lines = "    set r0, -5\n    effect_get_flag 3, 1, r0\n    set r1, -5\n    effect_get_flag 4, 1, r1";
+    // Without a running process nothing is asked.
+    EXPECT_EQ(static_cast<int32_t>(RunLines(lines).registers[0]), -5);
+    const AdvProcParams params{};
+    AdvProcStubSetParams(&params);
+    AdvProcStubSetEffectManage(manage);
+    const Stcm2Thread& ended = RunLines(lines);
+    EXPECT_EQ(ended.registers[0], 42u);
+    EXPECT_EQ(static_cast<int32_t>(ended.registers[1]), -5);  // effect 4 has no task
+    EXPECT_EQ(AdvBatchItemsText(advDataBatchGetCurrent()), "{0}\n{0}\n{0}\n{0}");  // both runs' empty items
+    KillTask(manager);
 }
 
 // A scene as its writer would give it: a blackout lifts over the music, a variable

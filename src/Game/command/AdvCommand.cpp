@@ -11,9 +11,7 @@
 
 namespace {
 
-// A handler and its opcode's offset from the base. A null handler is a command of a
-// family still to be built: it registers nothing, and the VM ends a thread that meets
-// it.
+// A handler and its opcode's offset from the base.
 struct AdvCommandEntry {
     uint32_t offset;
     ScriptCommandFn handler;
@@ -35,33 +33,33 @@ constexpr AdvCommandEntry kAdvCommands[] = {
     {24, stcmFuncScreenMode},
     {25, stcmFuncTextTrim},
     // Name entry, choice lists, interface requests and message windows.
-    {30, nullptr},
-    {31, nullptr},
-    {35, nullptr},
-    {50, nullptr},
+    {30, stcmFuncNameEntry},
+    {31, stcmFuncSelect},
+    {35, stcmFuncUiRequest},
+    {50, stcmFuncMessage},
     // Camera, pictures, characters and screen effects.
-    {90, nullptr},
-    {100, nullptr},
-    {101, nullptr},
-    {102, nullptr},
-    {150, nullptr},
-    {151, nullptr},
-    {152, nullptr},
-    {153, nullptr},
-    {160, nullptr},
-    {161, nullptr},
-    {170, nullptr},
-    {171, nullptr},
-    {172, nullptr},
-    {173, nullptr},
-    {174, nullptr},
-    {175, nullptr},
-    {176, nullptr},
-    {177, nullptr},
-    {178, nullptr},
-    {179, nullptr},
-    {180, nullptr},
-    {190, nullptr},
+    {90, stcmFuncCamera},
+    {100, stcmFuncBasicPicSetFadeIn},
+    {101, stcmFuncPictureFadeOut},
+    {102, stcmFuncPicture},
+    {150, stcmFuncCharaEntry},
+    {151, stcmFuncCharaExit},
+    {152, stcmFuncCharaPattern},
+    {153, stcmFuncCharaKind},
+    {160, stcmFuncCharaFace},
+    {161, stcmFuncCharaAnimation},
+    {170, stcmFuncCharaPosition},
+    {171, stcmFuncCharaRotation},
+    {172, stcmFuncCharaScale},
+    {173, stcmFuncCharaColor},
+    {174, stcmFuncCharaAlpha},
+    {175, stcmFuncCharaColumnMove},
+    {176, stcmFuncCharaPriority},
+    {177, stcmFuncCharaFade},
+    {178, stcmFuncCharaFaceControl},
+    {179, stcmFuncCharaChannel},
+    {180, stcmFuncCharaMove},
+    {190, stcmFuncEffect},
     // Music, sound effects, movies and blackout layers.
     {200, stcmFuncBgmPlay},
     {201, stcmFuncBgmStop},
@@ -99,7 +97,7 @@ const char* TestTag(const char* text, int32_t* value) {
 void RegisterAdvCommands(Stcm2Vm* vm, uint32_t base) {
     if (!vm) return;
     for (const AdvCommandEntry& entry : kAdvCommands)
-        if (entry.handler) RegisterScriptCommand(vm, base + entry.offset, entry.handler);
+        RegisterScriptCommand(vm, base + entry.offset, entry.handler);
     TextRegisterTag(GetSharedTextSystem(), "test[", TestTag);
 }
 
