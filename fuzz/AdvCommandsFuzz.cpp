@@ -50,7 +50,7 @@ const char* const kSeedScenes[] = {
     "    startup_script 3, \"boot\"\n    host 7\n    adv_nop 1, 2, 3, 4, 5, 6, 7, 8\n"
     "    next_script 2, \"later\"\n    next_thread \"later\"\n    game_end\n    batch\n    return\n"
     ".text text \"zzzzzzzz\"\n",
-    "export scene\n    name_entry 0, 1\n    name_entry 1\n    select_flag \"love\"\n"
+    ".links 1\nexport scene\n    name_entry 0, 1\n    name_entry 1\n    select_flag \"love\"\n"
     "    select_item \"Go\", 1, -1, \"there\"\n    select_limit 600, 0, -1, \"\"\n    select 9\n"
     "    ui_simple \"Saved.\"\n    ui_select_item \"A\", 1, 2, \"b\"\n    ui_name_entry 2\n    ui_dictionary\n"
     "    ui_query 3, r0\n    ui_query 3, @text\n    window_mode 0, 0, 0\n    window_open 0\n"

@@ -186,7 +186,8 @@ TEST(Stcm2Asm, DoubleByteTextsKeepTheirTrailBytes) {
 }
 
 TEST(Stcm2Asm, SampleAndDemoSourcesRoundTripThroughTheListing) {
-    for (const char* path : {"/tools/stcm2/sample.s2", "/demo/scripts/demo.s2"}) {
+    for (const char* path : {"/tools/stcm2/sample.s2", "/demo/scripts/demo.s2", "/demo/STORY/script/prologue.s2",
+                             "/demo/containers/STORY/system/startup/startup.s2"}) {
         const std::string source = ReadText(std::string(VELMORA_PROJECT_DIR) + path);
         ASSERT_FALSE(source.empty()) << path;
         ExpectRoundTrip(Assembled(source));
