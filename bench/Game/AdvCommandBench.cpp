@@ -37,7 +37,8 @@ bool MakeEngine() {
 // The scene's two variables, behind `before` other definitions (the database finds a
 // name by walking its definitions in order).
 void DefineVariables(int before) {
-    for (int i = 0; i < before; ++i) advDbDefineFlag(kAdvFlagGameParam, ("v" + std::to_string(i)).c_str(), 0);
+    for (int i = 0; i < before; ++i)
+        advDbDefineFlag(kAdvFlagGameParam, ("v" + std::to_string(i)).c_str(), 0);
     advDbDefineFlag(kAdvFlagGameParam, ("love" + std::to_string(before)).c_str(), 0);
     advDbDefineFlag(kAdvFlagGameSwitch, ("rain" + std::to_string(before)).c_str(), 0);
 }
@@ -49,8 +50,9 @@ std::string SceneSource(int before) {
     std::string source = "export scene\n";
     for (int page = 0; page < kPages; ++page) {
         source += "    bgm_play " + std::to_string(page % 40) + ", 2000, 1\n";
-        source += "    set_flag " + love + ", 1\n    add_flag " + love + ", 2\n    get_flag " + love +
-                  ", r0\n    set_flag " + rain + ", r0\n    se_play 40, 0, 0\n    loop_se_play 41, 1, 1500, 1\n"
+        source += "    set_flag " + love + ", 1\n    add_flag " + love + ", 2\n    get_flag " +
+                  love + ", r0\n    set_flag " + rain +
+                  ", r0\n    se_play 40, 0, 0\n    loop_se_play 41, 1, 1500, 1\n"
                   "    save_name \"A page of the scene\"\n    proc_wait 1500\n    batch\n";
     }
     return source + "    return\n";
@@ -78,9 +80,12 @@ void BM_CompileSceneFrame(benchmark::State& state) {
         SpawnScriptThread(vm, scene, "scene", 1, 0);
         stcm2::RunScriptPass(vm);
         advDataBatchFlushPage();
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        totalMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         state.PauseTiming();
-        if (advDataBatchGetCurrent()->number != kPages) state.SkipWithError("the scene did not compile");
+        if (advDataBatchGetCurrent()->number != kPages)
+            state.SkipWithError("the scene did not compile");
         advDataBatchFreeAll();
         state.ResumeTiming();
     }

@@ -58,16 +58,19 @@ protected:
 
 TEST_F(AdvCommands, RegistrationFillsTheGameOpcodes) {
     Stcm2Vm* vm = harness_.vm();
-    const uint32_t registered[] = {500, 501, 502, 510, 511, 512, 513, 520, 521, 522, 523, 524, 525, 530, 531,
-                                   535, 550, 590, 600, 601, 602, 650, 651, 652, 653, 660, 661, 670, 671, 672,
-                                   673, 674, 675, 676, 677, 678, 679, 680, 690, 700, 701, 702, 703, 710, 711,
-                                   720, 721, 731, 750, 751, 752, 760, 761, 762, 763, 764, 765, 766, 810, 820, 900};
+    const uint32_t registered[] = {500, 501, 502, 510, 511, 512, 513, 520, 521, 522, 523, 524, 525,
+                                   530, 531, 535, 550, 590, 600, 601, 602, 650, 651, 652, 653, 660,
+                                   661, 670, 671, 672, 673, 674, 675, 676, 677, 678, 679, 680, 690,
+                                   700, 701, 702, 703, 710, 711, 720, 721, 731, 750, 751, 752, 760,
+                                   761, 762, 763, 764, 765, 766, 810, 820, 900};
     for (uint32_t opcode = 500; opcode < 1000; ++opcode) {
-        const bool expected = std::find(std::begin(registered), std::end(registered), opcode) != std::end(registered);
+        const bool expected =
+            std::find(std::begin(registered), std::end(registered), opcode) != std::end(registered);
         EXPECT_EQ(vm->commands[opcode] != nullptr, expected) << opcode;
     }
     EXPECT_EQ(vm->commands[763], vm->commands[764]);
-    EXPECT_NE(std::find(StubCalls().begin(), StubCalls().end(), "TextRegisterTag"), StubCalls().end());
+    EXPECT_NE(std::find(StubCalls().begin(), StubCalls().end(), "TextRegisterTag"),
+              StubCalls().end());
 
     // Handlers land relative to the base; a null VM is ignored.
     ClearCommandTable(vm);
@@ -99,7 +102,8 @@ TEST_F(AdvCommands, EachCommandAppendsItsItemAndFlags) {
         {"save_icon 5", R"~("save_icon()" {4; 2, 5})~"},
         {"save_info 7, 1", ""},
         {"achievement 12", R"~("proc_unlock" {4; 7, 12})~"},
-        {"register_seen 1, 2, 3, 4, \"a\", \"b\"", R"~("proc_unlock" {4; 8, 1, 2, 3, 4; t0 = "a", t1 = "b"})~"},
+        {"register_seen 1, 2, 3, 4, \"a\", \"b\"",
+         R"~("proc_unlock" {4; 8, 1, 2, 3, 4; t0 = "a", t1 = "b"})~"},
         {"proc_unlock 5, 1", R"~("proc_unlock" {0})~"},
         {"restrict 3, 1", R"~("restrict()" {4; 5, 3, 1})~"},
         {"screen_mode 0, 1, 2, 300, 400", R"~("screen_mode()" {4; 6, 1, 2, 300, 400})~"},
@@ -141,7 +145,8 @@ TEST_F(AdvCommands, EachCommandAppendsItsItemAndFlags) {
         {"blackout_timing 2, 1000, -1, 3", "{11; 2, 7, 60, -1, 3}"},
         {"blackout_flags 2, 2", "{11; 2, 8, 2}"},
     };
-    for (const ItemCase& c : cases) ExpectItems(c);
+    for (const ItemCase& c : cases)
+        ExpectItems(c);
 }
 
 TEST_F(AdvCommands, ParametersAreReadAsStoredAndTextsCopied) {
@@ -170,7 +175,8 @@ TEST_F(AdvCommands, PagesCloseOnceAndTheLastFlushLeavesAnEmptyPage) {
 
 TEST_F(AdvCommands, WithoutABatchCommandsAppendNothingAndGoOn) {
     advDataBatchFreeAll();
-    const Stcm2Thread& ended = RunLines("    proc_wait 20\n    batch\n    set_flag \"love\", 7\n    set r0, 1");
+    const Stcm2Thread& ended =
+        RunLines("    proc_wait 20\n    batch\n    set_flag \"love\", 7\n    set r0, 1");
     EXPECT_EQ(ended.registers[0], 1u);
     EXPECT_EQ(advDataBatchGetCurrent(), nullptr);
     EXPECT_EQ(AdvPageChainText(), "");
@@ -180,7 +186,8 @@ TEST_F(AdvCommands, WithoutABatchCommandsAppendNothingAndGoOn) {
 TEST_F(AdvCommands, VariablesChangeTheWorkingSetAtOnce) {
     const Stcm2Thread& ended = RunLines(
         "    set_flag \"love\", 6\n    add_flag \"love\", -2\n    get_flag \"love\", r0\n"
-        "    set_flag \"met\", 5\n    get_flag \"met\", r1\n    set r2, 9\n    get_flag \"nobody\", r2\n"
+        "    set_flag \"met\", 5\n    get_flag \"met\", r1\n    set r2, 9\n    get_flag "
+        "\"nobody\", r2\n"
         "    set_flag \"gold\", 8\n    add_flag \"met\", 4\n    get_flag \"met\", r3");
     EXPECT_EQ(ended.registers[0], 4u);
     EXPECT_EQ(ended.registers[1], 1u);  // a switch holds 0 or 1
@@ -191,22 +198,25 @@ TEST_F(AdvCommands, VariablesChangeTheWorkingSetAtOnce) {
 }
 
 TEST_F(AdvCommands, FlagComparisonRanksTheNamedVariables) {
-    advDataFlagWorkSet(kAdvFlagGameParam, 2, 5);  // love
+    advDataFlagWorkSet(kAdvFlagGameParam, 2, 5);    // love
     advDataFlagWorkSet(kAdvFlagSystemParam, 0, 9);  // gold
     struct Case {
         int32_t selector;
         int32_t position;
     };
     // love at parameter 3 (position 0), gold at 4 (1), then a name without variable.
-    for (const Case& c : {Case{0, 1}, Case{1, 0}, Case{2, -1}, Case{11, -1}, Case{12, -1}, Case{-1, -1}}) {
-        const Stcm2Thread& ended = RunLines("    set r0, 77\n    flag_cmp r0, " + std::to_string(c.selector) +
-                                            ", \"love\", \"gold\", \"nobody\"");
+    for (const Case& c :
+         {Case{0, 1}, Case{1, 0}, Case{2, -1}, Case{11, -1}, Case{12, -1}, Case{-1, -1}}) {
+        const Stcm2Thread& ended =
+            RunLines("    set r0, 77\n    flag_cmp r0, " + std::to_string(c.selector) +
+                     ", \"love\", \"gold\", \"nobody\"");
         EXPECT_EQ(static_cast<int32_t>(ended.registers[0]), c.position) << c.selector;
     }
     // Parameters past the action's count and empty names are passed over; a negative
     // value ranks below the unfilled entries.
     advDataFlagWorkSet(kAdvFlagGameParam, 2, -4);
-    const Stcm2Thread& ended = RunLines("    flag_cmp r0, 2, \"\", \"love\", \"gold\"\n    flag_cmp r1, 11, \"love\"");
+    const Stcm2Thread& ended =
+        RunLines("    flag_cmp r0, 2, \"\", \"love\", \"gold\"\n    flag_cmp r1, 11, \"love\"");
     EXPECT_EQ(static_cast<int32_t>(ended.registers[0]), -1);
     EXPECT_EQ(static_cast<int32_t>(ended.registers[1]), 0);
     EXPECT_EQ(AdvBatchItemsText(advDataBatchGetCurrent()), "");
@@ -214,8 +224,9 @@ TEST_F(AdvCommands, FlagComparisonRanksTheNamedVariables) {
 
 TEST_F(AdvCommands, OutputsInTheImageAreNotWritten) {
     advDataFlagWorkSet(kAdvFlagGameParam, 2, 5);
-    RunLines("    get_flag \"love\", @box\n    flag_cmp @box, 0, \"love\"\n    chapter @box\n"
-             "    strfdel @box, \"abcdef\", 0, 2\n    return\n.text box \"zzzzzzzz\"");
+    RunLines(
+        "    get_flag \"love\", @box\n    flag_cmp @box, 0, \"love\"\n    chapter @box\n"
+        "    strfdel @box, \"abcdef\", 0, 2\n    return\n.text box \"zzzzzzzz\"");
     const std::string box = "zzzzzzzz";
     EXPECT_NE(std::search(image_.bytes, image_.bytes + image_.size, box.begin(), box.end()),
               image_.bytes + image_.size);
@@ -231,7 +242,8 @@ uint32_t GameQuery(uint32_t code, AdvRequestBlock* request, void* answer) {
 uint32_t gEventCode = 0;
 uint32_t HostEvent(uint32_t code, AdvRequestBlock* request, AdvRequestBlock* answer) {
     gEventCode = code;
-    for (int i = 0; i < 3; ++i) answer->words[i] = request->words[0] + i;
+    for (int i = 0; i < 3; ++i)
+        answer->words[i] = request->words[0] + i;
     return request->words[0] == 0 ? 0 : 1;
 }
 bool ResolvePath(AdvRequestBlock* request, uint32_t* archive, char* path, size_t size) {
@@ -247,7 +259,8 @@ TEST_F(AdvCommands, HostRequestsAnswerIntoTheirOutputs) {
         "    startup_script 3, \"boot\"\n    return\n.text text \"keep\"";
     // Without a host nothing is asked and nothing written.
     const Stcm2Thread& before = RunLines(lines);
-    for (int r = 0; r < 4; ++r) EXPECT_EQ(static_cast<int32_t>(before.registers[r]), -1) << r;
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(static_cast<int32_t>(before.registers[r]), -1) << r;
     EXPECT_EQ(std::count(StubCalls().begin(), StubCalls().end(), "advStartupCreate"), 0);
 
     data_->host.gameQuery = GameQuery;
@@ -290,14 +303,16 @@ TEST_F(AdvCommands, TextTrimmingKeepsWithinTheSourceAndTheDestination) {
         {"", 0, 0, "zz"},
     };
     for (const Case& c : cases) {
-        const Stcm2Thread& ended = RunLines("    local 0, 16\n    strcpy local0, \"zz\"\n    strfdel local0, \"" +
-                                            std::string(c.source) + "\", " + std::to_string(c.mode) + ", " +
-                                            std::to_string(c.n) + "\n    0");
+        const Stcm2Thread& ended =
+            RunLines("    local 0, 16\n    strcpy local0, \"zz\"\n    strfdel local0, \"" +
+                     std::string(c.source) + "\", " + std::to_string(c.mode) + ", " +
+                     std::to_string(c.n) + "\n    0");
         EXPECT_EQ(NewestLocal(ended), c.result) << c.source << " " << c.mode << " " << c.n;
     }
     // The destination's own size bounds the result: a register holds 3 bytes and a NUL.
-    const Stcm2Thread& ended = RunLines("    set r0, 0\n    strfdel r0, \"abcde\", 0, 2\n    set r1, 0\n"
-                                        "    strfdel r1, \"abcdef\", 0, 2");
+    const Stcm2Thread& ended = RunLines(
+        "    set r0, 0\n    strfdel r0, \"abcde\", 0, 2\n    set r1, 0\n"
+        "    strfdel r1, \"abcdef\", 0, 2");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&ended.registers[0])), "abc");
     EXPECT_EQ(ended.registers[1], 0u);
 }
@@ -307,12 +322,16 @@ TEST_F(AdvCommands, ChapterMarksAreClampedAndWrittenBack) {
         int32_t p0;
         int32_t chapter;
     };
-    for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{3, 2}, Case{6, 5}, Case{9, 5}, Case{INT32_MIN, 0}}) {
-        std::memset(advSaveGetSystemExtra() + kAdvChapterMarksOffset - 1, 0, kAdvChapterMarkCount + 2);
-        const Stcm2Thread& ended = RunLines("    set r0, " + std::to_string(c.p0) + "\n    chapter r0");
+    for (const Case& c :
+         {Case{0, 0}, Case{1, 0}, Case{3, 2}, Case{6, 5}, Case{9, 5}, Case{INT32_MIN, 0}}) {
+        std::memset(advSaveGetSystemExtra() + kAdvChapterMarksOffset - 1, 0,
+                    kAdvChapterMarkCount + 2);
+        const Stcm2Thread& ended =
+            RunLines("    set r0, " + std::to_string(c.p0) + "\n    chapter r0");
         EXPECT_EQ(static_cast<int32_t>(ended.registers[0]), c.chapter) << c.p0;
         for (uint32_t i = 0; i < kAdvChapterMarkCount + 2; ++i)
-            EXPECT_EQ(advSaveGetSystemExtra()[kAdvChapterMarksOffset - 1 + i], i == uint32_t(c.chapter) + 1 ? 1 : 0)
+            EXPECT_EQ(advSaveGetSystemExtra()[kAdvChapterMarksOffset - 1 + i],
+                      i == uint32_t(c.chapter) + 1 ? 1 : 0)
                 << c.p0 << " " << i;
     }
 }
@@ -324,15 +343,18 @@ TEST_F(AdvCommands, InterfaceAndMessageCommandsAppendTheirItems) {
         {"name_entry 0, 3", R"~("name_entry()" {14; 6, 3})~", 0, 1},
         {"name_entry 1, 3", R"~("name_entry()" {0})~"},
         // Choice lists (item first): only a choice sets the flags.
-        {"select_item \"Walk\", 1, -1, \"station\"", R"~({13; 0, 1, -1; t0 = "Walk", t1 = "station"})~", 2, 2},
+        {"select_item \"Walk\", 1, -1, \"station\"",
+         R"~({13; 0, 1, -1; t0 = "Walk", t1 = "station"})~", 2, 2},
         {"select_flag \"walk\"", R"~({13; 1; t0 = "walk"})~"},
         {"select_limit 600, 2, 5, \"late\"", R"~({13; 2, 2, 5, 600; t1 = "late"})~"},
         {"select 3, \"x\"", "{0}"},
         // Interface requests.
         {"ui_simple \"Saved.\"", R"~("uiSimple" {14; 3; t0 = "Saved."})~", 0, 1},
-        {"ui_select_item \"Walk\", 1, 4, \"station\"", R"~("uiSelect-Item" {13; 0, 1, 4; t0 = "Walk", t1 = "station"})~", 2, 2},
+        {"ui_select_item \"Walk\", 1, 4, \"station\"",
+         R"~("uiSelect-Item" {13; 0, 1, 4; t0 = "Walk", t1 = "station"})~", 2, 2},
         {"ui_select_flag \"walk\"", R"~("uiSelect-Flag" {13; 1; t0 = "walk"})~"},
-        {"ui_select_limit 600, 2, 5, \"late\"", R"~("uiSelect-Limit" {13; 2, 2, 5, 600; t1 = "late"})~"},
+        {"ui_select_limit 600, 2, 5, \"late\"",
+         R"~("uiSelect-Limit" {13; 2, 2, 5, 600; t1 = "late"})~"},
         {"ui_name_entry 2", R"~("uiNameEntry" {14; 6, 2})~", 0, 1},
         {"ui_dictionary", R"~("UiDictionaryPopUp-Open" {14; 7})~"},
         {"ui 12345, 1", ""},
@@ -356,7 +378,8 @@ TEST_F(AdvCommands, InterfaceAndMessageCommandsAppendTheirItems) {
         {"shake_time 2, 50", "{18; 4, 2, 50}"},
         {"message 7, 2", "{0}"},
     };
-    for (const ItemCase& c : cases) ExpectItems(c);
+    for (const ItemCase& c : cases)
+        ExpectItems(c);
 }
 
 TEST_F(AdvCommands, WindowPlacementGainsTheLanguageOffsetBelow400) {
@@ -365,18 +388,21 @@ TEST_F(AdvCommands, WindowPlacementGainsTheLanguageOffsetBelow400) {
         int32_t y;
         int32_t x;
     };
-    for (const Case& c : {Case{0, 399, 190}, Case{1, 399, 170}, Case{4, 399, 180}, Case{2, 399, 100},
-                          Case{0, 400, 100}, Case{1, 500, 100}, Case{4, 500, 100}}) {
+    for (const Case& c :
+         {Case{0, 399, 190}, Case{1, 399, 170}, Case{4, 399, 180}, Case{2, 399, 100},
+          Case{0, 400, 100}, Case{1, 500, 100}, Case{4, 500, 100}}) {
         SlSetLanguage(c.language);
-        ExpectItems({("window_pos 2, 100, " + std::to_string(c.y)).c_str(),
-                     ("{5; 6, 2, " + std::to_string(c.x) + ", " + std::to_string(c.y) + "}").c_str()});
+        ExpectItems(
+            {("window_pos 2, 100, " + std::to_string(c.y)).c_str(),
+             ("{5; 6, 2, " + std::to_string(c.x) + ", " + std::to_string(c.y) + "}").c_str()});
     }
 }
 
 TEST_F(AdvCommands, MessagesCountTheirTextsPerWindowOnThePage) {
     std::string lines = "    text 2, \"One.\"\n    text 2, \"Two!\"\n    text 2, \"Three\"\n";
     // Sixteen windows besides 2 fill the page's entries; the seventeenth goes uncounted.
-    for (int w = 10; w < 26; ++w) lines += "    text " + std::to_string(w) + ", \"x\"\n";
+    for (int w = 10; w < 26; ++w)
+        lines += "    text " + std::to_string(w) + ", \"x\"\n";
     RunLines(lines);
     Batch* page = advDataBatchGetCurrent();
     EXPECT_EQ(page->itemCount, 19u);
@@ -397,7 +423,9 @@ uint32_t AnswerUiQuery(uint32_t code, AdvRequestBlock* request, AdvRequestBlock*
 }
 
 TEST_F(AdvCommands, InterfaceQueryAsksTheHostOnlyForAPositiveValue) {
-    const char* lines = "    set r0, -1\n    ui_query 0, r0\n    set r1, -1\n    ui_query 21, r1\n    ui_query -3, r2";
+    const char* lines =
+        "    set r0, -1\n    ui_query 0, r0\n    set r1, -1\n    ui_query 21, r1\n    ui_query -3, "
+        "r2";
     const Stcm2Thread& quiet = RunLines(lines);
     EXPECT_EQ(quiet.registers[0], 0u);
     EXPECT_EQ(quiet.registers[1], 0u);  // no host event slot: 0
@@ -416,10 +444,13 @@ TEST_F(AdvCommands, SceneCommandsAppendTheirItems) {
         {"camera 0, 1, \"main\"", R"~({15; 1, 1; t0 = "main"})~"},
         {"camera 1, 1, \"main\", 3, 4, 5, 6, 7, 8", R"~({15; 2, 1, 3, 4, 5, 6, 7; t0 = "main"})~"},
         {"camera 4, 1, \"\", 3, 4, 5, 6, 7", R"~({15; 5, 1, 3, 4, 5, 6, 7; t0 = ""})~"},
-        {"camera 5, 1, \"a\", 3, 4, 5, 6, 7, 8, 9, 10", R"~({15; 6, 1, 3, 4, 5, 6, 7, 8, 9; t0 = "a"})~"},
+        {"camera 5, 1, \"a\", 3, 4, 5, 6, 7, 8, 9, 10",
+         R"~({15; 6, 1, 3, 4, 5, 6, 7, 8, 9; t0 = "a"})~"},
         {"camera 9, 1, \"a\", 3, 4, 5, 6, 7, 8", R"~({15; 10, 1, 3, 4, 5, 6, 7; t0 = "a"})~"},
-        {"camera 11, 1, \"a\", 3, 4, 5, 6, 7, 8, 9, 10, 11", R"~({15; 12, 1, 3, 4, 5, 6, 7, 8, 9, 10; t0 = "a"})~"},
-        {"camera 12, 1, \"a\", 3, 4, 5, 6, 7, 8, 9", R"~({15; 14, 1, 3, 4, 5, 6, 7, 8; t0 = "a"})~"},
+        {"camera 11, 1, \"a\", 3, 4, 5, 6, 7, 8, 9, 10, 11",
+         R"~({15; 12, 1, 3, 4, 5, 6, 7, 8, 9, 10; t0 = "a"})~"},
+        {"camera 12, 1, \"a\", 3, 4, 5, 6, 7, 8, 9",
+         R"~({15; 14, 1, 3, 4, 5, 6, 7, 8; t0 = "a"})~"},
         {"camera 13, 1, \"a\", 3, 4, 5, 6", R"~({15; 15, 1, 3, 4, 5; t0 = "a"})~"},
         {"camera 14, 1, \"a\", 3, 4, 5", R"~({15; t0 = "a"})~"},
         {"camera -1, 1, \"a\", 3", R"~({15; t0 = "a"})~"},
@@ -434,8 +465,10 @@ TEST_F(AdvCommands, SceneCommandsAppendTheirItems) {
         // Characters: the name is t0 of every item.
         {"chara_enter \"aoi\", 1", R"~({8; 0, 1; t0 = "aoi"})~"},
         {"chara_exit \"aoi\"", R"~({8; 1; t0 = "aoi"})~"},
-        {"chara_pattern \"aoi\", \"aoi_stand\", 300", R"~({9; 0, 0, 2, 300; t0 = "aoi", t1 = "aoi_stand"})~"},
-        {"chara_pattern \"st\", \"nobody\", 0", R"~({9; 0, 0, 2; t0 = "st", t1 = "nobody"})~"},  // the name as a pose alias
+        {"chara_pattern \"aoi\", \"aoi_stand\", 300",
+         R"~({9; 0, 0, 2, 300; t0 = "aoi", t1 = "aoi_stand"})~"},
+        {"chara_pattern \"st\", \"nobody\", 0",
+         R"~({9; 0, 0, 2; t0 = "st", t1 = "nobody"})~"},  // the name as a pose alias
         {"chara_pattern \"aoi\", \"nobody\", 300", "{0}"},
         {"chara_kind \"aoi\", 2", R"~({9; 1, 2; t0 = "aoi"})~"},
         {"chara_face \"aoi\", \"smile\", 300", R"~({9; 2, 300; t0 = "aoi", t1 = "smile"})~"},
@@ -450,14 +483,18 @@ TEST_F(AdvCommands, SceneCommandsAppendTheirItems) {
         {"chara_face_control \"aoi\", 2, -1", R"~({9; 11, 2, -1; t0 = "aoi"})~"},
         {"chara_channel \"aoi\", 12, 3, 2", R"~({10; 12, 3, 2; t0 = "aoi"})~"},
         // Moves: milliseconds to frames; page flag 32 when the move waits.
-        {"chara_move \"aoi\", 0, 0, 960, 800, 2, 1", R"~({10; 0, 0, 960, 48, 2, 1; t0 = "aoi"})~", 32},
+        {"chara_move \"aoi\", 0, 0, 960, 800, 2, 1", R"~({10; 0, 0, 960, 48, 2, 1; t0 = "aoi"})~",
+         32},
         {"chara_move \"aoi\", 0, 1, -40, 0, 2, 0", R"~({10; 0, 1, -40, 0, 2; t0 = "aoi"})~"},
-        {"chara_column \"aoi\", 3, 0, 0, 500, 1, 1", R"~({10; 0, 0, 320, 30, 1, 1; t0 = "aoi"})~", 32},
+        {"chara_column \"aoi\", 3, 0, 0, 500, 1, 1", R"~({10; 0, 0, 320, 30, 1, 1; t0 = "aoi"})~",
+         32},
         {"chara_column \"aoi\", 3, 2, 0, 0, 0, 0", R"~({10; 0, 0, 1600; t0 = "aoi"})~"},
         {"chara_column \"aoi\", 0, 2, -60, 0, 0, 0", R"~({10; 0, 0, 900; t0 = "aoi"})~"},
         {"chara_column \"aoi\", -4, 2, 25, 0, 0, 0", R"~({10; 0, 0, 985; t0 = "aoi"})~"},
-        {"chara_column \"aoi\", 1, 2147483647, 2147483647, 0, 0, 0", R"~({10; 0, 0, 2147483647; t0 = "aoi"})~"},
-        {"chara_column \"aoi\", 1, -2147483648, -2147483648, 0, 0, 0", R"~({10; 0, 0, -2147483648; t0 = "aoi"})~"},
+        {"chara_column \"aoi\", 1, 2147483647, 2147483647, 0, 0, 0",
+         R"~({10; 0, 0, 2147483647; t0 = "aoi"})~"},
+        {"chara_column \"aoi\", 1, -2147483648, -2147483648, 0, 0, 0",
+         R"~({10; 0, 0, -2147483648; t0 = "aoi"})~"},
         // Screen effects (item first); p1 is the effect.
         {"effect_delete -1", "{16; 1, -1}"},
         {"effect_create 3, 2, 100012", "{16; 2, 3, 2, 100012}"},
@@ -471,7 +508,8 @@ TEST_F(AdvCommands, SceneCommandsAppendTheirItems) {
         {"effect_get_flag 3, 1, r0", "{0}"},
         {"effect 7, 3", "{0}"},
     };
-    for (const ItemCase& c : cases) ExpectItems(c);
+    for (const ItemCase& c : cases)
+        ExpectItems(c);
 }
 
 TEST_F(AdvCommands, EffectFlagQueryReadsTheRunningEffectsAnimation) {
@@ -483,7 +521,9 @@ TEST_F(AdvCommands, EffectFlagQueryReadsTheRunningEffectsAnimation) {
     auto* work = reinterpret_cast<AdvEffectManage*>(GetTaskUserData(effect));
     work->frameAnimation = reinterpret_cast<LrlWork*>(work);  // any loaded animation
     LumenreelStubSetGlobalFlag(1, 42);
-    const char* lines = "    set r0, -5\n    effect_get_flag 3, 1, r0\n    set r1, -5\n    effect_get_flag 4, 1, r1";
+    const char* lines =
+        "    set r0, -5\n    effect_get_flag 3, 1, r0\n    set r1, -5\n    effect_get_flag 4, 1, "
+        "r1";
     // Without a running process nothing is asked.
     EXPECT_EQ(static_cast<int32_t>(RunLines(lines).registers[0]), -5);
     const AdvProcParams params{};
@@ -492,7 +532,8 @@ TEST_F(AdvCommands, EffectFlagQueryReadsTheRunningEffectsAnimation) {
     const Stcm2Thread& ended = RunLines(lines);
     EXPECT_EQ(ended.registers[0], 42u);
     EXPECT_EQ(static_cast<int32_t>(ended.registers[1]), -5);  // effect 4 has no task
-    EXPECT_EQ(AdvBatchItemsText(advDataBatchGetCurrent()), "{0}\n{0}\n{0}\n{0}");  // both runs' empty items
+    EXPECT_EQ(AdvBatchItemsText(advDataBatchGetCurrent()),
+              "{0}\n{0}\n{0}\n{0}");  // both runs' empty items
     KillTask(manager);
 }
 
@@ -566,7 +607,9 @@ TEST_F(AdvCommands, ASceneCompilesInOnePassIntoItsPages) {
 
 // Damaged copies of the scene, with every game command registered, end their threads
 // without a fault.
-void RegisterForFuzzing(Stcm2Vm* vm) { RegisterGameCommands(vm); }
+void RegisterForFuzzing(Stcm2Vm* vm) {
+    RegisterGameCommands(vm);
+}
 
 TEST_F(AdvCommands, DamagedScenesEndCleanly) {
     std::vector<uint8_t> image;

@@ -26,7 +26,8 @@ inline void AdvTestDefineDatabase() {
         advDbDefineFlag(kAdvFlagSystemParam, "gold", 0);
         advDbDefinePicture("room", 1, 0, 0, 1920, 1080, 0, 0);
         advDbDefinePicture("rain", 100001, 0, 0, 1920, 1080, 0, 0);
-        for (const char* name : {"ren", "kai", "aoi"}) advDbDefineChara(name, 1);
+        for (const char* name : {"ren", "kai", "aoi"})
+            advDbDefineChara(name, 1);
         advDbDefinePose("aoi_stand", "st", "aoi", nullptr, 1.0f, 1.0f);
         return true;
     }();
@@ -54,7 +55,9 @@ protected:
         return harness_.Ended();
     }
     // An export main of the lines, then a return.
-    const Stcm2Thread& RunLines(const std::string& lines) { return Run("export main\n" + lines + "\n    return\n"); }
+    const Stcm2Thread& RunLines(const std::string& lines) {
+        return Run("export main\n" + lines + "\n    return\n");
+    }
 
     AdvEngine_GlobalData* data_ = nullptr;
     ScriptVmHarness harness_;

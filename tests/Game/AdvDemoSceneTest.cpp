@@ -39,7 +39,8 @@ protected:
         RegisterGameCommands(harness_.vm());
         // The start-up script fills the database once per process.
         static const bool defined = [this] {
-            const Stcm2Image startup = harness_.Load(ReadSource("/demo/containers/STORY/system/startup/startup.s2"));
+            const Stcm2Image startup =
+                harness_.Load(ReadSource("/demo/containers/STORY/system/startup/startup.s2"));
             return harness_.Spawn(startup, "main") > 0 && harness_.Pass() == 0;
         }();
         ASSERT_TRUE(defined);

@@ -33,13 +33,16 @@ std::string Quoted(const char* text) {
 std::string AdvItemTag(const Batch_item* item) {
     const char* name = nullptr;
     uint32_t length = 0;
-    if (!item || !MemoryAreas::InterfaceHeap()->ReadNameTag(reinterpret_cast<uintptr_t>(item), &name, &length) ||
+    if (!item ||
+        !MemoryAreas::InterfaceHeap()->ReadNameTag(reinterpret_cast<uintptr_t>(item), &name,
+                                                   &length) ||
         !name)
         return {};
     const std::string full(name, strnlen(name, length));
     const size_t prefix = sizeof kItemName - 1;
-    return full.size() > prefix + 1 && full.compare(0, prefix, kItemName) == 0 ? full.substr(prefix + 1)
-                                                                                 : std::string{};
+    return full.size() > prefix + 1 && full.compare(0, prefix, kItemName) == 0
+               ? full.substr(prefix + 1)
+               : std::string{};
 }
 
 std::string AdvItemText(const Batch_item* item, bool withTag) {
@@ -51,7 +54,8 @@ std::string AdvItemText(const Batch_item* item, bool withTag) {
     }
     out += "{" + std::to_string(item->code);
     uint32_t count = kBatchParamCount;
-    while (count > 0 && item->params[count - 1] == 0) --count;
+    while (count > 0 && item->params[count - 1] == 0)
+        --count;
     for (uint32_t i = 0; i < count; ++i)
         out += (i == 0 ? "; " : ", ") + std::to_string(item->params[i]);
     bool first = true;
@@ -79,8 +83,8 @@ std::string AdvBatchHeaderText(const Batch* batch) {
     std::string out = line;
     for (const BatchWindowEntry& entry : batch->windows) {
         if (entry.windowId < 0) continue;
-        std::snprintf(line, sizeof line, " window %d: %u texts, %u bytes", entry.windowId, entry.messageCount,
-                      entry.textBytes);
+        std::snprintf(line, sizeof line, " window %d: %u texts, %u bytes", entry.windowId,
+                      entry.messageCount, entry.textBytes);
         out += line;
     }
     return out;
@@ -88,7 +92,8 @@ std::string AdvBatchHeaderText(const Batch* batch) {
 
 std::string AdvPageChainText() {
     std::string out;
-    for (Batch* batch = advDataBatchGetFirst(); batch && !advDataBatchIsLast(batch); batch = batch->next) {
+    for (Batch* batch = advDataBatchGetFirst(); batch && !advDataBatchIsLast(batch);
+         batch = batch->next) {
         out += AdvBatchHeaderText(batch) + "\n";
         const std::string items = AdvBatchItemsText(batch);
         size_t start = 0;

@@ -37,8 +37,8 @@ bool StartSceneEngine() {
         return MemoryAreas::Initialize() >= 0 && advDataMainCreateData(&p.pools) &&
                advSaveCreateSystemData(p.systemExtraSize, p.systemTailSize, p.systemSwitchCount,
                                        p.systemParamCount, p.readEntryCount) &&
-               advSaveCreateGameData(p.gameExtraSize, p.gameSwitchCount, p.gameParamCount, p.systemSwitchCount,
-                                     p.systemParamCount) &&
+               advSaveCreateGameData(p.gameExtraSize, p.gameSwitchCount, p.gameParamCount,
+                                     p.systemSwitchCount, p.systemParamCount) &&
                advDataFlagWorkInit(p.systemSwitchCount, p.systemParamCount, p.gameSwitchCount,
                                    p.gameParamCount) &&
                advDbCreate();
@@ -74,7 +74,8 @@ bool FindByName(uint32_t kind, AdvRequestBlock* request, AdvRequestBlock* answer
         index = static_cast<int32_t>(at);
     } else if (kind == kKindCharacter) {
         const char* name = Name(request, 0);
-        entry = name ? advDbFindChara(name, &index) : CharacterOfPose(Name(request, 1), Name(request, 2), &index);
+        entry = name ? advDbFindChara(name, &index)
+                     : CharacterOfPose(Name(request, 1), Name(request, 2), &index);
     }
     if (!entry) return false;
     answer->words[0] = index;
@@ -82,12 +83,15 @@ bool FindByName(uint32_t kind, AdvRequestBlock* request, AdvRequestBlock* answer
     return true;
 }
 
-bool Query(uint32_t kind, const void* entry, uint32_t field, AdvRequestBlock*, AdvRequestBlock* answer) {
+bool Query(uint32_t kind, const void* entry, uint32_t field, AdvRequestBlock*,
+           AdvRequestBlock* answer) {
     if (!entry) return false;
-    if (kind == kAdvDbKindFlagDefinition && (field == kFieldVariableKind || field == kFieldVariableIndex)) {
+    if (kind == kAdvDbKindFlagDefinition &&
+        (field == kFieldVariableKind || field == kFieldVariableIndex)) {
         const auto* def = static_cast<const AdvDbFlagDef*>(entry);
-        answer->words[0] = field == kFieldVariableKind ? static_cast<int32_t>(advDbGetFlagDefKind(def))
-                                                       : advDbGetFlagDefIndex(def);
+        answer->words[0] = field == kFieldVariableKind
+                               ? static_cast<int32_t>(advDbGetFlagDefKind(def))
+                               : advDbGetFlagDefIndex(def);
         return true;
     }
     if (kind == kKindCharacter && field == kFieldCharacterWord) {

@@ -27,6 +27,7 @@ bool FindPicture(const char* name, uint32_t kind, int32_t* index, uint32_t* type
 bool FindByName(uint32_t kind, AdvRequestBlock* request, AdvRequestBlock* answer);
 // Slot 5: kind 1 fields 4 (variable kind) and 5 (index within the kind); kind 5 field
 // 1 (the word of the character's first file slot).
-bool Query(uint32_t kind, const void* entry, uint32_t field, AdvRequestBlock* request, AdvRequestBlock* answer);
+bool Query(uint32_t kind, const void* entry, uint32_t field, AdvRequestBlock* request,
+           AdvRequestBlock* answer);
 
 }  // namespace advscene

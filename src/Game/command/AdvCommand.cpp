@@ -1,8 +1,8 @@
 #include "Game/command/AdvCommand.h"
 
 #include <cstdlib>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 #include "ApplicationLayer/Win32/stubs/TextObjectStub.h"
 #include "Game/AdvDatabase.h"

@@ -95,7 +95,8 @@ constexpr SubOpRow kScreenMode[] = {
 
 constexpr ItemSpec kDictionary =
     Item(kBatchSystem, {K(kSysDictionary), P(1), P(3)}).Texts({2}).Tag("SetDictionary");
-constexpr ItemSpec kNextThread = Item(kBatchEndResult, {K(kEndJump)}).Texts({0}).Tag("next_thread()");
+constexpr ItemSpec kNextThread =
+    Item(kBatchEndResult, {K(kEndJump)}).Texts({0}).Tag("next_thread()");
 constexpr ItemSpec kSetFlag = Item(kBatchSystem, {K(kSysSetFlag)}).Tag("set_flag()");
 constexpr ItemSpec kAddFlag = Item(kBatchSystem, {K(kSysAddFlag)}).Tag("add_flag()");
 
@@ -123,7 +124,8 @@ void StartStartupScript(Stcm2Vm* vm) {
 // p2 = the host's answer, when p2 takes a write.
 void QueryGameState(Stcm2Vm* vm) {
     int32_t answer = 0;
-    if (GetCommandParamOutput(vm, 2) && AskGameState(Param(vm, 1), &answer)) SetCommandParamInt(vm, 2, answer);
+    if (GetCommandParamOutput(vm, 2) && AskGameState(Param(vm, 1), &answer))
+        SetCommandParamInt(vm, 2, answer);
 }
 
 // p2, p3 and p4 = answer words 0, 1 and 2 of host event 14, each where it takes a write.
@@ -179,8 +181,9 @@ void CompareFlags(Stcm2Vm* vm) {
         for (uint32_t b = a; b < kCompareCount; ++b)
             if (entries[a].value < entries[b].value) std::swap(entries[a], entries[b]);
     const int32_t selector = Param(vm, 2);
-    const int32_t result =
-        selector >= 0 && static_cast<uint32_t>(selector) < kCompareCount ? entries[selector].position : -1;
+    const int32_t result = selector >= 0 && static_cast<uint32_t>(selector) < kCompareCount
+                               ? entries[selector].position
+                               : -1;
     SetCommandParamInt(vm, 1, result);
     DebugPrint("flag_cmp[%d]\n", result);
 }
@@ -199,8 +202,8 @@ void TrimText(Stcm2Vm* vm) {
     const int64_t n = Param(vm, 3);
     const int64_t kept = length - n;
     const size_t extent = GetCommandParamExtent(vm, 0);
-    if (length + n > kTrimLimit || n < 0 || kept < 0 || static_cast<size_t>(kept) >= kTrimResultSize ||
-        static_cast<size_t>(kept) + 1 > extent) {
+    if (length + n > kTrimLimit || n < 0 || kept < 0 ||
+        static_cast<size_t>(kept) >= kTrimResultSize || static_cast<size_t>(kept) + 1 > extent) {
         DebugPrint("strfdel : text over !!\n");
         return;
     }
@@ -229,7 +232,9 @@ uint32_t stcmFuncBatch(Stcm2Vm*) {
     return kScriptResultAdvance;
 }
 
-uint32_t stcmFuncProcWait(Stcm2Vm* vm) { return RowCommand<kFlowCommands, 501>(vm); }
+uint32_t stcmFuncProcWait(Stcm2Vm* vm) {
+    return RowCommand<kFlowCommands, 501>(vm);
+}
 
 uint32_t stcmFuncSystem(Stcm2Vm* vm) {
     switch (Param(vm, 0)) {
@@ -251,8 +256,10 @@ uint32_t stcmFuncSystem(Stcm2Vm* vm) {
     return kScriptResultAdvance;
 }
 
+// clang-format off
 uint32_t stcmFuncGameEnd(Stcm2Vm* vm) { return RowCommand<kFlowCommands, 510>(vm); }
 uint32_t stcmFuncNextScript(Stcm2Vm* vm) { return RowCommand<kFlowCommands, 511>(vm); }
+// clang-format on
 
 // The jump stays in the script of the next-script position.
 uint32_t stcmFuncNextThread(Stcm2Vm* vm) {
@@ -262,12 +269,15 @@ uint32_t stcmFuncNextThread(Stcm2Vm* vm) {
     return kScriptResultAdvance;
 }
 
-uint32_t stcmFuncEndScript(Stcm2Vm* vm) { return RowCommand<kFlowCommands, 513>(vm); }
+uint32_t stcmFuncEndScript(Stcm2Vm* vm) {
+    return RowCommand<kFlowCommands, 513>(vm);
+}
 
 uint32_t stcmFuncFlag(Stcm2Vm* vm) {
     switch (Param(vm, 0)) {
         case kFlagRead:
-            if (GetCommandParamOutput(vm, 2)) SetCommandParamInt(vm, 2, advDataFlagWorkGetByName(Text(vm, 1)));
+            if (GetCommandParamOutput(vm, 2))
+                SetCommandParamInt(vm, 2, advDataFlagWorkGetByName(Text(vm, 1)));
             break;
         case kFlagSet:
             ChangeFlag(vm, kSetFlag, false);
@@ -294,7 +304,9 @@ uint32_t stcmFuncUnlock(Stcm2Vm* vm) {
     return kScriptResultAdvance;
 }
 
-uint32_t stcmFuncRestrict(Stcm2Vm* vm) { return RowCommand<kFlowCommands, 523>(vm); }
+uint32_t stcmFuncRestrict(Stcm2Vm* vm) {
+    return RowCommand<kFlowCommands, 523>(vm);
+}
 
 uint32_t stcmFuncScreenMode(Stcm2Vm* vm) {
     AppendSubOp(vm, kScreenMode);
@@ -307,14 +319,18 @@ uint32_t stcmFuncTextTrim(Stcm2Vm* vm) {
 }
 
 // Reads parameters 0 to 4 and 7 and uses none of them.
-uint32_t stcmFuncNop(Stcm2Vm*) { return kScriptResultAdvance; }
+uint32_t stcmFuncNop(Stcm2Vm*) {
+    return kScriptResultAdvance;
+}
 
 // Chapter c (p0 - 1 clamped to 0..5) reached; c goes back into p0.
 uint32_t stcmFuncChapter(Stcm2Vm* vm) {
     uint8_t* extra = advSaveGetSystemExtra();
     const AdvSystemSaveLayout* layout = advSaveGetSystemLayout();
-    if (!extra || !layout || layout->extraSize < kAdvChapterMarksOffset + kAdvChapterMarkCount) return kScriptResultAdvance;
-    const int64_t chapter = std::clamp<int64_t>(int64_t{Param(vm, 0)} - 1, 0, kAdvChapterMarkCount - 1);
+    if (!extra || !layout || layout->extraSize < kAdvChapterMarksOffset + kAdvChapterMarkCount)
+        return kScriptResultAdvance;
+    const int64_t chapter =
+        std::clamp<int64_t>(int64_t{Param(vm, 0)} - 1, 0, kAdvChapterMarkCount - 1);
     SetCommandParamInt(vm, 0, static_cast<int32_t>(chapter));
     extra[kAdvChapterMarksOffset + chapter] = 1;
     return kScriptResultAdvance;

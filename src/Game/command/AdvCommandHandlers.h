@@ -30,28 +30,28 @@ uint32_t stcmFuncUiRequest(Stcm2Vm* vm);  // 535
 uint32_t stcmFuncMessage(Stcm2Vm* vm);    // 550
 
 // Camera, pictures, characters and screen effects.
-uint32_t stcmFuncCamera(Stcm2Vm* vm);              // 590
-uint32_t stcmFuncBasicPicSetFadeIn(Stcm2Vm* vm);   // 600
-uint32_t stcmFuncPictureFadeOut(Stcm2Vm* vm);      // 601
-uint32_t stcmFuncPicture(Stcm2Vm* vm);             // 602
-uint32_t stcmFuncCharaEntry(Stcm2Vm* vm);          // 650
-uint32_t stcmFuncCharaExit(Stcm2Vm* vm);           // 651
-uint32_t stcmFuncCharaPattern(Stcm2Vm* vm);        // 652
-uint32_t stcmFuncCharaKind(Stcm2Vm* vm);           // 653
-uint32_t stcmFuncCharaFace(Stcm2Vm* vm);           // 660
-uint32_t stcmFuncCharaAnimation(Stcm2Vm* vm);      // 661
-uint32_t stcmFuncCharaPosition(Stcm2Vm* vm);       // 670
-uint32_t stcmFuncCharaRotation(Stcm2Vm* vm);       // 671
-uint32_t stcmFuncCharaScale(Stcm2Vm* vm);          // 672
-uint32_t stcmFuncCharaColor(Stcm2Vm* vm);          // 673
-uint32_t stcmFuncCharaAlpha(Stcm2Vm* vm);          // 674
-uint32_t stcmFuncCharaColumnMove(Stcm2Vm* vm);     // 675
-uint32_t stcmFuncCharaPriority(Stcm2Vm* vm);       // 676
-uint32_t stcmFuncCharaFade(Stcm2Vm* vm);           // 677
-uint32_t stcmFuncCharaFaceControl(Stcm2Vm* vm);    // 678
-uint32_t stcmFuncCharaChannel(Stcm2Vm* vm);        // 679
-uint32_t stcmFuncCharaMove(Stcm2Vm* vm);           // 680
-uint32_t stcmFuncEffect(Stcm2Vm* vm);              // 690
+uint32_t stcmFuncCamera(Stcm2Vm* vm);             // 590
+uint32_t stcmFuncBasicPicSetFadeIn(Stcm2Vm* vm);  // 600
+uint32_t stcmFuncPictureFadeOut(Stcm2Vm* vm);     // 601
+uint32_t stcmFuncPicture(Stcm2Vm* vm);            // 602
+uint32_t stcmFuncCharaEntry(Stcm2Vm* vm);         // 650
+uint32_t stcmFuncCharaExit(Stcm2Vm* vm);          // 651
+uint32_t stcmFuncCharaPattern(Stcm2Vm* vm);       // 652
+uint32_t stcmFuncCharaKind(Stcm2Vm* vm);          // 653
+uint32_t stcmFuncCharaFace(Stcm2Vm* vm);          // 660
+uint32_t stcmFuncCharaAnimation(Stcm2Vm* vm);     // 661
+uint32_t stcmFuncCharaPosition(Stcm2Vm* vm);      // 670
+uint32_t stcmFuncCharaRotation(Stcm2Vm* vm);      // 671
+uint32_t stcmFuncCharaScale(Stcm2Vm* vm);         // 672
+uint32_t stcmFuncCharaColor(Stcm2Vm* vm);         // 673
+uint32_t stcmFuncCharaAlpha(Stcm2Vm* vm);         // 674
+uint32_t stcmFuncCharaColumnMove(Stcm2Vm* vm);    // 675
+uint32_t stcmFuncCharaPriority(Stcm2Vm* vm);      // 676
+uint32_t stcmFuncCharaFade(Stcm2Vm* vm);          // 677
+uint32_t stcmFuncCharaFaceControl(Stcm2Vm* vm);   // 678
+uint32_t stcmFuncCharaChannel(Stcm2Vm* vm);       // 679
+uint32_t stcmFuncCharaMove(Stcm2Vm* vm);          // 680
+uint32_t stcmFuncEffect(Stcm2Vm* vm);             // 690
 
 // Music, sound effects, movies and blackout layers.
 uint32_t stcmFuncBgmPlay(Stcm2Vm* vm);         // 700

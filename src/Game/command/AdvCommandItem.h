@@ -28,9 +28,15 @@ struct Slot {
     From from = From::Value;
     int32_t n = 0;  // the constant, or the parameter's number
 };
-constexpr Slot K(int32_t value) { return {From::Value, value}; }
-constexpr Slot P(int32_t n) { return {From::Param, n}; }
-constexpr Slot Ms(int32_t n) { return {From::Frames, n}; }
+constexpr Slot K(int32_t value) {
+    return {From::Value, value};
+}
+constexpr Slot P(int32_t n) {
+    return {From::Param, n};
+}
+constexpr Slot Ms(int32_t n) {
+    return {From::Frames, n};
+}
 
 // A text slot without a text.
 constexpr int8_t kNoText = -1;

@@ -3,6 +3,7 @@
 // set-up, texts, speaker names and voices (5 and 6) and the window shake (18). Window
 // ids are only copied here; their executors bound them.
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "Game/AdvDataScript.h"
 #include "Game/AdvHost.h"
 #include "Game/command/AdvCommandHandlers.h"
 #include "Game/command/AdvCommandItem.h"
@@ -17,13 +18,6 @@ enum : int32_t {
     kUiSimple = 3,
     kUiNameEntry = 6,
     kUiDictionaryPopUp = 7,
-};
-
-// Choice-list operations (code 13, item word 0).
-enum : int32_t {
-    kSelectAdd = 0,
-    kSelectFlagName = 1,
-    kSelectTimeLimit = 2,
 };
 
 // Opcode 550's sub-operations that do more than fill their item.
@@ -45,24 +39,31 @@ constexpr SubOpRow kNameEntry[] = {
 
 // A choice without a target label sets the variable that sub-operation 1 names.
 constexpr SubOpRow kSelect[] = {
-    {0, Item(kBatchChoiceList, {K(kSelectAdd), P(2), P(3), K(0)})
+    {0, Item(kBatchChoiceList, {K(kAdvSelectOpAdd), P(2), P(3), K(0)})
             .Texts({1, 4})
             .Page(kBatchPageChoice)
             .Ui(kBatchUiChoiceList)},
-    {1, Item(kBatchChoiceList, {K(kSelectFlagName)}).Texts({1})},
-    {2, Item(kBatchChoiceList, {K(kSelectTimeLimit), P(2), P(3), P(1)}).Texts({kNoText, 4})},
+    {1, Item(kBatchChoiceList, {K(kAdvSelectOpFlagName)}).Texts({1})},
+    {2, Item(kBatchChoiceList, {K(kAdvSelectOpTimeout), P(2), P(3), P(1)}).Texts({kNoText, 4})},
 };
 
 constexpr SubOpRow kUiRequests[] = {
-    {10001, Item(kBatchUiRequest, {K(kUiSimple)}).Texts({1}).Tag("uiSimple").Ui(kBatchUiSimpleOrNameEntry)},
-    {30001, Item(kBatchChoiceList, {K(kSelectAdd), P(2), P(3)})
+    {10001, Item(kBatchUiRequest, {K(kUiSimple)})
+                .Texts({1})
+                .Tag("uiSimple")
+                .Ui(kBatchUiSimpleOrNameEntry)},
+    {30001, Item(kBatchChoiceList, {K(kAdvSelectOpAdd), P(2), P(3)})
                 .Texts({1, 4})
                 .Tag("uiSelect-Item")
                 .Page(kBatchPageChoice)
                 .Ui(kBatchUiChoiceList)},
-    {30002, Item(kBatchChoiceList, {K(kSelectFlagName)}).Texts({1}).Tag("uiSelect-Flag")},
-    {30003, Item(kBatchChoiceList, {K(kSelectTimeLimit), P(2), P(3), P(1)}).Texts({kNoText, 4}).Tag("uiSelect-Limit")},
-    {40001, Item(kBatchUiRequest, {K(kUiNameEntry), P(1)}).Tag("uiNameEntry").Ui(kBatchUiSimpleOrNameEntry)},
+    {30002, Item(kBatchChoiceList, {K(kAdvSelectOpFlagName)}).Texts({1}).Tag("uiSelect-Flag")},
+    {30003, Item(kBatchChoiceList, {K(kAdvSelectOpTimeout), P(2), P(3), P(1)})
+                .Texts({kNoText, 4})
+                .Tag("uiSelect-Limit")},
+    {40001, Item(kBatchUiRequest, {K(kUiNameEntry), P(1)})
+                .Tag("uiNameEntry")
+                .Ui(kBatchUiSimpleOrNameEntry)},
     {50001, Item(kBatchUiRequest, {K(kUiDictionaryPopUp)}).Tag("UiDictionaryPopUp-Open")},
 };
 
@@ -77,7 +78,8 @@ constexpr SubOpRow kMessage[] = {
     {32, Item(kBatchWindow, {K(7), P(1)})},
     {41, Item(kBatchWindow, {K(8), P(1), P(2), P(3), P(4)})},
     {51, Item(kBatchWindow, {K(9), P(1), P(2), P(4)})},
-    {100, Item(kBatchMessage, {K(0), P(1)})},  // clear window p1's text (every window's when negative)
+    {100,
+     Item(kBatchMessage, {K(0), P(1)})},  // clear window p1's text (every window's when negative)
     {kMessageText, Item(kBatchMessage, {K(1), P(1)}).Texts({2}).Page(kBatchPageMessage)},
     {201, Item(kBatchMessage, {K(2), P(1), P(3)}).Texts({2})},  // the speaker's name
     {211, Item(kBatchMessage, {K(3), P(1), P(2)})},
@@ -119,12 +121,12 @@ void AskHostForUi(Stcm2Vm* vm) {
 
 uint32_t stcmFuncNameEntry(Stcm2Vm* vm) {
     AppendItemFirst(vm, "name_entry()", kNameEntry);
-    return 1;
+    return kScriptResultAdvance;
 }
 
 uint32_t stcmFuncSelect(Stcm2Vm* vm) {
     AppendItemFirst(vm, nullptr, kSelect);
-    return 1;
+    return kScriptResultAdvance;
 }
 
 uint32_t stcmFuncUiRequest(Stcm2Vm* vm) {
@@ -132,7 +134,7 @@ uint32_t stcmFuncUiRequest(Stcm2Vm* vm) {
         AskHostForUi(vm);
     else
         AppendSubOp(vm, kUiRequests);
-    return 1;
+    return kScriptResultAdvance;
 }
 
 uint32_t stcmFuncMessage(Stcm2Vm* vm) {
@@ -140,16 +142,19 @@ uint32_t stcmFuncMessage(Stcm2Vm* vm) {
     switch (Param(vm, 0)) {
         case kMessageWindowPlace:
             if (Param(vm, 3) < kPlaceOffsetBelow)
-                advDataBatchSetItemParam(item, 2, static_cast<int32_t>(static_cast<uint32_t>(Param(vm, 2)) +
-                                                                       static_cast<uint32_t>(LanguagePlaceOffset())));
+                advDataBatchSetItemParam(
+                    item, 2,
+                    static_cast<int32_t>(static_cast<uint32_t>(Param(vm, 2)) +
+                                         static_cast<uint32_t>(LanguagePlaceOffset())));
             break;
         case kMessageText:
             // The page's text entry of the window counts the message; with every entry
             // taken by other windows it goes uncounted, the item stays.
-            if (item) advDataBatchCountWindowText(advDataBatchGetCurrent(), Param(vm, 1), Text(vm, 2));
+            if (item)
+                advDataBatchCountWindowText(advDataBatchGetCurrent(), Param(vm, 1), Text(vm, 2));
             break;
         default:
             break;
     }
-    return 1;
+    return kScriptResultAdvance;
 }

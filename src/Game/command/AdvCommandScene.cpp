@@ -54,11 +54,13 @@ constexpr SubOpRow kCamera[] = {
     {9, Item(kBatchCamera, {K(10), P(1), P(3), P(4), P(5), P(6), P(7)})},
     {10, Item(kBatchCamera, {K(11), P(1), P(3), P(4), P(5), P(6), P(7), P(8), P(9), P(10)})},
     {11, Item(kBatchCamera, {K(12), P(1), P(3), P(4), P(5), P(6), P(7), P(8), P(9), P(10)})},
-    {12, Item(kBatchCamera, {K(14), P(1), P(3), P(4), P(5), P(6), P(7), P(8)})},  // 13 is never produced
+    {12, Item(kBatchCamera,
+              {K(14), P(1), P(3), P(4), P(5), P(6), P(7), P(8)})},  // 13 is never produced
     {13, Item(kBatchCamera, {K(15), P(1), P(3), P(4), P(5)})},
 };
 
-constexpr ItemSpec kPictureFadeInItem = Item(kBatchPicture, {K(kPictureFadeIn)}).Texts({0}).Page(kBatchPagePicture);
+constexpr ItemSpec kPictureFadeInItem =
+    Item(kBatchPicture, {K(kPictureFadeIn)}).Texts({0}).Page(kBatchPagePicture);
 
 constexpr CommandRow kPictureCommands[] = {
     {601, Item(kBatchPicture, {K(kPictureFadeOut), P(0), P(1)}).Page(kBatchPagePicture)},
@@ -88,13 +90,16 @@ constexpr CommandRow kCharaCommands[] = {
     {677, Item(kBatchCharaEmotion, {K(10), P(1)}).Texts({0})},
     {678, Item(kBatchCharaEmotion, {K(11), P(1), P(2)}).Texts({0})},
     {679, Item(kBatchCharaMove, {P(1), P(2), P(3)}).Texts({0})},
-    {680, Item(kBatchCharaMove, {P(1), P(2), P(3), Ms(4), P(5), P(6)}).Texts({0}).PageWhen(kBatchPageCharaMoveText, {6})},
+    {680, Item(kBatchCharaMove, {P(1), P(2), P(3), Ms(4), P(5), P(6)})
+              .Texts({0})
+              .PageWhen(kBatchPageCharaMoveText, {6})},
 };
 
 // 652 fills its item only when the database knows the character; 675 computes its x.
 constexpr ItemSpec kCharaPattern = Item(kBatchCharaEmotion, {K(0)}).Texts({0, 1});
-constexpr ItemSpec kCharaColumnMove =
-    Item(kBatchCharaMove, {K(0), K(0), K(0), Ms(4), P(5), P(6)}).Texts({0}).PageWhen(kBatchPageCharaMoveText, {6});
+constexpr ItemSpec kCharaColumnMove = Item(kBatchCharaMove, {K(0), K(0), K(0), Ms(4), P(5), P(6)})
+                                          .Texts({0})
+                                          .PageWhen(kBatchPageCharaMoveText, {6});
 
 // p1 is the effect number of every effect item; parameters 4 to 7 are not used.
 constexpr SubOpRow kEffect[] = {
@@ -117,7 +122,8 @@ int32_t Clamp32(int64_t value) {
 // host by name and kind.
 bool FindPicture(const char* name, int32_t kind, int32_t* index, uint32_t* type) {
     AdvHostCallbacks* host = advHostGetCallbacks();
-    return host && host->findPicture && name && host->findPicture(name, static_cast<uint32_t>(kind), index, type);
+    return host && host->findPicture && name &&
+           host->findPicture(name, static_cast<uint32_t>(kind), index, type);
 }
 
 // The character of pose p1 (by name, else by alias p0): its file word and its index.
@@ -129,7 +135,8 @@ bool FindCharacterOfPose(const char* pose, const char* alias, int32_t* fileWord,
     AdvRequestBlock entry{};
     if (!advHostDbFindByName(kDbKindCharacter, &request, &entry)) return false;
     AdvRequestBlock field{};
-    if (!advHostDbQuery(kDbKindCharacter, entry.pointers[0], kCharacterFileWord, nullptr, &field)) return false;
+    if (!advHostDbQuery(kDbKindCharacter, entry.pointers[0], kCharacterFileWord, nullptr, &field))
+        return false;
     *fileWord = field.words[0];
     *index = entry.words[0];
     return true;
@@ -152,7 +159,8 @@ void QueryEffectFlag(Stcm2Vm* vm) {
     const auto* effect = static_cast<const AdvEffectManage*>(
         advTaskFindChildWork(manage, static_cast<uint32_t>(Param(vm, 1))));
     if (!effect || !GetCommandParamOutput(vm, 3)) return;
-    SetCommandParamInt(vm, 3, lrlGetGlobalFlag(effect->frameAnimation, static_cast<uint32_t>(Param(vm, 2))));
+    SetCommandParamInt(
+        vm, 3, lrlGetGlobalFlag(effect->frameAnimation, static_cast<uint32_t>(Param(vm, 2))));
 }
 
 }  // namespace
@@ -160,7 +168,7 @@ void QueryEffectFlag(Stcm2Vm* vm) {
 uint32_t stcmFuncCamera(Stcm2Vm* vm) {
     Batch_item* item = AppendItem(vm, kCameraItem);
     if (const ItemSpec* row = FindSubOp(vm, kCamera)) FillItem(item, vm, *row);
-    return 1;
+    return kScriptResultAdvance;
 }
 
 uint32_t stcmFuncBasicPicSetFadeIn(Stcm2Vm* vm) {
@@ -169,37 +177,45 @@ uint32_t stcmFuncBasicPicSetFadeIn(Stcm2Vm* vm) {
     uint32_t type = 0;
     if (!FindPicture(name, Param(vm, 2), &index, &type)) {
         DebugPrint("stcmFuncBasicPicSetFadeIn : not entry ! [%s]\n", name ? name : "");
-        return 1;
+        return kScriptResultAdvance;
     }
     Batch_item* item = AppendItem(vm, kPictureFadeInItem);
-    const int32_t slots[] = {Param(vm, 1), static_cast<int32_t>(type), Param(vm, 2), index, Param(vm, 3)};
-    for (uint32_t i = 0; i < std::size(slots); ++i) advDataBatchSetItemParam(item, 1 + i, slots[i]);
-    return 1;
+    const int32_t slots[] = {Param(vm, 1), static_cast<int32_t>(type), Param(vm, 2), index,
+                             Param(vm, 3)};
+    for (uint32_t i = 0; i < std::size(slots); ++i)
+        advDataBatchSetItemParam(item, 1 + i, slots[i]);
+    return kScriptResultAdvance;
 }
 
-uint32_t stcmFuncPictureFadeOut(Stcm2Vm* vm) { return RowCommand<kPictureCommands, 601>(vm); }
+uint32_t stcmFuncPictureFadeOut(Stcm2Vm* vm) {
+    return RowCommand<kPictureCommands, 601>(vm);
+}
 
 uint32_t stcmFuncPicture(Stcm2Vm* vm) {
     AppendSubOp(vm, kPictureOps);
-    return 1;
+    return kScriptResultAdvance;
 }
 
+// clang-format off
 uint32_t stcmFuncCharaEntry(Stcm2Vm* vm) { return RowCommand<kCharaCommands, 650>(vm); }
 uint32_t stcmFuncCharaExit(Stcm2Vm* vm) { return RowCommand<kCharaCommands, 651>(vm); }
+// clang-format on
 
 // Item first: without the character the empty item stays.
 uint32_t stcmFuncCharaPattern(Stcm2Vm* vm) {
     Batch_item* item = NewItem(nullptr);
     int32_t fileWord = 0;
     int32_t index = 0;
-    if (!FindCharacterOfPose(Text(vm, 1), Text(vm, 0), &fileWord, &index)) return 1;
+    if (!FindCharacterOfPose(Text(vm, 1), Text(vm, 0), &fileWord, &index))
+        return kScriptResultAdvance;
     FillItem(item, vm, kCharaPattern);
     advDataBatchSetItemParam(item, 1, fileWord);
     advDataBatchSetItemParam(item, 2, index);
     advDataBatchSetItemParam(item, 3, Param(vm, 2));
-    return 1;
+    return kScriptResultAdvance;
 }
 
+// clang-format off
 uint32_t stcmFuncCharaKind(Stcm2Vm* vm) { return RowCommand<kCharaCommands, 653>(vm); }
 uint32_t stcmFuncCharaFace(Stcm2Vm* vm) { return RowCommand<kCharaCommands, 660>(vm); }
 uint32_t stcmFuncCharaAnimation(Stcm2Vm* vm) { return RowCommand<kCharaCommands, 661>(vm); }
@@ -208,20 +224,23 @@ uint32_t stcmFuncCharaRotation(Stcm2Vm* vm) { return RowCommand<kCharaCommands, 
 uint32_t stcmFuncCharaScale(Stcm2Vm* vm) { return RowCommand<kCharaCommands, 672>(vm); }
 uint32_t stcmFuncCharaColor(Stcm2Vm* vm) { return RowCommand<kCharaCommands, 673>(vm); }
 uint32_t stcmFuncCharaAlpha(Stcm2Vm* vm) { return RowCommand<kCharaCommands, 674>(vm); }
+// clang-format on
 
 uint32_t stcmFuncCharaColumnMove(Stcm2Vm* vm) {
     advDataBatchSetItemParam(AppendItem(vm, kCharaColumnMove), 2, ColumnX(vm));
-    return 1;
+    return kScriptResultAdvance;
 }
 
+// clang-format off
 uint32_t stcmFuncCharaPriority(Stcm2Vm* vm) { return RowCommand<kCharaCommands, 676>(vm); }
 uint32_t stcmFuncCharaFade(Stcm2Vm* vm) { return RowCommand<kCharaCommands, 677>(vm); }
 uint32_t stcmFuncCharaFaceControl(Stcm2Vm* vm) { return RowCommand<kCharaCommands, 678>(vm); }
 uint32_t stcmFuncCharaChannel(Stcm2Vm* vm) { return RowCommand<kCharaCommands, 679>(vm); }
 uint32_t stcmFuncCharaMove(Stcm2Vm* vm) { return RowCommand<kCharaCommands, 680>(vm); }
+// clang-format on
 
 uint32_t stcmFuncEffect(Stcm2Vm* vm) {
     AppendItemFirst(vm, nullptr, kEffect);
     if (Param(vm, 0) == kEffectQueryFlag) QueryEffectFlag(vm);
-    return 1;
+    return kScriptResultAdvance;
 }

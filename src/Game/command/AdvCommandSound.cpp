@@ -42,7 +42,8 @@ constexpr CommandRow kSoundCommands[] = {
     {703, Item(kBatchSound, {K(kBgm2Stop), K(0), P(0), P(1)}).PageWhen(kBatchPageSound, {1}, 0)},
     {710, Item(kBatchSound, {K(kSePlay), P(0), P(1), P(2)}).PageWhen(kBatchPageSound, {2, 1})},
     {711, Item(kBatchSound, {K(kSeStop), K(0), P(0), P(1)}).PageWhen(kBatchPageSound, {1, 0})},
-    {720, Item(kBatchSound, {K(kLoopSePlay), P(0), P(1), P(2), P(3)}).PageWhen(kBatchPageSound, {3, 2})},
+    {720,
+     Item(kBatchSound, {K(kLoopSePlay), P(0), P(1), P(2), P(3)}).PageWhen(kBatchPageSound, {3, 2})},
     {721, Item(kBatchSound, {K(kLoopSeStop), P(0), P(1), P(2)}).PageWhen(kBatchPageSound, {2, 1})},
 };
 
@@ -65,6 +66,7 @@ constexpr SubOpRow kMovie[] = {
 
 }  // namespace
 
+// clang-format off
 uint32_t stcmFuncBgmPlay(Stcm2Vm* vm) { return RowCommand<kSoundCommands, 700>(vm); }
 uint32_t stcmFuncBgmStop(Stcm2Vm* vm) { return RowCommand<kSoundCommands, 701>(vm); }
 uint32_t stcmFuncBgm2Play(Stcm2Vm* vm) { return RowCommand<kSoundCommands, 702>(vm); }
@@ -73,12 +75,14 @@ uint32_t stcmFuncSePlay(Stcm2Vm* vm) { return RowCommand<kSoundCommands, 710>(vm
 uint32_t stcmFuncSeStop(Stcm2Vm* vm) { return RowCommand<kSoundCommands, 711>(vm); }
 uint32_t stcmFuncLoopSePlay(Stcm2Vm* vm) { return RowCommand<kSoundCommands, 720>(vm); }
 uint32_t stcmFuncLoopSeStop(Stcm2Vm* vm) { return RowCommand<kSoundCommands, 721>(vm); }
+// clang-format on
 
 uint32_t stcmFuncMovie(Stcm2Vm* vm) {
     AppendItemFirst(vm, nullptr, kMovie);
     return kScriptResultAdvance;
 }
 
+// clang-format off
 uint32_t stcmFuncBlackoutReset(Stcm2Vm* vm) { return RowCommand<kBlackoutCommands, 750>(vm); }
 uint32_t stcmFuncBlackoutIn(Stcm2Vm* vm) { return RowCommand<kBlackoutCommands, 751>(vm); }
 uint32_t stcmFuncBlackoutOut(Stcm2Vm* vm) { return RowCommand<kBlackoutCommands, 752>(vm); }
@@ -89,3 +93,4 @@ uint32_t stcmFuncBlackoutAlpha(Stcm2Vm* vm) { return RowCommand<kBlackoutCommand
 uint32_t stcmFuncBlackoutTile(Stcm2Vm* vm) { return RowCommand<kBlackoutCommands, 763>(vm); }
 uint32_t stcmFuncBlackoutTiming(Stcm2Vm* vm) { return RowCommand<kBlackoutCommands, 765>(vm); }
 uint32_t stcmFuncBlackoutFlags(Stcm2Vm* vm) { return RowCommand<kBlackoutCommands, 766>(vm); }
+// clang-format on
