@@ -21,6 +21,7 @@
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "SystemLayer/highend/zel/window/WindowLife.h"
 
 namespace {
 

@@ -7,6 +7,9 @@
 #include "SystemLayer/highend/zel/Format.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
+#include "SystemLayer/highend/zel/window/WindowApi.h"
+#include "SystemLayer/highend/zel/window/WindowLife.h"
+#include "SystemLayer/highend/zel/window/stubs/WindowContentStub.h"
 
 namespace {
 

@@ -13,8 +13,15 @@
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "support/SaveFixture.h"
+#include "support/WindowTestSupport.h"
 
 namespace {
+
+using velmora::test::ComposeRow;
+using velmora::test::FindWindow;
+using velmora::test::OwnText;
+using velmora::test::SoundsPlayed;
+using velmora::test::WindowsReset;
 
 std::vector<uint8_t> Image(size_t size, uint8_t seed) {
     return SaveTestImage(size, seed);
@@ -40,7 +47,7 @@ protected:
     void SetUp() override {
         SaveFixture::SetUp();
         MkPadInitialize();
-        StubWindowsReset();
+        WindowsReset();
         StubConfSetAnswer(0);
         SaveListResetLastChosen();
         TouchEmulationReset();
@@ -54,7 +61,7 @@ protected:
     void Plant(const SaveSlotSpec& slot) {
         SaveFixture::Plant(slot, SaveTestImage(32, static_cast<uint8_t>(slot.slot)));
     }
-    StubWindowInfo* List() { return StubWindowFind("SaveList"); }
+    WindowRecord* List() { return FindWindow("SaveList"); }
     // One frame of the dialog with these inputs.
     int32_t Frame(uint32_t pressed = 0, bool rightHeld = false, int32_t wheel = 0) {
         MkPadGetState(0)->pressed = pressed;
@@ -67,8 +74,8 @@ protected:
         return answer;
     }
     std::string Detail() {
-        StubWindowInfo* detail = StubWindowFind("uiSimpleWnd");
-        return detail ? detail->text : "(none)";
+        WindowRecord* detail = FindWindow("uiSimpleWnd");
+        return detail ? OwnText(detail) : "(none)";
     }
 };
 
@@ -81,7 +88,7 @@ TEST_F(SaveListTest, WithNoValidSlotTheCursorStartsOnRowOneAndLoadingIgnoresDeci
         List()->cursor = row;
         EXPECT_EQ(Frame(MkPadDecideMask), kSaveListChoosing) << row;
     }
-    EXPECT_TRUE(StubSoundsPlayed().empty());
+    EXPECT_TRUE(SoundsPlayed().empty());
     EXPECT_EQ(Detail(), "NONE");
 }
 
@@ -105,7 +112,7 @@ TEST_F(SaveListTest, TheSecondOpeningStartsAtTheRowChosenLast) {
     SaveListOpen(false);
     List()->cursor = 8;
     EXPECT_EQ(Frame(MkPadDecideMask), 9);
-    EXPECT_EQ(StubSoundsPlayed(), std::vector<int32_t>{1});
+    EXPECT_EQ(SoundsPlayed(), std::vector<int32_t>{1});
     SaveListClose();
     SaveListOpen(true);
     EXPECT_EQ(List()->cursor, 8);
@@ -121,14 +128,14 @@ TEST_F(SaveListTest, SavingOntoAUsedSlotAsksFirst) {
     SaveListOpen(true);
     List()->cursor = 1;
     EXPECT_EQ(Frame(MkPadDecideMask), kSaveListChoosing);
-    ASSERT_NE(StubWindowFind("uiConfWnd"), nullptr);
+    ASSERT_NE(FindWindow("uiConfWnd"), nullptr);
     EXPECT_STREQ(StubConfLastMessage(), "SYSTEM 71");
     EXPECT_EQ(static_cast<int32_t>(StubConfLastParam().word[16]), -1);
 
     EXPECT_EQ(Frame(), kSaveListChoosing);  // no answer yet
     StubConfSetAnswer(-1);                  // "no": the list stays open
     EXPECT_EQ(Frame(), kSaveListChoosing);
-    EXPECT_EQ(StubWindowFind("uiConfWnd"), nullptr);
+    EXPECT_EQ(FindWindow("uiConfWnd"), nullptr);
     ASSERT_NE(List(), nullptr);
 
     StubConfSetAnswer(0);
@@ -140,11 +147,14 @@ TEST_F(SaveListTest, SavingOntoAUsedSlotAsksFirst) {
 
 TEST_F(SaveListTest, CancelTheRightButtonAndTheWheel) {
     SaveListOpen(false);
+    StubClearCalls();
+    StubRecordCalls(true);
     EXPECT_EQ(Frame(0, false, 3), kSaveListChoosing);
-    EXPECT_EQ(List()->scrolled, 3);
+    EXPECT_NE(std::find(StubCalls().begin(), StubCalls().end(), "wndScrollItems 3"),
+              StubCalls().end());
     EXPECT_EQ(Frame(0, true), kSaveListCancelled);
     EXPECT_EQ(Frame(MkPadCancelMask), kSaveListCancelled);
-    EXPECT_EQ(StubSoundsPlayed(), (std::vector<int32_t>{2, 2}));
+    EXPECT_EQ(SoundsPlayed(), (std::vector<int32_t>{2, 2}));
 }
 
 TEST_F(SaveListTest, RowsAndTheDetailShowTheSlotsDateTitleAndText) {
@@ -169,7 +179,7 @@ TEST_F(SaveListTest, RowsAndTheDetailShowTheSlotsDateTitleAndText) {
     List()->cursor = 0;
     Frame();
     EXPECT_EQ(Detail(), "NONE");
-    EXPECT_EQ(std::string(StubWindowComposeRow("SaveList", 2)),
+    EXPECT_EQ(std::string(ComposeRow(List(), 2)),
               "#FontPos[0,@]FILE 03   2026/05/06");
 }
 
@@ -255,7 +265,7 @@ TEST_F(SaveDialogRunTest, ADamagedSlotShowsNoneAndIsKeptWhenSavedOver) {
     const std::string damaged = storage.files[data];
     IWinSaveDataUtility* utility = SaveDataUtilityCreate();
     SaveListOpen(true);
-    EXPECT_EQ(StubWindowComposeRow("SaveList", 1), std::string("#FontPos[0,@]FILE 02   NONE"));
+    EXPECT_EQ(ComposeRow(List(), 1), std::string("#FontPos[0,@]FILE 02   NONE"));
     SaveListClose();
 
     const std::vector<uint8_t> image = Image(64, 2);

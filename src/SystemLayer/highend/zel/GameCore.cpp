@@ -12,6 +12,7 @@
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "SystemLayer/highend/zel/window/WindowLife.h"
 
 namespace {
 

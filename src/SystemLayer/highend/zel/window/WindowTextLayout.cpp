@@ -377,8 +377,7 @@ uint32_t wndTextAutoSize(WindowRecord* window) {
 void wndTextUpdate(WindowRecord* window, float framesPerSecond) {
     WindowTextState* s = &window->text;
     if (s->elements.first == nullptr) return;
-    // No device yet (0) or a broken rate counts as 60 frames a second.
-    const float step = framesPerSecond > 0.0f && std::isfinite(framesPerSecond) ? 60.0f / framesPerSecond : 1.0f;
+    const float step = wndTicksPerFrame(framesPerSecond);
     if (window->style & kWndStyleMarquee) {
         if (s->extentX - s->glyphWidth > wndClientW(window)) {
             if (s->marqueeWait > 0.0f) {

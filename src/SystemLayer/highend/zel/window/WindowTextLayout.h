@@ -15,7 +15,12 @@ constexpr uint32_t kElementGlyph = 1;
 constexpr uint32_t kElementBlank = 2;
 constexpr uint32_t kElementCustom = 128;
 constexpr uint32_t kElementTextFlags = 0x7C;  // kerning, shadow, edging, reflection, clip
+// Text flags (WindowTextState::textFlags).
 constexpr uint32_t kTextKerning = 4;
+constexpr uint32_t kTextShadow = 8;
+constexpr uint32_t kTextEdging = 16;
+constexpr uint32_t kTextReflection = 32;
+constexpr uint32_t kTextClip = 64;
 constexpr float kMarqueeWaitTicks = 60.0f;
 
 // One line advance: textScale x glyphHeight + lineSpacing.
