@@ -306,38 +306,39 @@ bool wndExecAll(float fps) {
     return true;
 }
 
-float wndAnimProgress(const WindowRecord* w, uint32_t mode) {
-    if (w == nullptr) return 0.0f;
+namespace {
+
+// The length in ticks of the animation that a mode asks about; 0 for other modes.
+float AnimLength(uint32_t mode) {
     const wndSystemWork* work = wndWork();
-    const float open = work != nullptr ? work->openTicks : kWndOpenTicks;
-    const float close = work != nullptr ? work->closeTicks : kWndCloseTicks;
     switch (mode) {
         case kWndAnimOpened:
         case kWndAnimDrawOpening:
-            return std::fmin(w->animTime / open, 1.0f);
+            return work != nullptr ? work->openTicks : kWndOpenTicks;
         case kWndAnimClosed:
         case kWndAnimDrawClosing:
-            return std::fmax(1.0f - w->animTime / close, 0.0f);
+            return work != nullptr ? work->closeTicks : kWndCloseTicks;
         default:
             return 0.0f;
     }
 }
 
+bool Opening(uint32_t mode) {
+    return mode == kWndAnimOpened || mode == kWndAnimDrawOpening;
+}
+
+}  // namespace
+
+float wndAnimProgress(const WindowRecord* w, uint32_t mode) {
+    const float length = AnimLength(mode);
+    if (w == nullptr || length <= 0.0f) return 0.0f;
+    return Opening(mode) ? std::fmin(w->animTime / length, 1.0f)
+                         : std::fmax(1.0f - w->animTime / length, 0.0f);
+}
+
 bool wndAnimDone(const WindowRecord* w, uint32_t mode) {
-    if (w == nullptr) return false;
-    const wndSystemWork* work = wndWork();
-    const float open = work != nullptr ? work->openTicks : kWndOpenTicks;
-    const float close = work != nullptr ? work->closeTicks : kWndCloseTicks;
-    switch (mode) {
-        case kWndAnimOpened:
-        case kWndAnimDrawOpening:
-            return w->animTime >= open;
-        case kWndAnimClosed:
-        case kWndAnimDrawClosing:
-            return w->animTime >= close;
-        default:
-            return false;
-    }
+    const float length = AnimLength(mode);
+    return w != nullptr && length > 0.0f && w->animTime >= length;
 }
 
 int32_t wndGetAnimTime(const WindowRecord* w) {
