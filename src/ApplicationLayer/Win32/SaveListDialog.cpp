@@ -8,8 +8,10 @@
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
+#include "SystemLayer/highend/zel/window/WindowCompose.h"
+#include "SystemLayer/highend/zel/window/WindowInput.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
-#include "SystemLayer/highend/zel/window/stubs/WindowContentStub.h"
+#include "SystemLayer/highend/zel/window/WindowList.h"
 
 namespace {
 

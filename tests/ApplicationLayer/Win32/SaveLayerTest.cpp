@@ -21,6 +21,7 @@
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "SystemLayer/highend/zel/window/WindowList.h"
 #include "support/FakeInputBackend.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "support/SaveFixture.h"
@@ -182,7 +183,7 @@ protected:
         return [=](int) {
             WindowRecord* list = velmora::test::FindWindow("SaveList");
             if (*given || list == nullptr) return;
-            list->cursor = row;
+            wndSetCursorItem(list, row);
             MkPadGetState(0)->pressed = button;
             *given = true;
         };

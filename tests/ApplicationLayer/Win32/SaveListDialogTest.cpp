@@ -12,6 +12,7 @@
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
+#include "SystemLayer/highend/zel/window/WindowList.h"
 #include "support/SaveFixture.h"
 #include "support/WindowTestSupport.h"
 
@@ -85,7 +86,7 @@ TEST_F(SaveListTest, WithNoValidSlotTheCursorStartsOnRowOneAndLoadingIgnoresDeci
     EXPECT_EQ(List()->cursor, 0);
     EXPECT_EQ(List()->itemCount, kSaveListRows);
     for (int32_t row = 0; row < kSaveListRows; ++row) {
-        List()->cursor = row;
+        wndSetCursorItem(List(), row);
         EXPECT_EQ(Frame(MkPadDecideMask), kSaveListChoosing) << row;
     }
     EXPECT_TRUE(SoundsPlayed().empty());
@@ -110,7 +111,7 @@ TEST_F(SaveListTest, TheSecondOpeningStartsAtTheRowChosenLast) {
     Plant(Spec(9, 2026, 1, 1));
     Plant(Spec(20, 2026, 6, 1));
     SaveListOpen(false);
-    List()->cursor = 8;
+    wndSetCursorItem(List(), 8);
     EXPECT_EQ(Frame(MkPadDecideMask), 9);
     EXPECT_EQ(SoundsPlayed(), std::vector<int32_t>{1});
     SaveListClose();
@@ -121,12 +122,12 @@ TEST_F(SaveListTest, TheSecondOpeningStartsAtTheRowChosenLast) {
 TEST_F(SaveListTest, SavingOntoAUsedSlotAsksFirst) {
     Plant(Spec(2, 2026, 5, 5));
     SaveListOpen(true);
-    List()->cursor = 0;  // an empty row is chosen at once
+    wndSetCursorItem(List(), 0);  // an empty row is chosen at once
     EXPECT_EQ(Frame(MkPadDecideMask), 1);
     SaveListClose();
 
     SaveListOpen(true);
-    List()->cursor = 1;
+    wndSetCursorItem(List(), 1);
     EXPECT_EQ(Frame(MkPadDecideMask), kSaveListChoosing);
     ASSERT_NE(FindWindow("uiConfWnd"), nullptr);
     EXPECT_STREQ(StubConfLastMessage(), "SYSTEM 71");
@@ -147,11 +148,8 @@ TEST_F(SaveListTest, SavingOntoAUsedSlotAsksFirst) {
 
 TEST_F(SaveListTest, CancelTheRightButtonAndTheWheel) {
     SaveListOpen(false);
-    StubClearCalls();
-    StubRecordCalls(true);
     EXPECT_EQ(Frame(0, false, 3), kSaveListChoosing);
-    EXPECT_NE(std::find(StubCalls().begin(), StubCalls().end(), "wndScrollItems 3"),
-              StubCalls().end());
+    EXPECT_EQ(List()->topItem, 3);
     EXPECT_EQ(Frame(0, true), kSaveListCancelled);
     EXPECT_EQ(Frame(MkPadCancelMask), kSaveListCancelled);
     EXPECT_EQ(SoundsPlayed(), (std::vector<int32_t>{2, 2}));
@@ -169,14 +167,14 @@ TEST_F(SaveListTest, RowsAndTheDetailShowTheSlotsDateTitleAndText) {
     EXPECT_NE(std::find(StubCalls().begin(), StubCalls().end(), "gptSetScreenSize 960 544"),
               StubCalls().end());
 
-    List()->cursor = 2;
+    wndSetCursorItem(List(), 2);
     Frame();
     EXPECT_EQ(Detail(), "[File03]\n2026/05/06  07:08\nTitle 3\nDetail");
-    List()->cursor = 3;
+    wndSetCursorItem(List(), 3);
     Frame();
     EXPECT_EQ(Detail(), "[File04]\n2026/01/02  12:00\n" + std::string(127, 'T') + "\n" +
                             std::string(511, 'D'));
-    List()->cursor = 0;
+    wndSetCursorItem(List(), 0);
     Frame();
     EXPECT_EQ(Detail(), "NONE");
     EXPECT_EQ(std::string(ComposeRow(List(), 2)),
@@ -209,7 +207,7 @@ protected:
         bool given = false;
         for (int frame = 0; frame < 5000 && utility->GetRequestKind() != 0; ++frame) {
             if (!given && List() != nullptr) {
-                List()->cursor = row;
+                wndSetCursorItem(List(), row);
                 MkPadGetState(0)->pressed = pressed;
                 given = true;
             }

@@ -26,17 +26,6 @@ void KeyGuideDestroy() {
     StubCall("KeyGuideDestroy");
 }
 
-void wndUpdate(WindowRecord* window, WndInputHook) {
-    if (window != nullptr) StubCall("wndUpdate");
-}
-
-float wndScreenX(float fraction) {
-    return fraction * 1920.0f;
-}
-float wndScreenY(float fraction) {
-    return fraction * 1080.0f;
-}
-
 void wndButtonSetPos(SysButton* button, float x, float y) {
     button->x = x;
     button->y = y;

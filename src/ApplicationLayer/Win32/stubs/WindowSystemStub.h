@@ -1,5 +1,5 @@
 // Stand-in for the parts of the window system that have not landed: textures, styles,
-// the key guide, the input step, the screen fractions and the image buttons.
+// the key guide and the image buttons.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +12,6 @@ bool wndSetupSystemStyles();
 void KeyGuideCreate();
 void KeyGuideEnable();
 void KeyGuideDestroy();
-
-// The frame's input of a window; until it lands, only recorded.
-void wndUpdate(WindowRecord* window, WndInputHook input);
-// The fraction of the screen's width or height given at the window system's start.
-float wndScreenX(float fraction);
-float wndScreenY(float fraction);
 
 // The image-button record of the system message box.
 struct SysButton {

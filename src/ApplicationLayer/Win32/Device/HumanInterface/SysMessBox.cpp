@@ -7,6 +7,7 @@
 #include "SystemLayer/highend/zel/TextConvert.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
+#include "SystemLayer/highend/zel/window/WindowList.h"
 #include "platform/win32/Win32Ime.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowItems.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
+#include "SystemLayer/highend/zel/window/WindowTextDraw.h"
 #include "SystemLayer/highend/zel/window/stubs/WindowDrawStub.h"
 
 namespace {

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "SystemLayer/highend/zel/window/WindowApi.h"
+#include "SystemLayer/highend/zel/window/WindowCompose.h"
+#include "SystemLayer/highend/zel/window/WindowInput.h"
 #include "SystemLayer/highend/zel/window/WindowItems.h"
+#include "SystemLayer/highend/zel/window/WindowList.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "SystemLayer/highend/zel/window/WindowTextLayout.h"
-#include "SystemLayer/highend/zel/window/stubs/WindowContentStub.h"
 
 namespace {
 
@@ -120,10 +122,7 @@ void InitRecord(wndSystemWork* work, WindowRecord* w, const WindowDescriptor* d,
     w->textEntry.scale = 1.0f;
     w->textEntry.palette = d->type < kWndBuiltinTypeCount ? 0 : kSkinTextPalette;
 
-    w->cursor = w->itemCount = w->numberDigits = w->cursorRow = w->topItem = 0;
-    w->visibleRows = w->rowPitch = 0;
-    w->rowsWanted = -1;
-    w->smoothScroll = w->cursorBarY = 0.0f;
+    wndListInit(w);
     w->pageCount = w->page = 0;
 
     w->text = WindowTextState{};

@@ -44,9 +44,3 @@ void wndTextArrange(WindowRecord* window);
 uint32_t wndTextAutoSize(WindowRecord* window);
 void wndTextUpdate(WindowRecord* window, float framesPerSecond);
 void wndTextRefreshGlyphs(WindowRecord* window);
-
-// The custom drawers of rules and icons (drawing comes with the window drawing).
-void wndTextDrawRule(WindowRecord* window, GlyphElement* element, float x, float y, float alpha,
-                     uint32_t argument);
-void wndTextDrawIcon(WindowRecord* window, GlyphElement* element, float x, float y, float alpha,
-                     uint32_t argument);

@@ -265,13 +265,14 @@ TEST_F(WindowLifeTest, OneFrameSendsTheMessagesInOrderAndEachWindowGetsItsProjec
     d.proc = Recording;
     d.animProc = NoAnimation;
     d.halfScreen = 1;
+    d.width = 400;
+    d.height = 200;
     WindowRecord* list = wndCreate(&d);
     WindowTextEntry items[2] = {};
     list->textEntry.next = &items[0];
     items[0].prev = &list->textEntry;
     items[0].next = &items[1];
     items[1].prev = &items[0];
-    list->visibleRows = 2;
     Open("P");
     Frame();
     gMessages.clear();

@@ -10,4 +10,3 @@ void wndDrawCursorBar(WindowRecord*, float) {}
 void wndDrawCursorSprite(WindowRecord*, float) {}
 void wndDrawListScrollBar(WindowRecord*) {}
 void wndDrawTextScrollBar(WindowRecord*) {}
-void wndTextDraw(WindowRecord*, float) {}

@@ -1,7 +1,6 @@
 // Stand-in for the window drawers that have not landed: the backgrounds and borders of
-// the built-in types and the skins, the cursor bar and sprite, the scroll bars and the
-// drawing of window text. The draw pass calls them in their final order; they draw
-// nothing yet.
+// the built-in types and the skins, the cursor bar and sprite and the scroll bars. The
+// draw pass calls them in their final order; they draw nothing yet.
 #pragma once
 
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
@@ -16,4 +15,3 @@ void wndDrawCursorBar(WindowRecord* window, float framesPerSecond);
 void wndDrawCursorSprite(WindowRecord* window, float framesPerSecond);
 void wndDrawListScrollBar(WindowRecord* window);
 void wndDrawTextScrollBar(WindowRecord* window);
-void wndTextDraw(WindowRecord* window, float framesPerSecond);
