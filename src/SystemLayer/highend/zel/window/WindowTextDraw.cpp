@@ -185,7 +185,7 @@ void wndTextDrawQuad(WindowRecord* w, GlyphElement* e, float x, float y, float a
     q.h = e->height;
     if (e->advance > q.w) q.x += (e->advance - q.w) / 2.0f;
     else q.w = std::trunc(e->advance);
-    if ((w->text.textFlags & kTextClip) && !ClipQuad(w, &q)) return;
+    if ((e->flags & kTextClip) && !ClipQuad(w, &q)) return;
 
     Rgba top = Unpack(e->colorTop), bottom = Unpack(e->colorBottom);
     top.a = bottom.a = alpha;
@@ -193,13 +193,13 @@ void wndTextDrawQuad(WindowRecord* w, GlyphElement* e, float x, float y, float a
     const float* shadowColor = wndWork()->shadowColor;
     const Rgba shadow{shadowColor[0] * top.r, shadowColor[1] * top.g, shadowColor[2] * top.b,
                       shadowColor[3] * alpha};
-    if (w->text.textFlags & kTextShadow) {
+    if (e->flags & kTextShadow) {
         Quad copy = q;
         copy.x += kShadowOffset;
         copy.y += kShadowOffset;
         DrawQuad(copy, shadow, shadow, texture);
     }
-    if (w->text.textFlags & kTextEdging) {
+    if (e->flags & kTextEdging) {
         for (const auto& offset : kEdgeOffsets) {
             Quad copy = q;
             copy.x += offset[0];
@@ -208,7 +208,7 @@ void wndTextDrawQuad(WindowRecord* w, GlyphElement* e, float x, float y, float a
         }
     }
     DrawQuad(q, top, bottom, texture);
-    if (w->text.textFlags & kTextReflection) {
+    if (e->flags & kTextReflection) {
         // Mirrored below the glyph: its bottom row on the glyph's bottom edge, fading
         // out downwards.
         const Quad mirror{q.x, q.y + q.h, q.w, kReflection * q.h, q.u0, q.v1, q.u1, q.v0};
@@ -226,7 +226,7 @@ void wndTextDrawRule(WindowRecord* w, GlyphElement* e, float, float y, float alp
     wndClientRect(w, client);
     const float left = client[0];
     const float width = client[2] - client[0];
-    if ((w->text.textFlags & kTextClip) && (y < client[1] || y > client[3])) return;
+    if ((e->flags & kTextClip) && (y < client[1] || y > client[3])) return;
     Rgba c = Unpack(e->colorBottom);
     const uint32_t type = wndTableType(w->frame.type);
     if (type >= kWndBuiltinTypeCount && wndWork()->resources.skins[type - kWndBuiltinTypeCount].tint == 0) {
@@ -251,7 +251,7 @@ void wndTextDrawIcon(WindowRecord* w, GlyphElement* e, float x, float y, float a
     if (icon.texture == nullptr) return;
     Quad q{x - (icon.width - e->advance) / 2.0f, y - (icon.height - e->height) / 2.0f, icon.width,
            icon.height, icon.rect.left, icon.rect.top, icon.rect.right, icon.rect.bottom};
-    if ((w->text.textFlags & kTextClip) && !ClipQuad(w, &q)) return;
+    if ((e->flags & kTextClip) && !ClipQuad(w, &q)) return;
     const Rgba white{1.0f, 1.0f, 1.0f, alpha};
     DrawQuad(q, white, white, icon.texture);
 }
