@@ -113,16 +113,9 @@ void AppendRowPrefix(WindowComposeRecord* compose, const WindowRecord* w, float 
     if (w->style & kWndStyleRuledRows) Append(compose, "#-");
 }
 
-// Sends a message and answers whether the window is still there to compose for: a
-// procedure may close or destroy its window on any message.
-bool Send(WindowRecord* w, uint32_t message, uintptr_t b) {
-    const uint32_t changes = wndWork()->listChanges;
-    w->proc(w, message, 0, b);
-    return wndWork()->listChanges == changes || wndInDrawList(w);
-}
-
+// Message 9; false when the procedure removed its window meanwhile.
 bool SendCompose(WindowRecord* w, WindowComposeRecord* compose) {
-    return Send(w, kWndMsgCompose, reinterpret_cast<uintptr_t>(compose));
+    return wndSend(w, kWndMsgCompose, 0, reinterpret_cast<uintptr_t>(compose));
 }
 
 WindowComposeRecord* StartCompose() {
@@ -244,7 +237,7 @@ void wndContentStep(WindowRecord* w, float ticks) {
         w->state |= kWndStateRefresh;
     }
     if (!(w->state & kWndStateRefresh)) return;
-    if (!Send(w, kWndMsgRefresh, 0)) return;
+    if (!wndSend(w, kWndMsgRefresh, 0, 0)) return;
     const uint32_t changes = wndWork()->listChanges;
     if (w->style & kWndStylePaged) wndComposePage(w);
     else if (w->style & kWndStyleList) wndComposeList(w);

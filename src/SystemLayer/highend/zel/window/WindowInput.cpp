@@ -32,13 +32,6 @@ bool Dragging(const TouchEmulation* touch) {
     return touch->dragging[0] != 0;
 }
 
-// Whether the window is still there after a message (a procedure may destroy it).
-bool Send(WindowRecord* w, uint32_t message, uint32_t a, uintptr_t b) {
-    const uint32_t changes = wndWork()->listChanges;
-    w->proc(w, message, a, b);
-    return wndWork()->listChanges == changes || wndInDrawList(w);
-}
-
 bool Paged(const WindowRecord* w) {
     return (w->style & kWndStylePaged) != 0;
 }
@@ -47,22 +40,22 @@ bool Paged(const WindowRecord* w) {
 void PagedInput(WindowRecord* w, uint32_t bits) {
     WindowTextState& s = w->text;
     if ((w->style & kWndStyleScrolled) && s.scrollMin < 0.0f) {
-        if (bits & 0x10) s.scrollY = std::max(s.scrollY - kScrollStep, s.scrollMin - wndTextLineAdvance(&s));
-        else if (bits & 0x8) s.scrollY = std::min(s.scrollY + kScrollStep, 0.0f);
+        if (bits & kWndInputScrollOn) s.scrollY = std::max(s.scrollY - kScrollStep, s.scrollMin - wndTextLineAdvance(&s));
+        else if (bits & kWndInputScrollBack) s.scrollY = std::min(s.scrollY + kScrollStep, 0.0f);
     }
     const bool fastForward = (w->style & kWndStyleFastForward) != 0;
     if (wndTextPending(w) != 0) {
-        if (bits & 0x1) {
+        if (bits & kWndInputReveal) {
             wndRevealAll(w);
             if (fastForward) w->state |= kWndStateAdvanceAfterReveal;
         }
-        if (fastForward && (bits & 0x2)) wndRevealAll(w);
+        if (fastForward && (bits & kWndInputFastForward)) wndRevealAll(w);
         return;
     }
     if (w->state & kWndStateAdvanceAfterReveal) {
         wndNextPage(w);
         w->state &= ~kWndStateAdvanceAfterReveal;
-    } else if ((bits & 0x4) || (fastForward && (bits & 0x2))) {
+    } else if ((bits & kWndInputDecide) || (fastForward && (bits & kWndInputFastForward))) {
         wndNextPage(w);
     }
 }
@@ -76,13 +69,13 @@ bool ListInput(WindowRecord* w, uint32_t* bits) {
     const bool wrap = !(w->style & kWndStyleNoWrap);
     const bool pages = !(w->style & kWndStyleNoPageMoves);
     auto consume = [bits] { *bits &= ~kMoveBits; };
-    if ((*bits & 0x4000) && wrap && w->cursor == 0 && rows > 0) {
+    if ((*bits & kWndInputFirstUp) && wrap && w->cursor == 0 && rows > 0) {
         w->cursorRow = rows - 1;
         w->topItem = lastTop;
         w->state |= kListMoved;
         consume();
     }
-    if ((*bits & 0x1000) && pages) {
+    if ((*bits & kWndInputPageUp) && pages) {
         if (w->topItem > 0) {
             w->topItem = std::max(w->topItem - rows, 0);
             w->state |= kListMoved;
@@ -91,7 +84,7 @@ bool ListInput(WindowRecord* w, uint32_t* bits) {
         }
         consume();
     }
-    if (*bits & 0x100) {
+    if (*bits & kWndInputUp) {
         if (w->cursorRow > 0) {
             --w->cursorRow;
             consume();
@@ -101,13 +94,13 @@ bool ListInput(WindowRecord* w, uint32_t* bits) {
             consume();
         }
     }
-    if ((*bits & 0x8000) && wrap && w->cursor == count - 1) {
+    if ((*bits & kWndInputFirstDown) && wrap && w->cursor == count - 1) {
         w->cursorRow = 0;
         w->topItem = 0;
         w->state |= kListMoved;
         consume();
     }
-    if ((*bits & 0x2000) && pages) {
+    if ((*bits & kWndInputPageDown) && pages) {
         if (w->topItem < lastTop) {
             w->topItem = std::min(w->topItem + rows, lastTop);
             w->state |= kListMoved;
@@ -116,7 +109,7 @@ bool ListInput(WindowRecord* w, uint32_t* bits) {
         }
         consume();
     }
-    if (*bits & 0x200) {
+    if (*bits & kWndInputDown) {
         if (w->cursorRow < rows - 1) {
             ++w->cursorRow;
             consume();
@@ -126,7 +119,7 @@ bool ListInput(WindowRecord* w, uint32_t* bits) {
             consume();
         }
     }
-    if (*bits & 0x40000) {
+    if (*bits & kWndInputRowUp) {
         w->cursorRow = 0;
         if (w->topItem > 0) {
             --w->topItem;
@@ -134,7 +127,7 @@ bool ListInput(WindowRecord* w, uint32_t* bits) {
             consume();
         }
     }
-    if (*bits & 0x80000) {
+    if (*bits & kWndInputRowDown) {
         w->cursorRow = rows - 1;
         if (w->topItem < lastTop) {
             ++w->topItem;
@@ -146,9 +139,9 @@ bool ListInput(WindowRecord* w, uint32_t* bits) {
         wndCallSoundHook(kCursorSound, 0);
         w->state |= kWndStateCursorMoved | kWndStateRefresh;
         w->cursor = w->topItem + w->cursorRow;
-    } else if (*bits & 0x4) {
+    } else if (*bits & kWndInputDecide) {
         w->state |= kWndStateFinished;
-        return Send(w, kWndMsgFinished, 0, 0);
+        return wndSend(w, kWndMsgFinished, 0, 0);
     }
     return true;
 }
@@ -178,11 +171,11 @@ void wndNextPage(WindowRecord* w) {
     if (w->page < w->pageCount) {
         ++w->page;
         w->state |= kWndStateRefresh | kWndStateRelayout;
-        Send(w, kWndMsgPage, static_cast<uint32_t>(w->page), 0);
+        wndSend(w, kWndMsgPage, static_cast<uint32_t>(w->page), 0);
     } else {
         w->page = w->pageCount + 1;
         w->state |= kWndStateFinished;
-        Send(w, kWndMsgFinished, 0, 0);
+        wndSend(w, kWndMsgFinished, 0, 0);
     }
 }
 
@@ -258,7 +251,7 @@ bool wndPointerInput(WindowRecord* w, int32_t* cursorRow, uint32_t* bits) {
                     *bits &= ~kMoveBits;
                 }
             } else if (touch->pressed[0]) {
-                *bits |= 0x10005;
+                *bits |= kWndInputReveal | kWndInputDecide | kWndInputDecide2;
                 touch->injectedDecide = 1;
             }
         }
@@ -266,10 +259,10 @@ bool wndPointerInput(WindowRecord* w, int32_t* cursorRow, uint32_t* bits) {
     const bool noPages = (w->style & kWndStyleNoPageMoves) != 0;
     switch (wndPointerScrollPart(w)) {
         case 1:
-            *bits |= noPages ? 0x40000 : 0x1000;
+            *bits |= noPages ? kWndInputRowUp : kWndInputPageUp;
             break;
         case 2:
-            *bits |= noPages ? 0x80000 : 0x2000;
+            *bits |= noPages ? kWndInputRowDown : kWndInputPageDown;
             break;
         default:
             break;
@@ -284,7 +277,7 @@ void wndUpdate(WindowRecord* w, WndInputHook input) {
     if (input == nullptr) return;
     w->state |= kWndStateUpdated;
     if (w->state & kWndStateRelayout) {
-        if (!Send(w, kWndMsgBeforeLayout, 0, 0)) return;
+        if (!wndSend(w, kWndMsgBeforeLayout, 0, 0)) return;
         wndListLayout(w);
         wndCountPages(w);
         wndTextArrange(w);

@@ -216,6 +216,12 @@ bool wndInDrawList(const WindowRecord* window) {
     return false;
 }
 
+bool wndSend(WindowRecord* window, uint32_t message, uint32_t a, uintptr_t b) {
+    const uint32_t changes = wndWork()->listChanges;
+    window->proc(window, message, a, b);
+    return wndWork()->listChanges == changes || wndInDrawList(window);
+}
+
 bool wndBroadcastTick() {
     wndSystemWork* work = wndWork();
     if (work == nullptr) return true;

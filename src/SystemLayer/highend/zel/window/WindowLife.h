@@ -30,6 +30,10 @@ void wndSendToBack(WindowRecord* window);
 // the list, before they read the window again.
 bool wndInDrawList(const WindowRecord* window);
 
+// Sends a message to the window's procedure; true when the window is still there
+// afterwards (a procedure may close or destroy its window on any message).
+bool wndSend(WindowRecord* window, uint32_t message, uint32_t a, uintptr_t b);
+
 // The per-frame step of every window (task "WindowExec"); true.
 bool wndExecAll(float framesPerSecond);
 // Message 27 to every window once per frame (task "WindowExecMsg"); true.
