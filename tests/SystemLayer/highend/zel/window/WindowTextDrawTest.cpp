@@ -226,6 +226,25 @@ TEST_F(WindowTextDrawTest, AMarqueeGlyphScrolledPastTheLeftEdgeComesBackAfterThe
     EXPECT_EQ(draws[1].vertices[0].x, kLeft + 12 - 20);
 }
 
+TEST_F(WindowTextDrawTest, AnIconIsCentredOnItsElementWithItsOwnRectangle) {
+    alignas(8) static uint8_t texture[64];
+    WindowIcon& icon = wndWork()->resources.icons[5];
+    icon = WindowIcon{reinterpret_cast<GptTexture*>(texture), {0.25f, 0.5f, 0.75f, 1.0f}, 32, 40};
+    Open("#Icon[5]");
+    const std::vector<FakePrimDraw> draws = Drawn();
+    ASSERT_EQ(draws.size(), 1u);
+    const std::vector<PrimVertex>& v = draws[0].vertices;
+    EXPECT_EQ(draws[0].texture, reinterpret_cast<GptTexture*>(texture));
+    EXPECT_EQ(v[0].x, kLeft);
+    EXPECT_EQ(v[0].y, kTop - 8);  // 40 high on a 24-pixel line
+    EXPECT_EQ(v[2].x - v[0].x, 32.0f);
+    EXPECT_EQ(v[2].y - v[0].y, 40.0f);
+    EXPECT_EQ(v[0].u, 0.25f);
+    EXPECT_EQ(v[2].v, 1.0f);
+    EXPECT_EQ(v[1].r, 1.0f);
+    icon = WindowIcon{};
+}
+
 TEST_F(WindowTextDrawTest, HiddenGlyphsAreNotDrawnButCountForTheCaret) {
     WindowRecord* w = Open("#KerningOffAB", kWndStyleCaret);
     w->text.elements.first->delay = 5.0f;
