@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
-#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
-#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
+#include "SystemLayer/highend/zel/window/WindowSystem.h"
 
 namespace {
 
