@@ -23,6 +23,8 @@ constexpr float kCaretPeriod = 100.0f;  // ticks: 50 shown, 50 hidden
 constexpr float kReflection = 0.3f;     // of the glyph's height
 constexpr float kShadowOffset = 2.0f;
 constexpr float kEdgeOffsets[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+// State bits under which no text is drawn; nothing in the system sets them.
+constexpr uint32_t kNoTextBits = 0x400 | 0x2000;
 
 // The caret's scratch values of the window being drawn.
 struct CaretScratch {
@@ -132,7 +134,7 @@ GptTexture* PageTexture(const FontSlot* slot, int32_t page) {
 }  // namespace
 
 void wndTextDraw(WindowRecord* w, float fps) {
-    if (w->state & (0x400u | 0x2000u)) return;
+    if (w->state & kNoTextBits) return;
     WindowTextState& s = w->text;
     s.caretClock += wndTicksPerFrame(fps);
     const bool shown = std::fmod(std::ceil(s.caretClock), kCaretPeriod) < kCaretPeriod / 2;

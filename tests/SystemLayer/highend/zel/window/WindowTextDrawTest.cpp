@@ -257,6 +257,15 @@ TEST_F(WindowTextDrawTest, HiddenGlyphsAreNotDrawnButCountForTheCaret) {
     EXPECT_FALSE(IsCaret(draws[0]));
     EXPECT_TRUE(IsCaret(draws[1]));
     EXPECT_EQ(draws[1].vertices[0].x, kLeft + 12);
+
+    // Under state bit 0x400 or 0x2000 no text is drawn at all.
+    for (uint32_t bit : {0x400u, 0x2000u}) {
+        w->state |= bit;
+        FakePrimKeepDraws(true);
+        wndTextDraw(w, 60);
+        EXPECT_TRUE(FakePrimDraws().empty()) << bit;
+        w->state &= ~bit;
+    }
 }
 
 }  // namespace
