@@ -90,27 +90,22 @@ bool IconQuad(const TextObject* o, const TextGlyphRecord& r, float fade, float a
 // the palette gradient of its colour.
 bool GlyphQuad(const TextGlyphRecord& r, const float rgba[4], Quad* q) {
     if (r.font == nullptr || r.font->slot == nullptr || r.font->slotNumber < 0) return false;
-    FontSlot* slot = r.font->slot;
     int32_t reference = 0, width = 0;
-    if (slot->GetGlyph(r.code, &reference, &width) != 0) return false;
-    int32_t x = 0, y = 0, w = 0, h = 0, pageWidth = 0, pageHeight = 0;
-    const int32_t page =
-        slot->GetGlyphInfo(r.code, reference, &x, &y, &w, &h, &pageWidth, &pageHeight);
-    if (page < 0 || page >= static_cast<int32_t>(kFontPageMax) || pageWidth <= 0 || pageHeight <= 0)
+    if (r.font->slot->GetGlyph(r.code, &reference, &width) != 0) return false;
+    // The page texture is that of the window system's slot the entry names.
+    FontGlyphCell cell;
+    if (!wndFontGlyphCell(wndGetFontSlot(r.font->slotNumber), r.code, reference, &cell))
         return false;
-    const FontSlot* owner = wndGetFontSlot(r.font->slotNumber);
-    if (owner == nullptr) return false;
-    q->texture = owner->textures[page];
+    q->texture = cell.texture;
+    q->u0 = cell.u0;
+    q->v0 = cell.v0;
+    q->u1 = cell.u1;
+    q->v1 = cell.v1;
     const WindowPalette& palette = wndWork()->palette[r.color < kWndPaletteCount ? r.color : 0];
     for (int i = 0; i < 4; ++i) {
         q->topColor[i] = palette.top[i] * rgba[i];
         q->bottomColor[i] = palette.bottom[i] * rgba[i];
     }
-    const float pw = static_cast<float>(pageWidth), ph = static_cast<float>(pageHeight);
-    q->u0 = static_cast<float>(x) / pw;
-    q->v0 = static_cast<float>(y) / ph;
-    q->u1 = static_cast<float>(x + w) / pw;
-    q->v1 = static_cast<float>(y + h) / ph;
     return true;
 }
 
