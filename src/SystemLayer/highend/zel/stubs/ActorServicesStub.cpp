@@ -4,26 +4,6 @@
 
 #include "SystemLayer/highend/zel/JointSystem.h"
 
-namespace {
-GameSpeed gSpeed = {1.0f, 1.0f, 1.0f, 0, 0, 1.0f};
-}  // namespace
-
-GameSpeed* GetGameSpeed() { return &gSpeed; }
-
-void InitGameSpeed(float limit) { gSpeed = {1.0f, 1.0f, 1.0f, 0, 0, limit}; }
-
-void UpdateGameSpeed() {}
-
-void InitSoundEmitters(int32_t, int32_t) {}
-void ShutdownSoundEmitters() {}
-void ApplyCueGroupVolumes() {}
-int32_t GetEmitterCapacity() { return 0; }
-SoundEmitter* GetEmitterAt(int32_t) { return nullptr; }
-void RemoveEmitterAt(int32_t) {}
-uint32_t GetEmitterHandle(const SoundEmitter*) { return 0; }
-void FollowEmitterJoint(SoundEmitter*) {}
-void UpdateActorSoundEmitters() {}
-
 void LumenreelInitSystem() {}
 void LumenreelShutdownSystem() {}
 
