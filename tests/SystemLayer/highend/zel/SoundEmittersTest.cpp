@@ -1,19 +1,16 @@
 // The sound emitters over the real multimedia manager, whose cue-sheet players are a
-// fake with statuses the tests set. Each scenario runs in a forked child (the manager is
-// made once per process).
+// fake with statuses the tests set, each scenario in a forked child.
 #include "SystemLayer/highend/zel/SoundEmitters.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
-#include "support/ChildProcess.h"
-#include "support/TestHeap.h"
+#include "support/FakeSoundPlayers.h"
 
 namespace {
 
@@ -22,49 +19,10 @@ namespace {
         if (!(cond)) failures += std::string(#cond) + " (line " + std::to_string(__LINE__) + ")\n"; \
     } while (0)
 
-// Player statuses by player; a started player is playing until a test stops it.
-struct Players {
-    AtomExPlayerRecord records[kAtomExPlayerCount] = {};
-    int32_t created = 0;
-    std::map<const AtomExPlayerRecord*, int32_t> status;
-};
-Players* gPlayers = nullptr;
-
-const MmSoundInterface kFakePlayers = {
-    [](const void*, void*, int32_t) -> AtomExPlayerRecord* {
-        return gPlayers->created < kAtomExPlayerCount ? &gPlayers->records[gPlayers->created++] : nullptr;
-    },
-    [](const void*, int32_t, const void*, const char*, void*, int32_t) { return new AtomExAcbHandle{0, {}}; },
-    [](AtomExAcbHandle* acb) { delete acb; },
-    [](AtomExPlayerRecord*, AtomExAcbHandle*, int32_t) {},
-    [](AtomExPlayerRecord*, AtomExAcbHandle*, int32_t, int32_t) {},
-    [](AtomExPlayerRecord*, const void*, const char*) {},
-    [](AtomExPlayerRecord* p) {
-        gPlayers->status[p] = kAtomExStatusPlaying;
-        return 0;
-    },
-    [](AtomExPlayerRecord* p) { gPlayers->status[p] = kAtomExStatusStop; },
-    [](AtomExPlayerRecord* p) { gPlayers->status[p] = kAtomExStatusStop; },
-    [](AtomExPlayerRecord*, int32_t) {},
-    [](AtomExPlayerRecord* p) { return gPlayers->status[p]; },
-    [](AtomExPlayerRecord*) { return uint32_t{0}; },
-    [](AtomExPlayerRecord*) {},
-    [] {},
-    [] {},
-};
-
-// Runs body in a child with the joint pool, a manager over the fake players with one
-// cue sheet in instance 1, and the emitter list of the actor module.
+// Runs body in a child with the joint pool, the manager over the fake players and the
+// emitter list of the actor module.
 void RunWithEmitters(const std::function<std::string()>& body) {
-    const testchild::Result result = testchild::Run([&] {
-        static TestHeap heapA(kAmasKindHandles, 8 << 20, 256), heapB(kAmasKindHandles, 8 << 20, 256);
-        static Players players;
-        gPlayers = &players;
-        mmSetSoundInterface(&kFakePlayers);
-        MmHeapPair heaps = {&heapA.heap, &heapB.heap};
-        if (!mmInitialize(&heaps, nullptr)) return std::string("mmInitialize failed");
-        const char image[] = "cue sheet";
-        if (!mmInstMemoryACB(1, image, sizeof image, nullptr, nullptr)) return std::string("no instance");
+    const testchild::Result result = fakesound::RunWithSound([&](fakesound::Players&) {
         if (!InitJointSystem({kActorJointCount, kActorControllerCount})) return std::string("no joints");
         InitSoundEmitters(kEmitterEntrySize, kEmitterRequestedCount);
         InitSoundEmitters(kEmitterEntrySize, kEmitterRequestedCount);  // a second call does nothing
@@ -189,7 +147,7 @@ TEST(SoundEmittersTest, AnEmitterIsRemovedOnceItsSoundStopsAndFollowsOnlyItsOwnJ
         CHILD_CHECK(!FollowEmitterJoint(emitter));
         UpdateActorSoundEmitters();
         CHILD_CHECK(FindEmitter(h->id) != nullptr);  // still playing
-        gPlayers->status[h->soundPlayer] = kAtomExStatusPlayEnd;
+        fakesound::Current()->status[h->soundPlayer] = kAtomExStatusPlayEnd;
         UpdateActorSoundEmitters();
         CHILD_CHECK(FindEmitter(h->id) == nullptr);
         for (int32_t slot = 0; slot < GetEmitterCapacity(); ++slot) CHILD_CHECK(GetEmitterAt(slot) == nullptr);
