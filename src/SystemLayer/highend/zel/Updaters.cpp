@@ -57,6 +57,21 @@ void SetTweenEnds(const JointLayer* layer, int32_t channel, uint32_t absolute, c
     }
 }
 
+// The fields both tweens share: the clock at -1, at least one frame, the real-time word
+// of the joint now, and the ends from the channel as it stands.
+template <typename Tween>
+void FillTween(Tween* p, int32_t joint, int32_t layer, int32_t slot, uint32_t reserved, uint32_t ease,
+               uint32_t absolute, float x, float y, float z, int32_t frames) {
+    p->reserved = reserved;
+    p->ease = ease;
+    p->absolute = absolute;
+    p->elapsed = -1.0f;
+    p->duration = frames < 1 ? 1 : frames;
+    p->realTime = RealTimeWord(joint);
+    const float given[3] = {x, y, z};
+    SetTweenEnds(GetJointLayer(joint, layer), slot, absolute, given, p->start, p->target);
+}
+
 // c folded into one turn either way of 0 in hundredths of a degree, back in degrees.
 double FoldDegrees(double degrees) {
     double c = std::fmod(std::trunc(degrees * 100.0), 36000.0);
@@ -239,15 +254,8 @@ int32_t AttachArcTweenController(int32_t joint, int32_t layer, int32_t slot, uin
     JointController* c = AttachUpdater(joint, layer, slot, ArcTweenUpdater);
     if (c == nullptr) return -1;
     auto* p = GetControllerPayload<ArcTweenPayload>(c);
-    p->reserved = reserved;
-    p->ease = ease;
-    p->absolute = absolute;
-    p->elapsed = -1.0f;
-    p->duration = frames < 1 ? 1 : frames;
-    p->realTime = RealTimeWord(joint);
+    FillTween(p, joint, layer, slot, reserved, ease, absolute, x, y, z, frames);
     p->arc = arc;
-    const float given[3] = {x, y, z};
-    SetTweenEnds(GetJointLayer(joint, layer), slot, absolute, given, p->start, p->target);
     return 1;
 }
 
@@ -256,15 +264,8 @@ int32_t AttachTweenController(int32_t joint, int32_t layer, int32_t slot, uint32
                               int32_t frames) {
     JointController* c = AttachUpdater(joint, layer, slot, TweenUpdater);
     if (c == nullptr) return -1;
-    auto* p = GetControllerPayload<TweenPayload>(c);
-    p->reserved = reserved;
-    p->ease = ease;
-    p->absolute = absolute;
-    p->elapsed = -1.0f;
-    p->duration = frames < 1 ? 1 : frames;
-    p->realTime = RealTimeWord(joint);
-    const float given[3] = {x, y, z};
-    SetTweenEnds(GetJointLayer(joint, layer), slot, absolute, given, p->start, p->target);
+    FillTween(GetControllerPayload<TweenPayload>(c), joint, layer, slot, reserved, ease, absolute, x, y, z,
+              frames);
     return 1;
 }
 
