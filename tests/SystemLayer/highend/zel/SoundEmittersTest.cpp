@@ -85,8 +85,9 @@ TEST(SoundEmittersTest, CopiesOfOneCueStartedInOneFrameAreTurnedDownOnceTogether
 TEST(SoundEmittersTest, AFullTableRefusesTheThirtiethEmitterAndItsSoundPlaysOn) {
     RunWithEmitters([] {
         std::string failures;
-        // Handles the manager does not know still fill the table (and form no group).
-        for (uint32_t id = 1000; id < 1029; ++id)
+        // Handles the manager does not know (no registry id has bit 31) still fill the
+        // table and form no group.
+        for (uint32_t id = 0x80000000u; id < 0x80000000u + 29; ++id)
             CHILD_CHECK(RegisterEmitter(kEmitterSoundEffect, 1, 0, id) == kEmitterRegistered);
         mmHandle* h = PlayCue();
         CHILD_CHECK(RegisterEmitter(kEmitterSoundEffect, 1, 0, h->id) == kEmitterFull);
