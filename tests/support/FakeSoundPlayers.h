@@ -32,10 +32,14 @@ inline const MmSoundInterface kInterface = {
         Players* p = Current();
         return p->created < kAtomExPlayerCount ? &p->records[p->created++] : nullptr;
     },
-    [](const void*, int32_t, const void*, const char*, void*, int32_t) { return new AtomExAcbHandle{0, {}}; },
+    [](const void*, int32_t, const void*, const char*, void*, int32_t) {
+        return new AtomExAcbHandle{0, {}};
+    },
     [](AtomExAcbHandle* acb) { delete acb; },
     [](AtomExPlayerRecord*, AtomExAcbHandle*, int32_t cue) { Current()->cues.push_back(cue); },
-    [](AtomExPlayerRecord*, AtomExAcbHandle*, int32_t cue, int32_t) { Current()->cues.push_back(cue); },
+    [](AtomExPlayerRecord*, AtomExAcbHandle*, int32_t cue, int32_t) {
+        Current()->cues.push_back(cue);
+    },
     [](AtomExPlayerRecord*, const void*, const char*) {},
     [](AtomExPlayerRecord* p) {
         Current()->status[p] = kAtomExStatusPlaying;
@@ -54,14 +58,16 @@ inline const MmSoundInterface kInterface = {
 // The body's text is the child's failures; the parent expects it empty and a clean exit.
 inline testchild::Result RunWithSound(const std::function<std::string(Players&)>& body) {
     return testchild::Run([&] {
-        static TestHeap heapA(kAmasKindHandles, 8 << 20, 256), heapB(kAmasKindHandles, 8 << 20, 256);
+        static TestHeap heapA(kAmasKindHandles, 8 << 20, 256),
+            heapB(kAmasKindHandles, 8 << 20, 256);
         static Players players;
         Current() = &players;
         mmSetSoundInterface(&kInterface);
         MmHeapPair heaps = {&heapA.heap, &heapB.heap};
         if (!mmInitialize(&heaps, nullptr)) return std::string("mmInitialize failed");
         const char image[] = "cue sheet";
-        if (!mmInstMemoryACB(1, image, sizeof image, nullptr, nullptr)) return std::string("no instance");
+        if (!mmInstMemoryACB(1, image, sizeof image, nullptr, nullptr))
+            return std::string("no instance");
         return body(players);
     });
 }

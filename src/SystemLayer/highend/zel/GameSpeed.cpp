@@ -4,11 +4,17 @@ namespace {
 GameSpeed gSpeed = {1.0f, 1.0f, 1.0f, 0, 0, 1.0f};
 }  // namespace
 
-GameSpeed* GetGameSpeed() { return &gSpeed; }
+GameSpeed* GetGameSpeed() {
+    return &gSpeed;
+}
 
-float GetGameSpeedFactor() { return gSpeed.factor; }
+float GetGameSpeedFactor() {
+    return gSpeed.factor;
+}
 
-void InitGameSpeed(float limit) { gSpeed = {1.0f, 1.0f, 1.0f, 0, 0, limit}; }
+void InitGameSpeed(float limit) {
+    gSpeed = {1.0f, 1.0f, 1.0f, 0, 0, limit};
+}
 
 void UpdateGameSpeed() {
     if ((gSpeed.state & kGameSpeedChangeDue) != 0) {

@@ -9,10 +9,10 @@
 
 // State bits of the game speed.
 enum : uint32_t {
-    kGameSpeedChangeDue = 0x1,    // the requested factor takes effect at the next step
-    kGameSpeedChanged = 0x2,      // the factor changed at the start of this frame
-    kGameSpeedNowZero = 0x4,      // the new factor is 0
-    kGameSpeedLeftZero = 0x8,     // the factor left 0 this frame
+    kGameSpeedChangeDue = 0x1,  // the requested factor takes effect at the next step
+    kGameSpeedChanged = 0x2,    // the factor changed at the start of this frame
+    kGameSpeedNowZero = 0x4,    // the new factor is 0
+    kGameSpeedLeftZero = 0x8,   // the factor left 0 this frame
 };
 
 struct GameSpeed {

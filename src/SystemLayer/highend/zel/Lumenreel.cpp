@@ -18,7 +18,8 @@ LrpSystem* gSystem = nullptr;
 // said once.
 void ReportNoSystem() {
     static bool told = false;
-    if (!told) DebugPrint("Lumenreel: no frame-animation system block, no animation starts or steps\n");
+    if (!told)
+        DebugPrint("Lumenreel: no frame-animation system block, no animation starts or steps\n");
     told = true;
 }
 
@@ -36,13 +37,20 @@ int32_t TrackValueCount(int32_t track) {
 
 float* ChannelOf(LumenreelChannels* channels, int32_t track) {
     switch (track) {
-        case kLrdTrackPosition: return channels->position;
-        case kLrdTrackRotation: return channels->rotation;
-        case kLrdTrackScale: return channels->scale;
-        case kLrdTrackColour: return channels->colour;
-        case kLrdTrackAlpha: return &channels->alpha;
-        case kLrdTrackUv: return channels->uv;
-        default: return nullptr;
+        case kLrdTrackPosition:
+            return channels->position;
+        case kLrdTrackRotation:
+            return channels->rotation;
+        case kLrdTrackScale:
+            return channels->scale;
+        case kLrdTrackColour:
+            return channels->colour;
+        case kLrdTrackAlpha:
+            return &channels->alpha;
+        case kLrdTrackUv:
+            return channels->uv;
+        default:
+            return nullptr;
     }
 }
 
@@ -53,7 +61,8 @@ void WriteChannelDefault(LumenreelChannels* channels, int32_t track, int32_t kin
     float value = 0.0f;
     if (track == kLrdTrackColour || track == kLrdTrackAlpha) value = 1.0f;
     if (track == kLrdTrackScale) value = kind == kLrdKindCamera ? 0.0f : 1.0f;
-    for (int32_t i = 0; i < TrackValueCount(track); ++i) out[i] = value;
+    for (int32_t i = 0; i < TrackValueCount(track); ++i)
+        out[i] = value;
 }
 
 // trunc(F) < frame, in double so that no frame overflows.
@@ -69,7 +78,8 @@ void Interpolate(LrdImage file, int32_t track, const LrdKey& a, int32_t aIndex, 
     if (out == nullptr) return;
     if (FrameBefore(frame, a.frame) || ((a.flags & kLrdKeyCurve) != 0 && aIndex == bIndex) ||
         ((a.flags & kLrdKeyCurve) == 0 && (b.flags & kLrdKeyStep) != 0)) {
-        for (int32_t i = 0; i < n; ++i) out[i] = a.values[i];
+        for (int32_t i = 0; i < n; ++i)
+            out[i] = a.values[i];
         return;
     }
     if ((a.flags & kLrdKeyCurve) != 0) {
@@ -94,8 +104,10 @@ void Interpolate(LrdImage file, int32_t track, const LrdKey& a, int32_t aIndex, 
     }
     // Two keys of the same frame (only a damaged file has them) give A's values.
     const float span = static_cast<float>(b.frame) - static_cast<float>(a.frame);
-    const float u = aIndex == bIndex || span == 0.0f ? 0.0f : (frame - static_cast<float>(a.frame)) / span;
-    for (int32_t i = 0; i < n; ++i) out[i] = a.values[i] * (1.0f - u) + b.values[i] * u;
+    const float u =
+        aIndex == bIndex || span == 0.0f ? 0.0f : (frame - static_cast<float>(a.frame)) / span;
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = a.values[i] * (1.0f - u) + b.values[i] * u;
 }
 
 // Moves track t's current key to the segment around F and writes its channel; false when
@@ -184,7 +196,8 @@ EventPhase RunKeyEvents(LrdImage file, LumenreelAnimState* state, int32_t joint,
             return EventPhase::kGoOn;
         }
         const LumenreelKeyEvent handler = system->events[event.type];
-        uint32_t result = handler != nullptr ? handler(state, &event, event.params, joint) : kLrpEventNext;
+        uint32_t result =
+            handler != nullptr ? handler(state, &event, event.params, joint) : kLrpEventNext;
         if (owned && LumenreelJointState(joint) != state) return EventPhase::kFrozen;
         if ((result & (kLrpEventNext | kLrpEventStop | kLrpEventEnd | kLrpEventSeek)) == 0)
             result = kLrpEventNext;
@@ -238,7 +251,8 @@ void RenderCamera(int32_t joint, const JointDrawParams* params) {
     }
     float colour[4];
     GetJointLayerColor(joint, kJointLayerCount - 1, &colour[0], &colour[1], &colour[2], &colour[3]);
-    for (int32_t k = 0; k < 3; ++k) colour[k] *= s[k];
+    for (int32_t k = 0; k < 3; ++k)
+        colour[k] *= s[k];
     float p[3];
     Matrix44GetPosition(params->matrix, p);
     float offset[3];
@@ -250,7 +264,8 @@ void RenderCamera(int32_t joint, const JointDrawParams* params) {
         Matrix44PreRotateY(&rotation, &rotation, r[1]);
         float turned[4];
         Matrix44TransformXYZW(turned, &rotation, offset[0], offset[1], offset[2], 0.0f);
-        for (int32_t k = 0; k < 3; ++k) p[k] += turned[k];
+        for (int32_t k = 0; k < 3; ++k)
+            p[k] += turned[k];
     }
     PrimSetSceneCamera(p[0], p[1], p[2], r[0], r[1], r[2], colour[2], 0.0f);
 }
@@ -263,7 +278,8 @@ void RenderRoot(int32_t joint, const JointDrawParams* params, LR_FileWork* work)
     Matrix44GetPosition(params->matrix, p);
     float offset[3];
     if (ShakeGetOffset(GetJointShake(), 1, offset) != 0)
-        for (int32_t k = 0; k < 3; ++k) p[k] += offset[k];
+        for (int32_t k = 0; k < 3; ++k)
+            p[k] += offset[k];
     Matrix44* m = &work->matrix;
     Matrix44Identity(m);
     Matrix44PreTranslate(m, m, -p[0], -p[1], 0.0f);
@@ -291,7 +307,9 @@ void LumenreelShutdownSystem() {
     gSystem = nullptr;
 }
 
-LrpSystem* LumenreelGetSystem() { return gSystem; }
+LrpSystem* LumenreelGetSystem() {
+    return gSystem;
+}
 
 void LumenreelResetSystem(LrpSystem* system) {
     if (system == nullptr) return;
@@ -309,13 +327,14 @@ void LumenreelRegisterBuiltinEvents(LrpSystem* system) {
         uint32_t type;
         LumenreelKeyEvent handler;
     } builtins[] = {
-        {1, LumenreelEventSpawn},   {2, LumenreelEventBranch},    {3, LumenreelEventAttach},
-        {5, LumenreelEventTween},   {6, LumenreelEventSelect},    {7, LumenreelEventOscillate},
-        {8, LumenreelEventVelocity}, {9, LumenreelEventKill},     {10, LumenreelEventSound},
-        {11, LumenreelEventTrail},  {12, LumenreelEventNothing},  {13, LumenreelEventShake},
+        {1, LumenreelEventSpawn},     {2, LumenreelEventBranch},   {3, LumenreelEventAttach},
+        {5, LumenreelEventTween},     {6, LumenreelEventSelect},   {7, LumenreelEventOscillate},
+        {8, LumenreelEventVelocity},  {9, LumenreelEventKill},     {10, LumenreelEventSound},
+        {11, LumenreelEventTrail},    {12, LumenreelEventNothing}, {13, LumenreelEventShake},
         {14, LumenreelEventVariable}, {16, LumenreelEventNothing},
     };
-    for (const auto& builtin : builtins) LumenreelRegisterEvent(system, builtin.type, builtin.handler);
+    for (const auto& builtin : builtins)
+        LumenreelRegisterEvent(system, builtin.type, builtin.handler);
 }
 
 // ---- File work ----
@@ -336,7 +355,9 @@ void LumenreelInitFileWork(LrpSystem* system, LR_FileWork* work, uint8_t* image,
     if (image != nullptr) LrdRewriteResourceFileNames(image, work->imageSize);
 }
 
-uint8_t* LumenreelWorkImage(LR_FileWork* work) { return work != nullptr ? work->image : nullptr; }
+uint8_t* LumenreelWorkImage(LR_FileWork* work) {
+    return work != nullptr ? work->image : nullptr;
+}
 
 LrdImage LumenreelWorkFile(const LR_FileWork* work) {
     if (work == nullptr || work->image == nullptr) return {nullptr, 0};
@@ -357,7 +378,8 @@ int32_t LumenreelInitAnimState(LR_FileWork* work, LumenreelAnimState* state, int
     state->work = work;
     state->animationIndex = animation;
     state->animation = record;
-    for (int32_t t = 0; t < kLrdTrackCount; ++t) state->currentKeys[t] = record.trackHeads[t];
+    for (int32_t t = 0; t < kLrdTrackCount; ++t)
+        state->currentKeys[t] = record.trackHeads[t];
     return 1;
 }
 
@@ -379,18 +401,23 @@ int32_t StartLumenreel(int32_t joint, LR_FileWork* work, int32_t animation) {
     }
     LrdAnimation record;
     if (!LrdReadAnimation(LumenreelWorkFile(work), animation, &record)) return -1;
-    const int32_t index = AttachController(joint, kLrpUpdaterLayer, kLrpUpdaterSlot, kJointControllerUpdater,
-                                           UpdateLumenreel, 0);
+    const int32_t index = AttachController(joint, kLrpUpdaterLayer, kLrpUpdaterSlot,
+                                           kJointControllerUpdater, UpdateLumenreel, 0);
     if (index < 0) return -1;
     Joint* j = GetJoint(joint);
-    const int32_t priority = record.priority < 0 ? 0 : record.priority > kMaxPriority ? kMaxPriority : record.priority;
+    const int32_t priority = record.priority < 0              ? 0
+                             : record.priority > kMaxPriority ? kMaxPriority
+                                                              : record.priority;
     j->runMode = kJointRunUpdateOnly;
     j->animationWork = work;
     j->drawPriority = static_cast<uint32_t>(priority);
     JointLayer* part = &j->layers[kLrpPartLayer];
-    if ((record.flags & kLrdAnimFaceCamera) != 0) SetLayerMode(part, kJointModeFaceCamera);
-    else if ((record.flags & kLrdAnimFaceCameraUpright) != 0) SetLayerMode(part, kJointModeFaceCameraUpright);
-    else if ((record.flags & kLrdAnimFaceEye) != 0) SetLayerMode(part, kJointModeFaceEye);
+    if ((record.flags & kLrdAnimFaceCamera) != 0)
+        SetLayerMode(part, kJointModeFaceCamera);
+    else if ((record.flags & kLrdAnimFaceCameraUpright) != 0)
+        SetLayerMode(part, kJointModeFaceCameraUpright);
+    else if ((record.flags & kLrdAnimFaceEye) != 0)
+        SetLayerMode(part, kJointModeFaceEye);
     part->axisFlags = kJointAxisX | kJointAxisY | kJointAxisZ;
     if ((record.flags & kLrdAnimClearAxisX) != 0) part->axisFlags &= ~uint32_t{kJointAxisX};
     if ((record.flags & kLrdAnimClearAxisY) != 0) part->axisFlags &= ~uint32_t{kJointAxisY};
@@ -403,8 +430,10 @@ int32_t StartLumenreel(int32_t joint, LR_FileWork* work, int32_t animation) {
     LumenreelInitAnimState(work, &payload->state, animation);
     SetJointDrawLayer(joint, LumenreelDrawLayer(record));
     if (record.kind == kLrdKindCamera || record.kind == kLrdKindRoot) {
-        const uint32_t type = record.kind == kLrdKindCamera ? kJointControllerRenderable : kJointControllerRenderableAlt;
-        const int32_t render = AttachController(joint, kLrpPartLayer, 0, type, LumenreelRootRender, 0);
+        const uint32_t type = record.kind == kLrdKindCamera ? kJointControllerRenderable
+                                                            : kJointControllerRenderableAlt;
+        const int32_t render =
+            AttachController(joint, kLrpPartLayer, 0, type, LumenreelRootRender, 0);
         if (render < 0) return -1;
         GetControllerPayload<LumenreelRootPayload>(GetController(render))->state = &payload->state;
     }
@@ -425,13 +454,15 @@ int32_t LumenreelStartByName(uint32_t options, LR_FileWork* work, int32_t group,
     for (int32_t i = 0; i < count; ++i) {
         LrdAnimation record;
         if (!LrdReadAnimation(file, i, &record)) continue;
-        if (name != nullptr ? std::strcmp(record.name, name) != 0 : (record.flags & kLrdAnimAutoStart) == 0)
+        if (name != nullptr ? std::strcmp(record.name, name) != 0
+                            : (record.flags & kLrdAnimAutoStart) == 0)
             continue;
         const int32_t joint = CreateJointInGroup(group, owner);
         if (joint < 0) continue;
         ++taken;
         if (position != nullptr)
-            SetLayerChannel(GetJointLayer(joint, 0), kJointChannelPosition, position[0], position[1], position[2]);
+            SetLayerChannel(GetJointLayer(joint, 0), kJointChannelPosition, position[0],
+                            position[1], position[2]);
         if (patternJoint >= 0 && GetJoint(patternJoint) != nullptr)
             GetJoint(joint)->realTime = GetJoint(patternJoint)->realTime;
         StartLumenreel(joint, work, i);
@@ -441,7 +472,8 @@ int32_t LumenreelStartByName(uint32_t options, LR_FileWork* work, int32_t group,
 
 // ---- Per frame ----
 
-uint32_t LumenreelStep(LumenreelAnimState* state, LumenreelChannels* channels, int32_t joint, float speed) {
+uint32_t LumenreelStep(LumenreelAnimState* state, LumenreelChannels* channels, int32_t joint,
+                       float speed) {
     if (state == nullptr || state->work == nullptr) return kLrpStepEnded;
     if (state->work->system == nullptr) {
         ReportNoSystem();
@@ -457,7 +489,8 @@ uint32_t LumenreelStep(LumenreelAnimState* state, LumenreelChannels* channels, i
         if (!StepTrack(file, state, t, state->frame, channels)) finished = false;
     }
     state->frame += speed;
-    return finished && (state->animation.flags & kLrdAnimEndAtLastKey) != 0 ? kLrpStepEnded : kLrpStepGoesOn;
+    return finished && (state->animation.flags & kLrdAnimEndAtLastKey) != 0 ? kLrpStepEnded
+                                                                            : kLrpStepGoesOn;
 }
 
 int32_t UpdateLumenreel(int32_t, JointController* controller, const Matrix44*, JointLayer* layer) {
@@ -497,7 +530,8 @@ int32_t UpdateLumenreel(int32_t, JointController* controller, const Matrix44*, J
     return kUpdaterKeep;
 }
 
-int32_t LumenreelRootRender(Joint* joint, JointController* controller, uint32_t message, void* data, void*) {
+int32_t LumenreelRootRender(Joint* joint, JointController* controller, uint32_t message, void* data,
+                            void*) {
     constexpr uint32_t kMsgDrawAlso = 10;
     if ((message != kJointMsgDraw && message != kMsgDrawAlso) || data == nullptr) return 0;
     const int32_t index = JointIndexOf(joint);
@@ -505,8 +539,10 @@ int32_t LumenreelRootRender(Joint* joint, JointController* controller, uint32_t 
     LumenreelAnimState* state = GetControllerPayload<LumenreelRootPayload>(controller)->state;
     if (index < 0 || state == nullptr || state != LumenreelJointState(index)) return 0;
     const auto* params = static_cast<const JointDrawParams*>(data);
-    if (state->animation.kind == kLrdKindCamera) RenderCamera(index, params);
-    else if (state->animation.kind == kLrdKindRoot) RenderRoot(index, params, state->work);
+    if (state->animation.kind == kLrdKindCamera)
+        RenderCamera(index, params);
+    else if (state->animation.kind == kLrdKindRoot)
+        RenderRoot(index, params, state->work);
     return 0;
 }
 
@@ -528,20 +564,24 @@ const char* GetPlayingAnimationName(JointController* controller) {
 
 // ---- Variables ----
 
-uint32_t* LumenreelResolveVar(LumenreelAnimState* state, int32_t joint, int32_t scope, int32_t index) {
+uint32_t* LumenreelResolveVar(LumenreelAnimState* state, int32_t joint, int32_t scope,
+                              int32_t index) {
     if (index < 0) return nullptr;
     switch (scope) {
         case kLrpScopeLocal:
-            return state != nullptr && index < kLrpLocalVarCount ? &state->localVars[index] : nullptr;
+            return state != nullptr && index < kLrpLocalVarCount ? &state->localVars[index]
+                                                                 : nullptr;
         case kLrpScopeGlobal:
             return state != nullptr && state->work != nullptr && index < kLrpGlobalFlagCount
                        ? &state->work->globalFlags[index]
                        : nullptr;
         case kLrpScopeOwner: {
             JointOwner* owner = GetJointOwner(joint);
-            return owner != nullptr && index < kLrpOwnerVarCount ? &owner->variables[index] : nullptr;
+            return owner != nullptr && index < kLrpOwnerVarCount ? &owner->variables[index]
+                                                                 : nullptr;
         }
-        default: return nullptr;
+        default:
+            return nullptr;
     }
 }
 
@@ -556,7 +596,9 @@ int32_t LrdSetGlobalFlag(LR_FileWork* work, int32_t n, uint32_t value) {
 }
 
 int32_t LumenreelGetLocalVar(const LumenreelAnimState* state, int32_t n) {
-    return state != nullptr && n >= 0 && n < kLrpLocalVarCount ? static_cast<int32_t>(state->localVars[n]) : -1;
+    return state != nullptr && n >= 0 && n < kLrpLocalVarCount
+               ? static_cast<int32_t>(state->localVars[n])
+               : -1;
 }
 
 int32_t LumenreelSetLocalVar(LumenreelAnimState* state, int32_t n, uint32_t value) {

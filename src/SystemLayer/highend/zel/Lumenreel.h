@@ -36,10 +36,10 @@ constexpr int32_t kLrpPartLayer = 7;
 // Result bits of a key event; the player tests 4, then 8, then 1, then 2. An answer
 // with none of them counts as kLrpEventNext.
 enum : uint32_t {
-    kLrpEventNext = 0x1,      // go on to the next key event
-    kLrpEventStop = 0x2,      // no more key events this step
-    kLrpEventEnd = 0x4,       // the animation ends at once
-    kLrpEventSeek = 0x8,      // the handler changed the frame: seek the event track again
+    kLrpEventNext = 0x1,  // go on to the next key event
+    kLrpEventStop = 0x2,  // no more key events this step
+    kLrpEventEnd = 0x4,   // the animation ends at once
+    kLrpEventSeek = 0x8,  // the handler changed the frame: seek the event track again
 };
 
 // Variable scopes of the key events and the script.
@@ -51,7 +51,7 @@ enum : int32_t {
 
 // A key-event handler: (state, event, its parameter words, playing joint) -> result bits.
 using LumenreelKeyEvent = uint32_t (*)(LumenreelAnimState* state, const LrdEvent* event,
-                                      const uint32_t* params, int32_t joint);
+                                       const uint32_t* params, int32_t joint);
 
 // "LRP_SYSTEM_DATA": the handler table every file work points to.
 struct LrpSystem {
@@ -64,9 +64,9 @@ struct LR_FileWork {
     Matrix44 matrix;  // the 2D frame of the file; identity until a root writes it
     LrpSystem* system;
     uint8_t* image;
-    uint32_t group;   // the joint and memory group of the upload
-    float scaleX;     // 1920 / design width
-    float scaleY;     // 1080 / design height
+    uint32_t group;  // the joint and memory group of the upload
+    float scaleX;    // 1920 / design width
+    float scaleY;    // 1080 / design height
     uint32_t globalFlags[kLrpGlobalFlagCount];
     size_t imageSize;  // bytes of the copy, set by the upload before the work is set up
 };
@@ -174,7 +174,8 @@ const char* GetPlayingAnimationName(JointController* controller);
 
 // ---- Variables ----
 
-uint32_t* LumenreelResolveVar(LumenreelAnimState* state, int32_t joint, int32_t scope, int32_t index);
+uint32_t* LumenreelResolveVar(LumenreelAnimState* state, int32_t joint, int32_t scope,
+                              int32_t index);
 uint32_t LrdGetGlobalFlag(const LR_FileWork* work, int32_t n);
 int32_t LrdSetGlobalFlag(LR_FileWork* work, int32_t n, uint32_t value);
 int32_t LumenreelGetLocalVar(const LumenreelAnimState* state, int32_t n);

@@ -40,7 +40,8 @@ void AdvancePhase(ShakeEffect* shake, int32_t axis, float d) {
     const bool wrapsUp = d >= 0.0f && phase > kHalfTurn;
     const bool wrapsDown = d < 0.0f && phase < -kHalfTurn;
     if (!wrapsUp && !wrapsDown) return;
-    phase = static_cast<float>(std::remainder(static_cast<double>(phase), static_cast<double>(kTurn)));
+    phase =
+        static_cast<float>(std::remainder(static_cast<double>(phase), static_cast<double>(kTurn)));
     shake->randomFactor[axis] = DrawRandomFactor(shake);
 }
 
@@ -75,7 +76,8 @@ void ShakeStart(ShakeEffect* shake, uint32_t flags, int32_t frames, float speedX
     shake->randomMaximum = randomMaximum;
     shake->randomMinimum = randomMinimum;
     if ((flags & kShakeRandomAxes) != 0)
-        for (float& factor : shake->randomFactor) factor = DrawRandomFactor(shake);
+        for (float& factor : shake->randomFactor)
+            factor = DrawRandomFactor(shake);
 }
 
 void ShakeTick(ShakeEffect* shake) {
@@ -88,7 +90,8 @@ void ShakeTick(ShakeEffect* shake) {
     const float speed = GetGameSpeedFactor();
     if (shake->remaining > 0.0f) {
         shake->remaining -= speed;
-        const float r = shake->total != 0 ? shake->remaining / static_cast<float>(shake->total) : 1.0f;
+        const float r =
+            shake->total != 0 ? shake->remaining / static_cast<float>(shake->total) : 1.0f;
         for (int32_t k = 0; k < 3; ++k) {
             shake->speed[k] = shake->speedTo[k] * (1.0f - r) + shake->speedFrom[k] * r;
             shake->amplitude[k] = shake->amplitudeTo[k] * (1.0f - r) + shake->amplitudeFrom[k] * r;
@@ -99,10 +102,13 @@ void ShakeTick(ShakeEffect* shake) {
     } else if ((shake->flags & kShakeFadeAtEnd) != 0) {
         ShakeStart(shake, kShakeFadeFlags, kShakeFadeFrames, 0, 0, 0, 0, 0, 0, 0, 0, -1);
     }
-    for (int32_t k = 0; k < 3; ++k) AdvancePhase(shake, k, shake->speed[k] * speed);
+    for (int32_t k = 0; k < 3; ++k)
+        AdvancePhase(shake, k, shake->speed[k] * speed);
 }
 
-void ShakeUpdate(ShakeEffect* shake) { ShakeTick(shake); }
+void ShakeUpdate(ShakeEffect* shake) {
+    ShakeTick(shake);
+}
 
 void ShakeFadeOut(ShakeEffect* shake, int32_t frames) {
     ShakeStart(shake, kShakeFadeFlags, frames, 0, 0, 0, 0, 0, 0, 0, 0, -1);
@@ -115,13 +121,15 @@ int32_t ShakeGetOffset(const ShakeEffect* shake, int32_t channel, float* out) {
     const float a = shake->amplitude[channel];
     float axes[3] = {a, a, a};
     if ((shake->flags & kShakeRandomAxes) != 0)
-        for (int32_t k = 0; k < 3; ++k) axes[k] = shake->randomFactor[k] * a;
+        for (int32_t k = 0; k < 3; ++k)
+            axes[k] = shake->randomFactor[k] * a;
     if (axes[0] < kVisibleAmplitude && axes[1] < kVisibleAmplitude && axes[2] < kVisibleAmplitude)
         return 0;
     if (channel == kShakeChannelLevel) {
         out[0] = std::fmin(std::fmax(axes[0], 0.0f), 1.0f);
         return 1;
     }
-    for (int32_t k = 0; k < 3; ++k) out[k] = std::sin(shake->phase[k]) * axes[k];
+    for (int32_t k = 0; k < 3; ++k)
+        out[k] = std::sin(shake->phase[k]) * axes[k];
     return 1;
 }

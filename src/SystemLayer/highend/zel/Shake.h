@@ -11,9 +11,9 @@
 // Flag bits of the shake.
 enum : uint32_t {
     kShakeActive = 0x1,
-    kShakeFadeAtEnd = 0x2,     // a 60-frame fade to rest follows the transition
-    kShakeStopAtEnd = 0x8,     // the shake stops, keeping its values, when the transition ends
-    kShakeRandomAxes = 0x10,   // each axis's amplitude times its own random factor
+    kShakeFadeAtEnd = 0x2,    // a 60-frame fade to rest follows the transition
+    kShakeStopAtEnd = 0x8,    // the shake stops, keeping its values, when the transition ends
+    kShakeRandomAxes = 0x10,  // each axis's amplitude times its own random factor
 };
 
 // The flags of a fade to rest (ShakeFadeOut and the fade at the end of a transition).
@@ -24,10 +24,10 @@ constexpr int32_t kShakeFadeFrames = 60;
 constexpr int32_t kShakeChannelLevel = 2;
 
 struct ShakeEffect {
-    float remaining;  // frames left of the current timed transition
-    int32_t total;    // frames of the current timed transition
-    uint32_t flags;   // kShake* bits
-    float speed[3];   // phase speed of the x, y and z oscillators, radians per frame
+    float remaining;     // frames left of the current timed transition
+    int32_t total;       // frames of the current timed transition
+    uint32_t flags;      // kShake* bits
+    float speed[3];      // phase speed of the x, y and z oscillators, radians per frame
     float amplitude[3];  // of channels 0, 1 and 2
     float speedFrom[3];
     float amplitudeFrom[3];

@@ -41,13 +41,15 @@ SoundEmitterList* gList = nullptr;
 
 // Every group back to its empty key, and no node in use.
 void ClearCueGroups(SoundEmitterList* list) {
-    for (int32_t i = 0; i < list->capacity; ++i) list->groups[i] = {kNoBank, kNoCue, 0, -1, -1};
+    for (int32_t i = 0; i < list->capacity; ++i)
+        list->groups[i] = {kNoBank, kNoCue, 0, -1, -1};
     list->groupCount = 0;
     list->nodeCount = 0;
 }
 
 // Appends the handle to the group of its bank and cue, starting one when there is none.
-int32_t AddEmitterToCueGroup(SoundEmitterList* list, uintptr_t bank, uint32_t cue, uint32_t handle) {
+int32_t AddEmitterToCueGroup(SoundEmitterList* list, uintptr_t bank, uint32_t cue,
+                             uint32_t handle) {
     if (list->nodeCount >= list->capacity) return kEmitterFull;
     CueGroup* group = nullptr;
     for (int32_t i = 0; i < list->groupCount; ++i)
@@ -59,8 +61,10 @@ int32_t AddEmitterToCueGroup(SoundEmitterList* list, uintptr_t bank, uint32_t cu
     }
     const int32_t node = list->nodeCount++;
     list->nodes[node] = {handle, -1};
-    if (group->last >= 0) list->nodes[group->last].next = node;
-    else group->first = node;
+    if (group->last >= 0)
+        list->nodes[group->last].next = node;
+    else
+        group->first = node;
     group->last = node;
     ++group->count;
     return kEmitterRegistered;
@@ -68,7 +72,8 @@ int32_t AddEmitterToCueGroup(SoundEmitterList* list, uintptr_t bank, uint32_t cu
 
 // The emitter's joint is still the one it was registered with.
 bool EmitterJointIsCurrent(const SoundEmitter* emitter) {
-    return IsJointLive(emitter->joint) && GetJointGeneration(emitter->joint) == emitter->jointGeneration;
+    return IsJointLive(emitter->joint) &&
+           GetJointGeneration(emitter->joint) == emitter->jointGeneration;
 }
 
 template <typename Match>
@@ -76,7 +81,8 @@ void StopMatching(uint32_t kindMask, Match match) {
     if (gList == nullptr) return;
     for (int32_t slot = 0; slot < gList->capacity; ++slot) {
         const SoundEmitter* emitter = GetEmitterAt(slot);
-        if (emitter == nullptr || (emitter->kind & kindMask & kEmitterKindMask) == 0 || !match(emitter))
+        if (emitter == nullptr || (emitter->kind & kindMask & kEmitterKindMask) == 0 ||
+            !match(emitter))
             continue;
         mmHandle* handle = mmHandleFromId(emitter->handle);
         if (mmHandleIsPlaying(handle)) mmHandleStop(handle);
@@ -86,17 +92,21 @@ void StopMatching(uint32_t kindMask, Match match) {
 }  // namespace
 
 void InitSoundEmitters(int32_t entrySize, int32_t requestedCount) {
-    if (gList != nullptr || entrySize < static_cast<int32_t>(sizeof(SoundEmitter)) || requestedCount < 1)
+    if (gList != nullptr || entrySize < static_cast<int32_t>(sizeof(SoundEmitter)) ||
+        requestedCount < 1)
         return;
     auto* list = static_cast<SoundEmitterList*>(std::calloc(1, sizeof(SoundEmitterList)));
     if (list == nullptr) return;
-    if (list->table.Create(static_cast<uint32_t>(entrySize), static_cast<uint32_t>(requestedCount)) != 0) {
+    if (list->table.Create(static_cast<uint32_t>(entrySize),
+                           static_cast<uint32_t>(requestedCount)) != 0) {
         std::free(list);
         return;
     }
     list->capacity = static_cast<int32_t>(list->table.GetCapacity());
-    list->groups = static_cast<CueGroup*>(std::calloc(static_cast<size_t>(list->capacity), sizeof(CueGroup)));
-    list->nodes = static_cast<CueNode*>(std::calloc(static_cast<size_t>(list->capacity), sizeof(CueNode)));
+    list->groups =
+        static_cast<CueGroup*>(std::calloc(static_cast<size_t>(list->capacity), sizeof(CueGroup)));
+    list->nodes =
+        static_cast<CueNode*>(std::calloc(static_cast<size_t>(list->capacity), sizeof(CueNode)));
     if (list->groups == nullptr || list->nodes == nullptr) {
         std::free(list->groups);
         std::free(list->nodes);
@@ -151,7 +161,8 @@ void StopOwnerEmitters(const void* owner, uint32_t kindMask) {
 }
 
 void StopGroupEmitters(int32_t group, uint32_t kindMask) {
-    StopMatching(kindMask, [group](const SoundEmitter* emitter) { return emitter->group == group; });
+    StopMatching(kindMask,
+                 [group](const SoundEmitter* emitter) { return emitter->group == group; });
 }
 
 void ApplyCueGroupVolumes() {
@@ -179,7 +190,9 @@ bool FollowEmitterJoint(SoundEmitter* emitter) {
     return EmitterJointIsCurrent(emitter);
 }
 
-int32_t GetEmitterCapacity() { return gList != nullptr ? gList->capacity : 0; }
+int32_t GetEmitterCapacity() {
+    return gList != nullptr ? gList->capacity : 0;
+}
 
 SoundEmitter* GetEmitterAt(int32_t slot) {
     if (gList == nullptr) return nullptr;
@@ -201,7 +214,9 @@ void UpdateActorSoundEmitters() {
     for (int32_t slot = 0; slot < capacity; ++slot) {
         SoundEmitter* emitter = GetEmitterAt(slot);
         if (emitter == nullptr) continue;
-        if (mmHandleIsPlaying(mmHandleFromId(emitter->handle))) FollowEmitterJoint(emitter);
-        else RemoveEmitterAt(slot);
+        if (mmHandleIsPlaying(mmHandleFromId(emitter->handle)))
+            FollowEmitterJoint(emitter);
+        else
+            RemoveEmitterAt(slot);
     }
 }

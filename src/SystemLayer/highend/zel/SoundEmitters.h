@@ -22,8 +22,8 @@ enum : uint32_t {
 // Answers of RegisterEmitter.
 enum : int32_t {
     kEmitterRegistered = 0,
-    kEmitterKnown = 1,   // the handle is an emitter already
-    kEmitterFull = -1,   // the table or the cue-group storage is full
+    kEmitterKnown = 1,  // the handle is an emitter already
+    kEmitterFull = -1,  // the table or the cue-group storage is full
 };
 
 // The table size the actor module asks for (capacity 29, the next prime).

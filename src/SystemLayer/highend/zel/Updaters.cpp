@@ -36,7 +36,8 @@ bool IsSplitEase(uint32_t ease) {
 
 // A new updater in (joint, layer, slot), its payload cleared; null when none can be had.
 JointController* AttachUpdater(int32_t joint, int32_t layer, int32_t slot, JointUpdaterFn fn) {
-    if (slot < 1 || slot >= kJointSlotCount || layer < 0 || layer >= kJointLayerCount) return nullptr;
+    if (slot < 1 || slot >= kJointSlotCount || layer < 0 || layer >= kJointLayerCount)
+        return nullptr;
     const int32_t index = AttachController(joint, layer, slot, kJointControllerUpdater, fn, 0);
     return index >= 0 ? GetController(index) : nullptr;
 }
@@ -52,16 +53,18 @@ void SetTweenEnds(const JointLayer* layer, int32_t channel, uint32_t absolute, c
                   float* start, float* target) {
     GetLayerChannel(layer, channel, start);
     for (int32_t k = 0; k < 3; ++k) {
-        if (absolute != 0) target[k] = given[k];
-        else target[k] = Kept(given[k]) ? kTweenKeep : start[k] + given[k];
+        if (absolute != 0)
+            target[k] = given[k];
+        else
+            target[k] = Kept(given[k]) ? kTweenKeep : start[k] + given[k];
     }
 }
 
 // The fields both tweens share: the clock at -1, at least one frame, the real-time word
 // of the joint now, and the ends from the channel as it stands.
 template <typename Tween>
-void FillTween(Tween* p, int32_t joint, int32_t layer, int32_t slot, uint32_t reserved, uint32_t ease,
-               uint32_t absolute, float x, float y, float z, int32_t frames) {
+void FillTween(Tween* p, int32_t joint, int32_t layer, int32_t slot, uint32_t reserved,
+               uint32_t ease, uint32_t absolute, float x, float y, float z, int32_t frames) {
     p->reserved = reserved;
     p->ease = ease;
     p->absolute = absolute;
@@ -85,12 +88,16 @@ void ChooseTurn(double c, double target, double speed, float* goal, float* step)
     double g = target, s = 0.0;
     if (c > target) {
         const double diff = c - target;
-        if (diff < 180.0) s = -speed;
-        else g = c + 360.0 - diff, s = speed;
+        if (diff < 180.0)
+            s = -speed;
+        else
+            g = c + 360.0 - diff, s = speed;
     } else if (c < target) {
         const double diff = target - c;
-        if (diff < 180.0) s = speed;
-        else g = c - (360.0 - diff), s = -speed;
+        if (diff < 180.0)
+            s = speed;
+        else
+            g = c - (360.0 - diff), s = -speed;
     }
     *goal = static_cast<float>(g);
     *step = static_cast<float>(s);
@@ -120,12 +127,14 @@ int32_t StepSplitTween(TweenPayload* tween, float dt, int32_t channel, JointLaye
     const bool inOut = half.ease == kEaseCodeInOut;
     if (second) {
         half.ease = inOut ? kEaseCodeOut : kEaseCodeIn;
-        for (int32_t k = 0; k < 3; ++k) half.start[k] = mid[k];
+        for (int32_t k = 0; k < 3; ++k)
+            half.start[k] = mid[k];
         half.elapsed = old - static_cast<float>(h);
         half.duration = odd ? h + 1 : h;
     } else {
         half.ease = inOut ? kEaseCodeIn : kEaseCodeOut;
-        for (int32_t k = 0; k < 3; ++k) half.target[k] = mid[k];
+        for (int32_t k = 0; k < 3; ++k)
+            half.target[k] = mid[k];
         half.elapsed = old;
         half.duration = h;
     }
@@ -160,16 +169,20 @@ float EaseValue(uint32_t mode, float elapsed, float duration) {
     if (elapsed <= 0.0f) return 0.0f;
     const float t = elapsed / duration;
     switch (mode) {
-        case kEaseCodeLinear: return t;
-        case kEaseCodeIn: return 1.0f - std::sin(t * kQuarterTurn + kQuarterTurn);
-        case kEaseCodeOut: return std::sin(t * kQuarterTurn);
+        case kEaseCodeLinear:
+            return t;
+        case kEaseCodeIn:
+            return 1.0f - std::sin(t * kQuarterTurn + kQuarterTurn);
+        case kEaseCodeOut:
+            return std::sin(t * kQuarterTurn);
         case kEaseCodeInOut:
             if (t <= 0.5f) return (1.0f - std::sin(t * kHalfTurn + kQuarterTurn)) * 0.5f;
             return std::sin((t - 0.5f) * kHalfTurn) * 0.5f + 0.5f;
         case kEaseCodeOutIn:
             if (t <= 0.5f) return std::sin(t * kHalfTurn) * 0.5f;
             return (1.0f - std::sin((t - 0.5f) * kHalfTurn + kQuarterTurn)) * 0.5f + 0.5f;
-        default: return 0.0f;
+        default:
+            return 0.0f;
     }
 }
 
@@ -211,7 +224,8 @@ int32_t AttachFaceMotionController(int32_t joint, int32_t layer, uint32_t turnMo
     p->turnMode = turnMode;
     p->rate = rate;
     p->target = target;
-    for (int32_t k = 0; k < 3; ++k) p->lastPosition[k] = target->position[k];
+    for (int32_t k = 0; k < 3; ++k)
+        p->lastPosition[k] = target->position[k];
     p->pitchGoal = target->rotation[0];
     p->yawGoal = target->rotation[1];
     return 1;
@@ -233,7 +247,11 @@ int32_t AttachAdvanceController(int32_t joint, int32_t layer, int32_t referenceL
     JointController* c = AttachUpdater(joint, layer, kJointChannelPosition, AdvanceUpdater);
     if (c == nullptr) return -1;
     auto* p = GetControllerPayload<AdvancePayload>(c);
-    *p = {GetJointLayer(joint, referenceLayer), 0.0f, frames < 1 ? 1 : frames, startSpeed, endSpeed,
+    *p = {GetJointLayer(joint, referenceLayer),
+          0.0f,
+          frames < 1 ? 1 : frames,
+          startSpeed,
+          endSpeed,
           RealTimeWord(joint)};
     return 1;
 }
@@ -264,8 +282,8 @@ int32_t AttachTweenController(int32_t joint, int32_t layer, int32_t slot, uint32
                               int32_t frames) {
     JointController* c = AttachUpdater(joint, layer, slot, TweenUpdater);
     if (c == nullptr) return -1;
-    FillTween(GetControllerPayload<TweenPayload>(c), joint, layer, slot, reserved, ease, absolute, x, y, z,
-              frames);
+    FillTween(GetControllerPayload<TweenPayload>(c), joint, layer, slot, reserved, ease, absolute,
+              x, y, z, frames);
     return 1;
 }
 
@@ -296,7 +314,8 @@ int32_t FaceMotionUpdater(int32_t, JointController* controller, const Matrix44* 
     if (target == nullptr) return kUpdaterKeep;
     if (Distance3D(target->position, p->lastPosition) > kFaceMotionMinStep) {
         float w[4];
-        Matrix44TransformXYZW(w, matrix, layer->position[0], layer->position[1], layer->position[2], 1.0f);
+        Matrix44TransformXYZW(w, matrix, layer->position[0], layer->position[1], layer->position[2],
+                              1.0f);
         const float dx = w[0] - p->lastPosition[0];
         const float dy = w[1] - p->lastPosition[1];
         const float dz = w[2] - p->lastPosition[2];
@@ -306,7 +325,8 @@ int32_t FaceMotionUpdater(int32_t, JointController* controller, const Matrix44* 
             const float h = std::sin(a) * dx - std::cos(a) * dz;
             p->pitchGoal = std::atan2(dy, h);
         }
-        for (int32_t k = 0; k < 3; ++k) p->lastPosition[k] = w[k];
+        for (int32_t k = 0; k < 3; ++k)
+            p->lastPosition[k] = w[k];
     }
     float& yaw = target->rotation[1];
     yaw = WrapAngle(yaw + AngleDifference(yaw, p->yawGoal) * p->rate);
@@ -327,7 +347,8 @@ int32_t OscillateUpdater(int32_t slot, JointController* controller, const Matrix
     float f = p->phase / period;
     if (p->shape == kOscillateCosine) f = (std::cos(f * 6.28f) + 1.0f) * 0.5f;
     float v[3];
-    for (int32_t k = 0; k < 3; ++k) v[k] = p->b[k] * (1.0f - f) + p->a[k] * f;
+    for (int32_t k = 0; k < 3; ++k)
+        v[k] = p->b[k] * (1.0f - f) + p->a[k] * f;
     SetLayerChannel(layer, slot, v[0], v[1], v[2]);
     return kUpdaterKeep;
 }
@@ -343,7 +364,8 @@ int32_t AdvanceUpdater(int32_t, JointController* controller, const Matrix44*, Jo
     BuildTransformMatrixInto(&rotation, 0, 0, 0, r[0], r[1], r[2], 1, 1, 1);
     float direction[4];
     Matrix44TransformXYZW(direction, &rotation, 0.0f, 0.0f, -speed, 0.0f);
-    for (int32_t k = 0; k < 3; ++k) layer->position[k] += direction[k] * dt;
+    for (int32_t k = 0; k < 3; ++k)
+        layer->position[k] += direction[k] * dt;
     p->elapsed = std::fmin(p->elapsed + dt, duration);
     return kUpdaterKeep;
 }
@@ -357,10 +379,12 @@ int32_t VelocityUpdater(int32_t slot, JointController* controller, const Matrix4
     const float duration = static_cast<float>(p->duration);
     if (p->elapsed >= duration) {
         p->elapsed = duration + 1.0f;
-        for (int32_t k = 0; k < 3; ++k) v[k] += p->end[k] * dt;
+        for (int32_t k = 0; k < 3; ++k)
+            v[k] += p->end[k] * dt;
     } else {
         const float t = std::trunc(p->elapsed) / duration;
-        for (int32_t k = 0; k < 3; ++k) v[k] += (p->end[k] * t + p->start[k] * (1.0f - t)) * dt;
+        for (int32_t k = 0; k < 3; ++k)
+            v[k] += (p->end[k] * t + p->start[k] * (1.0f - t)) * dt;
         p->elapsed += dt;
     }
     SetLayerChannel(layer, slot, v[0], v[1], v[2]);
@@ -399,7 +423,8 @@ int32_t ArcTweenUpdater(int32_t slot, JointController* controller, const Matrix4
     return answer;
 }
 
-int32_t TweenUpdater(int32_t slot, JointController* controller, const Matrix44*, JointLayer* layer) {
+int32_t TweenUpdater(int32_t slot, JointController* controller, const Matrix44*,
+                     JointLayer* layer) {
     auto* p = GetControllerPayload<TweenPayload>(controller);
     return StepTween(p, FrameStep(p->realTime), slot, layer);
 }
@@ -408,7 +433,8 @@ int32_t FacePointUpdater(int32_t, JointController* controller, const Matrix44* m
                          JointLayer* layer) {
     auto* p = GetControllerPayload<FacePointPayload>(controller);
     float w[4];
-    Matrix44TransformXYZW(w, matrix, layer->position[0], layer->position[1], layer->position[2], 1.0f);
+    Matrix44TransformXYZW(w, matrix, layer->position[0], layer->position[1], layer->position[2],
+                          1.0f);
     const double pitchNow = layer->rotation[0] * 180.0 / kHalfTurn;
     const double yawNow = layer->rotation[1] * 180.0 / kHalfTurn;
     if (Distance3D(p->point, w) <= kFacePointMinDistance) return kUpdaterKeep;

@@ -46,7 +46,7 @@ struct CameraRotationPayload {
 
 struct FaceMotionPayload {
     uint32_t turnMode;
-    float rate;       // share of the remaining turn taken per update
+    float rate;  // share of the remaining turn taken per update
     float pitchGoal;
     float yawGoal;
     float unused;
@@ -87,7 +87,7 @@ struct ArcTweenPayload {
     float elapsed;     // starts at -1
     int32_t duration;  // frames, at least 1
     uint32_t realTime;
-    float arc;         // height of the hump added to the second component
+    float arc;  // height of the hump added to the second component
     float start[3];
     float target[3];
 };

@@ -53,7 +53,8 @@ LoadedFile Load(const std::string& text, LrpSystem* system = LumenreelGetSystem(
 // Where the resource record's run-time handle word lies in the image.
 uint8_t* ResourceHandleWord(const LoadedFile& file, int32_t resource) {
     const uint8_t* section = LumenreelWorkSection(file.work(), kLrdSectionResources);
-    return file.image() + (section - file.image()) + resource * kLrdResourceSize + kLrdResourceHandleOffset;
+    return file.image() + (section - file.image()) + resource * kLrdResourceSize +
+           kLrdResourceHandleOffset;
 }
 
 // What a test renderable on layer 7 was sent with the select message.
@@ -130,7 +131,8 @@ key 20 0
         int32_t frame;
         float x, rotationY, scale, colour;
     };
-    const Expect table[] = {{0, 10, 2, 1, 1}, {3, 10, 2, 1, 1}, {4, 10, 2, 2, 1}, {10, 15, 2, 2, 1}, {20, 20, 2, 2, 1}};
+    const Expect table[] = {
+        {0, 10, 2, 1, 1}, {3, 10, 2, 1, 1}, {4, 10, 2, 2, 1}, {10, 15, 2, 2, 1}, {20, 20, 2, 2, 1}};
     int32_t frame = 0;
     for (const Expect& e : table) {
         while (frame <= e.frame) {
@@ -174,7 +176,7 @@ key 8 event 2 params 2 1 1 1 2
     EXPECT_FLOAT_EQ(x[9], 3.0f);
     EXPECT_EQ(LrdGetGlobalFlag(file.work(), 0), 3u);  // the stretch played three times
     EXPECT_EQ(LrdGetGlobalFlag(file.work(), 1), 0u);  // and the counter is back at 0
-    EXPECT_FALSE(IsJointLive(joint));               // then it went on to its end
+    EXPECT_FALSE(IsJointLive(joint));                 // then it went on to its end
 }
 
 TEST_F(LumenreelTest, ABranchToItsOwnFrameHoldsTheAnimationUntilItsConditionFails) {
@@ -188,7 +190,8 @@ key 5 event 2 params 5 3 1 2 0
 )");
     const int32_t joint = Start(file, "hold");
     const std::vector<float> held = Run(joint, 12);
-    for (int32_t i = 5; i < 12; ++i) EXPECT_FLOAT_EQ(held[i], 5.0f) << i;
+    for (int32_t i = 5; i < 12; ++i)
+        EXPECT_FLOAT_EQ(held[i], 5.0f) << i;
     LrdSetGlobalFlag(file.work(), 2, 1);  // global 2 is no longer 0
     const std::vector<float> free = Run(joint, 3);
     EXPECT_GT(free[2], 5.0f);
@@ -232,7 +235,8 @@ track 8
 key 3 event 12 params
 )");
     const int32_t joint = Start(file, "end");
-    for (int32_t update = 1; update <= 10; ++update) ASSERT_EQ(UpdateJoint(joint), 1) << update;
+    for (int32_t update = 1; update <= 10; ++update)
+        ASSERT_EQ(UpdateJoint(joint), 1) << update;
     EXPECT_EQ(UpdateJoint(joint), 2);  // frame 10: every track at its last key, no event left
     EXPECT_FALSE(IsJointLive(joint));
 }
@@ -257,7 +261,8 @@ key 0 0 0 10
     Run(far, 1);
     JointGetCameraPosition(eye);
     EXPECT_FLOAT_EQ(eye[2], 13.0f);
-    EXPECT_EQ(GetJointLayer(far, kLrpUpdaterLayer)->scale[2], 1.0f);  // the scale went to the colour
+    EXPECT_EQ(GetJointLayer(far, kLrpUpdaterLayer)->scale[2],
+              1.0f);  // the scale went to the colour
     EXPECT_EQ(GetJointLayer(far, kLrpUpdaterLayer)->colour[2], 10.0f);
 
     const LoadedFile root = Load(R"(
@@ -291,8 +296,10 @@ animation c kind 1 flags 0x40
     InitJointOwner(&owner);
     const float at[3] = {7, 8, 9};
     EXPECT_EQ(LumenreelStartByName(0, file.work(), kGroup, "b", &owner, at, -1), 2);
-    EXPECT_EQ(LumenreelStartByName(1, file.work(), kGroup, "b", &owner, at, -1), -1);  // the group is busy
-    const int32_t first = LumenreelFindJoint(&owner, "b", 0), second = LumenreelFindJoint(&owner, "b", 1);
+    EXPECT_EQ(LumenreelStartByName(1, file.work(), kGroup, "b", &owner, at, -1),
+              -1);  // the group is busy
+    const int32_t first = LumenreelFindJoint(&owner, "b", 0),
+                  second = LumenreelFindJoint(&owner, "b", 1);
     EXPECT_EQ(first, GetOwnerFirstJoint(&owner));
     EXPECT_EQ(second, GetNextOwnerJoint(first));
     EXPECT_EQ(LumenreelFindJoint(&owner, "b", 2), -1);
@@ -361,7 +368,9 @@ resource m file models/box.zkn kind 1
 )");
     const std::vector<uint8_t> before(file.image(), file.image() + file.size);
     const int32_t joint = Start(file, "k");
-    ASSERT_GE(AttachController(joint, kLrpPartLayer, 0, kJointControllerRenderable, SelectRecorder, 0), 0);
+    ASSERT_GE(
+        AttachController(joint, kLrpPartLayer, 0, kJointControllerRenderable, SelectRecorder, 0),
+        0);
     Run(joint, 3);
     // The model's handle is 0: nothing attached, but p15 still went to layer 7's renderable;
     // then the select event's value drawn between 4 and 6.
@@ -440,7 +449,8 @@ resource other file se/whoosh.acb kind 7
 )");
         int bank = 0;
         const uint32_t id = ObjectIdFor(&bank, kObjectCueSheet);
-        for (int32_t r = 0; r < 3; ++r) std::memcpy(ResourceHandleWord(file, r), &id, 4);
+        for (int32_t r = 0; r < 3; ++r)
+            std::memcpy(ResourceHandleWord(file, r), &id, 4);
         const int32_t joint = Start(file, "s");
         Run(joint, 6);
         // Index 1 of the cue table is 98; 39 is outside it; "711001" is silent; "blood" is
@@ -452,7 +462,8 @@ resource other file se/whoosh.acb kind 7
             if (emitter == nullptr) continue;
             ++emitters;
             if (emitter->joint != joint || emitter->group != kGroup) failures += "emitter joint\n";
-            if (emitter->volume == 0.5f && emitter->kind != (kEmitterSoundEffect | kEmitterPositional | kEmitterFollowsJoint))
+            if (emitter->volume == 0.5f &&
+                emitter->kind != (kEmitterSoundEffect | kEmitterPositional | kEmitterFollowsJoint))
                 failures += "positional\n";
         }
         if (emitters != 2) failures += "emitters " + std::to_string(emitters) + "\n";
@@ -501,7 +512,7 @@ key 3 event 0
     std::memcpy(lastEvent + 12, &past, 4);
     const int32_t joint = Start(file, "d");
     Run(joint, 30);
-    EXPECT_EQ(CountGroupJoints(kGroup), 1);  // no spawn of animation 99
+    EXPECT_EQ(CountGroupJoints(kGroup), 1);                   // no spawn of animation 99
     EXPECT_EQ(LumenreelJointState(joint)->localVars[0], 1u);  // the silent handler ran once
     EXPECT_TRUE(StubCalls().empty());
     EXPECT_TRUE(IsJointLive(joint));  // the event past the end stalls its track

@@ -21,7 +21,8 @@ protected:
     }
     void TearDown() override { ShutdownJointSystem(); }
     void Ticks(int32_t n) {
-        for (int32_t i = 0; i < n; ++i) ShakeTick(shake);
+        for (int32_t i = 0; i < n; ++i)
+            ShakeTick(shake);
     }
     ShakeEffect* shake = nullptr;
 };

@@ -14,16 +14,18 @@
 
 namespace {
 
-#define CHILD_CHECK(cond)                                                                          \
-    do {                                                                                           \
-        if (!(cond)) failures += std::string(#cond) + " (line " + std::to_string(__LINE__) + ")\n"; \
+#define CHILD_CHECK(cond)                                                                  \
+    do {                                                                                   \
+        if (!(cond))                                                                       \
+            failures += std::string(#cond) + " (line " + std::to_string(__LINE__) + ")\n"; \
     } while (0)
 
 // Runs body in a child with the joint pool, the manager over the fake players and the
 // emitter list of the actor module.
 void RunWithEmitters(const std::function<std::string()>& body) {
     const testchild::Result result = fakesound::RunWithSound([&](fakesound::Players&) {
-        if (!InitJointSystem({kActorJointCount, kActorControllerCount})) return std::string("no joints");
+        if (!InitJointSystem({kActorJointCount, kActorControllerCount}))
+            return std::string("no joints");
         InitSoundEmitters(kEmitterEntrySize, kEmitterRequestedCount);
         InitSoundEmitters(kEmitterEntrySize, kEmitterRequestedCount);  // a second call does nothing
         std::string failures = body();
@@ -51,7 +53,8 @@ TEST(SoundEmittersTest, CopiesOfOneCueStartedInOneFrameAreTurnedDownOnceTogether
         mmHandle* copies[3];
         for (mmHandle*& h : copies) {
             h = PlayCue();
-            CHILD_CHECK(h != nullptr && RegisterEmitter(kEmitterSoundEffect, 1, 0, h->id) == kEmitterRegistered);
+            CHILD_CHECK(h != nullptr &&
+                        RegisterEmitter(kEmitterSoundEffect, 1, 0, h->id) == kEmitterRegistered);
         }
         mmHandle* other = PlayCue(6);  // another cue: a group of its own
         CHILD_CHECK(RegisterEmitter(kEmitterSoundEffect, 1, 0, other->id) == kEmitterRegistered);
@@ -76,7 +79,8 @@ TEST(SoundEmittersTest, CopiesOfOneCueStartedInOneFrameAreTurnedDownOnceTogether
         CHILD_CHECK(FindEmitter(fourth->id)->volume == 0.25f && mmHandleGetVolume(fourth) == 0.25f);
         CHILD_CHECK(fourth->currentVolume == 1.0f);  // fading
         SetEmitterPositional(fourth->id, 1, true);
-        CHILD_CHECK(FindEmitter(fourth->id)->kind == (kEmitterSoundEffect | kEmitterPositional | kEmitterFollowsJoint));
+        CHILD_CHECK(FindEmitter(fourth->id)->kind ==
+                    (kEmitterSoundEffect | kEmitterPositional | kEmitterFollowsJoint));
         SetEmitterPositional(12345, 1, true);  // no emitter: nothing
         return failures;
     });
@@ -151,7 +155,8 @@ TEST(SoundEmittersTest, AnEmitterIsRemovedOnceItsSoundStopsAndFollowsOnlyItsOwnJ
         fakesound::Current()->status[h->soundPlayer] = kAtomExStatusPlayEnd;
         UpdateActorSoundEmitters();
         CHILD_CHECK(FindEmitter(h->id) == nullptr);
-        for (int32_t slot = 0; slot < GetEmitterCapacity(); ++slot) CHILD_CHECK(GetEmitterAt(slot) == nullptr);
+        for (int32_t slot = 0; slot < GetEmitterCapacity(); ++slot)
+            CHILD_CHECK(GetEmitterAt(slot) == nullptr);
         return failures;
     });
 }

@@ -40,7 +40,9 @@ protected:
 };
 
 TEST_F(UpdatersTest, ATenFrameTweenMovesItsClockFirstAndReachesItsTargetOnTheEleventhUpdate) {
-    ASSERT_EQ(AttachTweenController(kJoint, 0, kJointChannelPosition, 0, kEaseCodeLinear, 1, 10, 20, 30, 10), 1);
+    ASSERT_EQ(AttachTweenController(kJoint, 0, kJointChannelPosition, 0, kEaseCodeLinear, 1, 10, 20,
+                                    30, 10),
+              1);
     Layer()->position[0] = 5.0f;  // the first update writes nothing, so this stays
     UpdateJoint(kJoint);
     EXPECT_EQ(Layer()->position[0], 5.0f);
@@ -59,9 +61,11 @@ TEST_F(UpdatersTest, ATenFrameTweenMovesItsClockFirstAndReachesItsTargetOnTheEle
 TEST_F(UpdatersTest, KeptTargetComponentsLeaveWhatTheLayerHolds) {
     // Relative: y of 900000 is kept; absolute: a component at or above 899990 is kept.
     SetLayerChannel(Layer(), kJointChannelPosition, 1, 2, 3);
-    ASSERT_EQ(AttachTweenController(kJoint, 0, kJointChannelPosition, 0, 0, 0, 10, 900000, 10, 4), 1);
+    ASSERT_EQ(AttachTweenController(kJoint, 0, kJointChannelPosition, 0, 0, 0, 10, 900000, 10, 4),
+              1);
     SetLayerChannel(Layer(), kJointChannelScale, 1, 1, 1);
-    ASSERT_EQ(AttachArcTweenController(kJoint, 0, kJointChannelScale, 0, 0, 1, 3, 3, 899990, 0, 4), 1);
+    ASSERT_EQ(AttachArcTweenController(kJoint, 0, kJointChannelScale, 0, 0, 1, 3, 3, 899990, 0, 4),
+              1);
     Run(3, kJointChannelPosition);
     Layer()->position[1] = 7.0f;  // written by other code meanwhile
     Run(2, kJointChannelPosition);
@@ -75,7 +79,9 @@ TEST_F(UpdatersTest, KeptTargetComponentsLeaveWhatTheLayerHolds) {
 }
 
 TEST_F(UpdatersTest, ANineFrameInOutSplitTweenEasesInToTheMidpointHoldsAndEasesOut) {
-    ASSERT_EQ(AttachTweenController(kJoint, 0, kJointChannelPosition, 0, kEaseCodeInOut, 1, 90, 0, 0, 9), 1);
+    ASSERT_EQ(
+        AttachTweenController(kJoint, 0, kJointChannelPosition, 0, kEaseCodeInOut, 1, 90, 0, 0, 9),
+        1);
     Layer()->position[0] = -1.0f;
     UpdateJoint(kJoint);
     EXPECT_EQ(Layer()->position[0], -1.0f);  // update 1 writes nothing
@@ -102,7 +108,9 @@ TEST_F(UpdatersTest, ANineFrameInOutSplitTweenEasesInToTheMidpointHoldsAndEasesO
 }
 
 TEST_F(UpdatersTest, AnArcTweenRisesByItsArcAtHalfTimeAndCornersThereWithInOut) {
-    ASSERT_EQ(AttachArcTweenController(kJoint, 0, kJointChannelPosition, 0, kEaseCodeLinear, 1, 100, 0, 0, 50, 10), 1);
+    ASSERT_EQ(AttachArcTweenController(kJoint, 0, kJointChannelPosition, 0, kEaseCodeLinear, 1, 100,
+                                       0, 0, 50, 10),
+              1);
     const auto linear = Run(11, kJointChannelPosition);
     EXPECT_NEAR(linear[5][0], 50.0f, 1e-3f);  // update 6: elapsed 5 of 10
     EXPECT_NEAR(linear[5][1], 50.0f, 1e-3f);
@@ -110,13 +118,17 @@ TEST_F(UpdatersTest, AnArcTweenRisesByItsArcAtHalfTimeAndCornersThereWithInOut) 
     EXPECT_FALSE(Holds(kJointChannelPosition));
 
     SetLayerChannel(Layer(), kJointChannelPosition, 0, 0, 0);
-    ASSERT_EQ(AttachArcTweenController(kJoint, 0, kJointChannelPosition, 0, kEaseCodeInOut, 1, 100, 0, 0, 50, 10), 1);
+    ASSERT_EQ(AttachArcTweenController(kJoint, 0, kJointChannelPosition, 0, kEaseCodeInOut, 1, 100,
+                                       0, 0, 50, 10),
+              1);
     const auto inOut = Run(11, kJointChannelPosition);
     EXPECT_NEAR(inOut[5][1], 50.0f, 1e-3f);
     // Into the corner the rise is the steepest of the first half, out of it the fall the
     // steepest of the second (a hump would flatten there).
-    for (int32_t u = 1; u < 5; ++u) EXPECT_GT(inOut[5][1] - inOut[4][1], inOut[u][1] - inOut[u - 1][1]);
-    for (int32_t u = 7; u < 10; ++u) EXPECT_GT(inOut[5][1] - inOut[6][1], inOut[u][1] - inOut[u + 1][1]);
+    for (int32_t u = 1; u < 5; ++u)
+        EXPECT_GT(inOut[5][1] - inOut[4][1], inOut[u][1] - inOut[u - 1][1]);
+    for (int32_t u = 7; u < 10; ++u)
+        EXPECT_GT(inOut[5][1] - inOut[6][1], inOut[u][1] - inOut[u + 1][1]);
     EXPECT_GT(linear[5][1] - linear[4][1], -1e-3f);
     EXPECT_LT(linear[5][1] - linear[4][1], inOut[5][1] - inOut[4][1]);
     EXPECT_EQ(inOut[10][0], 100.0f);
@@ -138,7 +150,9 @@ TEST_F(UpdatersTest, VelocityRampsAndOscillatorsFollowTheirClocks) {
     EXPECT_EQ(ramp4[4][0], 4.0f + 5.0f + 6.0f + 7.0f + 8.0f);
 
     // A cosine oscillator of 4 frames on the alpha: A at the start, B at half the period.
-    ASSERT_EQ(AttachOscillateController(kJoint, 0, kJointChannelAlpha, kOscillateCosine, 0, 0, 0, 1, 1, 1, 4), 1);
+    ASSERT_EQ(AttachOscillateController(kJoint, 0, kJointChannelAlpha, kOscillateCosine, 0, 0, 0, 1,
+                                        1, 1, 4),
+              1);
     const auto alpha = Run(5, kJointChannelAlpha);
     EXPECT_EQ(alpha[0][0], 1.0f);  // update 1 only moves the phase to 0
     EXPECT_NEAR(alpha[1][0], 0.5f, 1e-3f);
@@ -148,12 +162,16 @@ TEST_F(UpdatersTest, VelocityRampsAndOscillatorsFollowTheirClocks) {
 
 TEST_F(UpdatersTest, ZeroPeriodsAndDurationsAndBadLayersAreHandled) {
     // Periods and durations below 1 count as 1: values stay finite.
-    ASSERT_EQ(AttachOscillateController(kJoint, 0, kJointChannelScale, kOscillateSawtooth, 2, 2, 2, 4, 4, 4, 0), 1);
+    ASSERT_EQ(AttachOscillateController(kJoint, 0, kJointChannelScale, kOscillateSawtooth, 2, 2, 2,
+                                        4, 4, 4, 0),
+              1);
     ASSERT_EQ(AttachAdvanceController(kJoint, 1, 1, 1.0f, 3.0f, 0), 1);
     const auto scale = Run(3, kJointChannelScale);
     const auto position = Run(1, kJointChannelPosition, 1);
-    for (float v : scale[2]) EXPECT_TRUE(std::isfinite(v));
-    for (float v : position[0]) EXPECT_TRUE(std::isfinite(v));
+    for (float v : scale[2])
+        EXPECT_TRUE(std::isfinite(v));
+    for (float v : position[0])
+        EXPECT_TRUE(std::isfinite(v));
     // The forward mover goes along -z of its reference layer, at the end speed once done.
     EXPECT_NEAR(position[0][2], -(1.0f + 3.0f + 3.0f + 3.0f), 1e-5f);
 
@@ -162,7 +180,8 @@ TEST_F(UpdatersTest, ZeroPeriodsAndDurationsAndBadLayersAreHandled) {
     EXPECT_EQ(AttachFaceMotionController(kJoint, 0, kTurnYawOnly, -1, 0.5f), -1);
     EXPECT_EQ(AttachAdvanceController(kJoint, 0, 8, 1, 1, 1), -1);
     EXPECT_EQ(AttachAdvanceController(kJoint, 8, 0, 1, 1, 1), -1);
-    EXPECT_EQ(AttachTweenController(kJoint, 0, 0, 0, 0, 1, 1, 1, 1, 1), -1);  // slot 0 is the renderable's
+    EXPECT_EQ(AttachTweenController(kJoint, 0, 0, 0, 0, 1, 1, 1, 1, 1),
+              -1);  // slot 0 is the renderable's
     EXPECT_EQ(AttachTweenController(kJoint, 0, 7, 0, 0, 1, 1, 1, 1, 1), -1);
     EXPECT_FALSE(Holds(kJointChannelRotation));
 }
@@ -236,11 +255,19 @@ TEST(EaseTest, EaseValueAndEaseArcValueKeepTheirEndsAndShapes) {
         uint32_t mode;
         float elapsed, expected;
     } cases[] = {
-        {0, 5, 0.5f}, {1, 5, 1.0f - std::sin(0.5f * 1.570795f + 1.570795f)}, {2, 5, std::sin(0.5f * 1.570795f)},
-        {4, 5, 0.5f}, {4, 2.5f, (1.0f - std::sin(0.25f * 3.14159f + 1.570795f)) * 0.5f},
-        {8, 2.5f, std::sin(0.25f * 3.14159f) * 0.5f}, {3, 5, 0.0f}, {0, 10, 1.0f}, {7, 12, 1.0f}, {2, 0, 0.0f},
+        {0, 5, 0.5f},
+        {1, 5, 1.0f - std::sin(0.5f * 1.570795f + 1.570795f)},
+        {2, 5, std::sin(0.5f * 1.570795f)},
+        {4, 5, 0.5f},
+        {4, 2.5f, (1.0f - std::sin(0.25f * 3.14159f + 1.570795f)) * 0.5f},
+        {8, 2.5f, std::sin(0.25f * 3.14159f) * 0.5f},
+        {3, 5, 0.0f},
+        {0, 10, 1.0f},
+        {7, 12, 1.0f},
+        {2, 0, 0.0f},
     };
-    for (const auto& c : cases) EXPECT_NEAR(EaseValue(c.mode, c.elapsed, 10), c.expected, 1e-5f) << c.mode;
+    for (const auto& c : cases)
+        EXPECT_NEAR(EaseValue(c.mode, c.elapsed, 10), c.expected, 1e-5f) << c.mode;
     EXPECT_EQ(EaseArcValue(4, 0, 10, 0.5f, 3), 8.0f);  // the raised midpoint
     EXPECT_EQ(EaseArcValue(0, 2, 6, 1.5f, 3), 6.0f);
     EXPECT_EQ(EaseArcValue(0, 2, 6, -1, 3), 2.0f);
