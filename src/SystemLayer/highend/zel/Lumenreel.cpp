@@ -12,8 +12,6 @@
 
 namespace {
 
-LrpSystem* gSystem = nullptr;
-
 // Without the system block there is no handler table: nothing starts or steps, which is
 // said once.
 void ReportNoSystem() {
@@ -218,16 +216,6 @@ EventPhase RunKeyEvents(LrdImage file, LumenreelAnimState* state, int32_t joint,
     return EventPhase::kGoOn;
 }
 
-// The effective design size: the file's, or the screen's when it is 0 or not finite.
-void DesignSize(const LR_FileWork* work, float* width, float* height) {
-    *width = kLrpScreenWidth;
-    *height = kLrpScreenHeight;
-    float w = 0.0f, h = 0.0f;
-    if (!LrdReadDesignSize(LumenreelWorkFile(work), &w, &h)) return;
-    if (std::isfinite(w) && w > 0.0f) *width = w;
-    if (std::isfinite(h) && h > 0.0f) *height = h;
-}
-
 int32_t JointIndexOf(const Joint* joint) {
     const Joint* first = GetJoint(0);
     if (joint == nullptr || first == nullptr || joint < first) return -1;
@@ -292,23 +280,21 @@ void RenderRoot(int32_t joint, const JointDrawParams* params, LR_FileWork* work)
 // ---- System block ----
 
 void LumenreelInitSystem() {
-    if (gSystem != nullptr) return;
-    gSystem = static_cast<LrpSystem*>(LibAlloc(sizeof(LrpSystem), 0, 0, "LRP_SYSTEM_DATA"));
-    if (gSystem == nullptr) {
+    if (LumenreelGetSystem() != nullptr) return;
+    auto* system = static_cast<LrpSystem*>(LibAlloc(sizeof(LrpSystem), 0, 0, "LRP_SYSTEM_DATA"));
+    if (system == nullptr) {
         DebugPrint("LumenreelInitSystem: the system block could not be allocated\n");
         return;
     }
-    LumenreelResetSystem(gSystem);
+    LumenreelResetSystem(system);
+    LumenreelSetSystem(system);
 }
 
 void LumenreelShutdownSystem() {
-    if (gSystem == nullptr) return;
-    LibFree(gSystem);
-    gSystem = nullptr;
-}
-
-LrpSystem* LumenreelGetSystem() {
-    return gSystem;
+    LrpSystem* system = LumenreelGetSystem();
+    if (system == nullptr) return;
+    LumenreelSetSystem(nullptr);
+    LibFree(system);
 }
 
 void LumenreelResetSystem(LrpSystem* system) {
@@ -335,37 +321,6 @@ void LumenreelRegisterBuiltinEvents(LrpSystem* system) {
     };
     for (const auto& builtin : builtins)
         LumenreelRegisterEvent(system, builtin.type, builtin.handler);
-}
-
-// ---- File work ----
-
-void LumenreelInitFileWork(LrpSystem* system, LR_FileWork* work, uint8_t* image, uint32_t group) {
-    if (work == nullptr) return;
-    const size_t size = work->imageSize;
-    std::memset(work, 0, sizeof *work);
-    Matrix44Identity(&work->matrix);
-    work->system = system;
-    work->image = image;
-    work->imageSize = image != nullptr ? size : 0;
-    work->group = group;
-    float width, height;
-    DesignSize(work, &width, &height);
-    work->scaleX = kLrpScreenWidth / width;
-    work->scaleY = kLrpScreenHeight / height;
-    if (image != nullptr) LrdRewriteResourceFileNames(image, work->imageSize);
-}
-
-uint8_t* LumenreelWorkImage(LR_FileWork* work) {
-    return work != nullptr ? work->image : nullptr;
-}
-
-LrdImage LumenreelWorkFile(const LR_FileWork* work) {
-    if (work == nullptr || work->image == nullptr) return {nullptr, 0};
-    return {work->image, work->imageSize};
-}
-
-const uint8_t* LumenreelWorkSection(LR_FileWork* work, int32_t n) {
-    return LrdGetSection(LumenreelWorkFile(work), n);
 }
 
 // ---- Starting ----
@@ -520,7 +475,7 @@ int32_t UpdateLumenreel(int32_t, JointController* controller, const Matrix44*, J
     }
     if (kind == kLrdKindRoot) {
         float width, height;
-        DesignSize(state->work, &width, &height);
+        LumenreelDesignSize(state->work, &width, &height);
         layer->position[0] *= width;
         layer->position[1] *= height;
     }

@@ -115,6 +115,8 @@ void LumenreelInitSystem();
 void LumenreelShutdownSystem();
 // The block, or null before start-up or when it could not be had.
 LrpSystem* LumenreelGetSystem();
+// Stores the block that file works set up from now on point to (start-up and shutdown).
+void LumenreelSetSystem(LrpSystem* system);
 // Clears the block and registers the built-in key events.
 void LumenreelResetSystem(LrpSystem* system);
 // Stores handler for types 0 to 63; answers 0.
@@ -130,6 +132,8 @@ void LumenreelInitFileWork(LrpSystem* system, LR_FileWork* work, uint8_t* image,
 uint8_t* LumenreelWorkImage(LR_FileWork* work);
 LrdImage LumenreelWorkFile(const LR_FileWork* work);
 const uint8_t* LumenreelWorkSection(LR_FileWork* work, int32_t n);
+// The file's design width and height, or the screen's where one is 0 or not finite.
+void LumenreelDesignSize(const LR_FileWork* work, float* width, float* height);
 
 // ---- Starting ----
 
