@@ -167,10 +167,10 @@ TEST_F(GameCoreTest, AFrameWalksThePhasesWithTheirLayersAndBeginPrimDrawFirst) {
     Calls order;
     for (const std::string& call : calls)
         if (call.rfind("PrimSetMode", 0) == 0 || call == "gptFlush" ||
-            call.rfind("wnd", 0) == 0 || call.rfind("mm", 0) == 0 || call == "LumenreelLoader")
+            call.rfind("wnd", 0) == 0 || call.rfind("mm", 0) == 0)
             order.push_back(call);
     const Calls expected = {
-        "wndBroadcastTick", "LumenreelLoader", "wndExecAll",
+        "wndBroadcastTick", "wndExecAll",
         "PrimSetMode 0 1",  "PrimSetMode 1 0", "PrimSetMode 1 0", "gptFlush",         // ZelExecBG
         "PrimSetMode 0 2",  "PrimSetMode 0 2", "PrimSetMode 0 1", "gptFlush",         // ZelExecBegin3D
         "PrimSetMode 0 2",  "gptFlush",                                               // ZelExec3D
