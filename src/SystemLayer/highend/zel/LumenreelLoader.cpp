@@ -42,14 +42,17 @@ int32_t Group(const LrlWork* work) {
     return static_cast<int32_t>(work->group);
 }
 
-// Whether no live joint has the work's group (also without a VM).
+// Whether no live joint has the work's group (also without a VM). A work without a
+// group (its id could not be had) has nothing in group 0, which others use.
 bool GroupIdle(const LrlWork* work) {
+    if (work->group == 0) return true;
     Stcm2Vm* vm = GetScriptVm();
     return vm != nullptr ? IsScriptGroupIdle(vm, Group(work)) : CountGroupJoints(Group(work)) == 0;
 }
 
 void KillGroup(const LrlWork* work) {
-    if (Stcm2Vm* vm = GetScriptVm()) KillScriptGroup(vm, Group(work));
+    if (Stcm2Vm* vm = GetScriptVm(); vm != nullptr && work->group != 0)
+        KillScriptGroup(vm, Group(work));
 }
 
 // Everything but the list links back to 0.
@@ -375,10 +378,10 @@ bool lrlStopStep(LrlWork* work) {
 }
 
 void lrlStopRelease(LrlWork* work) {
-    DestroyGroupJoints(Group(work));
+    if (work->group != 0) DestroyGroupJoints(Group(work));
     if ((work->flags & kLrlFlagAutoRelease) == 0) return;
     Cl3UploadRelease(work->upload);
-    gMemoryAreas.resourceRegistry.FreeById(work->group);
+    if (work->group != 0) gMemoryAreas.resourceRegistry.FreeById(work->group);
     ClearLoad(work);
 }
 
