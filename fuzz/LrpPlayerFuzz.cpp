@@ -1,6 +1,8 @@
 // The frame-animation player on a damaged file: the input is a whole LRD file, set up in a
 // file work as the container upload sets it up; every animation of it (up to a bound) is
 // started on a joint and the group is played for a number of frames, key events included.
+// A file can spawn joints until the pool is full; the updates are capped here only to keep
+// each input quick.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@ namespace {
 constexpr int32_t kGroup = 3;
 constexpr int32_t kMaxAnimations = 16;
 constexpr int32_t kFrames = 48;
+constexpr int32_t kMaxUpdates = 4096;
 
 void InitOnce() {
     static const bool ready = [] {
@@ -41,9 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t joint = CreateJointInGroup(kGroup, nullptr);
         if (joint >= 0) StartLumenreel(joint, work, a);
     }
-    for (int32_t frame = 0; frame < kFrames; ++frame)
-        for (int32_t j = 0; j < GetJointCount(); ++j)
-            if (IsJointLive(j) && GetJointGroup(j) == kGroup) UpdateJoint(j);
+    int32_t updates = 0;
+    for (int32_t frame = 0; frame < kFrames && updates < kMaxUpdates; ++frame)
+        for (int32_t j = 0; j < GetJointCount() && updates < kMaxUpdates; ++j)
+            if (IsJointLive(j) && GetJointGroup(j) == kGroup) {
+                UpdateJoint(j);
+                ++updates;
+            }
     DestroyGroupJoints(kGroup);
     std::memset(GetJointShake(), 0, sizeof(ShakeEffect));
     std::free(block);
