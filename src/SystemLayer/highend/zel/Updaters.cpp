@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "SystemLayer/highend/zel/Easing.h"
 #include "SystemLayer/highend/zel/GameSpeed.h"
 #include "SystemLayer/highend/zel/VectorMath.h"
 
@@ -28,6 +29,25 @@ float ShapeProgress(uint32_t ease, float t) {
     if (ease == kEaseCodeIn) return 1.0f - std::sin(t * kQuarterTurn + kQuarterTurn);
     if (ease == kEaseCodeOut) return std::sin(t * kQuarterTurn);
     return t;
+}
+
+// The easing record's shape of an ease code (the same curves under other codes); any
+// other code has no shape, whose progress stays 0 and whose value runs straight.
+uint32_t CurveShape(uint32_t ease) {
+    switch (ease) {
+        case kEaseCodeLinear:
+            return kEaseLinear;
+        case kEaseCodeIn:
+            return kEaseSineIn;
+        case kEaseCodeOut:
+            return kEaseSineOut;
+        case kEaseCodeInOut:
+            return kEaseSineInOut;
+        case kEaseCodeOutIn:
+            return kEaseSineOutIn;
+        default:
+            return 0;
+    }
 }
 
 bool IsSplitEase(uint32_t ease) {
@@ -165,44 +185,11 @@ int32_t StepTween(TweenPayload* tween, float dt, int32_t channel, JointLayer* la
 // ---- Easing ----
 
 float EaseValue(uint32_t mode, float elapsed, float duration) {
-    if (elapsed >= duration) return 1.0f;
-    if (elapsed <= 0.0f) return 0.0f;
-    const float t = elapsed / duration;
-    switch (mode) {
-        case kEaseCodeLinear:
-            return t;
-        case kEaseCodeIn:
-            return 1.0f - std::sin(t * kQuarterTurn + kQuarterTurn);
-        case kEaseCodeOut:
-            return std::sin(t * kQuarterTurn);
-        case kEaseCodeInOut:
-            if (t <= 0.5f) return (1.0f - std::sin(t * kHalfTurn + kQuarterTurn)) * 0.5f;
-            return std::sin((t - 0.5f) * kHalfTurn) * 0.5f + 0.5f;
-        case kEaseCodeOutIn:
-            if (t <= 0.5f) return std::sin(t * kHalfTurn) * 0.5f;
-            return (1.0f - std::sin((t - 0.5f) * kHalfTurn + kQuarterTurn)) * 0.5f + 0.5f;
-        default:
-            return 0.0f;
-    }
+    return EaseCurveProgress(CurveShape(mode), elapsed, duration);
 }
 
 float EaseArcValue(uint32_t mode, float from, float to, float e, float arc) {
-    if (IsSplitEase(mode)) {
-        const float mid = arc + (from + to) * 0.5f;
-        arc = 0.0f;
-        if (e > 0.5f) {
-            from = mid;
-            e = (e - 0.5f) * 2.0f;
-            mode = mode == kEaseCodeInOut ? kEaseCodeOut : kEaseCodeIn;
-        } else {
-            to = mid;
-            e *= 2.0f;
-            mode = mode == kEaseCodeInOut ? kEaseCodeIn : kEaseCodeOut;
-        }
-    }
-    if (e >= 1.0f) return to;
-    if (e <= 0.0f) return from;
-    return std::sin(e * kHalfTurn) * arc + (1.0f - e) * from + e * to;
+    return EaseCurveValue(CurveShape(mode), from, to, e, arc);
 }
 
 // ---- Attach operations ----
