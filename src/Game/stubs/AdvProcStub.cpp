@@ -1,6 +1,7 @@
 #include "Game/stubs/AdvProcStub.h"
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "Game/stubs/AdvPresentationStub.h"
 
 namespace {
 AdvProcParams gParams{};
@@ -15,4 +16,8 @@ AdvProcParams* advProcGetParams() {
 void AdvProcStubSetParams(const AdvProcParams* params) {
     gRunning = params != nullptr;
     gParams = params ? *params : AdvProcParams{};
+}
+
+bool advProcIsResumePending() {
+    return AdvStubAnswer("advProcIsResumePending", 0) != 0;
 }

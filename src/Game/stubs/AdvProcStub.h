@@ -1,5 +1,6 @@
 // Stand-in for the novel process's parameters until the process lands: the three
-// words every backlog entry copies. Null while no process runs.
+// words every backlog entry copies (null while no process runs), and whether a loaded
+// save's resume is still replaying.
 #pragma once
 
 #include <cstdint>
@@ -11,5 +12,7 @@ struct AdvProcParams {
 };
 
 AdvProcParams* advProcGetParams();
+// Neutral answer false; a test sets another through AdvStubSetAnswer.
+bool advProcIsResumePending();
 // Tests: the parameters of a pretended running process (null: no process).
 void AdvProcStubSetParams(const AdvProcParams* params);
