@@ -220,9 +220,9 @@ bool AdvGameResourcePath(AdvRequestBlock* request, uint32_t* archive, char* path
     if (!request || !archive || !path || size == 0) return false;
     const int32_t id = request->words[0];
     switch (request->words[2]) {
-        case 0:
-        case 1:
-        case 2:
+        case kAdvPathPicture:
+        case kAdvPathPicture + 1:
+        case kAdvPathPicture + 2:
             return PicturePath(id, archive, path, size);
         case kAdvPathCharaFile:
             return CharaFilePath(id, request->words[3], archive, path, size);
@@ -240,7 +240,7 @@ bool AdvGameResourcePath(AdvRequestBlock* request, uint32_t* archive, char* path
             return id >= 1 && LipsyncPath(id, archive, path, size);
         case kAdvPathMovie:
             return MoviePath(static_cast<const char*>(request->pointers[0]), archive, path, size);
-        case kAdvPathScriptFile:
+        case kAdvPathScript:
             return ScriptPath(id, archive, path, size);
         default:
             return false;

@@ -10,21 +10,6 @@
 
 #include "Game/AdvHost.h"
 
-// Path kinds of slot 2 (words[2] of the request).
-enum : int32_t {
-    kAdvPathPicture0 = 0,  // 0..2: a picture entry (words[0] its index)
-    kAdvPathPicture2 = 2,
-    kAdvPathCharaFile = 3,   // words[0] a character, words[3] its file slot
-    kAdvPathEffect = 4,      // "/ADV/EFFECT/%u.CL3"
-    kAdvPathMusic = 5,       // "/bgm/BGM%02d.hca"
-    kAdvPathSoundEffect = 7, // "/sse/%d.hca"
-    kAdvPathLoopEffect = 8,  // "/loopse/%d.hca"
-    kAdvPathVoice = 9,       // words[0] voice id of 1 or more
-    kAdvPathLipsync = 10,    // words[0] voice id of 1 or more
-    kAdvPathMovie = 11,      // pointers[0] the movie's name
-    kAdvPathScriptFile = 12, // words[0] a script entry id
-};
-
 // The archive volumes the answers name.
 enum : uint32_t {
     kAdvVolumeGame = 2,
