@@ -64,7 +64,8 @@ int32_t I16At(const void* record, uint32_t offset) {
 
 void PutWords(AdvRequestBlock* answer, std::initializer_list<int32_t> values) {
     uint32_t i = 0;
-    for (int32_t value : values) answer->words[i++] = value;
+    for (int32_t value : values)
+        answer->words[i++] = value;
 }
 
 void PutFloat(AdvRequestBlock* answer, uint32_t word, float value) {
@@ -278,9 +279,11 @@ uint32_t RegisterSeen(const AdvRequestBlock* request) {
     return 0;
 }
 
+// The pop-up list keeps each word once (advDictAddWord); during a resume a word the
+// player has already met is not offered again.
 uint32_t GlossaryWord(const AdvRequestBlock* request) {
     const int32_t id = request->words[0];
-    if (id < 1 || advDictIsWordListed(id)) return 0;
+    if (id < 1) return 0;
     if (advProcIsResumePending() && dbDictWordSeen(static_cast<uint32_t>(id))) return 0;
     const char* text = Text(request, 0);
     if (!HasText(text)) text = dbGetString8(dbDictionaryFindById(static_cast<uint32_t>(id)));
@@ -594,9 +597,12 @@ bool AdvDbQuery(uint32_t kind, const void* entry, uint32_t field, AdvRequestBloc
             answer->words[0] = dbAdvLipsyncHas(request->words[0], Text(request, 0)) ? 1 : 0;
             return true;
         case kAdvDbKindEffect:
-            if (field == 1) answer->words[0] = static_cast<int32_t>(dbGetField4(entry));
-            else if (field == 2) answer->words[0] = static_cast<int32_t>(dbGetField4(entry) & 1);
-            else return false;
+            if (field == 1)
+                answer->words[0] = static_cast<int32_t>(dbGetField4(entry));
+            else if (field == 2)
+                answer->words[0] = static_cast<int32_t>(dbGetField4(entry) & 1);
+            else
+                return false;
             return true;
         default:
             return false;
@@ -619,8 +625,7 @@ void advGameUiRequestPass(Batch* batch, uint32_t mode) {
         UiRequestStep(item, interface, mode);
         if (choices && item->code == kBatchChoiceList) advDataSelectProc(item);
     }
-    if (choices && (mode & kAdvUiModeComplete) &&
-        !advTaskFindChild(interface, kAdvUiChoiceMenu))
+    if (choices && (mode & kAdvUiModeComplete) && !advTaskFindChild(interface, kAdvUiChoiceMenu))
         advUiSelectOpen();
 }
 
@@ -628,8 +633,8 @@ void advGamePageHook(Batch* batch, uint32_t stage) {
     if (stage != kAdvPageStageFlush || !batch) return;
     advDataBatchPreScanVoices(batch);
     if (AdvTalkManageWork* talk = advTalkManageGetWork()) talk->fade = kTalkFadeStart;
-    advGameUiRequestPass(batch, (batch->pageFlags & kBatchPageMessage) ? kAdvUiModeFlush
-                                                                        : kAdvUiModeAll);
+    advGameUiRequestPass(batch,
+                         (batch->pageFlags & kBatchPageMessage) ? kAdvUiModeFlush : kAdvUiModeAll);
 }
 
 void advGameOpenPageRequests() {

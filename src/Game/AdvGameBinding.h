@@ -32,7 +32,7 @@ enum : uint32_t {
 
 // Kinds of UI request (parameter 0 of items of codes 13 and 14).
 enum : int32_t {
-    kAdvUiRequestSimple = 3,    // a message window with text 0
+    kAdvUiRequestSimple = 3,  // a message window with text 0
     kAdvUiRequestNameEntry = 6,
     kAdvUiRequestGlossary = 7,
 };

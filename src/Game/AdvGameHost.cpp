@@ -23,8 +23,8 @@ struct SystemTextRow {
     int32_t string;  // of the system string list
 };
 constexpr SystemTextRow kSystemTexts[] = {
-    {1, 1},   {2, 2},   {3, 41},  {4, 42},  {5, 43},  {6, 44},  {7, 47},
-    {8, 46},  {10, 47}, {11, 52}, {12, 45}, {13, 50}, {15, 51},
+    {1, 1},  {2, 2},   {3, 41},  {4, 42},  {5, 43},  {6, 44},  {7, 47},
+    {8, 46}, {10, 47}, {11, 52}, {12, 45}, {13, 50}, {15, 51},
 };
 
 // Text 9 asks whether to leave a replay; which question depends on where it started.
@@ -182,10 +182,10 @@ int32_t RequestWord(const AdvRequestBlock* request) {
 
 // ---- Draw registration ----
 
-constexpr int32_t kDrawAboveSolidBg = 2000;     // kind 4: above this, the solid background
-constexpr int32_t kDrawBelowWinFront = -9999;   // kind 4: below this, the window front
+constexpr int32_t kDrawAboveSolidBg = 2000;    // kind 4: above this, the solid background
+constexpr int32_t kDrawBelowWinFront = -9999;  // kind 4: below this, the window front
 constexpr int32_t kDrawWinFrontShift = 20000;
-constexpr int32_t kDrawSolidBgLate = 3000;      // kind 5
+constexpr int32_t kDrawSolidBgLate = 3000;  // kind 5
 
 }  // namespace
 

@@ -118,16 +118,16 @@ enum : uint32_t {
 
 // Path kinds of slot 2 (request words[2]).
 enum : int32_t {
-    kAdvPathPicture = 0,     // 0..2: a picture entry (words[0] its index)
-    kAdvPathCharaFile = 3,   // words[0] a character, words[3] its file slot
-    kAdvPathEffect = 4,      // "/ADV/EFFECT/%u.CL3"
-    kAdvPathMusic = 5,       // "/bgm/BGM%02d.hca"
-    kAdvPathSoundEffect = 7, // "/sse/%d.hca"
-    kAdvPathLoopEffect = 8,  // "/loopse/%d.hca"
-    kAdvPathVoice = 9,       // words[0] a voice id of 1 or more
-    kAdvPathLipsync = 10,    // words[0] a voice id of 1 or more
-    kAdvPathMovie = 11,      // pointers[0] the movie's name
-    kAdvPathScript = 12,     // words[0] a script entry id
+    kAdvPathPicture = 0,      // 0..2: a picture entry (words[0] its index)
+    kAdvPathCharaFile = 3,    // words[0] a character, words[3] its file slot
+    kAdvPathEffect = 4,       // "/ADV/EFFECT/%u.CL3"
+    kAdvPathMusic = 5,        // "/bgm/BGM%02d.hca"
+    kAdvPathSoundEffect = 7,  // "/sse/%d.hca"
+    kAdvPathLoopEffect = 8,   // "/loopse/%d.hca"
+    kAdvPathVoice = 9,        // words[0] a voice id of 1 or more
+    kAdvPathLipsync = 10,     // words[0] a voice id of 1 or more
+    kAdvPathMovie = 11,       // pointers[0] the movie's name
+    kAdvPathScript = 12,      // words[0] a script entry id
 };
 
 // Fields of picture entries (kind 2) the wrappers ask.

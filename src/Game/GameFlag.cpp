@@ -2,9 +2,9 @@
 
 namespace {
 
-constexpr uint32_t kRecordMark = 2;           // bit 1 of a record's second word
-constexpr uint32_t kRecordFlagOffset = 40;    // the record's second flag in set 1
-constexpr uint32_t kOnceFlag = 2;             // flag of set 1 that action 19 takes once
+constexpr uint32_t kRecordMark = 2;         // bit 1 of a record's second word
+constexpr uint32_t kRecordFlagOffset = 40;  // the record's second flag in set 1
+constexpr uint32_t kOnceFlag = 2;           // flag of set 1 that action 19 takes once
 
 bool Op1(uint32_t op, uint32_t flag) {
     DbProgressWork* work = GameFlagGetWork();
@@ -54,8 +54,10 @@ bool FlagState(bool set, uint32_t wanted) {
 
 // w2 = 1 sets the flag, w2 = 0 clears it.
 void FlagAction(bool (*set)(uint32_t), bool (*clear)(uint32_t), const GameFlagRecord* r) {
-    if (r->w2 == 1) set(r->w1);
-    else if (r->w2 == 0) clear(r->w1);
+    if (r->w2 == 1)
+        set(r->w1);
+    else if (r->w2 == 0)
+        clear(r->w1);
 }
 
 // A counter within a range: the first comparison by op w1 with w2, then by op w3 with w4.

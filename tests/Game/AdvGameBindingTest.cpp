@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "AdvSaveTestEngine.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataScript.h"
 #include "Game/AdvDatabase.h"
 #include "Game/AdvGameHost.h"
 #include "Game/AdvSave.h"
 #include "Game/AdvStateSnapshot.h"
-#include "AdvSaveTestEngine.h"
 
 namespace {
 
@@ -90,8 +90,10 @@ TEST_F(AdvGameBinding, PlayerNamesByAreaAndIndex) {
         AdvRequestBlock answer{};
         EXPECT_EQ(Send(kAdvEventGetPlayerName, c.area, c.index, nullptr, &answer), c.result)
             << c.area << " " << c.index;
-        if (c.name) EXPECT_STREQ(static_cast<const char*>(answer.pointers[0]), c.name);
-        else EXPECT_EQ(answer.pointers[0], nullptr);
+        if (c.name)
+            EXPECT_STREQ(static_cast<const char*>(answer.pointers[0]), c.name);
+        else
+            EXPECT_EQ(answer.pointers[0], nullptr);
     }
     EXPECT_EQ(Send(kAdvEventGetPlayerName, 1, 0), 0u);  // no answer block
 

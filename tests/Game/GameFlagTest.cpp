@@ -89,7 +89,8 @@ TEST_F(GameFlag, ConditionsCompareByOperator) {
     for (const Case& c : cases)
         EXPECT_EQ(Run(c.op, c.w1, c.w2, c.w3), c.result)
             << c.op << " " << c.w1 << " " << c.w2 << " " << c.w3;
-    for (uint32_t op : {0u, 16u, 17u}) EXPECT_TRUE(Run(op, 0)) << op;
+    for (uint32_t op : {0u, 16u, 17u})
+        EXPECT_TRUE(Run(op, 0)) << op;
     EXPECT_FALSE(Run(12, 0));
     EXPECT_FALSE(Run(kGameFlagOpCount, 0));
     EXPECT_FALSE(GameFlagRun(0, nullptr));
@@ -180,11 +181,11 @@ TEST(AdvGameDraw, KindsGoToTheirPhases) {
         int32_t stored;
     };
     const Case cases[] = {
-        {1, -40, "DrawSolidBG", -40},   {2, 30, "DrawScreen", 30},
-        {2, -40, "DrawScreen", 1},      {3, 500, "DrawWinFront", 1},
-        {4, 2001, "DrawSolidBG", -1},   {4, 2000, "DrawScreen", 2000},
-        {4, -9999, "DrawScreen", 1},    {4, -10000, "DrawWinFront", 10000},
-        {5, 7, "DrawSolidBG", 3000},    {6, 7, "DrawScreen", 1},
+        {1, -40, "DrawSolidBG", -40}, {2, 30, "DrawScreen", 30},
+        {2, -40, "DrawScreen", 1},    {3, 500, "DrawWinFront", 1},
+        {4, 2001, "DrawSolidBG", -1}, {4, 2000, "DrawScreen", 2000},
+        {4, -9999, "DrawScreen", 1},  {4, -10000, "DrawWinFront", 10000},
+        {5, 7, "DrawSolidBG", 3000},  {6, 7, "DrawScreen", 1},
     };
     for (const Case& c : cases) {
         Task* task = AdvGameDrawRegister(c.kind, "HostDraw", c.priority, nullptr, 9);

@@ -66,8 +66,8 @@ void awardAchievementIf(int32_t id);
 void advUiDictPopUpRefill();
 
 // Field readers shared by several tables; each answers its "none" value for null.
-int32_t dbGetField0(const void* record);        // u32 at 0, -1 for none
-uint32_t dbGetField4(const void* record);       // u32 at 4, 0 for none
-uint16_t dbGetId16(const void* record);         // u16 at 0, 0 for none
-const char* dbGetString4(const void* record);   // text at 4, "" for none
-const char* dbGetString8(const void* record);   // text at 8, "" for none
+int32_t dbGetField0(const void* record);       // u32 at 0, -1 for none
+uint32_t dbGetField4(const void* record);      // u32 at 4, 0 for none
+uint16_t dbGetId16(const void* record);        // u16 at 0, 0 for none
+const char* dbGetString4(const void* record);  // text at 4, "" for none
+const char* dbGetString8(const void* record);  // text at 8, "" for none

@@ -49,9 +49,9 @@ struct DbTableSlot {
     uint64_t size;         // bytes of the file
     uint32_t firstRecord;  // offset of record 0 in the buffer
     uint32_t recordSize;
-    int32_t volume;       // where the file was found
-    uint8_t opened;       // the file loaded and GbnOpen took it
-    uintptr_t request;    // the file-service request while the load is queued or running
+    int32_t volume;     // where the file was found
+    uint8_t opened;     // the file loaded and GbnOpen took it
+    uintptr_t request;  // the file-service request while the load is queued or running
 };
 
 // A node of the core's list; the list owns its chain.
@@ -73,10 +73,10 @@ struct DbStringListSlot {
 // three flag sets (flag i is bit i mod 32 of word i / 32), byte values, parameters,
 // marked records, two counters and five values. The game's flag accessors own its
 // meaning.
-constexpr uint32_t kDbProgressFlags1Words = 64;    // 2048 flags
-constexpr uint32_t kDbProgressFlags2Words = 256;   // 8192 flags
+constexpr uint32_t kDbProgressFlags1Words = 64;   // 2048 flags
+constexpr uint32_t kDbProgressFlags2Words = 256;  // 8192 flags
 constexpr uint32_t kDbProgressByteValues = 8192;
-constexpr uint32_t kDbProgressFlags3Words = 8;     // 256 flags
+constexpr uint32_t kDbProgressFlags3Words = 8;  // 256 flags
 constexpr uint32_t kDbProgressParams = 256;
 // Marking record i also sets flags i and i + 40 of the first set, so the records are
 // the first 40 of that set's flags.
