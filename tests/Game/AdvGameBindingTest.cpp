@@ -247,6 +247,18 @@ TEST_F(AdvGameBinding, EntriesByNameAndTheirFields) {
     EXPECT_STREQ(path, "/ADV/BG/21.");  // cut to the buffer
     EXPECT_EQ(advHostGetPictureKind(first), 0);
 
+    // Slot 1: a picture's index and kind by name, a pose's character and its word.
+    int32_t index = -1;
+    uint32_t type = 9;
+    ASSERT_TRUE(data_->host.findPicture("routing_bg", 2, &index, &type));
+    EXPECT_EQ(advDbGetBg(static_cast<uint32_t>(index)), first);
+    EXPECT_EQ(type, 0u);
+    ASSERT_TRUE(data_->host.findPicture("routing_pose", 3, &index, &type));
+    EXPECT_STREQ(advDbGetChara(static_cast<uint32_t>(index))->name, "routing_chara");
+    EXPECT_EQ(type, 0u);
+    EXPECT_FALSE(data_->host.findPicture("routing_alias", 3, &index, &type));
+    EXPECT_FALSE(data_->host.findPicture("routing_bg", 4, &index, &type));
+
     // Kinds without entries, and indices before the first entry.
     for (uint32_t kind : {3u, 12u, 14u})
         EXPECT_FALSE(find(kind, "routing_bg", "routing_pose", "routing_alias", 0, &answer));
