@@ -22,7 +22,6 @@
 #include "ApplicationLayer/Win32/stubs/LumenreelLoaderStub.h"
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
 #include "ApplicationLayer/Win32/stubs/RenderEnvStub.h"
-#include "ApplicationLayer/Win32/stubs/TexturePoolStub.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
@@ -33,6 +32,7 @@
 #include "SystemLayer/highend/zel/SceneGraph.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/win32/Win32Dialog.h"
@@ -45,6 +45,7 @@ namespace {
 size_t gFrameworkSize = 0;
 AppFrameworkMaker gFrameworkMaker = nullptr;
 std::atomic<int> gExitCode{0};
+AppFrameEndHook gFrameEndHook = nullptr;
 
 constexpr uint32_t kIconResourceId = 101;
 constexpr size_t kTitleCapacity = 256;
@@ -201,6 +202,10 @@ void AppSetFrameworkMaker(size_t size, AppFrameworkMaker maker) {
     gFrameworkMaker = maker;
 }
 
+void AppSetFrameEndHook(AppFrameEndHook hook) {
+    gFrameEndHook = hook;
+}
+
 void AppRequestExit(int code) {
     gExitCode.store(code);
     libWinRequestQuit();
@@ -344,6 +349,7 @@ int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
                 RenderEnvSwap();
                 SceneGraphRender();
                 gfxEndFrame();
+                if (gFrameEndHook) gFrameEndHook();
                 libWinPresent();
                 HIDUpdate();
                 DispatchMessageManager();

@@ -7,10 +7,10 @@
 
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/stubs/RenderEnvStub.h"
-#include "ApplicationLayer/Win32/stubs/TexturePoolStub.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MatrixStack.h"
 #include "SystemLayer/highend/zel/ShaderObjects.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/Texture.h"
 
 PrimContext* gPrimContext = nullptr;
@@ -24,7 +24,6 @@ Matrix44 gCombined;
 
 constexpr size_t kFlatStride = 16;
 constexpr size_t kTexturedStride = 24;
-constexpr uint32_t kTexturePoolEntries = 512;
 // The largest scissor coordinate handed to the device.
 constexpr float kMaxScissorCoordinate = 65535.0f;
 
@@ -306,7 +305,7 @@ bool Ready(const PrimContext* context) {
 
 bool gptInit(int32_t, int32_t) {
     PrimInit(kPrimAreaBytes, kPrimAreaBytes, kPrimAreaBytes);
-    gptCreateTexturePool(kTexturePoolEntries);
+    gptCreateTexturePool(kGptTexturePoolEntries);
     return true;
 }
 
