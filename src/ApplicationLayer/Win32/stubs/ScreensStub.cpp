@@ -180,7 +180,9 @@ bool partStartStart() {
 
 namespace {
 char gSystemText[32];
-int32_t gConfAnswer = 0;
+// Until the windows land nobody can answer a yes/no window, so the stand-in takes
+// its first button; tests set the answer they need.
+int32_t gConfAnswer = 1;
 ConfParam gConfParam = {};
 char gConfMessage[256];
 
