@@ -45,9 +45,10 @@ const Screen* DialogueScreen() {
             !gfxCreateGraphicsDevice() || !gfxInitializeDevice(&display) ||
             !gfxCreateMatrixStack() || !gptInit(1920, 1080))
             return nullptr;
-        static Screen s = {gptCreateTexture("background", 1920, 1080),
-                           gptCreateTexture("left", 700, 1000), gptCreateTexture("right", 700, 1000),
-                           gptCreateTexture("window", 256, 256), gptCreateTexture("glyphs", 1024, 1024)};
+        static Screen s = {
+            gptCreateTexture("background", 1920, 1080), gptCreateTexture("left", 700, 1000),
+            gptCreateTexture("right", 700, 1000), gptCreateTexture("window", 256, 256),
+            gptCreateTexture("glyphs", 1024, 1024)};
         for (GptTexture* texture : {s.background, s.left, s.right, s.window, s.glyphs})
             if (!gptIsTextureReady(texture)) return nullptr;
         return &s;
@@ -92,7 +93,8 @@ void Record(const Screen& s) {
         for (int column = 0; column < 3; ++column)
             DrawQuad(s.window, 100 + column * 573.0f, 760 + row * 96.0f, 573, 96);
     DrawQuad(s.window, 120, 700, 360, 64);
-    for (int i = 0; i < 160; ++i) DrawGlyph(s.glyphs, 140 + (i % 40) * 42.0f, 790 + (i / 40) * 52.0f);
+    for (int i = 0; i < 160; ++i)
+        DrawGlyph(s.glyphs, 140 + (i % 40) * 42.0f, 790 + (i / 40) * 52.0f);
     DrawQuad(nullptr, 0, 0, 1920, 1080, 0.5f);
     gptFlush();
 }
@@ -124,9 +126,12 @@ void BM_DialogueScreen(benchmark::State& state) {
         submit += cpu2 - cpu1;
         raster += std::chrono::duration<double, std::micro>(wall1 - wall0).count();
     }
-    state.counters["record_cpu_us"] = benchmark::Counter(record, benchmark::Counter::kAvgIterations);
-    state.counters["submit_cpu_us"] = benchmark::Counter(submit, benchmark::Counter::kAvgIterations);
-    state.counters["raster_wall_us"] = benchmark::Counter(raster, benchmark::Counter::kAvgIterations);
+    state.counters["record_cpu_us"] =
+        benchmark::Counter(record, benchmark::Counter::kAvgIterations);
+    state.counters["submit_cpu_us"] =
+        benchmark::Counter(submit, benchmark::Counter::kAvgIterations);
+    state.counters["raster_wall_us"] =
+        benchmark::Counter(raster, benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace

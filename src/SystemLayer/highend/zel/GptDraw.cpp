@@ -88,7 +88,8 @@ bool gptDrawSprite(GptSprite* sprite, float x, float y, float z) {
     // Left u, top v, right u, bottom v.
     float uv[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     if (sprite->sourceMode == kGptSpriteSourceNormalised) {
-        for (int i = 0; i < 4; ++i) uv[i] = sprite->source[i];
+        for (int i = 0; i < 4; ++i)
+            uv[i] = sprite->source[i];
     } else if (sprite->sourceMode == kGptSpriteSourceTexels && texture != nullptr) {
         // A descriptor without a size draws untextured below, so its coordinates
         // stay 0 rather than being divided by it.

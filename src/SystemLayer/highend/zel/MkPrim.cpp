@@ -10,8 +10,8 @@
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MatrixStack.h"
 #include "SystemLayer/highend/zel/ShaderObjects.h"
-#include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/Texture.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 
 PrimContext* gPrimContext = nullptr;
 uint8_t PrimMonoRequest = 0;

@@ -68,7 +68,8 @@ void FreeBuffer(void* buffer) {
 
 // Copies at most 31 characters of text into the name field.
 void SetName(LowTexture2D* descriptor, std::string_view text) {
-    const size_t length = text.size() < kGptTextureNameSize - 1 ? text.size() : kGptTextureNameSize - 1;
+    const size_t length =
+        text.size() < kGptTextureNameSize - 1 ? text.size() : kGptTextureNameSize - 1;
     std::memcpy(descriptor->name, text.data(), length);
     descriptor->name[length] = '\0';
 }
@@ -192,14 +193,16 @@ bool gptCreateTexturePool(uint32_t entries) {
     if (gPool != nullptr) return false;
     auto* pool = static_cast<GptTexturePool*>(std::calloc(1, sizeof(GptTexturePool)));
     if (pool == nullptr) return false;
-    auto* array = static_cast<GptTexture*>(std::calloc(entries == 0 ? 1 : entries, sizeof(GptTexture)));
+    auto* array =
+        static_cast<GptTexture*>(std::calloc(entries == 0 ? 1 : entries, sizeof(GptTexture)));
     if (array == nullptr) {
         std::free(pool);
         return false;
     }
     pool->entries = array;
     pool->entryCount = entries;
-    for (uint32_t i = 0; i < entries; ++i) LinkedListAppend(&pool->free, &array[i].node);
+    for (uint32_t i = 0; i < entries; ++i)
+        LinkedListAppend(&pool->free, &array[i].node);
     gPool = pool;
     return true;
 }
@@ -340,7 +343,8 @@ uint32_t gptLoadCallBack(void* buffer, FsoLoadRequest* request) {
 }
 
 bool gptReleaseTexture(GptTexture* entry) {
-    if (!IsPoolEntry(entry) || IsOn(entry, &gPool->free) || IsOn(entry, &gPool->release)) return false;
+    if (!IsPoolEntry(entry) || IsOn(entry, &gPool->free) || IsOn(entry, &gPool->release))
+        return false;
     if (entry->pendingLoad != 0) {
         // The worker may still hold the buffer: the request keeps it, and its
         // completion, which comes once the worker has let go, frees it.
@@ -362,7 +366,8 @@ bool gptUpdateTexturePool() {
         if (entry->descriptor.texture != nullptr) MoveTo(entry, &gPool->ready);
         node = next;
     }
-    while (gPool->release.head != nullptr) Recycle(EntryOf(gPool->release.head));
+    while (gPool->release.head != nullptr)
+        Recycle(EntryOf(gPool->release.head));
     return true;
 }
 
@@ -373,7 +378,8 @@ uint32_t gptGetTextureCount() {
 GptTexture* gptGetTextureByIndex(uint32_t index) {
     if (gPool == nullptr) return nullptr;
     AdvListNode* node = gPool->ready.head;
-    for (; node != nullptr && index > 0; --index) node = node->next;
+    for (; node != nullptr && index > 0; --index)
+        node = node->next;
     return node == nullptr ? nullptr : EntryOf(node);
 }
 
@@ -386,8 +392,9 @@ bool gptIsTextureReady(const GptTexture* texture) {
 }
 
 uint32_t gptGetTextureWidth(const GptTexture* texture) {
-    return texture == nullptr || texture->descriptor.width < 0 ? 0
-                                                               : static_cast<uint32_t>(texture->descriptor.width);
+    return texture == nullptr || texture->descriptor.width < 0
+               ? 0
+               : static_cast<uint32_t>(texture->descriptor.width);
 }
 
 uint32_t gptGetTextureHeight(const GptTexture* texture) {

@@ -29,8 +29,9 @@ GptTexture* Make(const char* name, bool ready) {
 }  // namespace
 
 GptTidCreateType gptClassifyTid(const void* tid, size_t size) {
-    return TidIsValid(TidImage{static_cast<const uint8_t*>(tid), size}) ? GptTidCreateType::Converted
-                                                                       : GptTidCreateType::Invalid;
+    return TidIsValid(TidImage{static_cast<const uint8_t*>(tid), size})
+               ? GptTidCreateType::Converted
+               : GptTidCreateType::Invalid;
 }
 
 bool gptCreateTexturePool(uint32_t entries) {
@@ -56,8 +57,7 @@ GptTexture* gptCreateTextureLoadTid(int32_t, const char*, const char* name, int3
     return Make(name, false);
 }
 
-GptTexture* gptCreateTextureLoadTidMode0(int32_t, const char*, const char* name, int32_t,
-                                         int32_t) {
+GptTexture* gptCreateTextureLoadTidMode0(int32_t, const char*, const char* name, int32_t, int32_t) {
     return Make(name, false);
 }
 

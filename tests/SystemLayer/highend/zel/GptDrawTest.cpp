@@ -19,7 +19,8 @@ using testprim::ExpectNear;
 using testprim::Frame;
 using testprim::Rgb;
 
-constexpr Rgb kRed = {254, 0, 0}, kGreen = {0, 254, 0}, kBlue = {0, 0, 254}, kWhite = {254, 254, 254};
+constexpr Rgb kRed = {254, 0, 0}, kGreen = {0, 254, 0}, kBlue = {0, 0, 254},
+              kWhite = {254, 254, 254};
 constexpr Rgb kBlack = {0, 0, 0};
 
 class GptDrawTest : public ::testing::Test {
@@ -30,7 +31,8 @@ protected:
         // Red, green / blue, white; nearest filtering keeps each quarter one colour.
         tid::Image image;
         image.name = "corners";
-        image.picture = {2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}};
+        image.picture = {
+            2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}};
         const std::vector<uint8_t> data = tid::Build({image}, tid::Options{});
         corners_ = gptCreateTextureDataTid(nullptr, data.data(), data.size());
         ASSERT_NE(corners_, nullptr);

@@ -46,6 +46,16 @@ std::string ListOf(const GptTexture* entry) {
     return owner == nullptr ? "none" : "?";
 }
 
+// A strip quad from (x0, y0) to (x1, y1) of one colour over the whole texture.
+void DrawStrip(float x0, float y0, float x1, float y1, float r, float g, float b,
+               GptTexture* texture) {
+    const PrimVertex strip[4] = {{x0, y0, 0, 1, r, g, b, 1, 0, 0},
+                                 {x1, y0, 0, 1, r, g, b, 1, 1, 0},
+                                 {x0, y1, 0, 1, r, g, b, 1, 0, 1},
+                                 {x1, y1, 0, 1, r, g, b, 1, 1, 1}};
+    gptDrawPrimitive(kPrimTriangleStrip, strip, 2, texture);
+}
+
 class TexturePoolTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -110,7 +120,8 @@ TEST_F(TexturePoolTest, ImagesInMemoryAreConvertedOrMadeDirectly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(tid::FormatName(c.format));
-        tid::Picture picture = c.format == tid::Format::Pvrtc12 ? tid::Pattern(16, 8) : tid::Pattern(8, 4);
+        tid::Picture picture =
+            c.format == tid::Format::Pvrtc12 ? tid::Pattern(16, 8) : tid::Pattern(8, 4);
         auto* image = new std::vector<uint8_t>(Tid(c.format, "made", picture));
         GptTexture* entry = gptCreateTextureDataTid("ignored", image->data(), image->size());
         delete image;
@@ -157,7 +168,8 @@ TEST_F(TexturePoolTest, TheReadyListIsReadByIndexInTheOrderEntriesBecameReady) {
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(ListOf(failed), "none");
     EXPECT_FALSE(gptIsTextureReady(failed));
-    for (GptTexture* entry : {blank, direct, failed}) Release(entry);
+    for (GptTexture* entry : {blank, direct, failed})
+        Release(entry);
     EXPECT_EQ(gptGetTextureCount(), 0u);
 }
 
@@ -199,9 +211,12 @@ TEST_F(TexturePoolTest, ALoadNameKeepsItsLastPartWhenThatIsShortEnough) {
     const Case cases[] = {
         {"folder\\sub/name.tid", "name.tid"},
         {"plain", "plain"},
-        {"dir/", "face"},                      // nothing after the separator
-        {"a/\x95\x5C" "b", "\x95\x5C" "b"},  // a trail byte 0x5C is no separator
-        {"x/ab\x81", "ab\x81"},              // a lead byte before the end is kept
+        {"dir/", "face"},  // nothing after the separator
+        {"a/\x95\x5C"
+         "b",
+         "\x95\x5C"
+         "b"},                   // a trail byte 0x5C is no separator
+        {"x/ab\x81", "ab\x81"},  // a lead byte before the end is kept
         {long31.c_str(), long31.c_str() + 3},
         {long32.c_str(), "face"},  // too long: the TID's own name
     };
@@ -263,11 +278,7 @@ TEST_F(TexturePoolTest, AFailedLoadStaysLoadingAndDrawsUntextured) {
     EXPECT_EQ(entry->pendingLoad, 0u);
 
     testprim::BeginRecording();
-    const PrimVertex quad[4] = {{100, 100, 0, 1, 0, 0, 1, 1, 0, 0},
-                                {200, 100, 0, 1, 0, 0, 1, 1, 1, 0},
-                                {100, 200, 0, 1, 0, 0, 1, 1, 0, 1},
-                                {200, 200, 0, 1, 0, 0, 1, 1, 1, 1}};
-    gptDrawPrimitive(kPrimTriangleStrip, quad, 2, entry);
+    DrawStrip(100, 100, 200, 200, 0, 0, 1, entry);
     const testprim::Frame frame = testprim::ReplayFrame();
     testprim::ExpectNear(frame.At(150, 150), {0, 0, 254}, 2, "the vertex colour");
     Release(entry);
@@ -281,11 +292,7 @@ TEST_F(TexturePoolTest, ATextureReleasedInAFrameIsDrawnInThatFramesReplay) {
     ASSERT_NE(entry, nullptr);
     gptUpdateTexturePool();
     testprim::BeginRecording();
-    const PrimVertex quad[4] = {{0, 0, 0, 1, 1, 1, 1, 1, 0, 0},
-                                {400, 0, 0, 1, 1, 1, 1, 1, 1, 0},
-                                {0, 400, 0, 1, 1, 1, 1, 1, 0, 1},
-                                {400, 400, 0, 1, 1, 1, 1, 1, 1, 1}};
-    gptDrawPrimitive(kPrimTriangleStrip, quad, 2, entry);
+    DrawStrip(0, 0, 400, 400, 1, 1, 1, entry);
     Release(entry);
     const testprim::Frame frame = testprim::ReplayFrame();
     testprim::ExpectNear(frame.At(20, 20), {254, 0, 0}, 3, "top left");
@@ -313,7 +320,8 @@ TEST_F(TexturePoolTest, The513thLiveTextureCannotBeMade) {
     gptUpdateTexturePool();
     live.back() = gptCreateTexture("again", 4, 4);
     ASSERT_NE(live.back(), nullptr);
-    for (GptTexture* entry : live) EXPECT_TRUE(gptReleaseTexture(entry));
+    for (GptTexture* entry : live)
+        EXPECT_TRUE(gptReleaseTexture(entry));
     // Nothing outside the pool is taken for an entry.
     GptTexture stranger{};
     EXPECT_FALSE(gptReleaseTexture(&stranger));
