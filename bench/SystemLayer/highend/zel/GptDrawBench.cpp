@@ -136,5 +136,5 @@ void BM_DialogueScreen(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DialogueScreen)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_DialogueScreen)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK_MAIN();

@@ -8,7 +8,6 @@
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -72,11 +71,9 @@ uint32_t PartStartProc(TaskManager*, uint32_t message, Task*) {
 // rating mark, is loaded, fades in once ready and then stays on screen.
 enum : uint32_t { kLogoRequest, kLogoWaitReady, kLogoFadeIn, kLogoHold };
 constexpr float kStillFadeSeconds = 0.2f;
-constexpr float kStillHoldSeconds = 15.0f;
 
 struct Still {
     GptTexture* texture;
-    float hold;  // seconds
     EaseCurve fade;
     float fadeValue;
     bool visible;
@@ -107,15 +104,6 @@ uint32_t PartLogoDrawProc(TaskManager*, uint32_t message, Task*) {
     return 0;
 }
 
-// The still's timers advance at the device's frame rate.
-void AdvanceStill(Still* still) {
-    if (still->hold > 0.0f) {
-        const float rate = gfxGetFrameRate();
-        still->hold = rate > 0.0f ? still->hold - 1.0f / rate : still->hold;
-    }
-    still->fadeValue = EaseCurveStep(&still->fade);
-}
-
 uint32_t PartLogoProc(TaskManager*, uint32_t message, Task*) {
     Still& still = gPartLogo.still;
     if (message == kTaskMsgCreate) {
@@ -132,7 +120,8 @@ uint32_t PartLogoProc(TaskManager*, uint32_t message, Task*) {
         return 0;
     }
     if (message != kTaskMsgStep) return 0;
-    AdvanceStill(&still);
+    // The fade advances at the device's frame rate.
+    still.fadeValue = EaseCurveStep(&still.fade);
     switch (gPartLogo.step) {
         case kLogoRequest:
             if (still.texture == nullptr)
@@ -144,7 +133,6 @@ uint32_t PartLogoProc(TaskManager*, uint32_t message, Task*) {
             // drawn, and its timers run all the same.
             if (still.texture != nullptr && !gptIsTextureReady(still.texture)) break;
             still.visible = true;
-            still.hold = kStillHoldSeconds;
             EaseCurveRetarget(&still.fade, 1.0f, kStillFadeSeconds);
             DebugPrint("PartLogo: the rating still fades in\n");
             gPartLogo.step = kLogoFadeIn;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "SystemLayer/highend/zel/MkPrim.h"
+#include "SystemLayer/highend/zel/RenderTarget.h"
+#include "SystemLayer/highend/zel/Surface.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "support/PrimFrame.h"
 #include "tid/TidWriter.h"
@@ -144,6 +146,25 @@ TEST_F(GptDrawTest, QuadFlagsTurnAndMirror) {
     ExpectNear(frame.At(150, 350), kBlack, 0, "where the mirrored quad was set");
     ExpectQuarters(frame, 500, 100, 100, kBlack, {127, 127, 0}, kBlack, {127, 127, 0},
                    "bottom row, yellow at half alpha");
+}
+
+// The target's colour surface becomes the current draw target, an index past its
+// colour buffers choosing the first; a target without a surface changes nothing.
+TEST_F(GptDrawTest, ADrawTargetBeginsOnItsColourSurface) {
+    const RenderTargetDesc desc = {64, 32, 6, 0, 0};
+    CRenderTarget* target = CRenderTarget::Create(&desc);
+    ASSERT_NE(target, nullptr);
+    gptDrawTargetBegin(target, 5, true, 0xFFFFFFFF);
+    EXPECT_EQ(CSurface::GetCurrentDrawTarget(), target->GetColorSurface());
+    EXPECT_EQ(CSurface::GetCurrentDrawTargetIndex(), 0u);
+    const RenderTargetDesc depthOnly = {64, 32, 0, 0, 0x10002};
+    CRenderTarget* noColour = CRenderTarget::Create(&depthOnly);
+    ASSERT_NE(noColour, nullptr);
+    gptDrawTargetBegin(noColour, 0, false, 0);
+    gptDrawTargetBegin(nullptr, 0, false, 0);
+    EXPECT_EQ(CSurface::GetCurrentDrawTarget(), target->GetColorSurface());
+    CRenderTarget::Destroy(&noColour);
+    CRenderTarget::Destroy(&target);
 }
 
 TEST_F(GptDrawTest, TheMonotoneFilterChangesNoPixel) {
