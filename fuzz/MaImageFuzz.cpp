@@ -1,10 +1,13 @@
 // Picture-animation images: the input is a whole image. An image that the library's check
 // accepts is read back whole through every record reader (the listing of matool's
-// library), which must then never step outside it.
+// library), which must then never step outside it, and played: an instance made, both
+// animation numbers selected and updated, with a force point acting on it.
 #include <string>
+#include <vector>
 
 #include "FuzzTarget.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
+#include "SystemLayer/highend/zel/lib/MA_Lib/MaInstance.h"
 #include "ma/MaWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,6 +19,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Only disabled groups, which the game never reads, may hold damage that the
         // listing meets.
     }
+    // The instance writes run-time words into its image, as into an uploaded copy.
+    std::vector<uint8_t> copy(data, data + size);
+    if (!MA_AcceptImage(copy.data(), copy.size())) return 0;
+    if (MaInstance* instance = MA_PlayInit(copy.data(), 1)) {
+        instance->forcePoints[0] = MaForcePoint{{2.0f, -1.0f, 0.0f}, {0.0f, 0.0f}, 100.0f};
+        for (int update = 0; update < 8; ++update) {
+            if (update == 4) MA_SetAnimation(instance, 1);
+            MA_Update(instance);
+        }
+        MA_SelectVariant(instance, 3);
+        MA_Destroy(instance);
+    }
+    MA_ForgetImage(copy.data());
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -15,8 +16,8 @@
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/TidFile.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/stubs/AnimationStub.h"
-#include "SystemLayer/highend/zel/stubs/CueSheetStub.h"
 #include "SystemLayer/highend/zel/stubs/MeshStub.h"
 
 namespace {
@@ -274,13 +275,17 @@ void* CreateCueSheet(const uint8_t* data, uint32_t size, uint32_t group, const u
     }
     char workName[kCl3RecordNameSize + 32];
     sclMakeAcbWorkName(workName, sizeof workName, name);
-    void* work = reinterpret_cast<void*>(
-        gMemoryAreas.resourceRegistry.Register(workName, group, kNamedMemoryFlags, kAcbWorkSize));
+    if (size > INT32_MAX) {
+        DebugPrint("LU_Upload_ACB Init Error!\n");
+        return nullptr;
+    }
+    auto* work = reinterpret_cast<mmMemoryAcbWork*>(
+        gMemoryAreas.resourceRegistry.Register(workName, group, kNamedMemoryFlags, sizeof(mmMemoryAcbWork)));
     if (work == nullptr) {
         DebugPrint("LU_Upload_ACB alloc Error!\n");
         return nullptr;
     }
-    if (!mmCreateMemoryACB(work, data, size)) {
+    if (!mmCreateMemoryACB(work, data, static_cast<int32_t>(size))) {
         DebugPrint("LU_Upload_ACB Init Error!\n");
         gMemoryAreas.resourceRegistry.FreeByHandle(reinterpret_cast<uintptr_t>(work));
         return nullptr;
@@ -291,7 +296,7 @@ void* CreateCueSheet(const uint8_t* data, uint32_t size, uint32_t group, const u
 // The bank, then its work (which would otherwise stay registered until its group
 // is freed, and for ever under group 0).
 void FreeCueSheet(Cl3UploadRecord* record) {
-    mmReleaseMemoryACB(record->object);
+    mmReleaseMemoryACB(static_cast<mmMemoryAcbWork*>(record->object));
     gMemoryAreas.resourceRegistry.FreeByHandle(reinterpret_cast<uintptr_t>(record->object));
 }
 

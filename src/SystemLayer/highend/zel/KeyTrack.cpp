@@ -140,6 +140,33 @@ void EvaluateCurve(const KeyTrackSet* set, const EntryRecord& entry, uint32_t a,
     for (int c = 0; c < 4; ++c) out[c] = LagrangeInterpolate(xs, ys[c], n, frame);
 }
 
+// The keys around a frame of an entry; false when the entry has none.
+bool FindSpan(const KeyTrackSet* set, const EntryRecord& entry, float frame, KeyTrackSpan* span) {
+    if (entry.keyCount == 0) return false;
+    // Key frames are compared with the frame truncated toward zero.
+    const double whole = std::trunc(static_cast<double>(frame));
+    // A single key when the first lies at or after the frame, or none lies after it;
+    // otherwise the segment from key a to key b, the first key after the frame.
+    span->keys = 1;
+    span->indexA = 0;
+    span->a = ReadKey(set, entry, 0);
+    span->u = 0.0f;
+    if (span->a.frame >= whole) return true;
+    uint32_t b = 1;
+    for (; b < entry.keyCount; ++b) {
+        const KeyTrackKey next = ReadKey(set, entry, b);
+        if (next.frame > whole) break;
+        span->a = next;
+        span->indexA = b;
+    }
+    if (b >= entry.keyCount) return true;
+    span->keys = 2;
+    span->b = ReadKey(set, entry, b);
+    const double length = static_cast<double>(span->b.frame) - span->a.frame;
+    span->u = length < 1.0 ? 1.0f : static_cast<float>((frame - static_cast<double>(span->a.frame)) / length);
+    return true;
+}
+
 void Fill4(float* out, float value) {
     out[0] = out[1] = out[2] = out[3] = value;
 }
@@ -256,40 +283,29 @@ bool KeyTrackEvaluateRaw(const KeyTrackSet* set, int32_t clipIndex, int32_t trac
                          float* out, KeyTrackKey* answer) {
     ClipRecord clip;
     EntryRecord entry;
+    KeyTrackSpan span;
     if (!ReadClip(set, clipIndex, &clip) || !ReadEntry(set, clip, track, &entry) ||
-        entry.keyCount == 0)
+        !FindSpan(set, entry, frame, &span))
         return false;
-    // Key frames are compared with the frame truncated toward zero.
-    const double whole = std::trunc(static_cast<double>(frame));
-    // A single key when the first lies at or after the frame, or none lies after it;
-    // otherwise the segment from key a to key b, the first key after the frame.
-    KeyTrackKey a = ReadKey(set, entry, 0);
-    bool single = a.frame >= whole;
-    uint32_t b = 1;
-    if (!single) {
-        for (; b < entry.keyCount; ++b) {
-            const KeyTrackKey next = ReadKey(set, entry, b);
-            if (next.frame > whole) break;
-            a = next;
-        }
-        single = b >= entry.keyCount;
-    }
-    if (single) {
-        std::memcpy(out, a.values, sizeof a.values);
+    if (span.keys == 1) {
+        std::memcpy(out, span.a.values, sizeof span.a.values);
+    } else if ((span.b.flags & kKeyStep) != 0) {
+        std::memcpy(out, span.a.values, sizeof span.a.values);
+    } else if ((span.b.flags & kKeyCurve) != 0) {
+        EvaluateCurve(set, entry, span.indexA, frame, out);
     } else {
-        const KeyTrackKey next = ReadKey(set, entry, b);
-        const double span = static_cast<double>(next.frame) - a.frame;
-        const float u = span < 1.0 ? 1.0f : static_cast<float>((frame - static_cast<double>(a.frame)) / span);
-        if ((next.flags & kKeyStep) != 0) {
-            std::memcpy(out, a.values, sizeof a.values);
-        } else if ((next.flags & kKeyCurve) != 0) {
-            EvaluateCurve(set, entry, b - 1, frame, out);
-        } else {
-            for (int c = 0; c < 4; ++c) out[c] = a.values[c] * (1.0f - u) + next.values[c] * u;
-        }
+        for (int c = 0; c < 4; ++c) out[c] = span.a.values[c] * (1.0f - span.u) + span.b.values[c] * span.u;
     }
-    if (answer != nullptr) *answer = a;
+    if (answer != nullptr) *answer = span.a;
     return true;
+}
+
+bool KeyTrackLookup(const KeyTrackSet* set, int32_t clipIndex, int32_t track, float frame,
+                    KeyTrackSpan* span) {
+    ClipRecord clip;
+    EntryRecord entry;
+    return ReadClip(set, clipIndex, &clip) && ReadEntry(set, clip, track, &entry) &&
+           FindSpan(set, entry, frame, span);
 }
 
 bool KeyTrackEvaluate(const KeyTrackSet* set, KeyTrackState* state, int32_t track, float* out,

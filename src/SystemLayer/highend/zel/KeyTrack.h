@@ -93,6 +93,19 @@ void KeyTrackSetFrame(KeyTrackState* state, float frame);
 // Moves the frame by speed x dt, wrapping inside the clip's loop; the new frame truncated
 // toward zero, or -1 when it did not move.
 int32_t KeyTrackAdvance(const KeyTrackSet* set, KeyTrackState* state, float dt);
+// The keys around a frame: one key (keys 1, in a) or the segment from a to b with the
+// weight u of b (keys 2); indexA is a's index in its entry.
+struct KeyTrackSpan {
+    int32_t keys;
+    uint32_t indexA;
+    KeyTrackKey a;
+    KeyTrackKey b;
+    float u;
+};
+// The key lookup of the evaluations, for a clip's track at a frame; false when the clip or
+// the track has no keys.
+bool KeyTrackLookup(const KeyTrackSet* set, int32_t clip, int32_t track, float frame,
+                    KeyTrackSpan* span);
 // The interpolated value of a track of a clip at a frame. True, with the key the value was
 // taken from in *key when asked, or false with out left as it was.
 bool KeyTrackEvaluateRaw(const KeyTrackSet* set, int32_t clip, int32_t track, float frame,

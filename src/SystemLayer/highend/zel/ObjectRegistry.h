@@ -22,6 +22,7 @@ enum ObjectKind : uint8_t {
     kObjectPictureAnimation = 6,
     kObjectCueSheet = 7,
     kObjectScriptEntry = 8,
+    kObjectSoundHandle = 9,  // a multimedia handle (music, voice, effect or movie)
 };
 
 constexpr uint32_t kObjectNoId = 0;

@@ -19,12 +19,12 @@
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
 #include "SystemLayer/highend/zel/stubs/AnimationStub.h"
-#include "SystemLayer/highend/zel/stubs/CueSheetStub.h"
 #include "SystemLayer/highend/zel/stubs/MeshStub.h"
 #include "ma/MaWriter.h"
 #include "support/Cl3Fixtures.h"
 #include "support/FileServiceFixtures.h"
 #include "support/PackFixtures.h"
+#include "support/SilentSoundPlayers.h"
 
 namespace {
 
@@ -68,6 +68,7 @@ class Cl3UploadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(testfso::EngineHeaps());  // for the named memory
+        ASSERT_TRUE(testsound::StartSilentManager());  // for the sound banks
         StubResetAnimationTables();
         StubSetTiTextureTable(64);
         textures_ = FakeLiveTextureCount();
@@ -78,7 +79,7 @@ protected:
         // Every upload was released: nothing it made stays alive.
         EXPECT_EQ(FakeLiveTextureCount(), textures_);
         EXPECT_EQ(StubLiveMeshCount(), 0u);
-        EXPECT_EQ(StubLiveCueSheetCount(), 0u);
+        EXPECT_EQ(testsound::Silent().liveCueSheets, 0);
         EXPECT_EQ(ObjectIdCount(), ids_);
         EXPECT_EQ(gMemoryAreas.resourceRegistry.GetCount(), named_);
     }
@@ -161,6 +162,18 @@ TEST_F(Cl3UploadTest, PictureAnimationsAreCheckedWhenUploaded) {
               upload->records[2].object);
     Cl3UploadRelease(upload);
     EXPECT_FALSE(MA_FindImage(image, &accepted));
+}
+
+// A sound bank the players refuse is not uploaded, and keeps neither its named work
+// nor its copies (the fixture's tear-down counts both).
+TEST_F(Cl3UploadTest, ARefusedSoundBankKeepsNothing) {
+    testsound::Silent().refuseCueSheet = true;
+    Cl3Upload* upload = Upload(Build({File("se.acb", Magic("", 32)), File("bg.tid", Texture())}));
+    testsound::Silent().refuseCueSheet = false;
+    EXPECT_EQ(upload->records[0].object, nullptr);
+    EXPECT_EQ(gMemoryAreas.resourceRegistry.GetCount(), named_);
+    EXPECT_NE(upload->records[1].object, nullptr);
+    Cl3UploadRelease(upload);
 }
 
 TEST_F(Cl3UploadTest, BigEndianImagesAreConvertedButNeverUploaded) {
@@ -284,6 +297,11 @@ TEST_F(Cl3UploadTest, LinksFillTheirSlotsWithIdsAndIgnoreOutOfRangeOnes) {
     EXPECT_EQ(Zkn2GetMeshTexture(handle, 1), nullptr);  // a script is no texture
     EXPECT_EQ(upload->records[5].type, kCl3TypeCueSheet);
     EXPECT_STREQ(upload->records[5].name, "se.acb");
+    const auto* bank = static_cast<const mmMemoryAcbWork*>(upload->records[5].object);
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(bank->ready, 1);
+    EXPECT_NE(bank->acb, nullptr);
+    EXPECT_EQ(testsound::Silent().liveCueSheets, 1);
 
     int32_t slot = 0;
     void* target = nullptr;

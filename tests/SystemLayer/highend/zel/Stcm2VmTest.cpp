@@ -263,6 +263,26 @@ TEST_F(ScriptVm, LinkedParametersResolveThroughTheRegistry) {
     KillScriptThread(vm(), index);
 }
 
+// A script may write into its own code through a global element that lies on an
+// action: the next run of that action sees the new bytes. The write below is
+// patched to take the block at "target", whose element 6 is the add's immediate.
+TEST_F(ScriptVm, AnActionRewrittenByItsScriptRunsAsRewritten) {
+    const Stcm2Image image = harness_.Load(
+        ".global g int 1 0 0 0 0 0 0 0\n"
+        "export main\n  mul r2, 0x20000000, 2\n  add r2, r2, 9\n"
+        "export target\n  add r0, r0, 5\n  set $g[6], r2\n  add r1, r1, 1\n  branch r1, 2, 2, @target\n  1000\n");
+    uint8_t* target = const_cast<uint8_t*>(FindScriptExport(image, "target"));
+    ASSERT_NE(target, nullptr);
+    uint32_t length = 0, offset = static_cast<uint32_t>(target - image.bytes);
+    std::memcpy(&length, target + 12, 4);
+    std::memcpy(target + length + kStcm2ActionHeaderSize, &offset, 4);  // the set's block
+    const int32_t index = harness_.Spawn(image, "main");
+    harness_.Pass();
+    EXPECT_EQ(Reg(index, 1), 2);
+    EXPECT_EQ(Reg(index, 0), 5 + 9);  // the second add read its new immediate
+    KillScriptThread(vm(), index);
+}
+
 TEST_F(ScriptVm, RegistrationKeepsTheFirstHandler) {
     EXPECT_EQ(RegisterScriptCommand(vm(), kPark, Declare), 1u);
     EXPECT_EQ(vm()->commands[kPark], Park);

@@ -6,6 +6,7 @@
 #include "ApplicationLayer/Win32/XactCore.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "SystemLayer/highend/zel/LibAmas.h"
+#include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/multimedia/MultimediaInternal.h"
 
@@ -301,7 +302,17 @@ bool BindSoundHandle(mmHandle* h, uintptr_t* work) {
     return h->soundPlayer != nullptr;
 }
 
+// Every handle of the context, in its order: music, voices, effects, movies.
+template <typename Fn>
+void ForEachHandle(Fn&& fn) {
+    for (mmBGMHandle& b : gCore->bgm) fn(b.head);
+    for (mmVOICEHandle& v : gCore->voice) fn(v.head);
+    for (mmSEHandle& se : gCore->se) fn(se.head);
+    for (mmMOVIEHandle& m : gCore->movie) fn(m.head);
+}
+
 void FreeCore() {
+    ForEachHandle([](mmHandle& h) { ObjectIdRelease(&h); });
     for (uintptr_t work : gCore->soundWork)
         if (work != 0) gCore->heapA->Free(work);
     for (uintptr_t work : gCore->movieWork)
@@ -359,12 +370,17 @@ bool mmInitialize(MmHeapPair* heaps, const void* options) {
         return false;
     }
 
-    // Handle ids: 1.. in the context's order (music, voices, effects, movies).
-    uint32_t id = 1;
-    for (mmBGMHandle& b : gCore->bgm) b.head.id = id++;
-    for (mmVOICEHandle& v : gCore->voice) v.head.id = id++;
-    for (mmSEHandle& se : gCore->se) se.head.id = id++;
-    for (mmMOVIEHandle& m : gCore->movie) m.head.id = id++;
+    // Handle ids come from the registry of live objects, so an id a script kept
+    // from an earlier manager never resolves to a handle of this one.
+    bool named = true;
+    ForEachHandle([&named](mmHandle& h) {
+        h.id = ObjectIdFor(&h, kObjectSoundHandle);
+        named = named && h.id != kObjectNoId;
+    });
+    if (!named) {
+        FreeCore();
+        return false;
+    }
 
     gCore->duckFactor = 1.0f;
     gCore->bgmVolume = gCore->voiceVolume = gCore->seVolume = 1.0f;
@@ -517,16 +533,7 @@ void mmHandleReplay(mmHandle* h) {
 }
 
 mmHandle* mmHandleFromId(uint32_t id) {
-    if (gCore == nullptr || id == 0) return nullptr;
-    for (mmBGMHandle& b : gCore->bgm)
-        if (b.head.id == id) return &b.head;
-    for (mmVOICEHandle& v : gCore->voice)
-        if (v.head.id == id) return &v.head;
-    for (mmSEHandle& se : gCore->se)
-        if (se.head.id == id) return &se.head;
-    for (mmMOVIEHandle& m : gCore->movie)
-        if (m.head.id == id) return &m.head;
-    return nullptr;
+    return gCore != nullptr ? static_cast<mmHandle*>(ObjectResolve(id, kObjectSoundHandle)) : nullptr;
 }
 
 void mmUpdateSound(float fps) {

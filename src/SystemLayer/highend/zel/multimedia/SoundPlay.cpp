@@ -702,6 +702,7 @@ bool mmInstFile(int32_t n, int32_t id, const char* path, int32_t priority) {
 
 bool mmCreateMemoryACB(mmMemoryAcbWork* work, const void* image, int32_t size) {
     if (work == nullptr || Core() == nullptr) return false;
+    *work = {};
     const uintptr_t copy = image != nullptr && size > 0
                                ? Core()->heapB->AllocNamed(kAllocAddress, static_cast<size_t>(size), nullptr)
                                : 0;
@@ -715,12 +716,14 @@ bool mmCreateMemoryACB(mmMemoryAcbWork* work, const void* image, int32_t size) {
     const uintptr_t acbWork = Core()->heapB->AllocNamed(kAllocAddress, static_cast<size_t>(workSize), nullptr);
     if (acbWork == 0) {
         DebugPrint("mmInstMemoryACB work->pWork [ Memory alloc failed ] Error!\n");
+        mmReleaseMemoryACB(work);  // a failed bank keeps none of its blocks
         return false;
     }
     work->work = reinterpret_cast<void*>(acbWork);
     work->acb = Players()->loadAcb(work->image, size, nullptr, nullptr, work->work, workSize);
     if (work->acb == nullptr) {
         DebugPrint("mmCreateMemoryACB [ AcbHandle Create failed ] Error!\n");
+        mmReleaseMemoryACB(work);
         return false;
     }
     work->ready = 1;

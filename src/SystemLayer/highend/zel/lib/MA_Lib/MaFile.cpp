@@ -83,34 +83,6 @@ constexpr uint64_t kVertexWork[kMaPhysicsTypeCount] = {0, 0, 36, 0, 48, 48};
 constexpr uint64_t kPartWork[kMaPhysicsTypeCount] = {0, 36, 0, 8, 0, 0};
 constexpr uint64_t kLayoutAlignment = 128;
 
-// The largest channel count among the part's motions; false when a motion lies outside.
-bool LargestChannelCount(MaImage image, const MaPart& part, uint64_t* largest) {
-    *largest = 0;
-    for (uint32_t m = 0; m < part.motionCount; ++m) {
-        MaMotion motion;
-        if (!MaReadMotion(image, part, m, &motion)) return false;
-        if (motion.channelCount > *largest) *largest = motion.channelCount;
-    }
-    return true;
-}
-
-// Calls fn(group, part) for every part of every enabled group; false when fn does, or
-// when a group or part record cannot be read.
-template <typename Fn>
-bool ForEachEnabledPart(MaImage image, const MaHeader& header, Fn fn) {
-    for (uint32_t g = 0; g < header.groupCount; ++g) {
-        MaGroup group;
-        if (!MaReadGroup(image, header, g, &group)) return false;
-        if (group.disabled != 0) continue;
-        if (!TableFits(image, group.partOffset, group.partCount, kMaPartSize)) return false;
-        for (uint32_t p = 0; p < group.partCount; ++p) {
-            MaPart part;
-            if (!MaReadPart(image, group, p, &part) || !fn(group, part)) return false;
-        }
-    }
-    return true;
-}
-
 // The tables of a part, each inside the image.
 bool PartTablesFit(MaImage image, const MaPart& part) {
     return TableFits(image, part.vertexOffset, part.vertexCount, kMaVertexSize) &&
@@ -237,8 +209,8 @@ bool PartSetFits(MaImage image, const MaHeader& header, const MaPart& part) {
 
 // What the instance layout allots to one part, bounded from above, added to *total.
 bool AddPartLayout(MaImage image, const MaPart& part, uint64_t* total) {
-    uint64_t channels = 0;
-    if (!LargestChannelCount(image, part, &channels)) return false;
+    uint32_t channels = 0;
+    if (!MaLargestChannelCount(image, part, &channels)) return false;
     const uint64_t vertices = part.vertexCount;
     // State and positions, physics work, motion-channel states, vertex, UV and index
     // buffers, and the draw entry.
@@ -413,6 +385,16 @@ bool MaReadForceGroup(MaImage image, const MaForceTable& table, uint32_t index, 
     return r.ok();
 }
 
+bool MaLargestChannelCount(MaImage image, const MaPart& part, uint32_t* largest) {
+    *largest = 0;
+    for (uint32_t m = 0; m < part.motionCount; ++m) {
+        MaMotion motion;
+        if (!MaReadMotion(image, part, m, &motion)) return false;
+        if (motion.channelCount > *largest) *largest = motion.channelCount;
+    }
+    return true;
+}
+
 bool MaReadIndex(MaImage image, uint32_t listOffset, uint32_t count, uint32_t index, uint32_t* value) {
     ByteReader r = Record(image, listOffset, count, index, 4);
     *value = r.u32();
@@ -448,7 +430,7 @@ uint64_t MaLayoutBound(MaImage image) {
     // bone, and the padding of the four 128-byte starts.
     uint64_t total = kMaBoundInstance + (2 * uint64_t{kMaForcePointCapacity} + 1) * kMaBoundForcePoint +
                      bones * (2 * kMaBoundMatrix + kMaBoundBoneState) + 4 * kLayoutAlignment;
-    const bool read = ForEachEnabledPart(image, header, [&](const MaGroup&, const MaPart& part) {
+    const bool read = MaForEachEnabledPart(image, header, [&](const MaGroup&, const MaPart& part) {
         return AddPartLayout(image, part, &total);
     });
     return read ? total : UINT64_MAX;
@@ -471,13 +453,13 @@ bool MA_CheckImage(const void* bytes, size_t size) {
     }
     // The totals first, so that the per-vertex checks below run over a bounded count.
     uint64_t vertices = 0;
-    const bool counted = ForEachEnabledPart(image, header, [&](const MaGroup& group, const MaPart& part) {
+    const bool counted = MaForEachEnabledPart(image, header, [&](const MaGroup& group, const MaPart& part) {
         vertices += part.vertexCount;
         return group.textureIndex < header.textureCount && vertices <= kMaMaxVertices &&
                PartTablesFit(image, part);
     });
     if (!counted || MaLayoutBound(image) >= (uint64_t{1} << 32)) return false;
-    return ForEachEnabledPart(image, header, [&](const MaGroup&, const MaPart& part) {
+    return MaForEachEnabledPart(image, header, [&](const MaGroup&, const MaPart& part) {
         return VerticesFit(image, part, header.boneCount) && QuadsAndLinksFit(image, part) &&
                MotionsFit(image, part) && ForceGroupsFit(image, part) &&
                PartSetFits(image, header, part);

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "SystemLayer/highend/zel/ByteReader.h"
 #include "SystemLayer/highend/zel/KeyTrack.h"
 
 // Record sizes (bytes).
@@ -275,6 +276,28 @@ bool MaReadForceTable(MaImage image, const MaPart& part, MaForceTable* table);
 bool MaReadForceGroup(MaImage image, const MaForceTable& table, uint32_t index, MaForceGroup* group);
 // Entry index of a list of u32 vertex indices (a force group's or the pinned list).
 bool MaReadIndex(MaImage image, uint32_t listOffset, uint32_t count, uint32_t index, uint32_t* value);
+
+// The largest channel count among the part's motions; false when a motion lies outside.
+bool MaLargestChannelCount(MaImage image, const MaPart& part, uint32_t* largest);
+
+// Calls fn(group, part) for every part of every enabled group, in table order; false when
+// fn does, or when a group record or a part table cannot be read.
+template <typename Fn>
+bool MaForEachEnabledPart(MaImage image, const MaHeader& header, Fn fn) {
+    for (uint32_t g = 0; g < header.groupCount; ++g) {
+        MaGroup group;
+        if (!MaReadGroup(image, header, g, &group)) return false;
+        if (group.disabled != 0) continue;
+        uint64_t length = 0;
+        if (!CheckedMul(group.partCount, kMaPartSize, &length) || !RangeFits(group.partOffset, length, image.size))
+            return false;
+        for (uint32_t p = 0; p < group.partCount; ++p) {
+            MaPart part;
+            if (!MaReadPart(image, group, p, &part) || !fn(group, part)) return false;
+        }
+    }
+    return true;
+}
 
 // Opens a key-track set of the image against the image's extent.
 bool MaOpenSet(MaImage image, uint32_t setOffset, KeyTrackSet* set);
