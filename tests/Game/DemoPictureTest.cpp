@@ -93,8 +93,10 @@ TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
     ASSERT_EQ(frameHeight, kHeight);
     ASSERT_EQ(stillWidth, kWidth);
     ASSERT_EQ(stillHeight, kHeight);
-    std::filesystem::copy_file(gFramePath, "demo-first-picture.png",
-                               std::filesystem::copy_options::overwrite_existing);
+    std::vector<uint8_t> opaque = frame;
+    for (size_t at = 3; at < opaque.size(); at += 4)
+        opaque[at] = 255;
+    EXPECT_TRUE(velmora::test::WritePng("demo-first-picture.png", opaque, kWidth, kHeight));
 
     // The still drawn 1:1 with its own alpha over the black screen.
     int worst = 0;

@@ -10,6 +10,7 @@
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
@@ -86,9 +87,15 @@ struct PartLogoWork {
 };
 PartLogoWork gPartLogo;
 
-// Draws a still 1:1 at the top-left corner with its fade as alpha.
+// Draws a still 1:1 at the top-left corner with its fade as alpha, in the render
+// state the screens draw with (the draw phase's own state is gone once an earlier
+// draw task of the phase has flushed).
 void DrawStill(const Still& still) {
     if (!still.visible || !gptIsTextureReady(still.texture) || still.fadeValue <= 0.0f) return;
+    gptResetViewMatrix();
+    gptSetCullMode(kPrimCullOff);
+    gptSetDepthState(kPrimDepthLessEqual, 1);
+    gptSetBlendMode(kPrimBlendMix);
     const auto width = static_cast<int32_t>(gptGetTextureWidth(still.texture));
     const auto height = static_cast<int32_t>(gptGetTextureHeight(still.texture));
     GptQuad quad;
