@@ -1,21 +1,29 @@
 // The dialogue screen of bench_device drawn as the game draws it: the background and
 // the two character pictures as sprites, the 9 window frame quads and the name plate
 // as quads, 160 glyphs as fan quads through gptDrawPrimitive and the fade as an
-// untextured quad, all with pool textures; then replayed and ended as a frame.
-// "record_cpu_us" is the main thread's CPU time for the recording, "submit_cpu_us"
-// for the replay up to the frame end's glFlush, "raster_wall_us" the wall time of the
-// glFinish after it. Run it with VELMORA_MSAA=2 and VELMORA_MSAA=0.
+// untextured quad, all with pool textures; then replayed through the whole render
+// pipeline as the frame loop drives it (orders' update, swap, render, frame end) and
+// followed by the pool's upkeep. "record_cpu_us" is the main thread's CPU time for
+// the recording, "submit_cpu_us" for the pipeline up to the frame end's glFlush,
+// "raster_wall_us" the wall time of the glFinish after it. The main targets'
+// samples follow VELMORA_MSAA as in the game: run once with 2 and once with 0, beside
+// bench_pipeline's empty frame.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 
+#include "ApplicationLayer/Win32/AppMain.h"
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/MatrixStack.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
+#include "SystemLayer/highend/zel/RenderEnv.h"
+#include "SystemLayer/highend/zel/SceneGraph.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "platform/win32/Win32Resource.h"
 
@@ -28,6 +36,7 @@ double ThreadCpuMicroseconds() {
 }
 
 struct Screen {
+    int samples;  // the main targets' sample code
     GptTexture* background;
     GptTexture* left;
     GptTexture* right;
@@ -105,22 +114,22 @@ void BM_DialogueScreen(benchmark::State& state) {
         state.SkipWithError("no OpenGL device");
         return;
     }
+    state.SetLabel(std::string(screen->samples ? "four samples" : "no multisampling") + ", " +
+                   libWinGetGlRenderer());
     double record = 0, submit = 0, raster = 0;
     for (auto _ : state) {
         PrimBeginFrame();
         const double cpu0 = ThreadCpuMicroseconds();
         Record(*screen);
         const double cpu1 = ThreadCpuMicroseconds();
-        gfxSetRenderTarget(nullptr, nullptr, nullptr, 0);
-        gfxClear(0);
-        PrimReplayLayer(3);
-        gfxEndRenderTarget();
+        SceneGraphUpdate();
+        RenderEnvSwap();
+        SceneGraphRender();
         gfxEndFrame();  // ends with glFlush, then the renderer's frame reset
         const double cpu2 = ThreadCpuMicroseconds();
         const auto wall0 = std::chrono::steady_clock::now();
         glFinish();
         const auto wall1 = std::chrono::steady_clock::now();
-        gfxEndShaderSet();
         gptUpdateTexturePool();
         record += cpu1 - cpu0;
         submit += cpu2 - cpu1;
