@@ -6,7 +6,6 @@
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
-#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
@@ -14,6 +13,8 @@
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "SystemLayer/highend/zel/window/WindowApi.h"
+#include "SystemLayer/highend/zel/window/WindowLife.h"
 
 namespace {
 uint32_t IdleProc(TaskManager*, uint32_t, Task*) {
@@ -213,7 +214,9 @@ void confOpenWindowAltOnce(WindowRecord** slot, const char* message, const ConfP
 }
 
 int32_t confGetResult(WindowRecord* window) {
-    return StubWindowInfoOf(window) ? gConfAnswer : 0;
+    return window != nullptr && wndInDrawList(window) && !(window->state & kWndStateClosing)
+               ? gConfAnswer
+               : 0;
 }
 
 void StubConfSetAnswer(int32_t answer) {

@@ -5,9 +5,9 @@
 
 #include "ApplicationLayer/Win32/Win32RenderTarget.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
-#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/Surface.h"
+#include "SystemLayer/highend/zel/window/WindowList.h"
 
 namespace {
 

@@ -483,6 +483,11 @@ float GetCommandParamFloat(Stcm2Vm* vm, uint32_t n) {
     return f != nullptr && n < f->count ? FloatParam(*f, n) : 0.0f;
 }
 
+int32_t GetCommandParamRaw(Stcm2Vm* vm, uint32_t n) {
+    const Stcm2Frame* f = vm->currentFrame;
+    return f != nullptr && n < f->count ? static_cast<int32_t>(RawParam(*f, n)) : 0;
+}
+
 const char* GetCommandParamText(Stcm2Vm* vm, uint32_t n) {
     const Stcm2Frame* f = vm->currentFrame;
     if (f == nullptr || n >= f->count || f->types[n] == kStcm2TypeLinked || f->refs[n] == nullptr) return nullptr;

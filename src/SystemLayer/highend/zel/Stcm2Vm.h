@@ -197,6 +197,9 @@ int32_t GetCommandGroupParam(Stcm2Vm* vm, uint32_t n);
 // NaN 0) or as a float; 0 when absent or when it is a linked object.
 int32_t GetCommandParamInt(Stcm2Vm* vm, uint32_t n);
 float GetCommandParamFloat(Stcm2Vm* vm, uint32_t n);
+// Its 32-bit value as stored, a float's bits unconverted; 0 when absent, when it is a
+// linked object or when fewer than four bytes lie behind it.
+int32_t GetCommandParamRaw(Stcm2Vm* vm, uint32_t n);
 // Its text: null unless NUL-terminated inside the image or inside its local.
 const char* GetCommandParamText(Stcm2Vm* vm, uint32_t n);
 // A writable 32-bit output (a register, local, global-block element or immediate

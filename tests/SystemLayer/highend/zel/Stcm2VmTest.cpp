@@ -209,6 +209,7 @@ struct Probe {
     size_t extent;
     void* object;
     const uint8_t* label;
+    int32_t raw[3];
 } gProbe;
 uint32_t ProbeParams(Stcm2Vm* vm) {
     for (uint32_t n = 0; n < 18; ++n) {
@@ -220,6 +221,7 @@ uint32_t ProbeParams(Stcm2Vm* vm) {
     gProbe.extent = GetCommandParamExtent(vm, 1);
     gProbe.object = GetCommandParamObject(vm, 2);
     gProbe.label = GetCommandParamLabel(vm, 0);
+    for (uint32_t n = 0; n < 3; ++n) gProbe.raw[n] = GetCommandParamRaw(vm, n);
     return kScriptResultEndSlice;
 }
 
@@ -243,6 +245,15 @@ TEST_F(ScriptVm, CheckedParameterAccess) {
     EXPECT_EQ(gProbe.label, nullptr);      // a text is no action
     EXPECT_EQ(GetCommandParam(vm(), 0), nullptr);  // no action outside a slice
     KillScriptThread(vm(), index);
+
+    // Raw values keep a float's bits; a linked object and an absent parameter read 0.
+    RunMain(".links 1\nexport main\n  1005 -2.5, link0\n");
+    float real = -2.5f;
+    int32_t bits;
+    std::memcpy(&bits, &real, 4);
+    EXPECT_EQ(gProbe.raw[0], bits);
+    EXPECT_EQ(gProbe.raw[1], 0);
+    EXPECT_EQ(gProbe.raw[2], 0);
 }
 
 TEST_F(ScriptVm, LinkedParametersResolveThroughTheRegistry) {
