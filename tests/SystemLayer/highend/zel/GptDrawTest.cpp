@@ -13,6 +13,7 @@
 #include "SystemLayer/highend/zel/Surface.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "support/PrimFrame.h"
+#include "support/WindowTestSupport.h"
 #include "tid/TidWriter.h"
 
 namespace {
@@ -30,6 +31,7 @@ protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(velmora::test::EnsureGraphicsDevice());
         ASSERT_TRUE(gptInit(1920, 1080));
+        velmora::test::WindowsReset();  // the screen width that mirrored quads turn about
         // Red, green / blue, white; nearest filtering keeps each quarter one colour.
         tid::Image image;
         image.name = "corners";
