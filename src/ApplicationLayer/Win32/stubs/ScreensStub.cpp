@@ -176,8 +176,9 @@ bool partStartStart() {
 
 namespace {
 char gSystemText[32];
-// Until the windows land nobody can answer a yes/no window, so the stand-in takes
-// its first button; tests set the answer they need.
+// Until the yes/no screens land nobody can answer their windows, so the stand-in
+// takes the first button (a first start's boot questions go through); tests set the
+// answer they need.
 int32_t gConfAnswer = 1;
 ConfParam gConfParam = {};
 char gConfMessage[256];
