@@ -98,10 +98,13 @@ TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
         opaque[at] = 255;
     EXPECT_TRUE(velmora::test::WritePng("demo-first-picture.png", opaque, kWidth, kHeight));
 
-    // The still drawn 1:1 with its own alpha over the black screen.
+    // The still drawn 1:1 with its own alpha over the black screen, above the band of
+    // the line that types itself out under it once the still has faded in (the demo
+    // text suite checks that band).
+    constexpr size_t kLineBandTop = 870;
     int worst = 0;
     size_t worstAt = 0, off = 0;
-    for (size_t at = 0; at < frame.size(); at += 4) {
+    for (size_t at = 0; at < kLineBandTop * kWidth * 4; at += 4) {
         for (int c = 0; c < 3; ++c) {
             const int expected = (still[at + c] * still[at + 3] + 127) / 255;
             const int difference = std::abs(frame[at + c] - expected);

@@ -7,6 +7,7 @@
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/MkPad.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/VectorMath.h"
 #include "SystemLayer/highend/zel/text/TextObject.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
@@ -27,8 +28,8 @@ constexpr float kLineTop = 900.0f;
 constexpr float kRevealFrames = 8.0f;
 
 struct LogoLine {
-    char* file;       // the whole file, NUL-terminated; null until queued
-    uintptr_t load;   // the file service's request while the load runs, else 0
+    char* file;      // the whole file, NUL-terminated; null until queued
+    uintptr_t load;  // the file service's request while the load runs, else 0
     bool loaded;
     bool shown;
     TextObject* object;
@@ -107,6 +108,11 @@ void LogoLineUpdate(bool stillShown) {
 
 void LogoLineDraw() {
     if (!gLine.shown) return;
+    // The screens' render state: an earlier draw of the phase may have flushed its own.
+    gptResetViewMatrix();
+    gptSetCullMode(kPrimCullOff);
+    gptSetDepthState(kPrimDepthLessEqual, 1);
+    gptSetBlendMode(kPrimBlendMix);
     Matrix44 place;
     BuildTransformMatrixInto(&place, 0.0f, kLineTop, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
     TextDraw(gLine.object, 1.0f, 1.0f, 1.0f, 1.0f, 0, &place);

@@ -5,6 +5,7 @@
 #include "ApplicationLayer/Win32/Achievements.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "ApplicationLayer/Win32/stubs/LogoLineStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
@@ -108,7 +109,9 @@ void DrawStill(const Still& still) {
 }
 
 uint32_t PartLogoDrawProc(TaskManager*, uint32_t message, Task*) {
-    if (message == kTaskMsgStep) DrawStill(gPartLogo.still);
+    if (message != kTaskMsgStep) return 0;
+    DrawStill(gPartLogo.still);
+    LogoLineDraw();
     return 0;
 }
 
@@ -118,12 +121,14 @@ uint32_t PartLogoProc(TaskManager*, uint32_t message, Task*) {
         gPartLogo = PartLogoWork{};
         EaseCurveStart(&still.fade, 0.0f, 0.0f, 0.0f);
         SlLoadNewestGameData();
+        LogoLineStart();
         gPartLogo.draw = RegisterDrawScreenTask("PartLogo-DrawFront", -1, PartLogoDrawProc, 0);
         return 0;
     }
     if (message == kTaskMsgKill) {
         if (gPartLogo.draw != nullptr) KillTask(gPartLogo.draw);
         gptReleaseTexture(still.texture);
+        LogoLineEnd();
         gPartLogo = PartLogoWork{};
         return 0;
     }
@@ -151,6 +156,8 @@ uint32_t PartLogoProc(TaskManager*, uint32_t message, Task*) {
         default:
             break;
     }
+    // Once the still has faded in, the line under it types itself out.
+    LogoLineUpdate(gPartLogo.step == kLogoHold);
     return 0;
 }
 }  // namespace

@@ -6,7 +6,7 @@
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/LibAmas.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
-#include "SystemLayer/highend/zel/window/stubs/FontTextureStub.h"
+#include "SystemLayer/highend/zel/window/WindowFontTexture.h"
 
 namespace {
 

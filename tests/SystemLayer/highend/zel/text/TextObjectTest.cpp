@@ -18,7 +18,7 @@
 #include "SystemLayer/highend/zel/stubs/TiLibStub.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
-#include "SystemLayer/highend/zel/window/stubs/FontTextureStub.h"
+#include "SystemLayer/highend/zel/window/WindowFontTexture.h"
 #include "ffu/FfuWriter.h"
 #include "support/ChildProcess.h"
 #include "support/RecordingAllocHooks.h"
