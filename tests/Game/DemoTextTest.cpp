@@ -12,15 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/AppFramework.h"
-#include "ApplicationLayer/Win32/AppMain.h"
 #include "ApplicationLayer/Win32/stubs/LogoLineStub.h"
-#include "Game/Framework.h"
-#include "platform/win32/Win32Resource.h"
-#include "platform/win32/Win32Window.h"
-#include "support/ChildProcess.h"
+#include "support/DemoGame.h"
 #include "support/GlTestEnvironment.h"
-#include "support/PackFixtures.h"
 
 #if !defined(VELMORA_DEMO_FOLDER)
 #error "VELMORA_DEMO_FOLDER names the demo's working folder"
@@ -93,28 +87,12 @@ Ink Measure(const std::vector<uint8_t>& frame) {
 
 TEST(DemoTextTest, TheLineUnderTheStillTypesItselfOut) {
     testpack::TempFolder sandbox;
-    const std::string cloud = sandbox / "cloud";
     gHalfPath = sandbox / "half.png";
     gFullPath = sandbox / "full.png";
     const testchild::Result run = testchild::Run(
         [&]() -> std::string {
-#ifdef VELMORA_CHILD_LEAK_CHECK
-            __lsan_disable();  // what the game leaves at exit is its modules' business
-#endif
-            if (chdir(VELMORA_DEMO_FOLDER) != 0) return "no demo folder";
-            setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
-            setenv("XDG_DATA_HOME", sandbox.path().c_str(), 1);
-            setenv("VELMORA_CLOUD_DIR", cloud.c_str(), 1);
             setenv("VELMORA_LANGUAGE", "4", 1);
-            std::filesystem::create_directories(cloud);
-            testpack::WriteFile(
-                cloud + "/VelmoraMiro.ini",
-                testpack::Bytes("[GRAPHICS]\nFullScreen=0\nWidth=1920\nHeight=1080\n"));
-            AppSetFrameworkMaker(sizeof(CFramework), CFramework::Make);
-            AppSetFrameEndHook(ReadFrames);
-            char commandLine[] = "";
-            const int status =
-                WinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
+            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, ReadFrames);
             return "status " + std::to_string(status) + " frames " + std::to_string(gFrames) +
                    (gHalfWritten ? " half" : "") + (gFullWritten ? " full" : "");
         },

@@ -17,12 +17,12 @@
 #include "SystemLayer/highend/zel/VectorMath.h"
 #include "SystemLayer/highend/zel/stubs/TiLibStub.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
-#include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "SystemLayer/highend/zel/window/WindowFontTexture.h"
+#include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "ffu/FfuWriter.h"
 #include "support/ChildProcess.h"
 #include "support/RecordingAllocHooks.h"
-#include "support/TestHeap.h"
+#include "support/WindowTestSupport.h"
 
 namespace {
 
@@ -77,15 +77,8 @@ void InstallFont(int32_t n, uint8_t codeKind, uint32_t wide) {
 char gShaderStandIns[2][2][kPrimBlendCount + 1];
 
 void Bring() {
-    static std::vector<uint8_t> work(wndWorkSize(nullptr));
-    static TestHeap heap(kAmasKindPlain, 8 << 20, 64, "textobjtest");
-    WindowSystemInit init{};
-    init.work = work.data();
-    init.size = static_cast<uint32_t>(work.size());
-    init.heap = &heap.heap;
-    init.screenWidth = 1920.0f;
-    init.screenHeight = 1080.0f;
-    ASSERT_TRUE(wndInit(&init));
+    velmora::test::WindowsReset();
+    ASSERT_NE(wndWork(), nullptr);
     InstallFont(0, 0, 0x82A0);
     InstallFont(1, 1, 0xE38182);
     TextSystemInit(GetSharedTextSystem());
