@@ -1,27 +1,16 @@
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
 
 #include <cstring>
-#include <mutex>
-#include <vector>
 
+#include "SystemLayer/highend/zel/AcceptedImages.h"
 #include "SystemLayer/highend/zel/ByteReader.h"
 
 namespace {
 
-struct Accepted {
-    const void* data;
-    size_t size;
-};
-
-struct AcceptedTable {
-    std::mutex lock;
-    std::vector<Accepted> images;
-};
-
 // Constructed on first use and never destroyed, so images may be forgotten at any point
 // of the process's end.
-AcceptedTable& TheTable() {
-    static AcceptedTable* table = new AcceptedTable;
+AcceptedImages& TheTable() {
+    static AcceptedImages* table = new AcceptedImages;
     return *table;
 }
 
@@ -162,36 +151,17 @@ bool TI_CheckImage(const void* bytes, size_t size) {
 
 bool TI_AcceptImage(const void* bytes, size_t size) {
     if (!TI_CheckImage(bytes, size)) return false;
-    AcceptedTable& table = TheTable();
-    std::lock_guard<std::mutex> guard(table.lock);
-    for (Accepted& entry : table.images) {
-        if (entry.data != bytes) continue;
-        entry.size = size;
-        return true;
-    }
-    table.images.push_back({bytes, size});
+    TheTable().Accept(bytes, size);
     return true;
 }
 
 void TI_ForgetImage(const void* bytes) {
-    AcceptedTable& table = TheTable();
-    std::lock_guard<std::mutex> guard(table.lock);
-    for (size_t i = 0; i < table.images.size(); ++i) {
-        if (table.images[i].data != bytes) continue;
-        table.images[i] = table.images.back();
-        table.images.pop_back();
-        return;
-    }
+    TheTable().Forget(bytes);
 }
 
 bool TI_FindImage(const void* bytes, TiImage* image) {
-    if (bytes == nullptr) return false;
-    AcceptedTable& table = TheTable();
-    std::lock_guard<std::mutex> guard(table.lock);
-    for (const Accepted& entry : table.images) {
-        if (entry.data != bytes) continue;
-        *image = TiImage{static_cast<const uint8_t*>(entry.data), entry.size};
-        return true;
-    }
-    return false;
+    size_t size = 0;
+    if (!TheTable().Find(bytes, &size)) return false;
+    *image = TiImage{static_cast<const uint8_t*>(bytes), size};
+    return true;
 }
