@@ -19,7 +19,7 @@
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"
-#include "SystemLayer/highend/zel/stubs/AnimationStub.h"
+#include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
 #include "SystemLayer/highend/zel/stubs/MeshStub.h"
 #include "ma/MaWriter.h"
 #include "support/Cl3Fixtures.h"
@@ -43,9 +43,10 @@ void PutWord(std::vector<uint8_t>* image, size_t at, uint32_t value) {
     std::memcpy(image->data() + at, &value, sizeof value);
 }
 
-// A layout with its texture table at 64: count at byte 20, names at entry byte 512.
+// A layout with its texture table at 64 and no parts: names at entry byte 512.
 std::vector<uint8_t> Layout(const std::vector<std::string>& names) {
     std::vector<uint8_t> data = Magic("TIB", 64 + names.size() * kTiTextureSize);
+    PutWord(&data, kTiTextureTable, 64);
     PutWord(&data, kTiTextureCount, static_cast<uint32_t>(names.size()));
     for (size_t i = 0; i < names.size(); ++i)
         std::memcpy(data.data() + 64 + i * kTiTextureSize + kTiTextureName, names[i].c_str(),
@@ -70,8 +71,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(testfso::EngineHeaps());  // for the named memory
         ASSERT_TRUE(testsound::StartSilentManager());  // for the sound banks
-        StubResetAnimationTables();
-        StubSetTiTextureTable(64);
         textures_ = FakeLiveTextureCount();
         ids_ = ObjectIdCount();
         named_ = gMemoryAreas.resourceRegistry.GetCount();
