@@ -8,6 +8,7 @@
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/lib/MA_Lib/MA_Draw.h"
 #include "SystemLayer/highend/zel/stubs/ActorServicesStub.h"
 
 namespace {
@@ -74,7 +75,7 @@ void InitActorModule() {
     // The actor commands 230 to 320 join the VM with their own module.
     InitGameSpeed(1.0f);
     InitSoundEmitters(kActorEmitterEntrySize, kActorEmitterCount);
-    MA_InitShaders();
+    MA_InitShadersAtStartup();
     TextSystemInit(GetSharedTextSystem());
 }
 

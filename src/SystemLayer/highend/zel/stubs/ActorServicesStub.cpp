@@ -27,8 +27,6 @@ void UpdateActorSoundEmitters() {}
 void LumenreelInitSystem() {}
 void LumenreelShutdownSystem() {}
 
-bool MA_InitShaders() { return true; }
-
 
 int32_t TextSystemInit(TextSystem*) { return 1; }
 

@@ -1,8 +1,8 @@
 // Stand-ins for the services that the actor module starts and runs until their modules
 // land: the game speed record with its start-up and per-frame step (which leave the
 // factor at 1.0 and the state "unchanged"; tests set the record's fields directly), the
-// sound emitters and their per-frame walk (no emitters), the frame-animation system,
-// the picture-animation shader sets and the shared text system.
+// sound emitters and their per-frame walk (no emitters), the frame-animation system
+// and the shared text system.
 #pragma once
 
 #include <cstdint>
@@ -58,9 +58,6 @@ void UpdateActorSoundEmitters();
 // The frame-animation system's pools, made before the joint system and freed after it.
 void LumenreelInitSystem();
 void LumenreelShutdownSystem();
-
-// The picture-animation shader sets; false at the first missing program or set.
-bool MA_InitShaders();
 
 // The text system that every text object is created for.
 struct TextSystem;

@@ -63,6 +63,10 @@ bool gptIsTextureReady(const GptTexture* texture) {
     return texture != nullptr && texture->ready != 0;
 }
 
+CTexture* gptGetDeviceTexture(const GptTexture* texture) {
+    return texture == nullptr ? nullptr : texture->device;
+}
+
 GptTexture* StubAddPoolTexture(const char* name, bool ready) {
     return Make(name, ready);
 }
@@ -73,4 +77,8 @@ void StubSetTextureReady(GptTexture* texture, bool ready) {
 
 uint32_t StubLiveTextureCount() {
     return static_cast<uint32_t>(Live().size());
+}
+
+void StubSetDeviceTexture(GptTexture* texture, CTexture* device) {
+    texture->device = device;
 }

@@ -9,9 +9,12 @@
 
 constexpr size_t kGptTextureNameSize = 32;
 
+class CTexture;
+
 struct GptTexture {
     char name[kGptTextureNameSize];
     uint8_t ready;
+    CTexture* device;  // null until the test gives one
 };
 
 // A texture from a TID image in memory (the first word is ignored); ready at once.
@@ -24,8 +27,11 @@ uint32_t gptGetTextureCount();
 GptTexture* gptGetTextureByIndex(uint32_t index);
 const char* gptGetTextureName(const GptTexture* texture);
 bool gptIsTextureReady(const GptTexture* texture);
+// The device texture of a pool texture: null while it is not made.
+CTexture* gptGetDeviceTexture(const GptTexture* texture);
 
 // Test helpers.
 GptTexture* StubAddPoolTexture(const char* name, bool ready);
 void StubSetTextureReady(GptTexture* texture, bool ready);
+void StubSetDeviceTexture(GptTexture* texture, CTexture* device);
 uint32_t StubLiveTextureCount();
