@@ -12,6 +12,7 @@
 
 #include "Game/AdvDataFlag.h"
 #include "AdvSaveTestEngine.h"
+#include "advscene/AdvSceneRuntime.h"
 #include "support/ScriptVmHarness.h"
 
 namespace {
@@ -303,24 +304,8 @@ TEST_F(AdvDatabase, StartUpSourceLeavesItsDefinitions) {
     EXPECT_EQ(gNameEvent.text, "Kaito");
 }
 
-// The game's answers about variable definitions, taken from the database.
-bool FindFlagDef(uint32_t kind, AdvRequestBlock* request, AdvRequestBlock* answer) {
-    const AdvDbFlagDef* entry = searchAdvDbFlagDef(static_cast<const char*>(request->pointers[0]));
-    answer->pointers[0] = entry;
-    return kind == kAdvDbKindFlagDefinition && entry;
-}
-
-bool QueryFlagDef(uint32_t, const void* entry, uint32_t field, AdvRequestBlock*, AdvRequestBlock* answer) {
-    const auto* def = static_cast<const AdvDbFlagDef*>(entry);
-    if (field != 4 && field != 5) return false;
-    answer->words[0] = field == 4 ? static_cast<int32_t>(advDbGetFlagDefKind(def)) : advDbGetFlagDefIndex(def);
-    return true;
-}
-
 TEST_F(AdvDatabase, PlayerNamesAndTheirFlags) {
-    AdvHostCallbacks& host = advDataMainGetData()->host;
-    host.findByName = FindFlagDef;
-    host.query = QueryFlagDef;
+    advscene::InstallDatabaseHost();
     advDbSetDefName(1, "Mio");
 
     setAdvExSystemMyName(1, "Mio");

@@ -186,11 +186,27 @@ TEST(Stcm2Asm, DoubleByteTextsKeepTheirTrailBytes) {
 }
 
 TEST(Stcm2Asm, SampleAndDemoSourcesRoundTripThroughTheListing) {
-    for (const char* path : {"/tools/stcm2/sample.s2", "/demo/scripts/demo.s2"}) {
+    for (const char* path : {"/tools/stcm2/sample.s2", "/demo/scripts/demo.s2", "/demo/STORY/script/prologue.s2",
+                             "/demo/containers/STORY/system/startup/startup.s2"}) {
         const std::string source = ReadText(std::string(VELMORA_PROJECT_DIR) + path);
         ASSERT_FALSE(source.empty()) << path;
         ExpectRoundTrip(Assembled(source));
     }
+}
+
+TEST(Stcm2Asm, SubOperationMnemonicsPutTheirNumberFirst) {
+    // A sub-operation's mnemonic is the command with its number as the first operand,
+    // and the lister names it only when that operand is the plain immediate.
+    EXPECT_EQ(Assembled("export main\n  set_flag \"love\", 4\n  0\n"),
+              Assembled("export main\n  520 1, \"love\", 4\n  0\n"));
+    const std::vector<uint8_t> image =
+        Assembled("export main\n  set_flag \"love\", 4\n  flag 9, \"x\"\n  flag r0, \"x\"\n  batch\n"
+                  "  startup_script 3, \"boot\"\n  movie_play \"op\"\n  0\n");
+    const std::string listing = Listed(image);
+    for (const char* line : {"    set_flag @d_", "    flag 9, @d_", "    flag r0, @d_", "    batch  ;",
+                             "    startup_script 3, @d_", "    movie_play @d_"})
+        EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
+    ExpectRoundTrip(image);
 }
 
 struct ErrorCase {

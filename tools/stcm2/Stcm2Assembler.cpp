@@ -352,11 +352,14 @@ bool ParseLine(std::string_view text, Program* program, int line, std::string* e
         if (ok) program->Call(target, std::move(operands), line);
     } else {
         uint32_t opcode = 0;
-        if (!OpcodeByName(word, &opcode)) {
+        int32_t subOperation = kNoSubOperation;
+        if (!OpcodeByName(word, &opcode, &subOperation)) {
             LineParser number(word);
             ok = number.Word32(&opcode) || in.Fail("unknown action \"" + std::string(word) + "\"");
         }
+        // A sub-operation's mnemonic stands for the command with the sub-operation first.
         std::vector<Operand> operands;
+        if (subOperation != kNoSubOperation) operands.push_back(Int(subOperation));
         ok = ok && in.Operands(&operands);
         if (ok) program->Action(opcode, std::move(operands), line);
     }

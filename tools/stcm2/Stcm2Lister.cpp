@@ -332,12 +332,26 @@ private:
         return end == image_.size;
     }
 
-    std::string ActionText(const Stcm2Action& action) const {
+    // The mnemonic of a command whose first operand is an immediate naming one of its
+    // sub-operations, or null.
+    static const char* SubOperationName(const Stcm2Action& action) {
+        if (action.callFlag != 0 || action.paramCount == 0) return nullptr;
+        const Stcm2Param& p = action.params[0];
+        if (Stcm2Kind(p.w0) != kStcm2KindImmediate || p.w1 != 0 || p.w2 != 0) return nullptr;
+        return NameOfSubOperation(action.opcode, p.w0 & kStcm2ValueMask);
+    }
+
+    // The action's mnemonic or call; first is the first operand to print after it.
+    std::string ActionText(const Stcm2Action& action, uint32_t* first) const {
         std::string text;
+        *first = 0;
         if (action.callFlag != 0) {
             const std::string target = NameAt(action.opcode);
             text = "    call " + (target.empty() ? Hex(action.opcode) : target);
             if (action.paramCount > 0) text += ",";
+        } else if (const char* sub = SubOperationName(action)) {
+            text = std::string("    ") + sub;
+            *first = 1;
         } else {
             const char* name = NameOfOpcode(action.opcode);
             text = "    " + (name != nullptr ? std::string(name) : std::to_string(action.opcode));
@@ -357,10 +371,11 @@ private:
         }
         if (targets_.count(action.offset) && NameAt(action.offset) == OffsetName("L", action.offset))
             Line(OffsetName("L", action.offset) + ":");
-        std::string text = ActionText(action), notes = Hex(action.offset);
-        for (uint32_t i = 0; i < action.paramCount; ++i) {
+        uint32_t first = 0;
+        std::string text = ActionText(action, &first), notes = Hex(action.offset);
+        for (uint32_t i = first; i < action.paramCount; ++i) {
             std::string note;
-            text += (i == 0 ? " " : ", ") + OperandText(action.params[i], &note);
+            text += (i == first ? " " : ", ") + OperandText(action.params[i], &note);
             if (!note.empty()) notes += ", " + note;
         }
         Line(text, notes);

@@ -21,7 +21,6 @@
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "ApplicationLayer/Win32/stubs/LumenreelLoaderStub.h"
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
-#include "ApplicationLayer/Win32/stubs/RenderEnvStub.h"
 #include "ApplicationLayer/Win32/stubs/TexturePoolStub.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/loader/FileService.h"
@@ -30,6 +29,7 @@
 #include "SystemLayer/highend/zel/MatrixStack.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MessageManager.h"
+#include "SystemLayer/highend/zel/RenderEnv.h"
 #include "SystemLayer/highend/zel/SceneGraph.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -155,13 +155,19 @@ void ReportMemoryFailure() {
     DebugPrint("****************************************\n");
 }
 
-// Multisampled main targets unless VELMORA_MSAA=0 asks for none (slow software GL).
-uint32_t MainTargetSampleCode() {
-    const char* value = std::getenv("VELMORA_MSAA");
-    return value && std::strcmp(value, "0") == 0 ? 0 : 2;
-}
+constexpr uint32_t kMultisampled = 2;  // four samples
+constexpr const char* kSoftwareRasterisers[] = {"llvmpipe", "softpipe", "swrast"};
 
 }  // namespace
+
+uint32_t MainTargetSampleCode(const char* setting, const char* renderer) {
+    if (setting && *setting) return std::strcmp(setting, "0") == 0 ? 0 : kMultisampled;
+    // Multisampling costs a software rasteriser most of its frame budget.
+    for (const char* name : kSoftwareRasterisers) {
+        if (renderer && std::strstr(renderer, name)) return 0;
+    }
+    return kMultisampled;
+}
 
 void StampAppTime() {
     gAppTimeBase = timeGetTime();
@@ -250,7 +256,11 @@ bool AppStartup(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR commandLine, i
     if (!gfxCreateMatrixStack()) return false;
     if (!CreateSceneGraph()) return false;
 
-    const RenderTargetDesc mainTarget = {width, height, 6, MainTargetSampleCode(), 0x10002};
+    const uint32_t samples =
+        MainTargetSampleCode(std::getenv("VELMORA_MSAA"), libWinGetGlRenderer());
+    DebugPrint("render: main targets %s on \"%s\"\n",
+               samples ? "with four samples" : "without multisampling", libWinGetGlRenderer());
+    const RenderTargetDesc mainTarget = {width, height, 6, samples, 0x10002};
     const RenderTargetDesc shadowTarget = {1024, 1024, 0, 0, 0};
     if (!RenderEnvInitialize(&mainTarget, &shadowTarget)) return false;
 

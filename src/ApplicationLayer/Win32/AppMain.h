@@ -26,6 +26,11 @@ void AppRequestExit(int code);
 // Hands the fault to the storefront's crash note. Async-signal-safe.
 void CrashDumpTranslator(uint32_t code, void* pointers);
 
+// The sample code of the main render targets: the VELMORA_MSAA setting when it is
+// given ("0": none, anything else: 2, four samples), otherwise 0 on a software
+// rasteriser (the renderer text names llvmpipe, softpipe or swrast), else 2.
+uint32_t MainTargetSampleCode(const char* setting, const char* renderer);
+
 // Reads the log switches and creates the process-wide locks; only the first call acts.
 void LogInitialize();
 

@@ -365,6 +365,11 @@ void libWinFinalize() {
     gLayer.classRegistered = registered;
 }
 
+const char* libWinGetGlRenderer() {
+    const GLubyte* renderer = gLayer.context ? glGetString(GL_RENDERER) : nullptr;
+    return renderer ? reinterpret_cast<const char*>(renderer) : "";
+}
+
 void libWinSetWindowSize(float width, float height, bool centre) {
     gLayer.configuredWidth = width;
     gLayer.configuredHeight = height;

@@ -62,6 +62,9 @@ bool libWinInitialize(float defaultWidth, float defaultHeight, float, float);
 // Destroys the context and the window. For the end of the process and for tests.
 void libWinFinalize();
 
+// The GL_RENDERER text of the context ("" before libWinInitialize made one).
+const char* libWinGetGlRenderer();
+
 // Takes and dispatches at most one window message.
 void libWinPumpMessages();
 

@@ -9,7 +9,7 @@
 #include "SystemLayer/highend/zel/ShaderObjects.h"
 #include "SystemLayer/highend/zel/Surface.h"
 #include "SystemLayer/highend/zel/Texture.h"
-#include "SystemLayer/highend/zel/stubs/PostEffectStub.h"
+#include "SystemLayer/highend/zel/PostEffect.h"
 
 namespace {
 

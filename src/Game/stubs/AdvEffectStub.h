@@ -16,10 +16,13 @@ enum : uint32_t {
     kAdvEffectFading = 2,
 };
 
-// The work of an effect task.
+struct LrlWork;
+
+// The work of the effect manager and of each effect task (a child of the manager
+// whose kind word is the script's effect number).
 struct AdvEffectManage {
     Task* task;
-    const void* frameAnimation;  // the effect's loaded frame-animation image
+    LrlWork* frameAnimation;  // the effect's loaded frame-animation file
 };
 
 // Every effect record (up to 20 of 336 bytes).

@@ -5,6 +5,7 @@
 namespace {
 AdvProcParams gParams{};
 bool gRunning = false;
+AdvEffectManage* gEffectManage = nullptr;
 }  // namespace
 
 AdvProcParams* advProcGetParams() {
@@ -15,4 +16,13 @@ AdvProcParams* advProcGetParams() {
 void AdvProcStubSetParams(const AdvProcParams* params) {
     gRunning = params != nullptr;
     gParams = params ? *params : AdvProcParams{};
+}
+
+AdvEffectManage* advProcGetEffectManage() {
+    StubCall("advProcGetEffectManage");
+    return gRunning ? gEffectManage : nullptr;
+}
+
+void AdvProcStubSetEffectManage(AdvEffectManage* manage) {
+    gEffectManage = manage;
 }

@@ -1,5 +1,6 @@
 // Stand-in for the novel process's parameters until the process lands: the three
-// words every backlog entry copies. Null while no process runs.
+// words every backlog entry copies, and its effect manager. Null while no process
+// runs.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,12 @@ struct AdvProcParams {
     uint32_t textBlock;    // only the low byte is used
 };
 
+struct AdvEffectManage;
+
 AdvProcParams* advProcGetParams();
+// The work of the running process's effect manager (child 11), or null.
+AdvEffectManage* advProcGetEffectManage();
+// Tests: the effect manager of the pretended process (null: none).
+void AdvProcStubSetEffectManage(AdvEffectManage* manage);
 // Tests: the parameters of a pretended running process (null: no process).
 void AdvProcStubSetParams(const AdvProcParams* params);

@@ -533,3 +533,26 @@ TEST_F(AppMainTest, EscapingExceptionAnswersMinusOne) {
 }
 
 }  // namespace
+
+TEST(MainTargetSamplesTest, SettingWinsElseSoftwareRasterisersGoWithoutMultisampling) {
+    struct Case {
+        const char* setting;
+        const char* renderer;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {nullptr, "llvmpipe (LLVM 15.0.6, 256 bits)", 0},
+        {nullptr, "softpipe", 0},
+        {nullptr, "Mesa X11 swrast", 0},
+        {nullptr, "NVIDIA GeForce RTX 3060/PCIe/SSE2", 2},
+        {nullptr, "", 2},
+        {nullptr, nullptr, 2},
+        {"", "llvmpipe (LLVM 15.0.6, 256 bits)", 0},  // set but empty counts as unset
+        {"2", "llvmpipe (LLVM 15.0.6, 256 bits)", 2},
+        {"0", "AMD Radeon RX 6600", 0},
+        {"1", "AMD Radeon RX 6600", 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MainTargetSampleCode(c.setting, c.renderer), c.code)
+            << (c.setting ? c.setting : "unset") << " / " << (c.renderer ? c.renderer : "null");
+}

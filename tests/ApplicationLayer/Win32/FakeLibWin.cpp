@@ -28,6 +28,9 @@ bool libWinSetAppParams(HINSTANCE, const char*, int, uint32_t, const char16_t*) 
 bool libWinInitialize(float, float, float, float) {
     return !StubCall("libWinInitialize");
 }
+const char* libWinGetGlRenderer() {
+    return "fake renderer";
+}
 void libWinPumpMessages() {
     StubCall("libWinPumpMessages");
 }

@@ -15,3 +15,6 @@ void SceneGraphUpdate() {
 void SceneGraphRender() {
     StubCall("SceneGraphRender");
 }
+std::vector<const CRenderSceneOrder*> SceneGraphOrders() {
+    return {};
+}

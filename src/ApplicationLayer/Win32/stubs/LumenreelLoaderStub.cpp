@@ -6,7 +6,9 @@
 #include "SystemLayer/highend/zel/TaskManager.h"
 
 namespace {
+constexpr uint32_t kGlobalFlagCount = 64;
 bool gLoaderMade = false;
+int32_t gGlobalFlags[kGlobalFlagCount] = {};
 }  // namespace
 
 bool lrlInit(uint32_t) {
@@ -26,4 +28,13 @@ void* lrlMalloc(uint32_t size) {
 
 void lrlFree(void* buffer) {
     std::free(buffer);
+}
+
+int32_t lrlGetGlobalFlag(LrlWork* work, uint32_t n) {
+    StubCall("lrlGetGlobalFlag");
+    return work && n < kGlobalFlagCount ? gGlobalFlags[n] : 0;
+}
+
+void LumenreelStubSetGlobalFlag(uint32_t n, int32_t value) {
+    if (n < kGlobalFlagCount) gGlobalFlags[n] = value;
 }

@@ -52,3 +52,8 @@ int32_t TextDestroy(TextObject* object) {
     delete object;
     return 1;
 }
+
+bool TextRegisterTag(TextSystem*, const char*, TextTagFn) {
+    StubCall("TextRegisterTag");
+    return true;
+}

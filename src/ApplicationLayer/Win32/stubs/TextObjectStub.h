@@ -1,6 +1,7 @@
 // Stand-in for the text objects of the text system until they land: the shared text
 // system, creation and drawing, with their final signatures. Each call is recorded;
-// the stand-in's objects hold only what they were made with.
+// the stand-in's objects hold only what they were made with, and custom tags are
+// only recorded.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,14 @@ int32_t TextDraw(TextObject* object, float red, float green, float blue, float a
                  uint32_t reserved, const Matrix44* matrix);
 // 1, or -1 for null.
 int32_t TextDestroy(TextObject* object);
+
+// A custom tag of the text system: given the text right after the tag's name, it
+// stores the tag's value and answers where the layout goes on.
+using TextTagFn = const char* (*)(const char* text, int32_t* value);
+// Appends a custom tag; false when 128 are registered, the name has 63 characters or
+// more, or a registered name begins with it. The stand-in records the call and
+// answers true.
+bool TextRegisterTag(TextSystem* system, const char* name, TextTagFn handler);
 
 // Tests: what the last TextCreate and TextDraw were given.
 struct TextStubState {

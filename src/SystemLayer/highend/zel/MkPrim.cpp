@@ -6,10 +6,11 @@
 #include <new>
 
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/stubs/RenderEnvStub.h"
 #include "ApplicationLayer/Win32/stubs/TexturePoolStub.h"
+#include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MatrixStack.h"
+#include "SystemLayer/highend/zel/RenderEnv.h"
 #include "SystemLayer/highend/zel/ShaderObjects.h"
 #include "SystemLayer/highend/zel/Texture.h"
 
@@ -560,9 +561,9 @@ void PrimSetSceneCamera(float tx, float ty, float tz, float rx, float ry, float 
     if (distance > 0.001f) Matrix44TransformXYZW(offset, &rotation, 0.0f, 0.0f, distance, 1.0f);
     const float eye[3] = {tx + offset[0], ty + offset[1], tz + offset[2]};
     if (CCameraNode* camera = RenderEnvGetSceneCamera()) {
-        if (fov > 0.0f) CameraNodeSetPerspective(camera, fov, 16.0f / 9.0f, 0.01f, 1000.0f);
-        const float target[3] = {tx + direction[0], ty + direction[1], tz + direction[2]};
-        CameraNodeSetLookAt(camera, eye, target, up);
+        if (fov > 0.0f) camera->SetPerspective(fov, 16.0f / 9.0f, 0.01f, 1000.0f);
+        camera->SetLookAt(eye[0], eye[1], eye[2], tx + direction[0], ty + direction[1],
+                          tz + direction[2], up[0], up[1], up[2]);
     }
     JointSetCameraRotation(rx, ry, rz);
     JointSetCameraPosition(eye[0], eye[1], eye[2]);

@@ -50,6 +50,13 @@ void SceneGraphUpdate() {
     gSceneGraph->needsSort = false;
 }
 
+std::vector<const CRenderSceneOrder*> SceneGraphOrders() {
+    std::vector<const CRenderSceneOrder*> orders;
+    if (!gSceneGraph) return orders;
+    gSceneGraph->orders.ForEach([&](CRenderSceneOrder* order) { orders.push_back(order); });
+    return orders;
+}
+
 void SceneGraphRender() {
     if (!gSceneGraph) return;
     gSceneGraph->orders.ForEach([](CRenderSceneOrder* order) { order->Render(); });

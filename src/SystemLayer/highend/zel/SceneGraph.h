@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "SystemLayer/highend/zel/LinkedList.h"
 
@@ -32,3 +33,5 @@ bool RegisterRenderOrder(CRenderSceneOrder* order);
 void SceneGraphUpdate();
 // Every order's Render, head to tail.
 void SceneGraphRender();
+// The registered orders, head to tail (empty without a graph).
+std::vector<const CRenderSceneOrder*> SceneGraphOrders();

@@ -145,11 +145,11 @@ uint32_t CommandReturn(Stcm2Vm* vm) {
     const uint8_t* call = t->frames[t->depth].returnAction;
     const uintptr_t base = reinterpret_cast<uintptr_t>(t->image.bytes);
     const uintptr_t at = reinterpret_cast<uintptr_t>(call);
-    Stcm2Action action;
-    if (call == nullptr || at < base ||
-        ReadStcm2Action(t->image, t->header, at - base, &action) != Stcm2Fault::None)
-        return ReportScriptFault(vm, "return without its call");
-    t->position = call + action.length;
+    Stcm2Fault fault = Stcm2Fault::None;
+    const Stcm2Action* action =
+        call != nullptr && at >= base ? ReadScriptAction(vm, t->image, t->header, at - base, &fault) : nullptr;
+    if (action == nullptr) return ReportScriptFault(vm, "return without its call");
+    t->position = call + action->length;
     return 0;
 }
 

@@ -160,8 +160,9 @@ Stcm2Fault ReadStcm2Action(const Stcm2Image& image, const Stcm2Header& header, u
     if (!in.has(a.length - kStcm2ActionHeaderSize)) return Stcm2Fault::ActionEndPastImage;
     if (a.callFlag == 0 && !IsValidOpcode(a.opcode)) return Stcm2Fault::BadOpcode;
     // The parameters lie inside the action, which the reader has checked whole.
-    const uint8_t* params = in.span(kStcm2ParamSize * a.paramCount);
-    for (uint32_t i = 0; i < a.paramCount; ++i) {
+    const uint32_t count = a.paramCount;  // held apart: the parameter stores may alias it
+    const uint8_t* params = in.span(kStcm2ParamSize * count);
+    for (uint32_t i = 0; i < count; ++i) {
         Stcm2Param& p = a.params[i];
         p.w0 = WordOf(params, kStcm2ParamSize * i);
         p.w1 = WordOf(params, kStcm2ParamSize * i + 4);

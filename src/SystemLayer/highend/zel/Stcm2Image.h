@@ -124,12 +124,14 @@ struct Stcm2Param {
 // position after it inside the image, every w0 encodable, and every reference into
 // the image (blocks, texts and data, link entries) inside it. What depends on the
 // running thread (locals, caller parameters, element indices) the VM checks.
-struct Stcm2Action {
+struct Stcm2ActionHead {
     uint32_t offset = 0;  // code offset of the action
     uint32_t callFlag = 0;
     uint32_t opcode = 0;
     uint32_t paramCount = 0;
     uint32_t length = 0;
+};
+struct Stcm2Action : Stcm2ActionHead {
     Stcm2Param params[kStcm2MaxParams];
 };
 Stcm2Fault ReadStcm2Action(const Stcm2Image& image, const Stcm2Header& header, uint64_t offset,

@@ -119,6 +119,70 @@ bool OffsetInImage(const Stcm2Thread* thread, const uint8_t* address, uint64_t* 
     return true;
 }
 
+// ---- Checked actions kept for the next run ----
+
+Stcm2CachedAction& CacheSlot(Stcm2Vm* vm, const uint8_t* image, uint64_t offset) {
+    const uint64_t key = (offset >> 2) + (reinterpret_cast<uintptr_t>(image) >> 4);
+    return vm->actionCache[key % kScriptActionCacheSize];
+}
+
+bool CacheHolds(const Stcm2CachedAction& e, const Stcm2Image& image, const Stcm2Header& header, uint64_t offset) {
+    // The bytes compared lie inside the image: they did when the entry was made, for
+    // the same offset and the same size.
+    return e.image == image.bytes && e.offset == offset && e.imageSize == image.size &&
+           e.linkTableOffset == header.linkTableOffset && e.linkEntriesOffset == header.linkEntriesOffset &&
+           e.linkCount == header.linkCount &&
+           std::memcmp(e.raw, image.bytes + offset, sizeof(uint32_t) * e.rawWords) == 0;
+}
+
+// The form of a parameter the reader has checked, and its n.
+void ClassifyParam(const Stcm2Param& p, uint8_t* form, uint8_t* n) {
+    *n = 0;
+    switch (Stcm2Kind(p.w0)) {
+        case kStcm2KindGlobal: *form = kStcm2FormGlobal; return;
+        case kStcm2KindImmediate: *form = kStcm2FormImmediate; return;
+        case kStcm2KindLocal: *form = kStcm2FormLocal; return;
+        default: break;
+    }
+    if (p.w0 - kStcm2CallerParam < kStcm2MaxParams) {
+        *form = kStcm2FormCaller;
+        *n = static_cast<uint8_t>(p.w0 - kStcm2CallerParam);
+    } else if (p.w0 - kStcm2Register < kScriptRegisterCount) {
+        *form = kStcm2FormRegister;
+        *n = static_cast<uint8_t>(p.w0 - kStcm2Register);
+    } else if (p.w0 == kStcm2ImageText || p.w0 == kStcm2ImageData) {
+        *form = kStcm2FormImage;
+        *n = p.w0 == kStcm2ImageText ? kStcm2TypeText : kStcm2TypeData;
+    } else {
+        *form = kStcm2FormLink;
+    }
+}
+
+// Reads the action into the entry; null with the fault when it is damaged.
+[[gnu::noinline]] const Stcm2CachedAction* FillCacheSlot(Stcm2CachedAction& e, const Stcm2Image& image,
+                                                         const Stcm2Header& header, uint64_t offset,
+                                                         Stcm2Fault* fault) {
+    e.image = nullptr;
+    *fault = ReadStcm2Action(image, header, offset, &e.action);
+    if (*fault != Stcm2Fault::None) return nullptr;
+    e.rawWords = 4 + 3 * e.action.paramCount;  // inside the image: the reader checked the action
+    std::memcpy(e.raw, image.bytes + offset, sizeof(uint32_t) * e.rawWords);
+    for (uint32_t i = 0; i < e.action.paramCount; ++i) ClassifyParam(e.action.params[i], &e.forms[i], &e.formIndex[i]);
+    e.image = image.bytes;
+    e.imageSize = image.size;
+    e.offset = offset;
+    e.linkTableOffset = header.linkTableOffset;
+    e.linkEntriesOffset = header.linkEntriesOffset;
+    e.linkCount = header.linkCount;
+    return &e;
+}
+
+inline const Stcm2CachedAction* CheckedAction(Stcm2Vm* vm, const Stcm2Image& image, const Stcm2Header& header,
+                                              uint64_t offset, Stcm2Fault* fault) {
+    Stcm2CachedAction& e = CacheSlot(vm, image.bytes, offset);
+    return CacheHolds(e, image, header, offset) ? &e : FillCacheSlot(e, image, header, offset, fault);
+}
+
 // ---- Decoding ----
 
 // The descriptor of local k (0 the newest); false when there is no such local.
@@ -177,80 +241,81 @@ void SetParam(Stcm2Frame* f, uint32_t i, uint8_t* ref, uint8_t type, uint64_t ex
 }
 
 // The reference of a global-block element (column, row) in 64 bits.
-bool DecodeGlobal(Stcm2Thread* t, Stcm2Frame* f, uint32_t i, const Stcm2Param& p, const char** why) {
+// Each decoder answers null, or why the parameter cannot be decoded for the thread.
+
+// The reference of a global-block element (column, row) in 64 bits.
+const char* DecodeGlobal(Stcm2Thread* t, Stcm2Frame* f, uint32_t i, const Stcm2Param& p) {
     int32_t column = 0, row = 0;
-    if (!EvalIndex(t, p.w1, &column, why) || !EvalIndex(t, p.w2, &row, why)) return false;
+    const char* why = nullptr;
+    if (!EvalIndex(t, p.w1, &column, &why) || !EvalIndex(t, p.w2, &row, &why)) return why;
     const uint8_t* block = t->image.bytes + p.w0;  // the reader checked the block header
     const int64_t element = int64_t{column} + int64_t{row} * int64_t{LoadWord(block + 4)};
     const uint64_t offset = uint64_t{p.w0} + kStcm2BlockHeaderSize + 4 * static_cast<uint64_t>(element);
-    if (element < 0 || !RangeFits(offset, 4, t->image.size)) return (*why = "global element outside the image"), false;
+    if (element < 0 || !RangeFits(offset, 4, t->image.size)) return "global element outside the image";
     SetParam(f, i, t->image.bytes + offset, block[0], t->image.size - offset, true);
-    return true;
+    return nullptr;
 }
 
-bool DecodeLocal(Stcm2Thread* t, Stcm2Frame* f, uint32_t i, const Stcm2Param& p, const char** why) {
+const char* DecodeLocal(Stcm2Thread* t, Stcm2Frame* f, uint32_t i, const Stcm2Param& p) {
     uint32_t descriptor = 0;
-    if (!LocalDescriptor(t, p.w0 & kStcm2ValueMask, &descriptor))
-        return (*why = "local index not below the local count"), false;
+    if (!LocalDescriptor(t, p.w0 & kStcm2ValueMask, &descriptor)) return "local index not below the local count";
     int32_t element = 0;
-    if (!EvalIndex(t, p.w2, &element, why)) return false;
+    const char* why = nullptr;
+    if (!EvalIndex(t, p.w2, &element, &why)) return why;
     const uint32_t offset = descriptor & 0x7FFF, size = descriptor >> 15 & 0x7FFF;
-    if (element < 0 || static_cast<uint32_t>(element) >= size) return (*why = "element outside its local"), false;
+    if (element < 0 || static_cast<uint32_t>(element) >= size) return "element outside its local";
     const uint32_t word = offset + static_cast<uint32_t>(element);
     const uint32_t end = offset + size < kScriptLocalWords ? offset + size : kScriptLocalWords;
-    if (word >= end) return (*why = "local outside the local storage"), false;
+    if (word >= end) return "local outside the local storage";
     SetParam(f, i, reinterpret_cast<uint8_t*>(&t->locals[word]), descriptor >> 30 != 0 ? kStcm2TypeFloat : kStcm2TypeInt,
              uint64_t{end - word} * 4, true);
-    return true;
+    return nullptr;
 }
 
-bool DecodeSpecial(Stcm2Thread* t, Stcm2Frame* f, uint32_t i, const Stcm2Param& p, const char** why) {
-    if (p.w0 - kStcm2CallerParam < kStcm2MaxParams) {
-        const uint32_t n = p.w0 - kStcm2CallerParam;
-        if (t->depth < 1 || n >= t->frames[t->depth - 1].count)
-            return (*why = "caller parameter without such a caller parameter"), false;
-        const Stcm2Frame& caller = t->frames[t->depth - 1];
-        SetParam(f, i, caller.refs[n], caller.types[n], caller.extents[n], caller.writable[n] != 0);
-        return true;
-    }
-    if (p.w0 - kStcm2Register < kScriptRegisterCount) {
-        const uint32_t n = p.w0 - kStcm2Register;
-        SetParam(f, i, reinterpret_cast<uint8_t*>(&t->registers[n]), n < 4 ? kStcm2TypeInt : kStcm2TypeFloat, 4, true);
-        return true;
-    }
-    if (p.w0 == kStcm2ImageText || p.w0 == kStcm2ImageData) {  // the reader checked w1 < size
-        SetParam(f, i, t->image.bytes + p.w1, p.w0 == kStcm2ImageText ? kStcm2TypeText : kStcm2TypeData,
-                 t->image.size - p.w1, false);
-        return true;
-    }
+const char* DecodeCaller(Stcm2Thread* t, Stcm2Frame* f, uint32_t i, uint32_t n) {
+    if (t->depth < 1 || n >= t->frames[t->depth - 1].count) return "caller parameter without such a caller parameter";
+    const Stcm2Frame& caller = t->frames[t->depth - 1];
+    SetParam(f, i, caller.refs[n], caller.types[n], caller.extents[n], caller.writable[n] != 0);
+    return nullptr;
+}
+
+void DecodeLink(Stcm2Thread* t, Stcm2Frame* f, uint32_t i, uint32_t entry) {
     // A link entry of the table (the reader checked it): word 2 holds a live-object id.
-    const uint32_t id = LoadWord(t->image.bytes + p.w1 + kStcm2LinkWordOffset);
+    const uint32_t id = LoadWord(t->image.bytes + entry + kStcm2LinkWordOffset);
     SetParam(f, i, static_cast<uint8_t*>(id != 0 ? ObjectResolve(id) : nullptr), kStcm2TypeLinked, 0, false);
-    return true;
 }
 
-// Every parameter of the thread's current action into the frame.
-const char* DecodeParams(Stcm2Thread* t, Stcm2Frame* f) {
-    const Stcm2Action& a = t->action;
-    const char* why = nullptr;
-    for (uint32_t i = 0; i < a.paramCount; ++i) {
-        const Stcm2Param& p = a.params[i];
-        bool ok = true;
-        switch (Stcm2Kind(p.w0)) {
-            case kStcm2KindGlobal: ok = DecodeGlobal(t, f, i, p, &why); break;
-            case kStcm2KindImmediate:
+// Every parameter of the checked action into the frame.
+const char* DecodeParams(Stcm2Thread* t, const Stcm2CachedAction& e, Stcm2Frame* f) {
+    // Count and parameters held apart: the frame's byte stores may alias the action.
+    const uint32_t count = e.action.paramCount;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Stcm2Param& p = e.action.params[i];
+        const uint32_t n = e.formIndex[i];
+        const char* why = nullptr;
+        switch (e.forms[i]) {
+            case kStcm2FormRegister:
+                SetParam(f, i, reinterpret_cast<uint8_t*>(&t->registers[n]), n < 4 ? kStcm2TypeInt : kStcm2TypeFloat, 4,
+                         true);
+                break;
+            case kStcm2FormImmediate:
                 f->immediates[i] = p.w0 & kStcm2ValueMask;
                 SetParam(f, i, reinterpret_cast<uint8_t*>(&f->immediates[i]), kStcm2TypeInt, 4, true);
                 break;
-            case kStcm2KindLocal: ok = DecodeLocal(t, f, i, p, &why); break;
-            default: ok = DecodeSpecial(t, f, i, p, &why); break;
+            case kStcm2FormLocal: why = DecodeLocal(t, f, i, p); break;
+            case kStcm2FormGlobal: why = DecodeGlobal(t, f, i, p); break;
+            case kStcm2FormCaller: why = DecodeCaller(t, f, i, n); break;
+            case kStcm2FormImage:  // the reader checked w1 < size
+                SetParam(f, i, t->image.bytes + p.w1, static_cast<uint8_t>(n), t->image.size - p.w1, false);
+                break;
+            default: DecodeLink(t, f, i, p.w1); break;
         }
-        if (!ok) {
+        if (why != nullptr) {
             f->count = i;
             return why;
         }
     }
-    f->count = a.paramCount;
+    f->count = count;
     return nullptr;
 }
 
@@ -418,6 +483,11 @@ float GetCommandParamFloat(Stcm2Vm* vm, uint32_t n) {
     return f != nullptr && n < f->count ? FloatParam(*f, n) : 0.0f;
 }
 
+int32_t GetCommandParamRaw(Stcm2Vm* vm, uint32_t n) {
+    const Stcm2Frame* f = vm->currentFrame;
+    return f != nullptr && n < f->count ? static_cast<int32_t>(RawParam(*f, n)) : 0;
+}
+
 const char* GetCommandParamText(Stcm2Vm* vm, uint32_t n) {
     const Stcm2Frame* f = vm->currentFrame;
     if (f == nullptr || n >= f->count || f->types[n] == kStcm2TypeLinked || f->refs[n] == nullptr) return nullptr;
@@ -453,9 +523,9 @@ const uint8_t* GetCommandParamLabel(Stcm2Vm* vm, uint32_t n) {
         (f->types[n] != kStcm2TypeText && f->types[n] != kStcm2TypeData))
         return nullptr;
     uint64_t offset = 0;
-    Stcm2Action action;
+    Stcm2Fault fault = Stcm2Fault::None;
     if (!OffsetInImage(t, f->refs[n], &offset) ||
-        ReadStcm2Action(t->image, t->header, offset, &action) != Stcm2Fault::None)
+        ReadScriptAction(vm, t->image, t->header, offset, &fault) == nullptr)
         return nullptr;
     return f->refs[n];
 }
@@ -472,6 +542,12 @@ int32_t EvalParamInt(Stcm2Vm* vm, uint32_t word) {
     int32_t value = 0;
     const char* why = nullptr;
     return EvalIndex(t, word, &value, &why) ? value : 0;
+}
+
+const Stcm2Action* ReadScriptAction(Stcm2Vm* vm, const Stcm2Image& image, const Stcm2Header& header,
+                                    uint64_t offset, Stcm2Fault* fault) {
+    const Stcm2CachedAction* e = CheckedAction(vm, image, header, offset, fault);
+    return e != nullptr ? &e->action : nullptr;
 }
 
 uint32_t ReportScriptFault(Stcm2Vm* vm, const char* why) {
@@ -494,18 +570,20 @@ int32_t RunScriptThread(Stcm2Vm* vm, Stcm2Thread* t, uint32_t index) {
         if (!OffsetInImage(t, start, &offset)) return StopThread(vm, t, index, "position outside the image");
         Stcm2Frame* frame = &t->frames[t->depth];
         if (t->repeatCount == 0) {
-            const Stcm2Fault fault = ReadStcm2Action(t->image, t->header, offset, &t->action);
-            if (fault != Stcm2Fault::None) return StopThread(vm, t, index, Stcm2FaultText(fault));
-            if (const char* why = DecodeParams(t, frame)) return StopThread(vm, t, index, why);
+            Stcm2Fault fault = Stcm2Fault::None;
+            const Stcm2CachedAction* checked = CheckedAction(vm, t->image, t->header, offset, &fault);
+            if (checked == nullptr) return StopThread(vm, t, index, Stcm2FaultText(fault));
+            t->action = checked->action;  // the header: handlers may read other actions meanwhile
+            if (const char* why = DecodeParams(t, *checked, frame)) return StopThread(vm, t, index, why);
         }
         vm->currentAction = &t->action;
         vm->currentFrame = frame;
-        const Stcm2Action& a = t->action;
+        const Stcm2ActionHead& a = t->action;
         if (a.callFlag != 0) {
-            Stcm2Action target;
             if (t->depth + 1 >= static_cast<int32_t>(kScriptFrameCount))
                 return StopThread(vm, t, index, "call depth above 8");
-            if (ReadStcm2Action(t->image, t->header, a.opcode, &target) != Stcm2Fault::None)
+            Stcm2Fault fault = Stcm2Fault::None;
+            if (ReadScriptAction(vm, t->image, t->header, a.opcode, &fault) == nullptr)
                 return StopThread(vm, t, index, "call target is not an action inside the image");
             frame->returnAction = start;
             ++t->depth;

@@ -4,7 +4,8 @@
 // registered commands) until a command ends the slice or the thread ends.
 //
 // Images are outside data: every action is checked by the shared action reader before
-// it runs, and what depends on the running thread (locals, caller parameters, element
+// it runs (a small cache keeps a check for as long as the action's bytes stay the
+// same), and what depends on the running thread (locals, caller parameters, element
 // indices, call depth) is checked when its parameters are decoded. A damaged image
 // stops its thread with one line on standard error (at most one line per image); it
 // never crashes the VM, reads or writes outside the thread and the image, or spins.
@@ -86,8 +87,37 @@ struct Stcm2Thread {
     int32_t localCount;
     int32_t freeWords;
     Stcm2Header header;    // of the image, read when the thread was set to it
-    Stcm2Action action;    // the current action, as the reader checked it
+    Stcm2ActionHead action;  // the current action's header, as the reader checked it
 };
+
+// A checked action kept for the next run of the same code. The action reader's checks
+// depend on nothing but the action's bytes, the image's size and its link table, so an
+// entry answers for an image at the same address with the same size and link table
+// and the same bytes at the same offset. The bytes are compared on every use: a
+// script can write into its own image, and a freed image's address can come back.
+// Each parameter is kept with its form, so that decoding it for a thread takes one
+// branch.
+enum : uint8_t {
+    kStcm2FormGlobal,     // an element of a global block (w0, w1, w2)
+    kStcm2FormImmediate,  // w0 holds the value
+    kStcm2FormLocal,      // element w2 of local w0
+    kStcm2FormCaller,     // the calling action's parameter n
+    kStcm2FormRegister,   // register n
+    kStcm2FormImage,      // the image bytes at w1, of type n (text or data)
+    kStcm2FormLink,       // the live object of the link entry at w1
+};
+struct Stcm2CachedAction {
+    const uint8_t* image;  // null: empty
+    uint64_t imageSize;
+    uint64_t offset;
+    uint32_t linkTableOffset, linkEntriesOffset, linkCount;
+    uint32_t rawWords;  // the header and parameter words below
+    uint32_t raw[4 + 3 * kStcm2MaxParams];
+    uint8_t forms[kStcm2MaxParams];
+    uint8_t formIndex[kStcm2MaxParams];  // n of the forms that have one
+    Stcm2Action action;
+};
+constexpr uint32_t kScriptActionCacheSize = 512;  // direct-mapped by image and offset
 
 struct Stcm2LayerEntry {
     uint32_t threadIndex;
@@ -99,7 +129,7 @@ struct Stcm2Vm {
     uint32_t currentIndex;
     Stcm2Thread* currentThread;
     uint32_t continueFlag;
-    const Stcm2Action* currentAction;
+    const Stcm2ActionHead* currentAction;
     Stcm2Frame* currentFrame;
     Stcm2Thread* threads;
     uint32_t* priorities;
@@ -115,6 +145,7 @@ struct Stcm2Vm {
     uint8_t catchUp;       // set while the frame phases run catch-up frames
     uint32_t sliceBudget;  // actions a slice may run (kScriptDefaultSliceBudget)
     uint8_t currentKilled; // the running thread was killed by its handler
+    Stcm2CachedAction actionCache[kScriptActionCacheSize];
     const uint8_t* reportedImages[16];  // images that already had their diagnostic line
     uint32_t reportedNext;
     // A debugging aid (stcm2run): called with a thread that ended in its slice (result
@@ -166,6 +197,9 @@ int32_t GetCommandGroupParam(Stcm2Vm* vm, uint32_t n);
 // NaN 0) or as a float; 0 when absent or when it is a linked object.
 int32_t GetCommandParamInt(Stcm2Vm* vm, uint32_t n);
 float GetCommandParamFloat(Stcm2Vm* vm, uint32_t n);
+// Its 32-bit value as stored, a float's bits unconverted; 0 when absent, when it is a
+// linked object or when fewer than four bytes lie behind it.
+int32_t GetCommandParamRaw(Stcm2Vm* vm, uint32_t n);
 // Its text: null unless NUL-terminated inside the image or inside its local.
 const char* GetCommandParamText(Stcm2Vm* vm, uint32_t n);
 // A writable 32-bit output (a register, local, global-block element or immediate
@@ -181,6 +215,12 @@ size_t GetCommandParamExtent(Stcm2Vm* vm, uint32_t n);
 const uint8_t* GetCommandParamLabel(Stcm2Vm* vm, uint32_t n);
 // The object a type-6 parameter names, or null.
 void* GetCommandParamObject(Stcm2Vm* vm, uint32_t n);
+
+// The action at offset in the image, checked whole by the action reader (or kept from
+// an earlier check of the same bytes); null, with the fault, when it is damaged. The
+// answer is valid until the next read.
+const Stcm2Action* ReadScriptAction(Stcm2Vm* vm, const Stcm2Image& image, const Stcm2Header& header,
+                                    uint64_t offset, Stcm2Fault* fault);
 
 // For a handler that finds its script data invalid: the one diagnostic line of the
 // image (as the VM writes for damaged actions); answers kScriptResultEndThread.

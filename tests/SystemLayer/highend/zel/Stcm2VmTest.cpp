@@ -209,6 +209,7 @@ struct Probe {
     size_t extent;
     void* object;
     const uint8_t* label;
+    int32_t raw[3];
 } gProbe;
 uint32_t ProbeParams(Stcm2Vm* vm) {
     for (uint32_t n = 0; n < 18; ++n) {
@@ -220,6 +221,7 @@ uint32_t ProbeParams(Stcm2Vm* vm) {
     gProbe.extent = GetCommandParamExtent(vm, 1);
     gProbe.object = GetCommandParamObject(vm, 2);
     gProbe.label = GetCommandParamLabel(vm, 0);
+    for (uint32_t n = 0; n < 3; ++n) gProbe.raw[n] = GetCommandParamRaw(vm, n);
     return kScriptResultEndSlice;
 }
 
@@ -243,6 +245,15 @@ TEST_F(ScriptVm, CheckedParameterAccess) {
     EXPECT_EQ(gProbe.label, nullptr);      // a text is no action
     EXPECT_EQ(GetCommandParam(vm(), 0), nullptr);  // no action outside a slice
     KillScriptThread(vm(), index);
+
+    // Raw values keep a float's bits; a linked object and an absent parameter read 0.
+    RunMain(".links 1\nexport main\n  1005 -2.5, link0\n");
+    float real = -2.5f;
+    int32_t bits;
+    std::memcpy(&bits, &real, 4);
+    EXPECT_EQ(gProbe.raw[0], bits);
+    EXPECT_EQ(gProbe.raw[1], 0);
+    EXPECT_EQ(gProbe.raw[2], 0);
 }
 
 TEST_F(ScriptVm, LinkedParametersResolveThroughTheRegistry) {
@@ -260,6 +271,26 @@ TEST_F(ScriptVm, LinkedParametersResolveThroughTheRegistry) {
     harness_.Thread(index).repeatCount = 0;  // decode again
     harness_.Pass();
     EXPECT_EQ(gProbe.object, nullptr);
+    KillScriptThread(vm(), index);
+}
+
+// A script may write into its own code through a global element that lies on an
+// action: the next run of that action sees the new bytes. The write below is
+// patched to take the block at "target", whose element 6 is the add's immediate.
+TEST_F(ScriptVm, AnActionRewrittenByItsScriptRunsAsRewritten) {
+    const Stcm2Image image = harness_.Load(
+        ".global g int 1 0 0 0 0 0 0 0\n"
+        "export main\n  mul r2, 0x20000000, 2\n  add r2, r2, 9\n"
+        "export target\n  add r0, r0, 5\n  set $g[6], r2\n  add r1, r1, 1\n  branch r1, 2, 2, @target\n  1000\n");
+    uint8_t* target = const_cast<uint8_t*>(FindScriptExport(image, "target"));
+    ASSERT_NE(target, nullptr);
+    uint32_t length = 0, offset = static_cast<uint32_t>(target - image.bytes);
+    std::memcpy(&length, target + 12, 4);
+    std::memcpy(target + length + kStcm2ActionHeaderSize, &offset, 4);  // the set's block
+    const int32_t index = harness_.Spawn(image, "main");
+    harness_.Pass();
+    EXPECT_EQ(Reg(index, 1), 2);
+    EXPECT_EQ(Reg(index, 0), 5 + 9);  // the second add read its new immediate
     KillScriptThread(vm(), index);
 }
 

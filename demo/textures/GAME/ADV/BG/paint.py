@@ -1,0 +1,33 @@
+#!/usr/bin/env python3
+# Paints the demo's background picture 1 (the prologue's room), 1.png: 960 x 540 RGBA
+# from flat shapes, a wall that darkens towards the ceiling, a window with the morning
+# sky, and the floor boards. The novel database names it "room" (file id 1, shown
+# over the whole 1920 x 1080 screen). Run it to remake the picture.
+import struct
+import zlib
+
+W, H = 960, 540
+
+
+def colour(x, y):
+    u, v = (x + 0.5) / W, (y + 0.5) / H
+    if v >= 0.75:  # the floor: boards
+        return (150, 105, 70, 255) if (x // 60) % 2 else (135, 95, 62, 255)
+    if 0.55 <= u < 0.85 and 0.15 <= v < 0.55:  # the window: sky, with a cross bar
+        if abs(u - 0.70) < 0.006 or abs(v - 0.35) < 0.01:
+            return (230, 225, 215, 255)
+        return (150 + int(80 * v), 190 + int(40 * v), 235, 255)
+    shade = int(40 * (1.0 - v))  # the wall: lighter towards the floor
+    return (220 - shade, 210 - shade, 190 - shade, 255)
+
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+rows = b"".join(b"\0" + bytes(c for x in range(W) for c in colour(x, y)) for y in range(H))
+png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0)) +
+       chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+with open("1.png", "wb") as out:
+    out.write(png)

@@ -1,0 +1,195 @@
+#include "SystemLayer/highend/zel/RenderEnv.h"
+
+#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "SystemLayer/highend/zel/CameraNode.h"
+#include "SystemLayer/highend/zel/GraphicsPair.h"
+#include "SystemLayer/highend/zel/LayerNodes.h"
+#include "SystemLayer/highend/zel/LightNode.h"
+#include "SystemLayer/highend/zel/RenderOrders.h"
+#include "SystemLayer/highend/zel/RenderTarget.h"
+#include "SystemLayer/highend/zel/SceneGraph.h"
+#include "SystemLayer/highend/zel/ShadowScene.h"
+
+namespace {
+
+CRenderEnv* gRenderEnv = nullptr;
+
+constexpr float kFieldOfView = 0.785398f;  // pi / 4
+constexpr float kAspect = 1.777778f;       // 16 / 9
+// The light's kind once it is set up (disabled).
+constexpr int32_t kLightKind = 2;
+
+// Allocates (16-byte aligned, under the name) and constructs an object; null on failure.
+template <class T>
+T* Make(const char* name) {
+    return ConstructGraphicsObject<T>(AllocateGraphicsObject<T>(name));
+}
+
+// Main targets 0 and 1 and the shadow target; only the main ones are required.
+bool CreateTargets(CRenderEnv* env, const RenderTargetDesc* main, const RenderTargetDesc* shadow) {
+    env->mainTargets[0] = CRenderTarget::Create(main);
+    if (!env->mainTargets[0]) return false;
+    env->mainTargets[1] = CRenderTarget::Create(main);
+    if (!env->mainTargets[1]) return false;
+    env->shadowTarget = CRenderTarget::Create(shadow);
+    env->bufferIndex = 0;
+    return true;
+}
+
+// The 3D scene camera: perspective, a quarter turn of view at 16:9, looking along +z.
+bool CreateSceneCamera(CRenderEnv* env) {
+    CCameraNode* camera = env->camera3D = CCameraNode::Create();
+    if (!camera) return false;
+    camera->SetName("3D Scene Camera");
+    camera->SetPerspectiveMode(true);
+    camera->SetPerspective(kFieldOfView, kAspect, 0.01f, 100.0f);
+    camera->SetLookAt(0.0f, 0.1f, -0.1f, 0.0f, 0.01f, 0.0f, 0.0f, 1.0f, 0.0f);
+    return true;
+}
+
+// The 2D scene camera: orthographic over -1..1 on both axes.
+bool Create2DCamera(CRenderEnv* env) {
+    CCameraNode* camera = env->camera2D = CCameraNode::Create();
+    if (!camera) return false;
+    camera->SetName("2D Scene Camera");
+    camera->SetPerspectiveMode(false);
+    camera->SetNear(0.001f);
+    camera->SetFar(1000.0f);
+    camera->SetOrtho(-1.0f, 1.0f, -1.0f, 1.0f);
+    camera->SetLookAt(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    return true;
+}
+
+// The three orders with their priorities.
+bool CreateOrders(CRenderEnv* env) {
+    env->order3D = Make<CRenderOrderScene3D>("RenderSceneOrderInstance");
+    if (!env->order3D) return false;
+    env->order3D->priority = kRenderOrder3D;
+    env->orderPostEffect = Make<CRenderOrderPostEffect>("RenderSceneOrderInstance");
+    if (!env->orderPostEffect) return false;
+    env->orderPostEffect->priority = kRenderOrderPostEffect;
+    env->order2D = Make<CRenderOrderScene2D>("RenderSceneOrderInstance");
+    if (!env->order2D) return false;
+    env->order2D->priority = kRenderOrder2D;
+    return true;
+}
+
+// The background, light, model and 2D scenes, in this order.
+bool CreateScenes(CRenderEnv* env) {
+    for (CScene** scene :
+         {&env->backgroundScene, &env->lightScene, &env->modelScene, &env->scene2D}) {
+        *scene = CreateScene();
+        if (!*scene) return false;
+    }
+    return true;
+}
+
+// The shadow scene; one that cannot be set up is finalised and freed again.
+bool CreateShadowScene(CRenderEnv* env) {
+    CShadowScene* scene = Make<CShadowScene>("ShadowSceneInstance");
+    if (!scene) return false;
+    if (!scene->Initialize()) {
+        scene->Finalize();
+        DestroyGraphicsObject(scene);
+        return false;
+    }
+    env->shadowScene = scene;
+    return true;
+}
+
+// The one light: above the scene, pointing down, white.
+bool CreateLight(CRenderEnv* env) {
+    CLightNode* light = env->light = CLightNode::Create();
+    if (!light) return false;
+    light->SetLightPosition(0.0f, 100.0f, 0.0f);
+    light->SetDirection(0.0f, -1.0f, 0.0f);
+    light->SetColor(1.0f, 1.0f, 1.0f);
+    return true;
+}
+
+// The orders' targets, cameras and scenes.
+void WireOrders(CRenderEnv* env) {
+    CRenderOrderScene3D* order = env->order3D;
+    order->SetRenderTarget(env->mainTargets[env->bufferIndex]);
+    order->SetShadowTarget(env->shadowTarget);
+    order->SetCamera(env->camera3D);
+    env->order2D->SetCamera(env->camera2D);
+    CScene* const scenes[] = {env->backgroundScene, env->lightScene, env->modelScene};
+    order->SetScenes(scenes, 3);
+    order->SetShadowScene(env->shadowScene);
+    env->order2D->SetScene(env->scene2D);
+}
+
+// The three layer nodes, renamed after construction.
+bool CreateLayerNodes(CRenderEnv* env) {
+    env->backgroundNode = Make<CZel3DBGNode>("[ZEL3DBG]NodeInstance");
+    if (!env->backgroundNode) return false;
+    env->backgroundNode->SetName("ZEL3DBG");
+    env->node3D = Make<CZel3DNode>("[ZEL3D]NodeInstance");
+    if (!env->node3D) return false;
+    env->node3D->SetName("ZEL3D");
+    env->node2D = Make<CZel2DNode>("[ZEL2D]NodeInstance");
+    if (!env->node2D) return false;
+    env->node2D->SetName("ZEL2D");
+    return true;
+}
+
+}  // namespace
+
+bool RenderEnvInitialize(const RenderTargetDesc* main, const RenderTargetDesc* shadow) {
+    // A second environment would register a second set of orders.
+    if (gRenderEnv) return false;
+    gRenderEnv = Make<CRenderEnv>("CRenderEnv");
+    if (!gRenderEnv) return false;
+    return RenderEnvBuild(main, shadow);
+}
+
+bool RenderEnvBuild(const RenderTargetDesc* main, const RenderTargetDesc* shadow) {
+    CRenderEnv* env = gRenderEnv;
+    if (!env || env->built) return false;
+    if (!CreateTargets(env, main, shadow) || !CreateSceneCamera(env) || !Create2DCamera(env) ||
+        !CreateOrders(env) || !CreateScenes(env) || !CreateShadowScene(env)) {
+        return false;
+    }
+    if (!env->orderPostEffect->Initialize()) return false;
+    env->orderPostEffect->SetSourceTexture(env->mainTargets[env->bufferIndex]->GetColorTexture());
+    env->orderPostEffect->SetCamera(env->camera2D);
+    if (!CreateLight(env)) return false;
+    WireOrders(env);
+    RegisterRenderOrder(env->order3D);
+    RegisterRenderOrder(env->orderPostEffect);
+    RegisterRenderOrder(env->order2D);
+    if (!CreateLayerNodes(env)) return false;
+    env->backgroundScene->AddNode(env->backgroundNode);
+    env->modelScene->AddNode(env->node3D);
+    env->scene2D->AddNode(env->node2D);
+    env->lightScene->AddLight(env->light);
+    env->light->SetEnabled(false);
+    env->light->SetKind(kLightKind);
+    env->order3D->SetLight(env->light);
+    gfxSetClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gfxSetClearDepth(1.0f);
+    env->built = true;
+    return true;
+}
+
+void RenderEnvSwap() {
+    CRenderEnv* env = gRenderEnv;
+    if (!env || !env->built) return;
+    env->bufferIndex = 1 - env->bufferIndex;
+    CRenderTarget* target = env->mainTargets[env->bufferIndex];
+    env->order3D->SetRenderTarget(target);
+    env->orderPostEffect->SetSourceTexture(target->GetColorTexture());
+}
+
+CRenderTarget* RenderEnvGetShadowTarget() {
+    return gRenderEnv ? gRenderEnv->shadowTarget : nullptr;
+}
+
+CCameraNode* RenderEnvGetSceneCamera() {
+    return gRenderEnv ? gRenderEnv->camera3D : nullptr;
+}
+
+const CRenderEnv* RenderEnvGet() {
+    return gRenderEnv;
+}
