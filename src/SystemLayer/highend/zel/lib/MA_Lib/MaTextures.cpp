@@ -1,13 +1,13 @@
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaTextures.h"
 
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
-#include "SystemLayer/highend/zel/stubs/TextureStub.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 
 MaLinkedTexture MaResolveTexture(uint32_t id, CTexture** device) {
     *device = nullptr;
     if (id == kObjectNoId) return MaLinkedTexture::kNone;
     const GptTexture* texture = static_cast<const GptTexture*>(ObjectResolve(id, kObjectTexture));
     if (!gptIsTextureReady(texture)) return MaLinkedTexture::kNotReady;
-    *device = gptGetDeviceTexture(texture);
-    return *device != nullptr ? MaLinkedTexture::kReady : MaLinkedTexture::kNotReady;
+    *device = texture->descriptor.texture;  // ready: the device texture is there
+    return MaLinkedTexture::kReady;
 }
