@@ -4,23 +4,13 @@
 // The body plate, which no bone or physics moves, shows its texture over the still in both;
 // the hair and the arm have moved between the two.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/AppFramework.h"
-#include "ApplicationLayer/Win32/AppMain.h"
 #include "ApplicationLayer/Win32/stubs/CharacterDemoStub.h"
-#include "Game/Framework.h"
-#include "platform/win32/Win32Resource.h"
-#include "platform/win32/Win32Window.h"
-#include "support/ChildProcess.h"
+#include "support/DemoGame.h"
 #include "support/GlTestEnvironment.h"
-#include "support/PackFixtures.h"
 
 #if !defined(VELMORA_DEMO_FOLDER) || !defined(VELMORA_DEMO_STILL) || !defined(VELMORA_DEMO_CHARACTER)
 #error "VELMORA_DEMO_FOLDER, VELMORA_DEMO_STILL and VELMORA_DEMO_CHARACTER name the demo and its pictures"
@@ -115,30 +105,12 @@ int Moved(const Picture& a, const Picture& b, const Region& region) {
 
 TEST(DemoCharacterTest, TheCharacterBreathesOverTheStillWithItsPlateUnmoved) {
     testpack::TempFolder sandbox;
-    const std::string cloud = sandbox / "cloud";
     gFirstPath = sandbox / "first.png";
     gSecondPath = sandbox / "second.png";
-    const testchild::Result run = testchild::Run(
-        [&]() -> std::string {
-#ifdef VELMORA_CHILD_LEAK_CHECK
-            // What the game leaves at exit is the business of its modules' suites.
-            __lsan_disable();
-#endif
-            if (chdir(VELMORA_DEMO_FOLDER) != 0) return "no demo folder";
-            setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
-            setenv("XDG_DATA_HOME", sandbox.path().c_str(), 1);
-            setenv("VELMORA_CLOUD_DIR", cloud.c_str(), 1);
-            std::filesystem::create_directories(cloud);
-            testpack::WriteFile(cloud + "/VelmoraMiro.ini",
-                                testpack::Bytes("[GRAPHICS]\nFullScreen=0\nWidth=1920\nHeight=1080\n"));
-            AppSetFrameworkMaker(sizeof(CFramework), CFramework::Make);
-            AppSetFrameEndHook(CaptureAfterTheCharacterAppears);
-            char commandLine[] = "";
-            const int status = WinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
-            return "status " + std::to_string(status) + " frames " + std::to_string(gFrames) + " written " +
-                   std::to_string(gWritten);
-        },
-        240);
+    const testchild::Result run =
+        testdemo::RunGame(sandbox, VELMORA_DEMO_FOLDER, CaptureAfterTheCharacterAppears, [] {
+            return "frames " + std::to_string(gFrames) + " written " + std::to_string(gWritten);
+        });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ASSERT_NE(run.output.find(" written 2"), std::string::npos) << run.output;
 
