@@ -4,16 +4,13 @@
 // window's frame into a PNG and ends the game; the frame must be the demo's source
 // picture over black.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ApplicationLayer/Win32/AppMain.h"
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
 #include "support/DemoGame.h"
 #include "support/GlTestEnvironment.h"
@@ -51,14 +48,9 @@ void ReadFrameOnceFaded() {
 TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
     testpack::TempFolder sandbox;
     gFramePath = sandbox / "frame.png";
-    const testchild::Result run = testchild::Run(
-        [&]() -> std::string {
-            const int status =
-                velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, ReadFrameOnceFaded);
-            return "status " + std::to_string(status) + " frames " + std::to_string(gFrames) +
-                   (gWritten ? " written" : " not written");
-        },
-        240);
+    const testchild::Result run = testdemo::RunGame(sandbox, VELMORA_DEMO_FOLDER, ReadFrameOnceFaded, [] {
+        return "frames " + std::to_string(gFrames) + (gWritten ? " written" : " not written");
+    });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;
     ASSERT_NE(run.output.find(" written"), std::string::npos) << run.output;
@@ -78,11 +70,18 @@ TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
 
     // The still drawn 1:1 with its own alpha over the black screen, above the band of
     // the line that types itself out under it once the still has faded in (the demo
-    // text suite checks that band).
+    // text suite checks that band). The demo's character appears over it too, within
+    // its 256 x 512 box standing on the middle of the bottom edge; whether it has
+    // already come is not this test's business.
     constexpr size_t kLineBandTop = 870;
+    auto inCharacterBox = [](size_t pixel) {
+        const size_t x = pixel % kWidth, y = pixel / kWidth;
+        return x >= 832 && x < 1088 && y >= 568;
+    };
     int worst = 0;
     size_t worstAt = 0, off = 0;
     for (size_t at = 0; at < kLineBandTop * kWidth * 4; at += 4) {
+        if (inCharacterBox(at / 4)) continue;
         for (int c = 0; c < 3; ++c) {
             const int expected = (still[at + c] * still[at + 3] + 127) / 255;
             const int difference = std::abs(frame[at + c] - expected);

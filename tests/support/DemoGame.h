@@ -1,13 +1,14 @@
 // The demo game as a player starts it, for the suites that check what it shows: the
 // game's WinMain on the demo's working folder, with a fresh cloud folder in the
 // sandbox whose settings ask for a 1920x1080 window, and a hook called at the end of
-// every frame. Run it in a child process (support/ChildProcess.h).
+// every frame.
 #pragma once
 
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "ApplicationLayer/Win32/AppFramework.h"
@@ -20,9 +21,9 @@
 
 namespace velmora::test {
 
-// WinMain's status, or -1 when the working folder is missing.
-inline int RunDemoGame(const char* demoFolder, const testpack::TempFolder& sandbox,
-                       AppFrameEndHook hook) {
+// WinMain's status, or -1 when the working folder is missing. Run it in a child
+// process (support/ChildProcess.h).
+inline int RunDemoGame(const char* demoFolder, const testpack::TempFolder& sandbox, AppFrameEndHook hook) {
 #ifdef VELMORA_CHILD_LEAK_CHECK
     // What the game leaves at exit is the business of its modules' suites.
     __lsan_disable();
@@ -42,3 +43,20 @@ inline int RunDemoGame(const char* demoFolder, const testpack::TempFolder& sandb
 }
 
 }  // namespace velmora::test
+
+namespace testdemo {
+
+// The game run in a child process; the child's text is "status <WinMain's status> "
+// followed by what report answers once the game has ended.
+inline testchild::Result RunGame(const testpack::TempFolder& sandbox, const char* demoFolder, AppFrameEndHook hook,
+                                 const std::function<std::string()>& report, int seconds = 240) {
+    return testchild::Run(
+        [&]() -> std::string {
+            const int status = velmora::test::RunDemoGame(demoFolder, sandbox, hook);
+            if (status == -1) return "no demo folder";
+            return "status " + std::to_string(status) + " " + report();
+        },
+        seconds);
+}
+
+}  // namespace testdemo

@@ -4,6 +4,7 @@
 
 #include "ApplicationLayer/Win32/Achievements.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "ApplicationLayer/Win32/stubs/CharacterDemoStub.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "ApplicationLayer/Win32/stubs/LogoLineStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
@@ -115,7 +116,7 @@ uint32_t PartLogoDrawProc(TaskManager*, uint32_t message, Task*) {
     return 0;
 }
 
-uint32_t PartLogoProc(TaskManager*, uint32_t message, Task*) {
+uint32_t PartLogoProc(TaskManager*, uint32_t message, Task* task) {
     Still& still = gPartLogo.still;
     if (message == kTaskMsgCreate) {
         gPartLogo = PartLogoWork{};
@@ -151,7 +152,10 @@ uint32_t PartLogoProc(TaskManager*, uint32_t message, Task*) {
             gPartLogo.step = kLogoFadeIn;
             break;
         case kLogoFadeIn:
-            if (still.fade.time >= still.fade.duration) gPartLogo.step = kLogoHold;
+            if (still.fade.time < still.fade.duration) break;
+            // The character code's stand-in shows the demo's character over the still.
+            CharacterDemoStart(task);
+            gPartLogo.step = kLogoHold;
             break;
         default:
             break;

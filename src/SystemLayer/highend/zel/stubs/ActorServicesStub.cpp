@@ -1,3 +1,0 @@
-#include "SystemLayer/highend/zel/stubs/ActorServicesStub.h"
-
-bool MA_InitShaders() { return true; }
