@@ -102,6 +102,9 @@ struct AdvEngine_GlobalData {
     AdvLoadBlock loadBlock;
     AdvSoundChannel sound[kAdvSoundBankCount][kAdvSoundChannelsPerBank];
     AdvHostCallbacks host;
+    // Set by the game binding: called with (batch, 1) at a page's flush and (null, 2)
+    // at its end.
+    void (*pageHook)(Batch* batch, uint32_t stage);
 };
 
 // Allocates and clears the block, sets the engine's tint colour, resets the batch chain

@@ -46,8 +46,11 @@ struct AdvHostCallbacks {
 enum : uint32_t {
     kAdvEventInitSystemVariables = 0,
     kAdvEventInitGameVariables = 1,
-    kAdvEventVariableChanged = 3,
+    kAdvEventVariableChanged = 3,   // words[0] kind, words[1] index
     kAdvEventGetPlayerName = 6,       // words[0] 0 system or 1 game, words[1] the name index
+    kAdvEventMarkSeen = 11,      // words[0] 1 picture, 2 music, 3 movie; words[1] the
+                                 // music number, pointers[0] the picture or movie name
+    kAdvEventGlossaryWord = 16,  // words[0] = words[1] the word id, pointers[0] its text
     kAdvEventRestoreShownWords = 23,  // pointers[0] the snapshot
     kAdvEventStoreShownWords = 24,    // pointers[0] the snapshot
 };

@@ -14,6 +14,10 @@ struct AdvProcParams {
 struct AdvEffectManage;
 
 AdvProcParams* advProcGetParams();
+// Skip is in effect (false until the process lands, unless a test says otherwise).
+bool advProcIsSkipping();
+// Clears auto and skip and hides the mode icon.
+void advProcStopAutoSkip();
 // The work of the running process's effect manager (child 11), or null.
 AdvEffectManage* advProcGetEffectManage();
 // Tests: the effect manager of the pretended process (null: none).

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct JointOwner;
 struct LrlWork;
 struct Task;
 struct TaskManager;
@@ -23,3 +24,14 @@ uint32_t LumenreelLoaderProc(TaskManager* manager, uint32_t message, Task* task)
 // the stand-in answers what the test set for n (0 until then).
 int32_t lrlGetGlobalFlag(LrlWork* work, uint32_t n);
 void LumenreelStubSetGlobalFlag(uint32_t n, int32_t value);
+
+// Stops a started work's animations (a null work does nothing).
+void lrlStop(LrlWork* work, bool stopSounds);
+// Drops a reference; false only for a null work.
+bool lrlRelease(LrlWork* work, bool ignored);
+// True when the work is null, failed or loaded; the stand-in answers what the test set
+// (loaded until then).
+bool lrlIsLoadEnd(LrlWork* work);
+void LumenreelStubSetLoadEnd(bool loaded);
+// A joint owner reset to no joints, translation and rotation 0, scale 1; null does nothing.
+void lrlInitTransformBlock(JointOwner* block);
