@@ -3,10 +3,15 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
-#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/Format.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
+#include "SystemLayer/highend/zel/window/WindowApi.h"
+#include "SystemLayer/highend/zel/window/WindowCompose.h"
+#include "SystemLayer/highend/zel/window/WindowInput.h"
+#include "SystemLayer/highend/zel/window/WindowLife.h"
+#include "SystemLayer/highend/zel/window/WindowList.h"
+#include "SystemLayer/highend/zel/window/WindowSystem.h"
 
 namespace {
 

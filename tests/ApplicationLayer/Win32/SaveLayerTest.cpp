@@ -15,16 +15,17 @@
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
-#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "SystemLayer/highend/zel/window/WindowList.h"
 #include "support/FakeInputBackend.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "support/SaveFixture.h"
 #include "support/TestHeap.h"
+#include "support/WindowTestSupport.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ protected:
     void SetUp() override {
         SaveFixture::SetUp();
         MkPadInitialize();
-        StubWindowsReset();
+        velmora::test::WindowsReset();
         StubConfSetAnswer(1);
         gImages.Reset();
         SlSetSaveImages(&kImages);
@@ -116,9 +117,14 @@ protected:
         SlSetLanguage(1);
     }
 
-    // One frame as the frame loop runs it: the task walk, then the per-frame callbacks.
+    // One frame as the frame loop runs it: the task walk with the window system's
+    // passes (which free the windows that finished closing), then the per-frame
+    // callbacks.
     static void Frame() {
+        wndBroadcastTick();
         RunTasks(&gTaskSystem.manager, nullptr, kTaskMsgStep);
+        wndExecAll(60.0f);
+        wndDrawAll(60.0f);
         PollSystemCallbacks();
     }
 
@@ -174,9 +180,9 @@ protected:
     std::function<void(int)> Choose(int32_t row, uint32_t button) {
         auto given = std::make_shared<bool>(false);
         return [=](int) {
-            StubWindowInfo* list = StubWindowFind("SaveList");
+            WindowRecord* list = velmora::test::FindWindow("SaveList");
             if (*given || list == nullptr) return;
-            list->cursor = row;
+            wndSetCursorItem(list, row);
             MkPadGetState(0)->pressed = button;
             *given = true;
         };
@@ -253,7 +259,7 @@ TEST_F(SaveLayerTest, AFailingRequestBeforeTheReadShowsMessage27) {
     bool shown = false, failed = false;
     const BootTrace trace = Boot([&](int) {
         // Once message 24 has closed (the boot is about to read), a request fails.
-        const bool open = StubWindowFind("uiSimpleWnd") != nullptr;
+        const bool open = velmora::test::FindWindow("uiSimpleWnd") != nullptr;
         shown = shown || open;
         if (failed || !shown || open) return;
         SaveDataParam param = {};

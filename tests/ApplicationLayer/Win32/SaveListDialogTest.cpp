@@ -9,12 +9,19 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
-#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
+#include "SystemLayer/highend/zel/window/WindowList.h"
 #include "support/SaveFixture.h"
+#include "support/WindowTestSupport.h"
 
 namespace {
+
+using velmora::test::ComposeRow;
+using velmora::test::FindWindow;
+using velmora::test::OwnText;
+using velmora::test::SoundsPlayed;
+using velmora::test::WindowsReset;
 
 std::vector<uint8_t> Image(size_t size, uint8_t seed) {
     return SaveTestImage(size, seed);
@@ -40,7 +47,7 @@ protected:
     void SetUp() override {
         SaveFixture::SetUp();
         MkPadInitialize();
-        StubWindowsReset();
+        WindowsReset();
         StubConfSetAnswer(0);
         SaveListResetLastChosen();
         TouchEmulationReset();
@@ -54,7 +61,7 @@ protected:
     void Plant(const SaveSlotSpec& slot) {
         SaveFixture::Plant(slot, SaveTestImage(32, static_cast<uint8_t>(slot.slot)));
     }
-    StubWindowInfo* List() { return StubWindowFind("SaveList"); }
+    WindowRecord* List() { return FindWindow("SaveList"); }
     // One frame of the dialog with these inputs.
     int32_t Frame(uint32_t pressed = 0, bool rightHeld = false, int32_t wheel = 0) {
         MkPadGetState(0)->pressed = pressed;
@@ -67,8 +74,8 @@ protected:
         return answer;
     }
     std::string Detail() {
-        StubWindowInfo* detail = StubWindowFind("uiSimpleWnd");
-        return detail ? detail->text : "(none)";
+        WindowRecord* detail = FindWindow("uiSimpleWnd");
+        return detail ? OwnText(detail) : "(none)";
     }
 };
 
@@ -78,10 +85,10 @@ TEST_F(SaveListTest, WithNoValidSlotTheCursorStartsOnRowOneAndLoadingIgnoresDeci
     EXPECT_EQ(List()->cursor, 0);
     EXPECT_EQ(List()->itemCount, kSaveListRows);
     for (int32_t row = 0; row < kSaveListRows; ++row) {
-        List()->cursor = row;
+        wndSetCursorItem(List(), row);
         EXPECT_EQ(Frame(MkPadDecideMask), kSaveListChoosing) << row;
     }
-    EXPECT_TRUE(StubSoundsPlayed().empty());
+    EXPECT_TRUE(SoundsPlayed().empty());
     EXPECT_EQ(Detail(), "NONE");
 }
 
@@ -103,9 +110,9 @@ TEST_F(SaveListTest, TheSecondOpeningStartsAtTheRowChosenLast) {
     Plant(Spec(9, 2026, 1, 1));
     Plant(Spec(20, 2026, 6, 1));
     SaveListOpen(false);
-    List()->cursor = 8;
+    wndSetCursorItem(List(), 8);
     EXPECT_EQ(Frame(MkPadDecideMask), 9);
-    EXPECT_EQ(StubSoundsPlayed(), std::vector<int32_t>{1});
+    EXPECT_EQ(SoundsPlayed(), std::vector<int32_t>{1});
     SaveListClose();
     SaveListOpen(true);
     EXPECT_EQ(List()->cursor, 8);
@@ -114,21 +121,21 @@ TEST_F(SaveListTest, TheSecondOpeningStartsAtTheRowChosenLast) {
 TEST_F(SaveListTest, SavingOntoAUsedSlotAsksFirst) {
     Plant(Spec(2, 2026, 5, 5));
     SaveListOpen(true);
-    List()->cursor = 0;  // an empty row is chosen at once
+    wndSetCursorItem(List(), 0);  // an empty row is chosen at once
     EXPECT_EQ(Frame(MkPadDecideMask), 1);
     SaveListClose();
 
     SaveListOpen(true);
-    List()->cursor = 1;
+    wndSetCursorItem(List(), 1);
     EXPECT_EQ(Frame(MkPadDecideMask), kSaveListChoosing);
-    ASSERT_NE(StubWindowFind("uiConfWnd"), nullptr);
+    ASSERT_NE(FindWindow("uiConfWnd"), nullptr);
     EXPECT_STREQ(StubConfLastMessage(), "SYSTEM 71");
     EXPECT_EQ(static_cast<int32_t>(StubConfLastParam().word[16]), -1);
 
     EXPECT_EQ(Frame(), kSaveListChoosing);  // no answer yet
     StubConfSetAnswer(-1);                  // "no": the list stays open
     EXPECT_EQ(Frame(), kSaveListChoosing);
-    EXPECT_EQ(StubWindowFind("uiConfWnd"), nullptr);
+    EXPECT_EQ(FindWindow("uiConfWnd"), nullptr);
     ASSERT_NE(List(), nullptr);
 
     StubConfSetAnswer(0);
@@ -141,10 +148,10 @@ TEST_F(SaveListTest, SavingOntoAUsedSlotAsksFirst) {
 TEST_F(SaveListTest, CancelTheRightButtonAndTheWheel) {
     SaveListOpen(false);
     EXPECT_EQ(Frame(0, false, 3), kSaveListChoosing);
-    EXPECT_EQ(List()->scrolled, 3);
+    EXPECT_EQ(List()->topItem, 3);
     EXPECT_EQ(Frame(0, true), kSaveListCancelled);
     EXPECT_EQ(Frame(MkPadCancelMask), kSaveListCancelled);
-    EXPECT_EQ(StubSoundsPlayed(), (std::vector<int32_t>{2, 2}));
+    EXPECT_EQ(SoundsPlayed(), (std::vector<int32_t>{2, 2}));
 }
 
 TEST_F(SaveListTest, RowsAndTheDetailShowTheSlotsDateTitleAndText) {
@@ -159,17 +166,17 @@ TEST_F(SaveListTest, RowsAndTheDetailShowTheSlotsDateTitleAndText) {
     EXPECT_NE(std::find(StubCalls().begin(), StubCalls().end(), "gptSetScreenSize 960 544"),
               StubCalls().end());
 
-    List()->cursor = 2;
+    wndSetCursorItem(List(), 2);
     Frame();
     EXPECT_EQ(Detail(), "[File03]\n2026/05/06  07:08\nTitle 3\nDetail");
-    List()->cursor = 3;
+    wndSetCursorItem(List(), 3);
     Frame();
     EXPECT_EQ(Detail(), "[File04]\n2026/01/02  12:00\n" + std::string(127, 'T') + "\n" +
                             std::string(511, 'D'));
-    List()->cursor = 0;
+    wndSetCursorItem(List(), 0);
     Frame();
     EXPECT_EQ(Detail(), "NONE");
-    EXPECT_EQ(std::string(StubWindowComposeRow("SaveList", 2)),
+    EXPECT_EQ(std::string(ComposeRow(List(), 2)),
               "#FontPos[0,@]FILE 03   2026/05/06");
 }
 
@@ -199,7 +206,7 @@ protected:
         bool given = false;
         for (int frame = 0; frame < 5000 && utility->GetRequestKind() != 0; ++frame) {
             if (!given && List() != nullptr) {
-                List()->cursor = row;
+                wndSetCursorItem(List(), row);
                 MkPadGetState(0)->pressed = pressed;
                 given = true;
             }
@@ -255,7 +262,7 @@ TEST_F(SaveDialogRunTest, ADamagedSlotShowsNoneAndIsKeptWhenSavedOver) {
     const std::string damaged = storage.files[data];
     IWinSaveDataUtility* utility = SaveDataUtilityCreate();
     SaveListOpen(true);
-    EXPECT_EQ(StubWindowComposeRow("SaveList", 1), std::string("#FontPos[0,@]FILE 02   NONE"));
+    EXPECT_EQ(ComposeRow(List(), 1), std::string("#FontPos[0,@]FILE 02   NONE"));
     SaveListClose();
 
     const std::vector<uint8_t> image = Image(64, 2);

@@ -6,9 +6,10 @@
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
-#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "SystemLayer/highend/zel/window/WindowApi.h"
+#include "SystemLayer/highend/zel/window/WindowLife.h"
 
 namespace {
 uint32_t IdleProc(TaskManager*, uint32_t, Task*) {
@@ -111,7 +112,9 @@ void confOpenWindowAltOnce(WindowRecord** slot, const char* message, const ConfP
 }
 
 int32_t confGetResult(WindowRecord* window) {
-    return StubWindowInfoOf(window) ? gConfAnswer : 0;
+    return window != nullptr && wndInDrawList(window) && !(window->state & kWndStateClosing)
+               ? gConfAnswer
+               : 0;
 }
 
 void StubConfSetAnswer(int32_t answer) {

@@ -4,7 +4,6 @@
 
 #include "ApplicationLayer/Win32/stubs/LumenreelLoaderStub.h"
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
-#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/ActorModule.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
@@ -12,6 +11,8 @@
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "SystemLayer/highend/zel/window/WindowLife.h"
+#include "SystemLayer/highend/zel/window/WindowSystem.h"
 
 namespace {
 

@@ -6,12 +6,29 @@
 #include <cstdio>
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 
 PrimContext* gPrimContext = nullptr;
 uint8_t PrimMonoRequest = 0;
 
 namespace {
+bool gKeepDraws = false;
+std::vector<FakePrimDraw> gDraws;
+
+// The vertices a primitive of the type and count takes.
+int32_t VertexCount(int32_t type, int32_t n) {
+    switch (type) {
+        case 1:
+        case 2:
+            return n + 2;
+        case 4:
+            return n + 1;
+        default:
+            return 0;
+    }
+}
+
 bool Record(const char* name, int32_t a, int32_t b) {
     char line[64];
     std::snprintf(line, sizeof line, "%s %d %d", name, a, b);
@@ -107,7 +124,18 @@ bool gptSetDefaultScreenSize() {
 void gptFlush() {
     StubCall("gptFlush");
 }
-bool gptDrawPrimitive(int32_t type, const PrimVertex*, int32_t n, GptTexture*) {
+bool gptDrawPrimitive(int32_t type, const PrimVertex* vertices, int32_t n, GptTexture* texture) {
     Record("gptDrawPrimitive", type, n);
+    if (gKeepDraws && vertices != nullptr && n > 0)
+        gDraws.push_back({type, std::vector<PrimVertex>(vertices, vertices + VertexCount(type, n)), texture});
     return true;
+}
+
+void FakePrimKeepDraws(bool on) {
+    gKeepDraws = on;
+    gDraws.clear();
+}
+
+const std::vector<FakePrimDraw>& FakePrimDraws() {
+    return gDraws;
 }

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
-#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/window/WindowLife.h"
+#include "SystemLayer/highend/zel/window/WindowSystem.h"
 
 namespace {
 
@@ -84,6 +85,18 @@ Calls Between(const Calls& calls, const std::string& from, const std::string& to
     return Calls(begin, end == calls.end() ? end : end + 1);
 }
 
+// A window that shows the three window passes in the frame: the tick (message 27), the
+// per-frame step (its open-animation question) and the draw pass (message 2).
+uint32_t RecordingWindowProc(WindowRecord*, uint32_t message, uint32_t, uintptr_t) {
+    if (message == kWndMsgTick) StubCall("wnd tick");
+    if (message == kWndMsgBeforeDraw) StubCall("wnd draw");
+    return 0;
+}
+uint32_t RecordingWindowAnim(WindowRecord*, uint32_t mode) {
+    if (mode == kWndAnimOpened) StubCall("wnd step");
+    return 1;
+}
+
 uint32_t RecordingDraw(TaskManager*, uint32_t message, Task* task) {
     if (message == kTaskMsgStep) StubCall(GetTaskName(task));
     return 0;
@@ -135,7 +148,14 @@ TEST_F(GameCoreTest, AFrameWalksThePhasesWithTheirLayersAndBeginPrimDrawFirst) {
     RegisterDrawSolidBGTask("TestBG", 2147483647, RecordingDraw, 0);
     RegisterDrawScreenTask("TestScreen", 2147483647, RecordingDraw, 0);
     RegisterDrawWinFrontTask("TestWinFront", 2147483647, RecordingDraw, 0);
+    WindowDescriptor descriptor{};
+    wndInitDesc(&descriptor);
+    descriptor.proc = RecordingWindowProc;
+    descriptor.animProc = RecordingWindowAnim;
+    WindowRecord* window = wndCreate(&descriptor);
+    ASSERT_NE(window, nullptr);
     Frame();  // passed over as new
+    Frame();  // the window's first frame
     StubClearCalls();
     Frame();
     const Calls beginPrimDraw = {"gptResetViewMatrix", "gptSetCullMode 0 0", "gptSetDepthState 4 1",
@@ -168,16 +188,17 @@ TEST_F(GameCoreTest, AFrameWalksThePhasesWithTheirLayersAndBeginPrimDrawFirst) {
             call.rfind("wnd", 0) == 0 || call.rfind("mm", 0) == 0 || call == "LumenreelLoader")
             order.push_back(call);
     const Calls expected = {
-        "wndBroadcastTick", "LumenreelLoader", "wndExecAll",
+        "wnd tick",         "LumenreelLoader", "wnd step",
         "PrimSetMode 0 1",  "PrimSetMode 1 0", "PrimSetMode 1 0", "gptFlush",         // ZelExecBG
         "PrimSetMode 0 2",  "PrimSetMode 0 2", "PrimSetMode 0 1", "gptFlush",         // ZelExecBegin3D
         "PrimSetMode 0 2",  "gptFlush",                                               // ZelExec3D
         "PrimSetMode 1 3",  "PrimSetMode 1 3", "PrimSetMode 1 3", "gptFlush",         // ZelExec2D
-        "ShakeTick",        "PrimSetMode 1 -1", "wndDrawAll",     "gptFlush",
+        "ShakeTick",        "PrimSetMode 1 -1", "wnd draw",       "gptFlush",
         "PrimSetMode 1 4",  "PrimSetMode 1 4", "gptFlush",                            // ZelExecWinFront
         "mmUpdateMOVIE",
     };
     EXPECT_EQ(order, expected);
+    wndDestroy(window);
 }
 
 TEST_F(GameCoreTest, DrawScreenRegistrationCutsTheNameAndRaisesLowPriorities) {

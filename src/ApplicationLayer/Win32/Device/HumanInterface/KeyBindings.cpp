@@ -184,7 +184,7 @@ void BindingDisplayName(const prController* device, int32_t type, int32_t index,
         }
         case kObjectButton:
             if (mouse) {
-                std::snprintf(out, outSize, "#I[%d] Button", index + 540);
+                std::snprintf(out, outSize, "#Icon[%d] Button", index + 540);
             } else {
                 std::snprintf(out, outSize, "Button %d", index + 1);
             }

@@ -5,6 +5,9 @@
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
+#include "SystemLayer/highend/zel/window/WindowApi.h"
+#include "SystemLayer/highend/zel/window/WindowLife.h"
+#include "SystemLayer/highend/zel/window/WindowList.h"
 #include "platform/win32/Win32Ime.h"
 
 namespace {

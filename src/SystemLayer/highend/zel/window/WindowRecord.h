@@ -266,6 +266,7 @@ struct WindowRecord {
     WindowTextState text;
     uint8_t halfScreen;
     uint8_t pointerInput;     // non-zero: list windows take pointer input
+    uint32_t drawnPass;       // the draw pass that last drew the window
 };
 
 // Sets name, style, type 1, palette, window, proc, animProc and halfScreen to their

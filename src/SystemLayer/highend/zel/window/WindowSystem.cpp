@@ -1,5 +1,7 @@
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 
+#include <cmath>
+
 namespace {
 
 wndSystemWork* gWork = nullptr;  // taken once; the system lives until the process ends
@@ -51,4 +53,9 @@ void wndSetPalette(uint32_t n, float red, float green, float blue) {
     WindowPalette& entry = gWork->palette[n];
     SetColor(entry.top, red, green, blue, 1.0f);
     SetColor(entry.bottom, red, green, blue, 1.0f);
+}
+
+float wndTicksPerFrame(float framesPerSecond) {
+    return framesPerSecond > 0.0f && std::isfinite(framesPerSecond) ? 60.0f / framesPerSecond
+                                                                     : 1.0f;
 }

@@ -132,6 +132,8 @@ struct wndSystemWork {
     float blinkPhase;                              // radians
     float cursorAlpha;
     float clock20;                                 // seconds, wraps at 20
+    uint32_t listChanges;                          // counts every link and unlink
+    uint32_t drawPass;                             // counts the draw passes
     CLibAmasNamed* heap;
     CLibAmasNamed* secondHeap;
     float screenWidth, screenHeight;
@@ -162,6 +164,10 @@ WndSoundHook wndGetSoundHook();
 uint32_t wndCallSoundHook(uint32_t id, uint32_t argument);
 // Plays system sound id through the sound hook (argument 0).
 void wndPlaySe(uint32_t id);
+
+// Ticks of 1/60 second in a frame at this rate; a rate of 0 (no device yet), below 0
+// or not a number counts as 60 frames per second.
+float wndTicksPerFrame(float framesPerSecond);
 
 // Text palette entry n (0..63) := the colour at top and bottom, alpha 1; other n do
 // nothing.

@@ -5,6 +5,7 @@
 
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
+#include "SystemLayer/highend/zel/window/WindowTextDraw.h"
 #include "SystemLayer/highend/zel/window/WindowTextMarkup.h"
 #include "SystemLayer/highend/zel/window/WindowTextTags.h"
 
@@ -176,6 +177,7 @@ GlyphElement* wndTextCreateGlyph(WindowRecord* window, const uint8_t* bytes) {
     e->pixelWidth = std::max(pixels, 0);
     e->xScale = Ratio(s->glyphWidth, slot ? static_cast<float>(slot->GetMaxWidth()) : 0.0f);
     e->flags = (s->textFlags & kElementTextFlags) | kElementGlyph;
+    e->draw = wndTextDrawGlyph;
     for (int i = 0; i < 4; ++i) e->chars[i] = bytes[i];
     e->lineIndex = s->lineIndex;
     e->x = s->penX;
@@ -206,6 +208,7 @@ GlyphElement* wndTextAddElement(WindowRecord* window, float width, GlyphCustomDr
     e->pixelWidth = static_cast<int32_t>(std::clamp(width, -1.0e6f, 1.0e6f));
     e->flags = (s->textFlags & kElementTextFlags) | kElementCustom;
     e->lineIndex = s->lineIndex;
+    e->draw = wndTextDrawCustom;
     e->customDraw = customDraw;
     e->customArg = argument;
     e->x = s->penX;
@@ -377,8 +380,7 @@ uint32_t wndTextAutoSize(WindowRecord* window) {
 void wndTextUpdate(WindowRecord* window, float framesPerSecond) {
     WindowTextState* s = &window->text;
     if (s->elements.first == nullptr) return;
-    // No device yet (0) or a broken rate counts as 60 frames a second.
-    const float step = framesPerSecond > 0.0f && std::isfinite(framesPerSecond) ? 60.0f / framesPerSecond : 1.0f;
+    const float step = wndTicksPerFrame(framesPerSecond);
     if (window->style & kWndStyleMarquee) {
         if (s->extentX - s->glyphWidth > wndClientW(window)) {
             if (s->marqueeWait > 0.0f) {
@@ -427,6 +429,3 @@ void wndTextRefreshGlyphs(WindowRecord* window) {
         e->pixelWidth = pixels;
     }
 }
-
-void wndTextDrawRule(WindowRecord*, GlyphElement*, float, float, float, uint32_t) {}
-void wndTextDrawIcon(WindowRecord*, GlyphElement*, float, float, float, uint32_t) {}

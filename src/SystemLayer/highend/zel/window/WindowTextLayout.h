@@ -15,7 +15,12 @@ constexpr uint32_t kElementGlyph = 1;
 constexpr uint32_t kElementBlank = 2;
 constexpr uint32_t kElementCustom = 128;
 constexpr uint32_t kElementTextFlags = 0x7C;  // kerning, shadow, edging, reflection, clip
+// Text flags (WindowTextState::textFlags).
 constexpr uint32_t kTextKerning = 4;
+constexpr uint32_t kTextShadow = 8;
+constexpr uint32_t kTextEdging = 16;
+constexpr uint32_t kTextReflection = 32;
+constexpr uint32_t kTextClip = 64;
 constexpr float kMarqueeWaitTicks = 60.0f;
 
 // One line advance: textScale x glyphHeight + lineSpacing.
@@ -39,9 +44,3 @@ void wndTextArrange(WindowRecord* window);
 uint32_t wndTextAutoSize(WindowRecord* window);
 void wndTextUpdate(WindowRecord* window, float framesPerSecond);
 void wndTextRefreshGlyphs(WindowRecord* window);
-
-// The custom drawers of rules and icons (drawing comes with the window drawing).
-void wndTextDrawRule(WindowRecord* window, GlyphElement* element, float x, float y, float alpha,
-                     uint32_t argument);
-void wndTextDrawIcon(WindowRecord* window, GlyphElement* element, float x, float y, float alpha,
-                     uint32_t argument);

@@ -15,8 +15,13 @@
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
+#include "SystemLayer/highend/zel/window/WindowApi.h"
+#include "SystemLayer/highend/zel/window/WindowFont.h"
+#include "SystemLayer/highend/zel/window/WindowTextLayout.h"
+#include "ffu/FfuWriter.h"
 #include "platform/win32/Win32Ime.h"
 #include "platform/win32/Win32Resource.h"
+#include "support/WindowTestSupport.h"
 
 namespace {
 
@@ -37,13 +42,13 @@ protected:
         libWinSetAppParams(GetModuleHandleW(nullptr), "", SW_HIDE, 101, u"Velmora entry");
         ASSERT_TRUE(libWinInitialize(1280.0f, 720.0f, 1280.0f, 720.0f));
         Pump();
-        StubWindowsReset();
+        velmora::test::WindowsReset();
     }
     void TearDown() override {
         ImeTextInputSetCharHook(nullptr);
         const ImeTextInputParams closed{};
         entry()->Open(&closed);
-        StubWindowsReset();
+        velmora::test::WindowsReset();
         libWinFinalize();
     }
 
@@ -246,7 +251,7 @@ protected:
         params_ = {maxLength, 0, u"Name", initial, kImeFilterPrintable};
         return SysMessBoxOpen(&box_, &params_, nullptr, fontSize, 0);
     }
-    StubWindowInfo* Window() { return StubWindowInfoOf(box_.window); }
+    WindowRecord* Window() { return box_.window; }
 
     SysMessBox box_{};
     ImeTextInputParams params_{};
@@ -254,42 +259,55 @@ protected:
 
 TEST_F(SysMessBoxTest, OpensItsWindowAndTheEntryOnce) {
     ASSERT_TRUE(Open(16, u"ab#"));
-    StubWindowInfo* window = Window();
+    WindowRecord* window = Window();
     ASSERT_NE(window, nullptr);
     EXPECT_STREQ(window->name, "sys_mess_box");
-    EXPECT_EQ(window->style, 0x40400180u);
-    EXPECT_EQ(window->x, 1056.0f);
-    EXPECT_EQ(window->y, 756.0f);
-    EXPECT_EQ(window->width, 960.0f);
-    EXPECT_EQ(window->height, 324.0f);
-    EXPECT_EQ(window->textColor, 11u);
-    EXPECT_TRUE(window->edging);
-    EXPECT_EQ(window->caret, 3);
-    EXPECT_STREQ(window->text, "ab##");
+    EXPECT_EQ(window->style, 0xC0400180u);  // a pool record, centred on (1056, 756)
+    EXPECT_EQ(window->frame.x, 576.0f);
+    EXPECT_EQ(window->frame.y, 594.0f);
+    EXPECT_EQ(window->frame.width, 960.0f);
+    EXPECT_EQ(window->frame.height, 324.0f);
+    EXPECT_EQ(window->textEntry.palette, 11);
+    EXPECT_TRUE(window->text.textFlags & kTextEdging);
+    EXPECT_EQ(window->text.caretIndex, 3);
+    EXPECT_EQ(velmora::test::OwnText(window), "ab##");
     EXPECT_TRUE(entry()->IsAttached());
     // A second opening changes nothing.
-    window->caret = 99;
+    window->text.caretIndex = 99;
     EXPECT_FALSE(Open(4, u"zz"));
     EXPECT_EQ(Window(), window);
-    EXPECT_EQ(window->caret, 99);
+    EXPECT_EQ(window->text.caretIndex, 99);
     EXPECT_EQ(entry()->GetText(), u"ab#");
     SysMessBoxClose(&box_);
     EXPECT_EQ(box_.window, nullptr);
-    EXPECT_FALSE(window->open);
+    EXPECT_FALSE(velmora::test::WindowOpen(window));
 }
 
 TEST_F(SysMessBoxTest, TheFontFollowsTheLanguage) {
+    // Slots 0, 5 and 8 hold fonts of 20 x 20 glyphs; slot 3, which windows start with,
+    // holds none, so a box whose language names no slot keeps slot 0 at 22 x 22.
+    static const std::vector<uint8_t> file = [] {
+        ffu::Font font;
+        font.format = 3;
+        font.height = 20;
+        font.glyphs.push_back(ffu::SyntheticGlyph('A', 20, 20));
+        return ffu::Write(font, nullptr);
+    }();
+    for (int32_t slot : {0, 5, 8}) {
+        if (wndGetFontSlot(slot)->image == nullptr) {
+            ASSERT_TRUE(wndFontInstall(slot, const_cast<uint8_t*>(file.data()), file.size(), 64, 64, 1));
+        }
+    }
     const struct {
         int32_t language;
-        int32_t slot;
-    } cases[] = {{1, 0}, {0, 8}, {4, 5}, {2, -1}};
+        uint32_t slot;
+        float height;
+    } cases[] = {{1, 0, 40}, {0, 8, 40}, {4, 5, 40}, {2, 0, 22}};
     for (const auto& c : cases) {
         SlSetLanguage(c.language);
         ASSERT_TRUE(Open(16, u"", 20)) << c.language;
-        EXPECT_EQ(Window()->fontSlot, c.slot) << c.language;
-        if (c.slot >= 0) {
-            EXPECT_EQ(Window()->fontHeight, 40.0f);
-        }
+        EXPECT_EQ(Window()->text.fontSlot, c.slot) << c.language;
+        EXPECT_EQ(Window()->text.glyphHeight, c.height) << c.language;
         SysMessBoxClose(&box_);
         ImmAssociateContext(libWinGetWork()->window, ImeTextInputDetachedContext());
     }
@@ -299,19 +317,20 @@ TEST_F(SysMessBoxTest, ButtonsOpenOnTheEighthFrameAtTheirPlaces) {
     SysMessBoxSetButton(&box_, 0, 4);
     SysMessBoxSetButton(&box_, 1, 5);
     ASSERT_TRUE(Open());
-    StubWindowInfo* window = Window();
+    WindowRecord* window = Window();
     window->animTime = 7;
     EXPECT_EQ(SysMessBoxOpenClose(box_.window, 0), 0u);
     EXPECT_EQ(box_.button[0].window, nullptr);
     window->animTime = 8;
     EXPECT_EQ(SysMessBoxOpenClose(box_.window, 0), 1u);
     EXPECT_EQ(box_.flags & kBoxButtonsOpened, kBoxButtonsOpened);
-    EXPECT_EQ(box_.button[0].x, 1056.0f - 160.0f + 960.0f);
-    EXPECT_EQ(box_.button[0].y, 756.0f + 324.0f - 64.0f);
-    EXPECT_EQ(box_.button[1].x, 1056.0f);
-    ASSERT_NE(StubWindowInfoOf(box_.button[1].window), nullptr);
-    EXPECT_EQ(StubWindowInfoOf(box_.button[1].window)->after, box_.window);
-    EXPECT_EQ(wndGetResult(box_.button[1].window), 1u);
+    // The buttons stand along the bottom of the box's client area.
+    EXPECT_EQ(box_.button[0].x, 576.0f - 160.0f + 960.0f);
+    EXPECT_EQ(box_.button[0].y, 594.0f + 324.0f - 64.0f);
+    EXPECT_EQ(box_.button[1].x, 576.0f);
+    ASSERT_NE(box_.button[1].window, nullptr);
+    EXPECT_EQ(box_.button[1].window->prev, box_.window);
+    EXPECT_EQ(wndGetResult(box_.button[1].window), 1);
     EXPECT_EQ(box_.button[1].flags & kSysButtonSelected, kSysButtonSelected);  // the last set
     EXPECT_EQ(box_.button[0].flags & kSysButtonSelected, 0u);
     EXPECT_EQ(SysMessBoxOpenClose(box_.window, 1), 1u);
@@ -349,8 +368,8 @@ TEST_F(SysMessBoxTest, EachFrameTheCaretFollowsAndTheCallbackDraws) {
     box_.drawArguments[0] = static_cast<uintptr_t>(0x123456789ull);
     entry()->OnKeyDown(VK_HOME);
     EXPECT_EQ(SysMessBoxProc(box_.window, 0, 0, 0), 0u);
-    EXPECT_EQ(Window()->caret, 0);
-    EXPECT_EQ(gDrawn.x, 1056.0f);
+    EXPECT_EQ(Window()->text.caretIndex, 0);
+    EXPECT_EQ(gDrawn.x, 576.0f);  // the client area of the box centred on x 1056
     EXPECT_EQ(gDrawn.h, 324.0f);
     EXPECT_EQ(gDrawn.first, static_cast<uintptr_t>(0x123456789ull));
 }
@@ -370,7 +389,7 @@ TEST_F(SysMessBoxTest, AnOverLongLineIsShownCutNeverEmpty) {
     const std::u16string line = entry()->GetDisplayText();
     ASSERT_TRUE(Utf16ToSjis(whole.data(), whole.size(), line.c_str(), (line.size() + 1) * 2));
     EXPECT_EQ(whole.compare(0, shown.size(), shown), 0);
-    EXPECT_STREQ(Window()->text, shown.c_str());
+    EXPECT_EQ(velmora::test::OwnText(Window()), shown);
     // Neither a doubled "#" nor a mark-up tag is cut in two.
     SysMessBoxClose(&box_);
     ASSERT_TRUE(Open(1000, (u"a" + std::u16string(510, u'#')).c_str()));

@@ -97,7 +97,7 @@ TEST_F(KeyAssignTest, BindingsAreReadWrittenAndNamedByPosition) {
     EXPECT_EQ(type, 1);
     EXPECT_EQ(index, 28);
     AssignKeySetBinding(14, 1, 3, 4);
-    EXPECT_EQ(BindingName(24, 1), "#I[544] Button");
+    EXPECT_EQ(BindingName(24, 1), "#Icon[544] Button");
 
     // A captured key stored by position and slot.
     AssignKeyBeginCapture();

@@ -111,7 +111,7 @@ TEST_F(InputTest, BindingsAreNamedForTheirDevice) {
         {&pad, 2, 2, "Negative y Axis"},
         {&pad, 4, 6, "POV 2 Left"},
         {&pad, 3, 0, "Button 1"},
-        {mouse, 3, 0, "#I[540] Button"},
+        {mouse, 3, 0, "#Icon[540] Button"},
         {mouse, 1, 37, "k Key"},
         {&pad, 0, 0, ""},
         {&pad, 9, 0, ""},
