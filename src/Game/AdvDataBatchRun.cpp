@@ -118,7 +118,8 @@ void ForEachPictureLayer(Visit visit) {
     Task* manager = manage ? *static_cast<Task**>(manage) : nullptr;
     if (!manager) return;
     for (Task* child = manager->firstChild; child; child = child->next)
-        if (AdvPictureWork* picture = reinterpret_cast<AdvPictureWork*>(GetTaskUserData(child))) visit(*picture);
+        if (AdvPictureWork* picture = reinterpret_cast<AdvPictureWork*>(GetTaskUserData(child)))
+            visit(*picture);
 }
 
 bool PictureLayerLoading() {
@@ -182,8 +183,8 @@ void TalkFadeStep(bool finish) {
         EaseCurveStep(&talk->fade);
     const bool fading = talk->fade.time < talk->fade.duration;
     ForEachWindowRecord([&](AdvWindowRecord* record) {
-        const bool nameStays = (record->flags & kAdvWindowNameShown) ||
-                               !(record->flags & kAdvWindowHideName);
+        const bool nameStays =
+            (record->flags & kAdvWindowNameShown) || !(record->flags & kAdvWindowHideName);
         if (record->name[0] != '\0' && fading && nameStays) return;
         advTalkSetAlpha(record->windowId, 0.0f);
     });
@@ -490,7 +491,8 @@ bool advDataBatchProcMovie(Batch_item* item) {
 
 bool advDataBatchProcTalkShake(Batch_item* item) {
     int32_t p[6];
-    for (uint32_t i = 0; i < 6; ++i) p[i] = advDataBatchGetItemParam(item, i);
+    for (uint32_t i = 0; i < 6; ++i)
+        p[i] = advDataBatchGetItemParam(item, i);
     switch (p[0]) {
         case 1:
             advTalkShakeSetX(p[1], p[2], p[3], p[4], p[5]);

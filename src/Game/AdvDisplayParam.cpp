@@ -29,13 +29,15 @@ void ShakeInit(AdvShakeChannel* shake) {
 
 void SubChannelInit(AdvCameraSubChannel* sub) {
     *sub = AdvCameraSubChannel{};
-    for (uint16_t& percent : sub->scalePercent) percent = 100;
+    for (uint16_t& percent : sub->scalePercent)
+        percent = 100;
     std::memcpy(sub->colourKey, kMagenta, sizeof kMagenta);
     sub->alpha = 255;
 }
 
 void IdentityMatrix(float* matrix) {
-    for (int i = 0; i < 16; ++i) matrix[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    for (int i = 0; i < 16; ++i)
+        matrix[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
 
 bool TweenRunning(const AdvTween& tween) {
@@ -53,13 +55,21 @@ void ApplyMove(AdvDispParam* display) {
         const float duration = static_cast<float>(words[2]) / 1000.0f;
         if (channel == 3) {
             AdvRotationTween& rotation = display->rotationTween;
-            rotation = {kind, rotation.current, words[0] / 360.0f, 0.0f, duration,
-                        rotation.extra, rotation.current, rotation.currentFree,
-                        rotation.freeRunning, rotation.freePeriod, rotation.freePhase};
+            rotation = {kind,
+                        rotation.current,
+                        words[0] / 360.0f,
+                        0.0f,
+                        duration,
+                        rotation.extra,
+                        rotation.current,
+                        rotation.currentFree,
+                        rotation.freeRunning,
+                        rotation.freePeriod,
+                        rotation.freePhase};
             continue;
         }
-        AdvTween* tween = channel < 3 ? &display->positionTween[channel]
-                                      : &display->scaleTween[channel - 4];
+        AdvTween* tween =
+            channel < 3 ? &display->positionTween[channel] : &display->scaleTween[channel - 4];
         const float target = channel < 3 ? words[0] : words[0] / 100.0f;
         *tween = {kind, tween->value, target, 0.0f, duration, tween->extra, tween->value};
     }
@@ -70,7 +80,7 @@ void ApplyMove(AdvDispParam* display) {
 
 // The rotation channel's value at its elapsed time plus the free run's phase, in turns.
 void StepRotation(AdvRotationTween* rotation) {
-    EaseCurve curve{rotation->kind,    rotation->start, rotation->end, rotation->elapsed,
+    EaseCurve curve{rotation->kind,     rotation->start, rotation->end,    rotation->elapsed,
                     rotation->duration, rotation->extra, rotation->current};
     rotation->current = EaseCurveEvaluate(&curve);
     if (rotation->freeRunning && rotation->freePeriod > 0.0f) {
@@ -130,7 +140,8 @@ void EvaluateSlot(AdvCameraSlot* slot) {
         display.scale[i] = display.scaleTween[i].value = EaseCurveEvaluate(&display.scaleTween[i]);
     StepRotation(&display.rotationTween);
     display.rotation = display.rotationTween.currentFree * 360.0f;
-    for (AdvShakeChannel& shake : display.shake) StepShake(&shake);
+    for (AdvShakeChannel& shake : display.shake)
+        StepShake(&shake);
     BuildSlotMatrix(slot);
 }
 
@@ -143,7 +154,8 @@ template <typename Visit>
 void ForEachCamera(AdvCameraManageWork* manage, Visit visit) {
     if (!manage || !manage->task) return;
     for (Task* child = manage->task->firstChild; child; child = child->next)
-        if (AdvCameraWork* camera = reinterpret_cast<AdvCameraWork*>(GetTaskUserData(child))) visit(camera->data);
+        if (AdvCameraWork* camera = reinterpret_cast<AdvCameraWork*>(GetTaskUserData(child)))
+            visit(camera->data);
 }
 
 }  // namespace
@@ -163,7 +175,8 @@ void advTweenFinish(AdvTween* tween) {
 void advDispInit(AdvDispParam* display) {
     if (!display) return;
     std::memset(display, 0, sizeof *display);
-    for (float& value : display->scale) value = 1.0f;
+    for (float& value : display->scale)
+        value = 1.0f;
     advDispResetChannels(display);
 }
 
@@ -172,14 +185,17 @@ void advDispResetChannels(AdvDispParam* display) {
     std::memset(display->moveRequest, 0, sizeof display->moveRequest);
     display->moveMarker = 1;
     display->moveChannels = 0;
-    for (uint32_t i = 0; i < 3; ++i) TweenRestAt(&display->positionTween[i], display->position[i]);
-    for (uint32_t i = 0; i < 5; ++i) TweenRestAt(&display->scaleTween[i], display->scale[i]);
+    for (uint32_t i = 0; i < 3; ++i)
+        TweenRestAt(&display->positionTween[i], display->position[i]);
+    for (uint32_t i = 0; i < 5; ++i)
+        TweenRestAt(&display->scaleTween[i], display->scale[i]);
     AdvRotationTween& rotation = display->rotationTween;
     rotation = AdvRotationTween{};
     rotation.kind = kEaseLinear;
     rotation.start = rotation.end = rotation.current = rotation.currentFree =
         display->rotation / 360.0f;
-    for (AdvShakeChannel& shake : display->shake) ShakeInit(&shake);
+    for (AdvShakeChannel& shake : display->shake)
+        ShakeInit(&shake);
 }
 
 bool advDispIsMoving(const AdvDispParam* display) {
@@ -196,17 +212,20 @@ void advCameraSlotInit(AdvCameraSlot* slot) {
     if (!slot) return;
     std::memset(slot, 0, sizeof *slot);
     advDispInit(&slot->display);
-    for (AdvCameraSubChannel& sub : slot->sub) SubChannelInit(&sub);
+    for (AdvCameraSubChannel& sub : slot->sub)
+        SubChannelInit(&sub);
     std::memcpy(slot->colourKey, kMagenta, sizeof kMagenta);
     slot->alpha = 255;
-    for (uint16_t& percent : slot->scalePercent) percent = 100;
+    for (uint16_t& percent : slot->scalePercent)
+        percent = 100;
     IdentityMatrix(slot->matrix);
 }
 
 void advCameraDataInit(AdvCameraData* record) {
     if (!record) return;
     std::memset(record, 0, sizeof *record);
-    for (AdvCameraSlot& slot : record->slots) advCameraSlotInit(&slot);
+    for (AdvCameraSlot& slot : record->slots)
+        advCameraSlotInit(&slot);
 }
 
 void advPictureLayerResetAnim(AdvPictureLayer* layer) {
@@ -217,7 +236,8 @@ void advPictureLayerResetAnim(AdvPictureLayer* layer) {
         layer->animation = nullptr;
     }
     lrlInitTransformBlock(&layer->transform);
-    for (float& scale : layer->scale) scale = 1.0f;
+    for (float& scale : layer->scale)
+        scale = 1.0f;
     layer->alpha = 1.0f;
     layer->state = 0;
 }
@@ -311,7 +331,8 @@ bool advScreenEffectIsFading(const AdvScreenEffectManageWork* manage) {
 void advPictureFinishTweens(AdvPictureWork* picture) {
     if (!picture) return;
     advTweenFinish(&picture->fade);
-    for (AdvPictureLayer& layer : picture->layers) advTweenFinish(&layer.fade);
+    for (AdvPictureLayer& layer : picture->layers)
+        advTweenFinish(&layer.fade);
 }
 
 void advPictureFinishAll(void* pictureManage) {

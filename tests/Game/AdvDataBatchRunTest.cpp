@@ -76,7 +76,8 @@ protected:
     // Answers of `frames` frames of the runner.
     std::vector<int32_t> Run(int frames) {
         std::vector<int32_t> results;
-        for (int i = 0; i < frames; ++i) results.push_back(advDataBatchRun());
+        for (int i = 0; i < frames; ++i)
+            results.push_back(advDataBatchRun());
         return results;
     }
 
@@ -252,13 +253,14 @@ TEST_F(Runner, TheFlushShowsTheTalkTextOfTheWrittenRecords) {
     StubClearCalls();
     EXPECT_EQ(advDataBatchRun(), kAdvRunWaitClick);
     // Record 2 has no window and no text: it is passed over.
-    EXPECT_EQ(Calls({"advTalkOpenWindow", "advTalkSetText", "advTalkSetNamePlate",
-                     "advTalkShakeStartAll", "advDictShowPending"}),
-              (std::vector<std::string>{"advTalkShakeStartAll", "advTalkOpenWindow",
-                                        "advTalkSetText", "advTalkSetNamePlate",
-                                        "advDictShowPending"}));
+    EXPECT_EQ(
+        Calls({"advTalkOpenWindow", "advTalkSetText", "advTalkSetNamePlate", "advTalkShakeStartAll",
+               "advDictShowPending"}),
+        (std::vector<std::string>{"advTalkShakeStartAll", "advTalkOpenWindow", "advTalkSetText",
+                                  "advTalkSetNamePlate", "advDictShowPending"}));
     EXPECT_EQ(written->flags & (kAdvWindowNameShown | kAdvWindowHideName), 0u);
-    for (uint32_t i = 0; i < kAdvWindowRecordCount; ++i) *advWindowGetRecord(i) = {};
+    for (uint32_t i = 0; i < kAdvWindowRecordCount; ++i)
+        *advWindowGetRecord(i) = {};
 }
 
 TEST_F(Runner, SystemOperations) {
@@ -268,8 +270,7 @@ TEST_F(Runner, SystemOperations) {
     texts.clear();
     data->host.systemEvent = [](uint32_t code, AdvRequestBlock* request, AdvRequestBlock*) {
         events.push_back({static_cast<int32_t>(code), request->words[0], request->words[1]});
-        texts.push_back(request->pointers[0] ? static_cast<const char*>(request->pointers[0])
-                                             : "");
+        texts.push_back(request->pointers[0] ? static_cast<const char*>(request->pointers[0]) : "");
         return 0u;
     };
     AdvProcParams params{};
@@ -294,12 +295,11 @@ TEST_F(Runner, SystemOperations) {
     EXPECT_EQ(data->saveIcon, 12u);
     EXPECT_EQ(advDataFlagGet(1, 2), 14);
     EXPECT_EQ(advProcGetParams()->restriction, 0x3u);
-    EXPECT_EQ(events, (std::vector<std::vector<int32_t>>{
-                          {kAdvEventVariableChanged, 1, 2},
-                          {kAdvEventVariableChanged, 1, 2},
-                          {kAdvEventMarkSeen, 1, 0},
-                          {kAdvEventMarkSeen, 2, 7},
-                          {kAdvEventGlossaryWord, 42, 42}}));
+    EXPECT_EQ(events, (std::vector<std::vector<int32_t>>{{kAdvEventVariableChanged, 1, 2},
+                                                         {kAdvEventVariableChanged, 1, 2},
+                                                         {kAdvEventMarkSeen, 1, 0},
+                                                         {kAdvEventMarkSeen, 2, 7},
+                                                         {kAdvEventGlossaryWord, 42, 42}}));
     EXPECT_EQ(texts, (std::vector<std::string>{"", "", "cg01", "", "word"}));
 }
 
@@ -385,7 +385,8 @@ protected:
         return reinterpret_cast<AdvCameraWork*>(GetTaskUserData(task))->data;
     }
     void TearDown() override {
-        for (Task* task : tasks_) KillTask(task);
+        for (Task* task : tasks_)
+            KillTask(task);
         Runner::TearDown();
     }
     std::vector<Task*> tasks_;
@@ -444,10 +445,10 @@ TEST(DisplayRecordsLayers, ReleasingStopsAndFreesBothLayersWorks) {
     StubClearCalls();
     const uint32_t live = StubLiveTextureCount();
     advPictureReleaseLayers(layers);
-    EXPECT_EQ(Calls({"lrlStop", "lrlRelease", "lrlInitTransformBlock", "gptReleaseTexture"}),
-              (std::vector<std::string>{"lrlStop", "lrlRelease", "lrlInitTransformBlock",
-                                        "lrlStop", "lrlRelease", "lrlInitTransformBlock",
-                                        "gptReleaseTexture"}));
+    EXPECT_EQ(
+        Calls({"lrlStop", "lrlRelease", "lrlInitTransformBlock", "gptReleaseTexture"}),
+        (std::vector<std::string>{"lrlStop", "lrlRelease", "lrlInitTransformBlock", "lrlStop",
+                                  "lrlRelease", "lrlInitTransformBlock", "gptReleaseTexture"}));
     EXPECT_EQ(StubLiveTextureCount(), live - 1);
     for (const AdvPictureLayer& layer : layers) {
         EXPECT_EQ(layer.animation, nullptr);
@@ -461,7 +462,8 @@ TEST(DisplayRecordsLayers, ReleasingStopsAndFreesBothLayersWorks) {
 
 TEST(DisplayRecordsLayers, ScreenEffectFadesAndPictureFinish) {
     AdvScreenEffectManageWork effect{};
-    for (AdvTween& fade : effect.fades) advTweenInit(&fade);
+    for (AdvTween& fade : effect.fades)
+        advTweenInit(&fade);
     EXPECT_FALSE(advScreenEffectIsFading(&effect));
     effect.fades[9].duration = 0.5f;
     EXPECT_TRUE(advScreenEffectIsFading(&effect));

@@ -26,13 +26,23 @@ std::string ReadSource(const char* path) {
 }
 
 // The executors of the presentation, by their stand-ins' names.
-const std::set<std::string> kExecutors = {
-    "advDataBatchProcWindow", "advDataBatchProcMessage", "advPictureCommand",
-    "CharaEntry",             "advDataCharaBatchEmotion", "CharaBatchMove",
-    "advBlackoutCommand",     "advDataBatchProcSound",    "advCameraCommand",
-    "advEffectCommand",       "advTalkSetText",           "advTalkSetNamePlate",
-    "advTalkShakeStartAll",   "advTalkShakeSetX",         "advTalkShakeSetY",
-    "advTalkShakeSetTime",    "advMoviePlay"};
+const std::set<std::string> kExecutors = {"advDataBatchProcWindow",
+                                          "advDataBatchProcMessage",
+                                          "advPictureCommand",
+                                          "CharaEntry",
+                                          "advDataCharaBatchEmotion",
+                                          "CharaBatchMove",
+                                          "advBlackoutCommand",
+                                          "advDataBatchProcSound",
+                                          "advCameraCommand",
+                                          "advEffectCommand",
+                                          "advTalkSetText",
+                                          "advTalkSetNamePlate",
+                                          "advTalkShakeStartAll",
+                                          "advTalkShakeSetX",
+                                          "advTalkShakeSetY",
+                                          "advTalkShakeSetTime",
+                                          "advMoviePlay"};
 
 TEST(RunnerDemoScene, TheProloguePlaysThroughToItsEnd) {
     ASSERT_NE(AdvSaveTestEngine(), nullptr);
@@ -73,9 +83,9 @@ TEST(RunnerDemoScene, TheProloguePlaysThroughToItsEnd) {
     }
     // The morning's five pages: the room (runs on), two lines and the question (clicks),
     // the tea page's end of script.
-    EXPECT_EQ(pageResults, (std::vector<int32_t>{kAdvRunContinue, kAdvRunWaitClick,
-                                                 kAdvRunWaitClick, kAdvRunWaitClick,
-                                                 kAdvRunScriptEnd}));
+    EXPECT_EQ(pageResults,
+              (std::vector<int32_t>{kAdvRunContinue, kAdvRunWaitClick, kAdvRunWaitClick,
+                                    kAdvRunWaitClick, kAdvRunScriptEnd}));
     EXPECT_EQ(advDataMainGetData()->batchCounter, 4);
     advDataBatchFreeAll();
 }

@@ -18,7 +18,8 @@ Task* advPictureManageCreate(Task* parent, uint32_t id) {
         Task* picture = AdvStubCreateManager(manager, i, "Picture", sizeof(AdvPictureWork));
         if (AdvPictureWork* work = AdvStubWorkOf<AdvPictureWork>(picture)) {
             advTweenInit(&work->fade);
-            for (AdvPictureLayer& layer : work->layers) advTweenInit(&layer.fade);
+            for (AdvPictureLayer& layer : work->layers)
+                advTweenInit(&layer.fade);
         }
     }
     return manager;
@@ -26,10 +27,6 @@ Task* advPictureManageCreate(Task* parent, uint32_t id) {
 
 void* advPictureManageGetWork() {
     return AdvStubWorkOf<void>(gPictureManage);
-}
-
-uint32_t advPictureManageGetState(void* manage) {
-    return manage ? static_cast<uint32_t>(AdvStubAnswer("advPictureManageGetState", 0)) : 0;
 }
 
 void advPictureRestoreState(AdvStateSnapshot*, int32_t) {

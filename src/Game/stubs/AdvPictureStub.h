@@ -38,9 +38,6 @@ void advPictureCaptureState(AdvStateSnapshot* snapshot);
 Task* advPictureManageCreate(Task* parent, uint32_t id);
 // The picture manager's work (its first word is its task), or null.
 void* advPictureManageGetWork();
-// OR over the picture tasks: 1 a layer still loading, 2 a picture requested, loading or
-// fading in, 4 a picture fading out; 0 without a manager.
-uint32_t advPictureManageGetState(void* manage);
 // Picture 0 or 1 from the snapshot.
 void advPictureRestoreState(AdvStateSnapshot* snapshot, int32_t picture);
 // Executor of batch code 7.
