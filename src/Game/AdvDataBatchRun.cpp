@@ -4,7 +4,7 @@
 
 #include "ApplicationLayer/Win32/Achievements.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
-#include "ApplicationLayer/Win32/stubs/LumenreelLoaderStub.h"
+#include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataFlag.h"

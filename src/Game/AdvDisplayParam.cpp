@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/stubs/LumenreelLoaderStub.h"
+#include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "Game/stubs/AdvCameraStub.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "SystemLayer/highend/zel/Easing.h"
-#include "SystemLayer/highend/zel/JointSystem.h"
+#include "SystemLayer/highend/zel/LumenreelLoader.h"
 
 struct GptTexture;
 struct LrlWork;
@@ -123,7 +123,7 @@ struct AdvPicturePart {
 // One of the two layers of a picture task.
 struct AdvPictureLayer {
     LrlWork* animation;  // the animated-effect instance, or null
-    JointOwner transform;
+    LrlTransformBlock transform;
     float scale[3];
     float alpha;
     AdvTween fade;  // the layer's alpha fade

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "AdvSaveTestEngine.h"
-#include "ApplicationLayer/Win32/stubs/LumenreelLoaderStub.h"
+#include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDisplayParam.h"
 #include "Game/stubs/AdvCameraStub.h"
@@ -69,7 +69,6 @@ protected:
         ASSERT_TRUE(managers);
         data->pageHook = nullptr;
         advConfigSetSkipMode(0);
-        LumenreelStubSetLoadEnd(true);
     }
     void TearDown() override { advDataBatchFreeAll(); }
 
@@ -433,10 +432,8 @@ TEST_F(CameraRecords, OnlyRecordsEvaluatedThisFrameCountAsMoving) {
     EXPECT_FALSE(advDataBatchIsBusy());
 }
 
-TEST(DisplayRecordsLayers, ReleasingStopsAndFreesBothLayersWorks) {
+TEST(DisplayRecordsLayers, ReleasingResetsBothLayersAndFreesTheirParts) {
     AdvPictureLayer layers[2] = {};
-    layers[0].animation = reinterpret_cast<LrlWork*>(0x10);
-    layers[1].animation = reinterpret_cast<LrlWork*>(0x20);
     std::strcpy(layers[1].parts[8].name, "part");
     layers[1].parts[8].texture = StubAddPoolTexture("part", true);
     layers[0].alpha = 0.5f;
@@ -445,10 +442,7 @@ TEST(DisplayRecordsLayers, ReleasingStopsAndFreesBothLayersWorks) {
     StubClearCalls();
     const uint32_t live = StubLiveTextureCount();
     advPictureReleaseLayers(layers);
-    EXPECT_EQ(
-        Calls({"lrlStop", "lrlRelease", "lrlInitTransformBlock", "gptReleaseTexture"}),
-        (std::vector<std::string>{"lrlStop", "lrlRelease", "lrlInitTransformBlock", "lrlStop",
-                                  "lrlRelease", "lrlInitTransformBlock", "gptReleaseTexture"}));
+    EXPECT_EQ(Calls({"gptReleaseTexture"}), (std::vector<std::string>{"gptReleaseTexture"}));
     EXPECT_EQ(StubLiveTextureCount(), live - 1);
     for (const AdvPictureLayer& layer : layers) {
         EXPECT_EQ(layer.animation, nullptr);
