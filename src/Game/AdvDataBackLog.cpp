@@ -12,7 +12,7 @@
 #include "Game/stubs/AdvEffectStub.h"
 #include "Game/stubs/AdvNovelStub.h"
 #include "Game/stubs/AdvPictureStub.h"
-#include "Game/stubs/AdvProcStub.h"
+#include "Game/AdvProc.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
 #include "Game/stubs/AdvSoundStub.h"
 #include "Game/stubs/AdvWindowStub.h"

@@ -21,7 +21,7 @@
 #include "Game/stubs/AdvMovieStub.h"
 #include "Game/stubs/AdvNovelStub.h"
 #include "Game/stubs/AdvPictureStub.h"
-#include "Game/stubs/AdvProcStub.h"
+#include "Game/AdvProc.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
 #include "Game/stubs/AdvSoundStub.h"
 #include "Game/stubs/AdvTalkStub.h"

@@ -1,6 +1,7 @@
 // The batch runner frame by frame against the presentation stand-ins: what each frame
 // answers, which executors it reached, and the read marks, waits and pending results a
 // page leaves.
+#include "AdvTestProcess.h"
 #include "Game/AdvDataBatchRun.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,13 @@
 #include <vector>
 
 #include "AdvSaveTestEngine.h"
-#include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDisplayParam.h"
 #include "Game/stubs/AdvCameraStub.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
 #include "Game/stubs/AdvWindowStub.h"
+#include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/stubs/TextureStub.h"
 
 namespace {
@@ -129,7 +130,11 @@ TEST_F(Runner, SkippingShortensAWaitBySkipSpeed) {
         MakePage({{kBatchWait, {30}}, {kBatchPicture, {}}, {kBatchFlush, {}}});
         advDataBatchFirst();
         advConfigSetSkipReadSpeed(c.speed);
-        AdvStubSetAnswer("advProcIsSkipping", 1);
+        const AdvProcParams params{};
+        AdvProcState* state = AdvTestSetProcess(&params);
+        ASSERT_NE(state, nullptr);
+        state->mode |= kAdvModeSkip;
+        state->alreadyRead = 1;  // skip mode 0 skips read pages only
         Run(2);
         EXPECT_EQ(data->waitCounter, c.left) << c.speed;
     }
@@ -274,7 +279,7 @@ TEST_F(Runner, SystemOperations) {
     };
     AdvProcParams params{};
     params.restriction = 0x10;
-    AdvProcStubSetParams(&params);
+    AdvTestSetProcess(&params);
     const std::string longName(300, 'n');
     MakePage({{kBatchSystem, {kAdvSysSaveName}, longName.c_str()},
               {kBatchSystem, {kAdvSysSaveIcon, 12}},
@@ -313,8 +318,8 @@ TEST_F(Runner, TheMovieItemPlaysThroughTheHostsPathAndStopsAutoAndSkip) {
     MakePage({{kBatchMovie, {0}, "op"}, {kBatchMovie, {1}, "op"}, {kBatchFlush, {}}});
     advDataBatchFirst();
     advDataBatchRun();
-    EXPECT_EQ(Calls({"advMoviePlay", "advProcStopAutoSkip"}),
-              (std::vector<std::string>{"advMoviePlay", "advProcStopAutoSkip"}));
+    EXPECT_EQ(Calls({"advMoviePlay", "advIconHide"}),
+              (std::vector<std::string>{"advMoviePlay", "advIconHide"}));
 }
 
 TEST_F(Runner, TheVoicePreScanPlaysEachVoiceOnceAfterOneStop) {
