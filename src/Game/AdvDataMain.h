@@ -29,13 +29,13 @@ enum : uint32_t {
 
 // What the script-data operations keep of the scene script.
 struct AdvScriptData {
-    uint32_t loadFlags;  // kAdvScript*
-    uint32_t loadStep;   // the novel process's step word; cleared by the unload
-    SclScript* scriptHandle;  // the script loader's entry, null when none
-    int32_t vmThread;         // -1 when the start failed
-    uint32_t threadGeneration;  // of the thread's joint when it was started
-    AdvScriptPosition next;     // the script and label to load next
-    AdvScriptPosition current;  // the position of the loaded script
+    uint32_t loadFlags;                     // kAdvScript*
+    uint32_t loadStep;                      // the novel process's step word; cleared by the unload
+    SclScript* scriptHandle;                // the script loader's entry, null when none
+    int32_t vmThread;                       // -1 when the start failed
+    uint32_t threadGeneration;              // of the thread's joint when it was started
+    AdvScriptPosition next;                 // the script and label to load next
+    AdvScriptPosition current;              // the position of the loaded script
     char resolvedPath[kAdvScriptPathSize];  // what the host answered for the current script
 };
 
@@ -67,6 +67,9 @@ struct AdvBackLogRing {
     int32_t openIndex;    // -1 when none is open
     int32_t oldestIndex;  // 0 until the ring is full, then the index the next entry overwrites
     int32_t count;        // at most kAdvBackLogCapacity
+    // Which entries had their variables stored (a choice or system line has none); kept
+    // beside the ring, never in an entry.
+    bool variablesStored[kAdvBackLogCapacity];
 };
 
 // Load kinds.

@@ -503,8 +503,11 @@ bool advSaveHasQuickData() {
 
 void advSaveQuickSave() {
     AdvStateSnapshot* latest = advDataBackLogGetLatest();
-    if (!EntryFilled(latest, 1)) return;
-    advDataBatchSetQuickSave(latest);
+    if (!EntryFilled(latest, 1) || !advDataBatchSetQuickSave(latest)) return;
+    // A line without variables would load as all zero: it takes the current ones.
+    if (!advDataBackLogHasVariables(latest))
+        advSaveCopyVariables(reinterpret_cast<AdvStateSnapshot*>(advDataBatchGetQuickSave()),
+                             advDataGetSnapshotSize());
 }
 
 bool advSaveQuickLoad() {
@@ -519,6 +522,9 @@ bool advSaveQuickLoad() {
 void advProcBacklogJump(AdvProcState* state, int32_t n) {
     AdvStateSnapshot* entry = advDataBackLogGetRelative(n);
     if (!EntryFilled(entry, 1 | 4) || !advDataBatchSetLoad(entry)) return;
+    if (!advDataBackLogHasVariables(entry))
+        advSaveCopyVariables(reinterpret_cast<AdvStateSnapshot*>(advDataBatchGetLoad()),
+                             advDataGetSnapshotSize());
     advDataBatchSetLoadKind(kAdvLoadBacklogJump);
     SetNextFromLoad();
     CopyVariablesToGameState(advDataBatchGetLoad());

@@ -14,6 +14,7 @@
 #include "AdvTestProcess.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataBatchRun.h"
+#include "Game/AdvDataFlag.h"
 #include "Game/AdvDataScript.h"
 #include "Game/stubs/AdvWindowStub.h"
 
@@ -269,6 +270,60 @@ TEST_F(Proc, EndingAReplaySkipsTheSystemSave) {
     EXPECT_EQ(state->phase, kAdvPhaseNotify);
     advProcRequestExit(false);
     EXPECT_EQ(state->phase, kAdvPhaseFinish);
+}
+
+TEST_F(Proc, AQuickSaveComesBackWithItsPositionAndVariables) {
+    Pages(std::vector<uint32_t>(6, kBatchPageMessage));
+    auto click = [&] {
+        ShowText();
+        Frame({"advInputAdvance"});
+    };
+    // A confirmation dialog that the player answers yes.
+    auto confirm = [&] {
+        ASSERT_NE(AdvStubCreateManager(state->task, kAdvProcConfirmDialog, "Conf", sizeof(Task*)),
+                  nullptr);
+        AdvStubSetAnswer("advUiConfGetAnswer", 1);
+        Frame();
+        AdvStubHoldAnswer("advUiConfGetAnswer", 0, 0);
+    };
+    Frame();
+    click();
+    click();
+    ASSERT_EQ(Page(), 2);
+    advDataFlagSet(kAdvFlagGameParam, 1, 5);
+    advDataBackLogStoreVariables(advDataBackLogGetEntry(true));  // the third page's line
+    Frame({"advInputQuickSave"});
+    EXPECT_EQ(state->dialogKind, kAdvDialogQuickSave);
+    confirm();
+    ASSERT_TRUE(advSaveHasQuickData());
+    advDataBackLogClose();
+    click();
+    click();
+    ASSERT_EQ(Page(), 4);
+    advDataFlagSet(kAdvFlagGameParam, 1, 9);
+    Frame({"advInputQuickLoad"});
+    EXPECT_EQ(state->dialogKind, kAdvDialogQuickLoad);
+    confirm();
+    EXPECT_EQ(state->phase, kAdvPhaseVariables);
+    ASSERT_NE(advDataBatchGetLoad(), nullptr);
+    EXPECT_EQ(advDataBatchGetLoadKind(), kAdvLoadQuick);
+    EXPECT_EQ(data->script.next.scriptId, 4u);
+    EXPECT_STREQ(data->script.next.label, "scene");
+    EXPECT_EQ(data->script.next.page, 2);
+    EXPECT_EQ(advDataFlagGet(kAdvFlagGameParam, 1), 5);
+    advDataBatchFreeLoad();
+}
+
+TEST_F(Proc, AQuickSaveOfALineWithoutVariablesKeepsTheCurrentOnes) {
+    Pages({kBatchPageMessage});
+    advDataFlagSet(kAdvFlagGameParam, 1, 7);
+    advDataBackLogAddSystemLine("Loaded.");  // a system line stores no variables
+    advSaveQuickSave();
+    ASSERT_TRUE(advSaveHasQuickData());
+    advDataFlagSet(kAdvFlagGameParam, 1, 0);
+    ASSERT_TRUE(advSaveQuickLoad());
+    EXPECT_EQ(advDataFlagGet(kAdvFlagGameParam, 1), 7);
+    advDataBatchFreeLoad();
 }
 
 class ProcPhases : public ::testing::Test {
