@@ -36,12 +36,6 @@ constexpr uint32_t kWindowNovel = 1;
 constexpr int32_t kVoiceItem = 4;  // message item parameter 0 of a voice
 constexpr uint32_t kSkipSpeedInstant = 10;
 
-// Host event 11's sub-codes: what was seen.
-enum : int32_t {
-    kSeenPicture = 1,
-    kSeenMusic = 2,
-    kSeenMovie = 3,
-};
 
 // Frames the current flush has waited on loading, and whether it said so.
 uint32_t gFlushLoadingFrames = 0;
@@ -249,7 +243,7 @@ void SendSeenEvent(int32_t sub, int32_t number, const char* name) {
     request.words[0] = sub;
     request.words[1] = number;
     request.pointers[0] = name;
-    advHostSendEvent(kAdvEventMarkSeen, &request, nullptr);
+    advHostSendEvent(kAdvEventRegisterSeen, &request, nullptr);
 }
 
 void SendVariableChanged(int32_t kind, int32_t index) {
@@ -454,9 +448,9 @@ bool advDataBatchProcSystem(Batch_item* item) {
             if (p1 >= 0) TrophyUnlock(p1);
             break;
         case kAdvSysMarkSeen:
-            if (p1 == kSeenPicture || p1 == kSeenMovie)
+            if (p1 == kAdvSeenPicture || p1 == kAdvSeenMovie)
                 SendSeenEvent(p1, 0, text);
-            else if (p1 == kSeenMusic)
+            else if (p1 == kAdvSeenMusic)
                 SendSeenEvent(p1, p2, nullptr);
             break;
         case kAdvSysGlossaryWord: {
@@ -484,7 +478,7 @@ bool advDataBatchProcMovie(Batch_item* item) {
     char path[kAdvScriptPathSize] = {};
     if (!host->resourcePath(&request, &archive, path, sizeof path)) return true;
     advMoviePlay(archive, path);
-    SendSeenEvent(kSeenMovie, 0, name);
+    SendSeenEvent(kAdvSeenMovie, 0, name);
     advProcStopAutoSkip();
     return true;
 }

@@ -105,8 +105,8 @@ struct AdvEngine_GlobalData {
     AdvLoadBlock loadBlock;
     AdvSoundChannel sound[kAdvSoundBankCount][kAdvSoundChannelsPerBank];
     AdvHostCallbacks host;
-    // Set by the game binding: called with (batch, 1) at a page's flush and (null, 2)
-    // at its end.
+    // The game's page hook: called by the runner with (batch, 1) at a page's flush and
+    // (null, 2) at the end of a page; null when the game installs none.
     void (*pageHook)(Batch* batch, uint32_t stage);
 };
 

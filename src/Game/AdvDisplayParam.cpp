@@ -8,7 +8,7 @@
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
 #include "Game/stubs/AdvWindowStub.h"
-#include "SystemLayer/highend/zel/stubs/TextureStub.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 
 namespace {
 

@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr uint32_t kHostEventStartupRunning = 4;
-constexpr uint32_t kHostEventLoadGlossary = 19;
 constexpr int32_t kProcMainPriority = 13;
 constexpr int32_t kInterfacePriority = 15;
 
@@ -115,7 +113,7 @@ void LoadVariables(AdvProcState* state) {
 
 // After a load that failed: a position that keeps failing ends the scene.
 void NoteLoadFailure(AdvProcState* state) {
-    if (++state->loadFailures < kAdvLoadRetryLimit) return;
+    if (++state->loadFailures != kAdvLoadRetryLimit) return;
     const AdvEngine_GlobalData* data = advDataMainGetData();
     DebugPrint("AdvProc : script %u \"%s\" failed to load %u times; giving up\n",
                data ? data->script.next.scriptId : 0u, data ? data->script.next.label : "",
@@ -138,7 +136,7 @@ uint32_t ProcMainCallback(TaskManager*, uint32_t message, Task* task) {
 void PhaseStep(AdvProcState* state) {
     switch (state->phase) {
         case kAdvPhaseStartup:
-            if (advHostSendEvent(kHostEventStartupRunning, nullptr, nullptr) == 1) break;
+            if (advHostSendEvent(kAdvEventStartupRunning, nullptr, nullptr) == 1) break;
             state->phase = kAdvPhaseVariables;
             [[fallthrough]];
         case kAdvPhaseVariables:
@@ -333,7 +331,7 @@ Task* advProcCreate(Task* parent, const uint32_t* creationWord, bool loadGlossar
     advEffectManageCreate(task, kAdvProcEffectManage);
     advTalkShakeManageCreate(task, kAdvProcTalkShakeManage);
     advDictionaryPopUpCreate(task, kAdvProcDictionaryPopUp);
-    if (loadGlossary) advHostSendEvent(kHostEventLoadGlossary, nullptr, nullptr);
+    if (loadGlossary) advHostSendEvent(kAdvEventLoadGlossary, nullptr, nullptr);
     return task;
 }
 

@@ -450,7 +450,7 @@ uint32_t AdvProcEvent(Task* task, uint32_t code, AdvRequestBlock* in, AdvRequest
             const int32_t kind = in->words[0];
             const bool visible = in->words[1] != 0;
             if (kind < kAdvVisibleWindow || kind > kAdvVisibleDialog) return 1;
-            if (kind != kAdvVisibleDialog) InterfaceMessage(kAdvUiQueryVisibility, visible);
+            InterfaceMessage(kAdvUiQueryVisibility, visible);
             advTalkSetVisible(-1, visible);
             if (kind != kAdvVisibleDialog) advNovelSetVisible(visible);
             if (AdvCharaRoot* root = advDataCharaGetRoot())

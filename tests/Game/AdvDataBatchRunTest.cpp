@@ -20,7 +20,7 @@
 #include "Game/stubs/AdvScreenEffectStub.h"
 #include "Game/stubs/AdvWindowStub.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
-#include "SystemLayer/highend/zel/stubs/TextureStub.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 
 namespace {
 
@@ -301,8 +301,8 @@ TEST_F(Runner, SystemOperations) {
     EXPECT_EQ(advProcGetParams()->restriction, 0x3u);
     EXPECT_EQ(events, (std::vector<std::vector<int32_t>>{{kAdvEventVariableChanged, 1, 2},
                                                          {kAdvEventVariableChanged, 1, 2},
-                                                         {kAdvEventMarkSeen, 1, 0},
-                                                         {kAdvEventMarkSeen, 2, 7},
+                                                         {kAdvEventRegisterSeen, 1, 0},
+                                                         {kAdvEventRegisterSeen, 2, 7},
                                                          {kAdvEventGlossaryWord, 42, 42}}));
     EXPECT_EQ(texts, (std::vector<std::string>{"", "", "cg01", "", "word"}));
 }
@@ -344,7 +344,10 @@ TEST_F(Runner, AFlushStuckOnLoadingSaysWhatItWaitsForOnce) {
     ASSERT_NE(manage, nullptr);
     Task* picture = (*static_cast<Task**>(manage))->firstChild;
     AdvPictureWork* work = reinterpret_cast<AdvPictureWork*>(GetTaskUserData(picture));
-    GptTexture* texture = StubAddPoolTexture("bg", false);
+    gptCreateTexturePool(16);
+    GptTexture* texture = gptCreateTexture("bg", 4, 4);  // no device here: never ready
+    ASSERT_NE(texture, nullptr);
+    ASSERT_FALSE(gptIsTextureReady(texture));
     work->layers[0].parts[0].texture = texture;
     MakePage({{kBatchFlush, {}}});
     advDataBatchFirst();
@@ -355,9 +358,8 @@ TEST_F(Runner, AFlushStuckOnLoadingSaysWhatItWaitsForOnce) {
     EXPECT_EQ(printed,
               "advDataBatchProcFlush : page 0 still waits after 600 frames for a picture "
               "texture or animation\n");
-    StubSetTextureReady(texture, true);
+    work->layers[0].parts[0].texture = nullptr;  // as if the picture gave up on it
     EXPECT_EQ(advDataBatchRun(), kAdvRunContinue);
-    work->layers[0].parts[0].texture = nullptr;
     gptReleaseTexture(texture);
 }
 
@@ -440,15 +442,16 @@ TEST_F(CameraRecords, OnlyRecordsEvaluatedThisFrameCountAsMoving) {
 TEST(DisplayRecordsLayers, ReleasingResetsBothLayersAndFreesTheirParts) {
     AdvPictureLayer layers[2] = {};
     std::strcpy(layers[1].parts[8].name, "part");
-    layers[1].parts[8].texture = StubAddPoolTexture("part", true);
+    gptCreateTexturePool(16);
+    layers[1].parts[8].texture = gptCreateTexture("part", 4, 4);
+    ASSERT_NE(layers[1].parts[8].texture, nullptr);
     layers[0].alpha = 0.5f;
     layers[1].flags = 3;
     StubRecordCalls(true);
     StubClearCalls();
-    const uint32_t live = StubLiveTextureCount();
+    const uint32_t released = gptGetTexturePool()->release.count;
     advPictureReleaseLayers(layers);
-    EXPECT_EQ(Calls({"gptReleaseTexture"}), (std::vector<std::string>{"gptReleaseTexture"}));
-    EXPECT_EQ(StubLiveTextureCount(), live - 1);
+    EXPECT_EQ(gptGetTexturePool()->release.count, released + 1);
     for (const AdvPictureLayer& layer : layers) {
         EXPECT_EQ(layer.animation, nullptr);
         EXPECT_EQ(layer.alpha, 1.0f);
