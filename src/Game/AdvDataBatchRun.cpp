@@ -4,12 +4,12 @@
 
 #include "ApplicationLayer/Win32/Achievements.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
-#include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvDisplayParam.h"
+#include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
 #include "Game/stubs/AdvBlackoutStub.h"
 #include "Game/stubs/AdvCameraStub.h"
@@ -21,12 +21,12 @@
 #include "Game/stubs/AdvMovieStub.h"
 #include "Game/stubs/AdvNovelStub.h"
 #include "Game/stubs/AdvPictureStub.h"
-#include "Game/AdvProc.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
 #include "Game/stubs/AdvSoundStub.h"
 #include "Game/stubs/AdvTalkStub.h"
 #include "Game/stubs/AdvWindowStub.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
+#include "SystemLayer/highend/zel/LumenreelLoader.h"
 
 namespace {
 
@@ -35,7 +35,6 @@ constexpr uint32_t kWindowTalk = 0;
 constexpr uint32_t kWindowNovel = 1;
 constexpr int32_t kVoiceItem = 4;  // message item parameter 0 of a voice
 constexpr uint32_t kSkipSpeedInstant = 10;
-
 
 // Frames the current flush has waited on loading, and whether it said so.
 uint32_t gFlushLoadingFrames = 0;

@@ -4,41 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
+#include "AdvDemoPrologue.h"
 #include "AdvSaveTestEngine.h"
 #include "AdvTestProcess.h"
 #include "Game/AdvDataBatchRun.h"
-#include "Game/AdvDatabase.h"
-#include "Game/command/AdvCommand.h"
 #include "Game/stubs/AdvWindowStub.h"
-#include "advscene/AdvSceneRuntime.h"
-#include "support/ScriptVmHarness.h"
 
 namespace {
-
-std::string ReadSource(const char* path) {
-    std::ifstream in(std::string(VELMORA_PROJECT_DIR) + path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(ProcDemoScene, PressesPlayThePrologueToItsEnd) {
     AdvEngine_GlobalData* data = AdvSaveTestEngine();
     ASSERT_NE(data, nullptr);
-    ASSERT_TRUE(advDbCreate());
-    advscene::InstallDatabaseHost();
     ScriptVmHarness harness;
-    RegisterGameCommands(harness.vm());
-    const Stcm2Image startup =
-        harness.Load(ReadSource("/demo/containers/STORY/system/startup/startup.s2"));
-    ASSERT_GT(harness.Spawn(startup, "main"), 0);
-    ASSERT_EQ(harness.Pass(), 0);
-    const Stcm2Image prologue = harness.Load(ReadSource("/demo/STORY/script/prologue.s2"));
+    ASSERT_TRUE(DefineDemoDatabase(harness));
+    const Stcm2Image prologue = harness.Load(ReadDemoSource("/demo/STORY/script/prologue.s2"));
     const AdvProcParams params{};
     AdvProcState* state = AdvTestSetProcess(&params);
     ASSERT_NE(state, nullptr);
@@ -46,11 +28,7 @@ TEST(ProcDemoScene, PressesPlayThePrologueToItsEnd) {
     data->script.current = AdvScriptPosition{};
     data->script.current.scriptId = 1;
     std::strcpy(data->script.current.label, "start_aoi");
-    advDataBatchFreeAll();
-    ASSERT_NE(advDataBatchCreateData(), nullptr);
-    ASSERT_GT(harness.Spawn(prologue, "start_aoi"), 0);
-    ASSERT_EQ(harness.Pass(), 0);
-    advDataBatchFlushPage();
+    ASSERT_TRUE(CompileDemoLabel(harness, prologue, "start_aoi"));
     advDataBatchFirst();
     state->phase = kAdvPhasePlay;
 

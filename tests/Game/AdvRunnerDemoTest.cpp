@@ -3,27 +3,15 @@
 // a click is advanced at once. Each page prints the executors its frames reached.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iostream>
 #include <set>
-#include <sstream>
 #include <string>
 
+#include "AdvDemoPrologue.h"
 #include "AdvSaveTestEngine.h"
 #include "Game/AdvDataBatchRun.h"
-#include "Game/AdvDatabase.h"
-#include "Game/command/AdvCommand.h"
-#include "advscene/AdvSceneRuntime.h"
-#include "support/ScriptVmHarness.h"
 
 namespace {
-
-std::string ReadSource(const char* path) {
-    std::ifstream in(std::string(VELMORA_PROJECT_DIR) + path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The executors of the presentation, by their stand-ins' names.
 const std::set<std::string> kExecutors = {"advDataBatchProcWindow",
@@ -46,20 +34,10 @@ const std::set<std::string> kExecutors = {"advDataBatchProcWindow",
 
 TEST(RunnerDemoScene, TheProloguePlaysThroughToItsEnd) {
     ASSERT_NE(AdvSaveTestEngine(), nullptr);
-    ASSERT_TRUE(advDbCreate());
-    advscene::InstallDatabaseHost();
     ScriptVmHarness harness;
-    RegisterGameCommands(harness.vm());
-    const Stcm2Image startup =
-        harness.Load(ReadSource("/demo/containers/STORY/system/startup/startup.s2"));
-    ASSERT_GT(harness.Spawn(startup, "main"), 0);
-    ASSERT_EQ(harness.Pass(), 0);
-    const Stcm2Image prologue = harness.Load(ReadSource("/demo/STORY/script/prologue.s2"));
-    advDataBatchFreeAll();
-    ASSERT_NE(advDataBatchCreateData(), nullptr);
-    ASSERT_GT(harness.Spawn(prologue, "start_aoi"), 0);
-    ASSERT_EQ(harness.Pass(), 0);
-    advDataBatchFlushPage();
+    ASSERT_TRUE(DefineDemoDatabase(harness));
+    const Stcm2Image prologue = harness.Load(ReadDemoSource("/demo/STORY/script/prologue.s2"));
+    ASSERT_TRUE(CompileDemoLabel(harness, prologue, "start_aoi"));
 
     advDataBatchFirst();
     std::vector<int32_t> pageResults;
