@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "Game/stubs/AdvCameraStub.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
 #include "Game/stubs/AdvWindowStub.h"
+#include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 
 namespace {
@@ -294,6 +294,21 @@ void advCameraEvaluate(AdvCameraData* record) {
 
 void advCameraEvaluateAll(AdvCameraManageWork* manage) {
     ForEachCamera(manage, [](AdvCameraData& record) { advCameraEvaluate(&record); });
+}
+
+void advCameraFinishAll(AdvCameraManageWork* manage) {
+    ForEachCamera(manage, [](AdvCameraData& record) {
+        for (AdvCameraSlot& slot : record.slots) {
+            AdvDispParam& display = slot.display;
+            for (AdvTween& tween : display.positionTween)
+                advTweenFinish(&tween);
+            for (AdvTween& tween : display.scaleTween)
+                advTweenFinish(&tween);
+            display.rotationTween.elapsed = display.rotationTween.duration;
+            display.rotationTween.current = display.rotationTween.end;
+            display.moveChannels = 0;
+        }
+    });
 }
 
 void advCameraNewFrame(AdvCameraManageWork* manage) {

@@ -165,6 +165,8 @@ struct AdvScreenEffectManageWork;
 
 // Every camera task's record, once for this frame.
 void advCameraEvaluateAll(AdvCameraManageWork* manage);
+// Every camera slot's tweens at their ends and its pending move dropped.
+void advCameraFinishAll(AdvCameraManageWork* manage);
 // Starts a new frame: every camera record may be evaluated again.
 void advCameraNewFrame(AdvCameraManageWork* manage);
 // Over the records evaluated this frame: the slots still moving or with a running

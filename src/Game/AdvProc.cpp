@@ -272,7 +272,7 @@ void FastForward(AdvProcState* state) {
     advDataCharaFinishAll();
     advPictureFinishAll(advPictureManageGetWork());
     advEffectFinishFades();
-    ReinitCameras();
+    advCameraFinishAll(advCameraManageGetWork());
     advBlackoutStepAll(wait);
     if (data) data->waitCounter = 0;
 }

@@ -326,6 +326,27 @@ TEST_F(Proc, AQuickSaveOfALineWithoutVariablesKeepsTheCurrentOnes) {
     advDataBatchFreeLoad();
 }
 
+TEST_F(Proc, AClickWhileThePagePlaysFastForwardsItUnlessForbidden) {
+    for (uint32_t restriction : {0u, kAdvRestrictFastForward}) {
+        advDataBatchFreeAll();
+        Batch* batch = advDataBatchCreateData();
+        Batch_item* wait = advDataBatchCreateItemData(batch, nullptr);
+        advDataBatchSetItemCode(wait, kBatchWait);
+        advDataBatchSetItemParam(wait, 0, 120);
+        advDataBatchSetItemCode(advDataBatchCreateItemData(batch, nullptr), kBatchPicture);
+        advDataBatchSetItemCode(advDataBatchCreateItemData(batch, nullptr), kBatchFlush);
+        advDataBatchFirst();
+        state->params.restriction = restriction;
+        Frame();
+        StubClearCalls();
+        Frame({"advInputAdvance"});
+        const bool forward = restriction == 0;
+        EXPECT_EQ(data->waitCounter, forward ? 0 : 119) << restriction;
+        EXPECT_EQ(CountCalls("advDataCharaFinishAll"), forward ? 1u : 0u);
+        EXPECT_EQ(CountCalls("advBlackoutStepAll"), forward ? 1u : 0u);
+    }
+}
+
 class ProcPhases : public ::testing::Test {
 protected:
     void SetUp() override {
