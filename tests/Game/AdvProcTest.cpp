@@ -327,7 +327,7 @@ TEST_F(Proc, AQuickSaveOfALineWithoutVariablesKeepsTheCurrentOnes) {
 }
 
 TEST_F(Proc, AClickWhileThePagePlaysFastForwardsItUnlessForbidden) {
-    for (uint32_t restriction : {0u, kAdvRestrictFastForward}) {
+    for (const uint32_t restriction : {uint32_t{0}, uint32_t{kAdvRestrictFastForward}}) {
         advDataBatchFreeAll();
         Batch* batch = advDataBatchCreateData();
         Batch_item* wait = advDataBatchCreateItemData(batch, nullptr);
