@@ -21,15 +21,15 @@ CSurface* CreateSurface(CSurface* surface, SurfaceDesc* desc, uint32_t kind) {
 
 CSurface* CSurface::CreateColor(SurfaceDesc* desc) {
     if (!desc) return nullptr;
-    return CreateSurface(CreateGraphicsPairWrapperFirst<CSurface, IWin32Surface>(
-                             "ColorSurfaceGlobalInstance", "ColorSurfaceNativeInstance"),
+    return CreateSurface(CreateGraphicsPairWrapperFirst<CSurface, IWin32Surface>("ColorSurfaceGlobalInstance",
+                                                                                 "ColorSurfaceNativeInstance"),
                          desc, kSurfaceColor);
 }
 
 CSurface* CSurface::CreateDepth(SurfaceDesc* desc) {
     if (!desc) return nullptr;
-    return CreateSurface(CreateGraphicsPairNativeFirst<CSurface, IWin32Surface>(
-                             "DepthSurfaceNativeInstance", "DepthSurfaceGlobalInstance"),
+    return CreateSurface(CreateGraphicsPairNativeFirst<CSurface, IWin32Surface>("DepthSurfaceNativeInstance",
+                                                                                "DepthSurfaceGlobalInstance"),
                          desc, kSurfaceDepth);
 }
 

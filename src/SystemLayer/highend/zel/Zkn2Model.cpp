@@ -89,6 +89,8 @@ bool ReadLayout(const void* data, size_t size, Layout* layout) {
         !SectionFits(layout->flags, 1, size))
         return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
+    // Each triangle is checked once, however many runs share it.
+    std::vector<bool> checked(layout->triangles.count);
     for (uint32_t m = 0; m < layout->meshes.count; ++m) {
         const uint8_t* mesh = bytes + layout->meshes.offset + uint64_t{m} * kZkn2MeshSize;
         const uint32_t first = Load<uint32_t>(mesh, kZkn2MeshFirstTriangle);
@@ -96,6 +98,8 @@ bool ReadLayout(const void* data, size_t size, Layout* layout) {
         if (count == 0) continue;
         if (!RangeFits(first, count, layout->triangles.count)) return false;
         for (uint32_t t = first; t < first + count; ++t) {
+            if (checked[t]) continue;
+            checked[t] = true;
             if (!TriangleFits(bytes + layout->triangles.offset + uint64_t{t} * kZkn2TriangleSize,
                               *layout))
                 return false;
