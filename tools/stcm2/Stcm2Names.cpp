@@ -56,7 +56,7 @@ constexpr OpcodeName kNames[] = {
     {"set_channel", 240, "set_channel j, layer, channel, a, b, c: 1 position, 2 rotation, 3 scale, 4 colour, 5 alpha, 6 uv"},
     {"get_channel", 241, "get_channel j, layer, channel, a, b, c"},
     {"copy_channel", 242, "copy_channel j, layer, j2, layer2, channel"},
-    {"select", 243, "select j, layer, arg, page: message 2 to the renderable"},
+    {"renderable_page", 243, "renderable_page j, layer, arg, page: message 2 to the renderable"},
     {"renderable_speed", 244, "renderable_speed j, layer, v: message 3 to the renderable"},
     {"render_state", 245, "render_state j, layer, word"},
     {"layer_mode", 246, "layer_mode j, layer, mode"},

@@ -10,6 +10,8 @@
 #include "SystemLayer/highend/zel/JointRenderables.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/Updaters.h"
+#include "SystemLayer/highend/zel/SoundEmitters.h"
+#include "support/FakeSoundPlayers.h"
 #include "support/ScriptVmHarness.h"
 
 namespace {
@@ -129,6 +131,34 @@ TEST(ActorCommands, AFailedSoundStartWritesZeroAndAMissingChildLeavesMinusOne) {
     EXPECT_EQ(static_cast<int32_t>(ended.registers[1]), -1);
     EXPECT_EQ(static_cast<int32_t>(ended.registers[2]), -1);
     EXPECT_EQ(ended.registers[3], 0u);
+}
+
+TEST(ActorCommands, AStartedSoundBecomesAnEmitterOfTheThreadOrLeavesItsOutAlone) {
+    const testchild::Result result = fakesound::RunWithSound([](fakesound::Players&) {
+        std::string failures;
+        const std::string source = "export main\n    set r0, 5\n    play_se 1, 3, 1, 1, r0\n    return\n";
+        {
+            ScriptVmHarness vm;  // no emitter table: the emitter cannot be registered
+            RunToEnd(vm, source);
+            if (vm.Ended().registers[0] != 5u) failures += "out written without an emitter\n";
+        }
+        InitSoundEmitters(kEmitterEntrySize, kEmitterRequestedCount);
+        ScriptVmHarness vm;
+        const int32_t index = RunToEnd(vm, source);
+        const uint32_t handle = vm.Ended().registers[0];
+        const SoundEmitter* emitter = FindEmitter(handle);
+        if (handle == 0 || handle == 5u || emitter == nullptr) {
+            failures += "no emitter for the handle\n";
+        } else {
+            if (emitter->joint != index) failures += "emitter joint\n";
+            if (emitter->kind != (kEmitterSoundEffect | kEmitterPositional | kEmitterFollowsJoint))
+                failures += "emitter kind\n";
+        }
+        ShutdownSoundEmitters();
+        return failures;
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "");
 }
 
 TEST(ActorCommands, ValuesOutsideTheirRangesDoNothing) {
