@@ -14,12 +14,12 @@
 #include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/Stcm2Image.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/TidFile.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/stubs/MeshStub.h"
-#include "SystemLayer/highend/zel/stubs/TextureStub.h"
 
 namespace {
 
