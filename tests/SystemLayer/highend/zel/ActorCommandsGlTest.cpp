@@ -3,24 +3,16 @@
 // after its fifth frame. The picture is left as actor-script.png.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdlib>
-#include <vector>
-
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/ActorModule.h"
-#include "SystemLayer/highend/zel/MkPrim.h"
 #include "support/GlTestEnvironment.h"
+#include "support/PrimFrame.h"
 #include "support/ScriptVmHarness.h"
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-
 TEST(ActorCommandsGl, AScriptMovesItsRectangle) {
     ASSERT_TRUE(velmora::test::EnsureGraphicsDevice());
-    ASSERT_TRUE(gptInit(kWidth, kHeight));
+    ASSERT_TRUE(gptInit(testprim::kFrameWidth, testprim::kFrameHeight));
     ScriptVmHarness vm;
     // A 100 x 100 white rectangle from (100, 100), tweened by (500, 0) over 10 frames.
     vm.Spawn(vm.Load(R"(export main
@@ -32,27 +24,17 @@ TEST(ActorCommandsGl, AScriptMovesItsRectangle) {
 )"),
              "main");
     for (int frame = 0; frame < 6; ++frame) {
-        PrimResetFrame();
-        PrimBeginFrame();
-        PrimSetMode(1, 3);
-        gptResetViewMatrix();
+        testprim::BeginRecording();
         vm.Pass();
         DrawActorLayer(vm.vm(), 1);  // the rectangle's draw layer, run by the 2D phase
     }
-    gptFlush();
-    ASSERT_TRUE(gfxSetRenderTarget(nullptr, nullptr, nullptr, 0));
-    gfxSetClearColor(0, 0, 0, 1);
-    gfxSetClearDepth(1.0f);
-    gfxClear(0);
-    PrimReplayLayer(3);
-    std::vector<uint8_t> rgba = velmora::test::ReadFrameRgba(0, 0, kWidth, kHeight);
-    gfxEndRenderTarget();
-    PrimResetFrame();
-    for (size_t at = 3; at < rgba.size(); at += 4) rgba[at] = 255;
-    EXPECT_TRUE(velmora::test::WritePng("actor-script.png", rgba, kWidth, kHeight));
+    testprim::Frame frame = testprim::ReplayFrame();
+    for (size_t at = 3; at < frame.rgba.size(); at += 4) frame.rgba[at] = 255;
+    EXPECT_TRUE(velmora::test::WritePng("actor-script.png", frame.rgba, testprim::kFrameWidth,
+                                        testprim::kFrameHeight));
 
     // Attached and tweened in frame 1, moved in frames 1 to 5 by 50 each: x from 350.
-    const auto at = [&](int x, int y) { return rgba[(static_cast<size_t>(y) * kWidth + x) * 4]; };
+    const auto at = [&](int x, int y) { return frame.At(x, y)[0]; };
     EXPECT_GE(at(400, 150), 250) << "inside";
     EXPECT_LE(at(330, 150), 4) << "left of it";
     EXPECT_LE(at(470, 150), 4) << "right of it";
