@@ -22,12 +22,17 @@ constexpr float kToRadians = kActorPi / 180.0f;
 constexpr float kToDegrees = 180.0f / kActorPi;
 constexpr size_t kNameLimit = 256;
 
-
 // --- Parameters ----------------------------------------------------------------
 
-int32_t Int(Stcm2Vm* vm, uint32_t n) { return GetCommandParamInt(vm, n); }
-float Float(Stcm2Vm* vm, uint32_t n) { return GetCommandParamFloat(vm, n); }
-uint32_t Word(Stcm2Vm* vm, uint32_t n) { return static_cast<uint32_t>(GetCommandParamRaw(vm, n)); }
+int32_t Int(Stcm2Vm* vm, uint32_t n) {
+    return GetCommandParamInt(vm, n);
+}
+float Float(Stcm2Vm* vm, uint32_t n) {
+    return GetCommandParamFloat(vm, n);
+}
+uint32_t Word(Stcm2Vm* vm, uint32_t n) {
+    return static_cast<uint32_t>(GetCommandParamRaw(vm, n));
+}
 
 // Parameter n as a joint of the pool (-1: the running thread's own); false outside it.
 bool JointParam(Stcm2Vm* vm, uint32_t n, int32_t* joint) {
@@ -74,8 +79,8 @@ bool NameParam(Stcm2Vm* vm, uint32_t n, char* out, size_t size) {
 
 // The named allocation of the running thread's group; 0 when there is none.
 uintptr_t FindNamed(Stcm2Vm* vm, const char* name) {
-    return gMemoryAreas.resourceRegistry.FindByNameAndId(name,
-                                                         static_cast<uint32_t>(GetOwnScriptGroup(vm)));
+    return gMemoryAreas.resourceRegistry.FindByNameAndId(
+        name, static_cast<uint32_t>(GetOwnScriptGroup(vm)));
 }
 
 // The file work registered under "LR_FileWork_<id>" for the block named by parameter n.
@@ -83,7 +88,8 @@ LR_FileWork* WorkByName(Stcm2Vm* vm, uint32_t n) {
     char name[kNameLimit];
     if (!NameParam(vm, n, name, sizeof name)) return nullptr;
     const uintptr_t block = FindNamed(vm, name);
-    const uint32_t id = block != 0 ? ObjectIdFind(reinterpret_cast<const void*>(block)) : kObjectNoId;
+    const uint32_t id =
+        block != 0 ? ObjectIdFind(reinterpret_cast<const void*>(block)) : kObjectNoId;
     if (id == kObjectNoId) return nullptr;
     char workName[32];
     std::snprintf(workName, sizeof workName, "LR_FileWork_%x", id);
@@ -139,13 +145,27 @@ uint32_t SetGroupFlags(Stcm2Vm* vm) {
 // Writes the values straight into the layer; the change mask is left alone.
 void StoreChannel(JointLayer* layer, int32_t channel, const float* v) {
     switch (channel) {
-        case kJointChannelPosition: std::memcpy(layer->position, v, sizeof layer->position); break;
-        case kJointChannelRotation: std::memcpy(layer->rotation, v, sizeof layer->rotation); break;
-        case kJointChannelScale: std::memcpy(layer->scale, v, sizeof layer->scale); break;
-        case kJointChannelColour: std::memcpy(layer->colour, v, sizeof layer->colour); break;
-        case kJointChannelAlpha: layer->alpha = v[0]; break;
-        case kJointChannelUv: layer->uv[0] = v[0]; layer->uv[1] = v[1]; break;
-        default: break;
+        case kJointChannelPosition:
+            std::memcpy(layer->position, v, sizeof layer->position);
+            break;
+        case kJointChannelRotation:
+            std::memcpy(layer->rotation, v, sizeof layer->rotation);
+            break;
+        case kJointChannelScale:
+            std::memcpy(layer->scale, v, sizeof layer->scale);
+            break;
+        case kJointChannelColour:
+            std::memcpy(layer->colour, v, sizeof layer->colour);
+            break;
+        case kJointChannelAlpha:
+            layer->alpha = v[0];
+            break;
+        case kJointChannelUv:
+            layer->uv[0] = v[0];
+            layer->uv[1] = v[1];
+            break;
+        default:
+            break;
     }
 }
 
@@ -154,7 +174,8 @@ uint32_t SetChannel(Stcm2Vm* vm) {
     const int32_t channel = Int(vm, 2);
     if (!JointLayerParams(vm, 0, &joint, &layer) || !IsChannel(channel)) return kGoOn;
     float v[3];
-    for (uint32_t i = 0; i < 3; ++i) v[i] = FromDegrees(channel, Float(vm, 3 + i), false);
+    for (uint32_t i = 0; i < 3; ++i)
+        v[i] = FromDegrees(channel, Float(vm, 3 + i), false);
     StoreChannel(GetJointLayer(joint, layer), channel, v);
     return kGoOn;
 }
@@ -167,14 +188,16 @@ uint32_t GetChannel(Stcm2Vm* vm) {
     GetLayerChannel(GetJointLayer(joint, layer), channel, v);
     const uint32_t count = channel == kJointChannelAlpha ? 1 : channel == kJointChannelUv ? 2 : 3;
     for (uint32_t i = 0; i < count; ++i)
-        SetCommandParamFloat(vm, 3 + i, channel == kJointChannelRotation ? v[i] * kToDegrees : v[i]);
+        SetCommandParamFloat(vm, 3 + i,
+                             channel == kJointChannelRotation ? v[i] * kToDegrees : v[i]);
     return kGoOn;
 }
 
 uint32_t CopyChannel(Stcm2Vm* vm) {
     int32_t a, la, b, lb;
     const int32_t channel = Int(vm, 4);
-    if (!JointLayerParams(vm, 0, &a, &la) || !JointLayerParams(vm, 2, &b, &lb) || !IsChannel(channel))
+    if (!JointLayerParams(vm, 0, &a, &la) || !JointLayerParams(vm, 2, &b, &lb) ||
+        !IsChannel(channel))
         return kGoOn;
     float v[3];
     GetLayerChannel(GetJointLayer(a, la), channel, v);
@@ -202,13 +225,15 @@ uint32_t Speed(Stcm2Vm* vm) {
 
 uint32_t RenderState(Stcm2Vm* vm) {
     int32_t joint, layer;
-    if (JointLayerParams(vm, 0, &joint, &layer)) GetJointLayer(joint, layer)->renderState = Word(vm, 2);
+    if (JointLayerParams(vm, 0, &joint, &layer))
+        GetJointLayer(joint, layer)->renderState = Word(vm, 2);
     return kGoOn;
 }
 
 uint32_t LayerMode(Stcm2Vm* vm) {
     int32_t joint, layer;
-    if (JointLayerParams(vm, 0, &joint, &layer)) SetLayerMode(GetJointLayer(joint, layer), Word(vm, 2));
+    if (JointLayerParams(vm, 0, &joint, &layer))
+        SetLayerMode(GetJointLayer(joint, layer), Word(vm, 2));
     return kGoOn;
 }
 
@@ -288,7 +313,8 @@ uint32_t WorldColour(Stcm2Vm* vm) {
     float c[4], a[4];
     GetJointLayerColor(joint, layer, &c[0], &c[1], &c[2], &c[3]);
     GetAncestorColor(joint, &a[0], &a[1], &a[2], &a[3]);
-    for (uint32_t i = 0; i < 4; ++i) SetCommandParamFloat(vm, 2 + i, c[i] * a[i]);
+    for (uint32_t i = 0; i < 4; ++i)
+        SetCommandParamFloat(vm, 2 + i, c[i] * a[i]);
     return kGoOn;
 }
 
@@ -297,19 +323,25 @@ uint32_t WorldColour(Stcm2Vm* vm) {
 uint32_t RectCommand(Stcm2Vm* vm, bool background) {
     int32_t joint, layer;
     if (!JointLayerParams(vm, 0, &joint, &layer)) return kGoOn;
-    AttachRectQuad(joint, layer, Float(vm, 2), Float(vm, 3), Word(vm, 4), Float(vm, 5), Float(vm, 6),
-                   GetCommandParamObject(vm, 7), static_cast<uint32_t>(GetCommandGroupParam(vm, 8)),
-                   Float(vm, 9), Float(vm, 10), Float(vm, 11), Float(vm, 12), background);
+    AttachRectQuad(joint, layer, Float(vm, 2), Float(vm, 3), Word(vm, 4), Float(vm, 5),
+                   Float(vm, 6), GetCommandParamObject(vm, 7),
+                   static_cast<uint32_t>(GetCommandGroupParam(vm, 8)), Float(vm, 9), Float(vm, 10),
+                   Float(vm, 11), Float(vm, 12), background);
     return kGoOn;
 }
-uint32_t Rect(Stcm2Vm* vm) { return RectCommand(vm, false); }
-uint32_t BackgroundRect(Stcm2Vm* vm) { return RectCommand(vm, true); }
+uint32_t Rect(Stcm2Vm* vm) {
+    return RectCommand(vm, false);
+}
+uint32_t BackgroundRect(Stcm2Vm* vm) {
+    return RectCommand(vm, true);
+}
 
 uint32_t Model(Stcm2Vm* vm) {
     int32_t joint, layer;
     void* model = GetCommandParamObject(vm, 2);
     if (!JointLayerParams(vm, 0, &joint, &layer) || model == nullptr) return kGoOn;
-    if (AttachModelRenderable(joint, layer, model, static_cast<uint32_t>(GetCommandGroupParam(vm, 3)),
+    if (AttachModelRenderable(joint, layer, model,
+                              static_cast<uint32_t>(GetCommandGroupParam(vm, 3)),
                               kJointControllerRenderable) == 1)
         SetJointDrawLayer(joint, 2);
     return kGoOn;
@@ -340,7 +372,8 @@ uint32_t AttachWork(Stcm2Vm* vm) {
     auto* work = static_cast<LR_FileWork*>(GetCommandParamObject(vm, 2));
     if (work == nullptr) work = WorkByName(vm, 2);
     if (work != nullptr)
-        AttachLumenreelChild(joint, layer, work, static_cast<uint32_t>(GetCommandGroupParam(vm, 3)));
+        AttachLumenreelChild(joint, layer, work,
+                             static_cast<uint32_t>(GetCommandGroupParam(vm, 3)));
     return kGoOn;
 }
 
@@ -364,7 +397,8 @@ uint32_t Tween(Stcm2Vm* vm) {
     int32_t joint, layer, channel;
     if (!JointLayerParams(vm, 0, &joint, &layer) || !ChannelParam(vm, 2, &channel)) return kGoOn;
     AttachTweenController(joint, layer, channel, 0, Word(vm, 3), Word(vm, 4),
-                          FromDegrees(channel, Float(vm, 5), true), FromDegrees(channel, Float(vm, 6), true),
+                          FromDegrees(channel, Float(vm, 5), true),
+                          FromDegrees(channel, Float(vm, 6), true),
                           FromDegrees(channel, Float(vm, 7), true), Int(vm, 8));
     return kGoOn;
 }
@@ -373,9 +407,10 @@ uint32_t Oscillate(Stcm2Vm* vm) {
     int32_t joint, layer, channel;
     if (!JointLayerParams(vm, 0, &joint, &layer) || !ChannelParam(vm, 2, &channel)) return kGoOn;
     float v[6];
-    for (uint32_t i = 0; i < 6; ++i) v[i] = FromDegrees(channel, Float(vm, 4 + i), false);
-    AttachOscillateController(joint, layer, channel, Word(vm, 3), v[0], v[1], v[2], v[3], v[4], v[5],
-                              Int(vm, 10));
+    for (uint32_t i = 0; i < 6; ++i)
+        v[i] = FromDegrees(channel, Float(vm, 4 + i), false);
+    AttachOscillateController(joint, layer, channel, Word(vm, 3), v[0], v[1], v[2], v[3], v[4],
+                              v[5], Int(vm, 10));
     return kGoOn;
 }
 
@@ -383,7 +418,8 @@ uint32_t Velocity(Stcm2Vm* vm) {
     int32_t joint, layer, channel;
     if (!JointLayerParams(vm, 0, &joint, &layer) || !ChannelParam(vm, 2, &channel)) return kGoOn;
     float v[6];
-    for (uint32_t i = 0; i < 6; ++i) v[i] = FromDegrees(channel, Float(vm, 3 + i), false);
+    for (uint32_t i = 0; i < 6; ++i)
+        v[i] = FromDegrees(channel, Float(vm, 3 + i), false);
     AttachVelocityController(joint, layer, channel, v[0], v[1], v[2], v[3], v[4], v[5], Int(vm, 9));
     return kGoOn;
 }
@@ -397,7 +433,8 @@ uint32_t FaceMotion(Stcm2Vm* vm) {
 
 uint32_t CameraRotation(Stcm2Vm* vm) {
     int32_t joint, layer;
-    if (JointLayerParams(vm, 0, &joint, &layer)) AttachCameraRotationController(joint, layer, Word(vm, 2));
+    if (JointLayerParams(vm, 0, &joint, &layer))
+        AttachCameraRotationController(joint, layer, Word(vm, 2));
     return kGoOn;
 }
 
@@ -412,8 +449,8 @@ uint32_t ArcTween(Stcm2Vm* vm) {
 uint32_t FacePoint(Stcm2Vm* vm) {
     int32_t joint, layer;
     if (JointLayerParams(vm, 0, &joint, &layer))
-        AttachFacePointController(joint, layer, Float(vm, 2), Float(vm, 3), Float(vm, 4), Float(vm, 5),
-                                  Word(vm, 6));
+        AttachFacePointController(joint, layer, Float(vm, 2), Float(vm, 3), Float(vm, 4),
+                                  Float(vm, 5), Word(vm, 6));
     return kGoOn;
 }
 
@@ -428,7 +465,8 @@ uint32_t Advance(Stcm2Vm* vm) {
 
 uint32_t WaitRenderable(Stcm2Vm* vm) {
     int32_t joint, layer;
-    if (JointLayerParams(vm, 0, &joint, &layer) && HasJointController(joint, layer, 0)) return kWaitFrame;
+    if (JointLayerParams(vm, 0, &joint, &layer) && HasJointController(joint, layer, 0))
+        return kWaitFrame;
     return kGoOn;
 }
 
@@ -450,14 +488,25 @@ bool IsPlaying(int32_t joint) {
     return IsJointLive(joint) && LumenreelJointState(joint) != nullptr;
 }
 
+// Calls fn for each joint of the owner's list, at most the pool's count (a damaged list
+// cannot cycle for ever).
+template <typename Fn>
+void ForEachOwnerJoint(const JointOwner* owner, Fn fn) {
+    const int32_t count = GetJointCount();
+    int32_t visited = 0;
+    for (int32_t j = GetOwnerFirstJoint(owner); j >= 0 && visited < count;
+         j = GetNextOwnerJoint(j), ++visited)
+        fn(j);
+}
+
 uint32_t SetChildInstanceVar(Stcm2Vm* vm) {
     JointOwner* owner = ChildOwner(vm);
     const int32_t n = Int(vm, 2);
     if (owner == nullptr || n < 0 || n >= kLrpLocalVarCount) return kGoOn;
-    const int32_t count = GetJointCount();
-    int32_t visited = 0;
-    for (int32_t j = GetOwnerFirstJoint(owner); j >= 0 && visited < count; j = GetNextOwnerJoint(j), ++visited)
-        if (IsPlaying(j)) LumenreelJointSetLocalVar(j, n, Word(vm, 3));
+    const uint32_t value = Word(vm, 3);
+    ForEachOwnerJoint(owner, [&](int32_t j) {
+        if (IsPlaying(j)) LumenreelJointSetLocalVar(j, n, value);
+    });
     return kGoOn;
 }
 
@@ -494,7 +543,8 @@ uint32_t SetInstanceVar(Stcm2Vm* vm) {
 uint32_t GetInstanceVar(Stcm2Vm* vm) {
     int32_t joint;
     const int32_t n = Int(vm, 1);
-    const bool ok = JointParam(vm, 0, &joint) && IsPlaying(joint) && n >= 0 && n < kLrpLocalVarCount;
+    const bool ok =
+        JointParam(vm, 0, &joint) && IsPlaying(joint) && n >= 0 && n < kLrpLocalVarCount;
     SetCommandParamInt(vm, 2, ok ? LumenreelJointGetLocalVar(joint, n) : -1);
     return kGoOn;
 }
@@ -502,7 +552,8 @@ uint32_t GetInstanceVar(Stcm2Vm* vm) {
 uint32_t SetImageVar(Stcm2Vm* vm) {
     auto* work = static_cast<LR_FileWork*>(GetCommandParamObject(vm, 0));
     const int32_t n = Int(vm, 1);
-    if (work != nullptr && n >= 0 && n < kLrpGlobalFlagCount) LrdSetGlobalFlag(work, n, Word(vm, 2));
+    if (work != nullptr && n >= 0 && n < kLrpGlobalFlagCount)
+        LrdSetGlobalFlag(work, n, Word(vm, 2));
     return kGoOn;
 }
 
@@ -510,7 +561,8 @@ uint32_t GetImageVar(Stcm2Vm* vm) {
     auto* work = static_cast<LR_FileWork*>(GetCommandParamObject(vm, 0));
     const int32_t n = Int(vm, 1);
     if (work == nullptr || n < 0) return kGoOn;
-    SetCommandParamInt(vm, 2, n < kLrpGlobalFlagCount ? static_cast<int32_t>(LrdGetGlobalFlag(work, n)) : 0);
+    SetCommandParamInt(
+        vm, 2, n < kLrpGlobalFlagCount ? static_cast<int32_t>(LrdGetGlobalFlag(work, n)) : 0);
     return kGoOn;
 }
 
@@ -518,10 +570,9 @@ uint32_t ChildRealTime(Stcm2Vm* vm) {
     JointOwner* owner = ChildOwner(vm);
     if (owner == nullptr) return kGoOn;
     const uint32_t on = Int(vm, 2) != 0 ? 1 : 0;
-    const int32_t count = GetJointCount();
-    int32_t visited = 0;
-    for (int32_t j = GetOwnerFirstJoint(owner); j >= 0 && visited < count; j = GetNextOwnerJoint(j), ++visited)
+    ForEachOwnerJoint(owner, [&](int32_t j) {
         if (Joint* joint = GetJoint(j)) joint->realTime = on;
+    });
     return kGoOn;
 }
 
@@ -571,10 +622,12 @@ uint32_t PlaySeMemory(Stcm2Vm* vm) {
     if (work == nullptr) {
         char text[kNameLimit], name[kNameLimit];
         if (NameParam(vm, 0, text, sizeof text) &&
-            std::snprintf(name, sizeof name, "mmMemAcbPlayWork_%s", text) < static_cast<int>(sizeof name))
+            std::snprintf(name, sizeof name, "mmMemAcbPlayWork_%s", text) <
+                static_cast<int>(sizeof name))
             work = reinterpret_cast<mmMemoryAcbWork*>(FindNamed(vm, name));
     }
-    AttachSound(vm, work != nullptr ? mmPlaySEMemory(work, Int(vm, 1), 0, 0) : nullptr, kEmitterSoundEffect, 2, 4);
+    AttachSound(vm, work != nullptr ? mmPlaySEMemory(work, Int(vm, 1), 0, 0) : nullptr,
+                kEmitterSoundEffect, 2, 4);
     return kGoOn;
 }
 
@@ -653,5 +706,6 @@ static_assert(sizeof kCommands / sizeof kCommands[0] == 53);
 }  // namespace
 
 void RegisterActorCommands(Stcm2Vm* vm) {
-    for (const Entry& entry : kCommands) RegisterScriptCommand(vm, entry.id, entry.handler);
+    for (const Entry& entry : kCommands)
+        RegisterScriptCommand(vm, entry.id, entry.handler);
 }

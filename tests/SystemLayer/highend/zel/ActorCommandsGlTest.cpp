@@ -29,7 +29,8 @@ TEST(ActorCommandsGl, AScriptMovesItsRectangle) {
         DrawActorLayer(vm.vm(), 1);  // the rectangle's draw layer, run by the 2D phase
     }
     testprim::Frame frame = testprim::ReplayFrame();
-    for (size_t at = 3; at < frame.rgba.size(); at += 4) frame.rgba[at] = 255;
+    for (size_t at = 3; at < frame.rgba.size(); at += 4)
+        frame.rgba[at] = 255;
     EXPECT_TRUE(velmora::test::WritePng("actor-script.png", frame.rgba, testprim::kFrameWidth,
                                         testprim::kFrameHeight));
 

@@ -9,8 +9,8 @@
 
 #include "SystemLayer/highend/zel/JointRenderables.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
-#include "SystemLayer/highend/zel/Updaters.h"
 #include "SystemLayer/highend/zel/SoundEmitters.h"
+#include "SystemLayer/highend/zel/Updaters.h"
 #include "support/FakeSoundPlayers.h"
 #include "support/ScriptVmHarness.h"
 
@@ -26,7 +26,8 @@ float FloatOf(uint32_t bits) {
 int32_t RunToEnd(ScriptVmHarness& vm, const std::string& source, int32_t* passes = nullptr) {
     const int32_t index = vm.Spawn(vm.Load(source), "main");
     int32_t n = 0;
-    while (n < 50 && vm.Pass() > 0) ++n;
+    while (n < 50 && vm.Pass() > 0)
+        ++n;
     if (passes != nullptr) *passes = n;
     return index;
 }
@@ -51,7 +52,8 @@ TEST(ActorCommands, JointMinusOneIsTheThreadsOwnJointAndChannelsRoundTrip) {
 
 TEST(ActorCommands, ParentMinusOneMakesTheJointItsOwnParent) {
     ScriptVmHarness vm;
-    const int32_t index = vm.Spawn(vm.Load("export main\n    parent -1, -1, 0\n    yield\n    return\n"), "main");
+    const int32_t index =
+        vm.Spawn(vm.Load("export main\n    parent -1, -1, 0\n    yield\n    return\n"), "main");
     vm.Pass();
     EXPECT_EQ(GetJoint(index)->parent, index);
     EXPECT_EQ(GetJoint(index)->parentLayer, 0);
@@ -86,7 +88,8 @@ int32_t EndsAfter(Joint*, JointController* controller, uint32_t message, void*, 
 
 TEST(ActorCommands, WaitingForARenderableResumesInTheFrameAfterItsRelease) {
     ScriptVmHarness vm;
-    const std::string source = "export main\n    wait_renderable -1, 4\n    set r0, 9\n    yield\n    return\n";
+    const std::string source =
+        "export main\n    wait_renderable -1, 4\n    set r0, 9\n    yield\n    return\n";
     const int32_t free = vm.Spawn(vm.Load(source), "main");
     vm.Pass();
     EXPECT_EQ(vm.Thread(free).registers[0], 9u);  // nothing to wait for
@@ -104,9 +107,13 @@ TEST(ActorCommands, WaitingForARenderableResumesInTheFrameAfterItsRelease) {
 
 TEST(ActorCommands, ARotationTweenKeepsItsUnchangedSentinel) {
     ScriptVmHarness vm;
-    const int32_t index = vm.Spawn(vm.Load("export main\n    tween -1, 0, 2, 0, 1, 90.0, 900000.0, 180.0, 2\n    yield\n    yield\n    yield\n    yield\n    return\n"), "main");
+    const int32_t index =
+        vm.Spawn(vm.Load("export main\n    tween -1, 0, 2, 0, 1, 90.0, 900000.0, 180.0, 2\n    "
+                         "yield\n    yield\n    yield\n    yield\n    return\n"),
+                 "main");
     GetJointLayer(index, 0)->rotation[1] = 0.25f;
-    for (int i = 0; i < 3; ++i) vm.Pass();  // attached in the first; two frames to its end
+    for (int i = 0; i < 3; ++i)
+        vm.Pass();  // attached in the first; two frames to its end
     const JointLayer* layer = GetJointLayer(index, 0);
     EXPECT_NEAR(layer->rotation[0], 3.14159f / 2.0f, 1e-4f);
     EXPECT_FLOAT_EQ(layer->rotation[1], 0.25f);
@@ -136,7 +143,8 @@ TEST(ActorCommands, AFailedSoundStartWritesZeroAndAMissingChildLeavesMinusOne) {
 TEST(ActorCommands, AStartedSoundBecomesAnEmitterOfTheThreadOrLeavesItsOutAlone) {
     const testchild::Result result = fakesound::RunWithSound([](fakesound::Players&) {
         std::string failures;
-        const std::string source = "export main\n    set r0, 5\n    play_se 1, 3, 1, 1, r0\n    return\n";
+        const std::string source =
+            "export main\n    set r0, 5\n    play_se 1, 3, 1, 1, r0\n    return\n";
         {
             ScriptVmHarness vm;  // no emitter table: the emitter cannot be registered
             RunToEnd(vm, source);
@@ -165,20 +173,37 @@ TEST(ActorCommands, ValuesOutsideTheirRangesDoNothing) {
     // One row per family: each runs on a joint, layer, slot, channel or variable outside
     // its range; the thread goes on to its end and its joint is untouched.
     const char* const rows[] = {
-        "kill_layer 5000, 0", "kill_layer -1, 8", "kill_slot -1, 0, 7", "joint_flags 5000, 1, 1, 1, 1, 1, 1",
-        "set_channel -1, 9, 1, 1.0, 2.0, 3.0", "set_channel -5, 0, 1, 1.0, 2.0, 3.0",
-        "copy_channel -1, 0, 5000, 0, 1", "render_state -1, 8, 7", "layer_mode 5000, 0, 1",
-        "parent -1, 5000, 0", "world_position -1, 8, r0, r1, r2", "rect 5000, 0, 0.0, 0.0, 0, 1.0, 1.0, 0, 0, 0.0, 0.0, 1.0, 1.0",
-        "sprite -1, 9, 0, 0, 0.0, 0.0, 1.0, 1.0", "tween -1, 0, 7, 0, 1, 1.0, 1.0, 1.0, 3",
-        "oscillate -1, 8, 1, 0, 1.0, 1.0, 1.0, 2.0, 2.0, 2.0, 3", "advance -1, 0, 8, 1.0, 1.0, 3",
-        "draw_layer -1, 7", "real_time 5000, 1", "set_instance_var -1, 16, 1", "get_instance_var -1, 99, r0",
-        "child_instance_var -1, 0, 16, 1", "set_child_owner_var -1, 0, 4, 1", "child_real_time 5000, 0, 1",
-        "emitter_volume 0, 1.0, 0", "actor_nop 1, 2, 3, 4",
+        "kill_layer 5000, 0",
+        "kill_layer -1, 8",
+        "kill_slot -1, 0, 7",
+        "joint_flags 5000, 1, 1, 1, 1, 1, 1",
+        "set_channel -1, 9, 1, 1.0, 2.0, 3.0",
+        "set_channel -5, 0, 1, 1.0, 2.0, 3.0",
+        "copy_channel -1, 0, 5000, 0, 1",
+        "render_state -1, 8, 7",
+        "layer_mode 5000, 0, 1",
+        "parent -1, 5000, 0",
+        "world_position -1, 8, r0, r1, r2",
+        "rect 5000, 0, 0.0, 0.0, 0, 1.0, 1.0, 0, 0, 0.0, 0.0, 1.0, 1.0",
+        "sprite -1, 9, 0, 0, 0.0, 0.0, 1.0, 1.0",
+        "tween -1, 0, 7, 0, 1, 1.0, 1.0, 1.0, 3",
+        "oscillate -1, 8, 1, 0, 1.0, 1.0, 1.0, 2.0, 2.0, 2.0, 3",
+        "advance -1, 0, 8, 1.0, 1.0, 3",
+        "draw_layer -1, 7",
+        "real_time 5000, 1",
+        "set_instance_var -1, 16, 1",
+        "get_instance_var -1, 99, r0",
+        "child_instance_var -1, 0, 16, 1",
+        "set_child_owner_var -1, 0, 4, 1",
+        "child_real_time 5000, 0, 1",
+        "emitter_volume 0, 1.0, 0",
+        "actor_nop 1, 2, 3, 4",
     };
     for (const char* row : rows) {
         ScriptVmHarness vm;
         int32_t passes = 0;
-        const int32_t index = RunToEnd(vm, std::string("export main\n    ") + row + "\n    set r3, 77\n    return\n", &passes);
+        const int32_t index = RunToEnd(
+            vm, std::string("export main\n    ") + row + "\n    set r3, 77\n    return\n", &passes);
         EXPECT_EQ(vm.Ended().registers[3], 77u) << row;
         EXPECT_EQ(GetJoint(index)->drawLayer, 0u) << row;
         EXPECT_EQ(GetJoint(index)->parent, -1) << row;

@@ -77,7 +77,8 @@ TEST(JointRenderablesGl, FourRenderablesDrawOnTheirJoints) {
     std::vector<uint8_t> layout = ti::Build(file);
     ASSERT_TRUE(TI_AcceptImage(layout.data(), layout.size()));
 
-    for (int32_t j = 0; j < 4; ++j) ASSERT_EQ(ActorCreateJoint(j, 0), j);
+    for (int32_t j = 0; j < 4; ++j)
+        ASSERT_EQ(ActorCreateJoint(j, 0), j);
     // A red rectangle at (100, 100), 200 x 100.
     ASSERT_EQ(AttachRectQuad(0, 0, 0, 0, 0, 200, 100, nullptr, 0, 0, 0, 1, 1, false), 1);
     Place(0, 100, 100);
@@ -99,9 +100,11 @@ TEST(JointRenderablesGl, FourRenderablesDrawOnTheirJoints) {
     Place(2, 1200, 150);
     UpdateJoint(2);  // its head moves on, the tail stays at 1000 (interval 1)
     testprim::BeginRecording();
-    for (int32_t j = 0; j < 4; ++j) UpdateJoint(j);
+    for (int32_t j = 0; j < 4; ++j)
+        UpdateJoint(j);
     testprim::Frame frame = testprim::ReplayFrame();
-    for (size_t at = 3; at < frame.rgba.size(); at += 4) frame.rgba[at] = 255;
+    for (size_t at = 3; at < frame.rgba.size(); at += 4)
+        frame.rgba[at] = 255;
     EXPECT_TRUE(velmora::test::WritePng("renderables.png", frame.rgba, testprim::kFrameWidth,
                                         testprim::kFrameHeight));
 
