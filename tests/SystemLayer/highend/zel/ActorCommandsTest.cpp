@@ -9,8 +9,10 @@
 
 #include "SystemLayer/highend/zel/JointRenderables.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
+#include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/SoundEmitters.h"
 #include "SystemLayer/highend/zel/Updaters.h"
+#include "lrd/LrdWriter.h"
 #include "support/FakeSoundPlayers.h"
 #include "support/ScriptVmHarness.h"
 
@@ -167,6 +169,45 @@ TEST(ActorCommands, AStartedSoundBecomesAnEmitterOfTheThreadOrLeavesItsOutAlone)
     });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.output, "");
+}
+
+TEST(ActorCommands, TheChildCommandsReachTheJointsOfAFrameAnimationChild) {
+    ScriptVmHarness vm;
+    LumenreelInitSystem();
+    const std::vector<uint8_t> bytes =
+        lrd::Build(lrd::Parse("animation spin flags 1\ntrack 9\nkey 0\nkey 100\n"));
+    std::vector<uint8_t> block(kLrpFileWorkBytes + bytes.size() + 64);
+    auto* work = reinterpret_cast<LR_FileWork*>(block.data());
+    std::memcpy(block.data() + kLrpFileWorkBytes, bytes.data(), bytes.size());
+    work->imageSize = bytes.size();
+    LumenreelInitFileWork(LumenreelGetSystem(), work, block.data() + kLrpFileWorkBytes, 3);
+    const int32_t index = vm.Spawn(vm.Load(R"(export main
+    yield
+    set_child_owner_var -1, 2, 1, 44
+    get_child_owner_var -1, 2, 1, r0
+    find_child_joint -1, 2, "spin", 0, r1
+    find_child_joint -1, 2, "spin", 1, r2
+    child_real_time -1, 2, 1
+    child_instance_var -1, 2, 3, 12
+    get_instance_var r1, 3, r3
+    has_renderable -1, 2, r4
+    wait 100
+    return
+)"),
+                                   "main");
+    ASSERT_EQ(AttachLumenreelChild(index, 2, work, 3), 1);
+    const int32_t child = GetOwnerFirstJoint(GetLayerChildOwner(index, 2));
+    ASSERT_GE(child, 0);
+    for (int i = 0; i < 3; ++i)
+        vm.Pass();
+    const Stcm2Thread& ended = vm.Thread(index);
+    EXPECT_EQ(ended.registers[0], 44u);
+    EXPECT_EQ(static_cast<int32_t>(ended.registers[1]), child);
+    EXPECT_EQ(static_cast<int32_t>(ended.registers[2]), -1);
+    EXPECT_EQ(ended.registers[3], 12u);
+    EXPECT_EQ(ended.registers[4], 1u);
+    EXPECT_EQ(GetJoint(child)->realTime, 1u);
+    LumenreelShutdownSystem();
 }
 
 TEST(ActorCommands, ValuesOutsideTheirRangesDoNothing) {
