@@ -32,6 +32,25 @@ GptTexture* gptCreateTextureDataTid(const char*, const void* tid, size_t size) {
     return Make(nullptr, true);
 }
 
+GptTexture* gptCreateTexture(const char* name, uint32_t width, uint32_t height) {
+    if (StubCall("gptCreateTexture") || width == 0 || height == 0) return nullptr;
+    GptTexture* texture = Make(name, true);
+    texture->width = width;
+    texture->height = height;
+    texture->pixels = new uint8_t[static_cast<size_t>(width) * height * 4]();
+    return texture;
+}
+
+void* StubTextureLockLayer(GptTexture* texture, uint32_t layer, uint32_t) {
+    if (texture == nullptr || texture->pixels == nullptr || layer != 0 || texture->locked) return nullptr;
+    texture->locked = 1;
+    return texture->pixels;
+}
+
+void StubTextureUnlockLayer(GptTexture* texture, uint32_t) {
+    if (texture != nullptr) texture->locked = 0;
+}
+
 bool gptReleaseTexture(GptTexture* texture) {
     StubCall("gptReleaseTexture");
     if (texture == nullptr) return false;
@@ -40,6 +59,7 @@ bool gptReleaseTexture(GptTexture* texture) {
     if (found == live.end()) return false;
     live.erase(found);
     ObjectIdRelease(texture);
+    delete[] texture->pixels;
     delete texture;
     return true;
 }
