@@ -171,6 +171,8 @@ void StartWhenReady(mmMOVIEHandle* m, mmMOVIEHandle* other) {
         return;
     }
     DebugPrint("mmHandleMovieSetupAndStart Failed\n");
+    // The video player may have opened the file; a given-up request must not keep it.
+    mmLowMovie_Stop(m);
     m->requestArchiveId = m->head.archiveId;
     m->requestStart = m->head.currentVolume;
     m->requestTarget = m->head.targetVolume;
