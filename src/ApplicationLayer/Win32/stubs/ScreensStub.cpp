@@ -8,6 +8,7 @@
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 
@@ -23,8 +24,12 @@ void gameGlobalCreate() {
 }
 
 namespace {
+// The demo's opening movie in the movie archive.
+constexpr char kOpeningMovie[] = "movie/OP.mkv";
+
 // What the first part does until the screens land: it brings up the achievement
-// manager, runs the boot load of the system data, and then idles.
+// manager, runs the boot load of the system data, plays the opening movie (ended
+// by its end, decide, cancel or a click), starts the music, and then idles.
 struct PartStartWork {
     uint32_t step;
     Task* load;
@@ -55,7 +60,16 @@ uint32_t PartStartProc(TaskManager*, uint32_t message, Task*) {
             if (SlSystemDataIsBusy(gPartStart.load)) break;
             KillTask(gPartStart.load);
             gPartStart.load = nullptr;
-            gPartStart.step = 8;
+            gPartStart.step = UtilMovieStart(kOpeningMovie) ? 8 : 9;
+            break;
+        case 8:
+            if (!UtilMovieUpdate(UtilMovieDefaultMask())) gPartStart.step = 9;
+            break;
+        case 9:
+            // The demo's music, streamed from the sound archive's volume, as the start
+            // part will when its still appears.
+            mmPlayBGM_DetailedPath(4, "/bgm/BGM01.hca", 0, 1.0f, 1.0f, 0, 0, 0);
+            gPartStart.step = 10;
             break;
         default:
             break;
@@ -68,9 +82,6 @@ bool partStartStart() {
     StubCall("partStartStart");
     CreateTask(gTaskSystem.workRoot, 0, "PartStart", 0, 0, PartStartProc, 0);
     DebugPrint("PartStart: the first part of the game has begun\n");
-    // The demo's music, streamed from the sound archive's volume, as the start part
-    // will when its still appears.
-    mmPlayBGM_DetailedPath(4, "/bgm/BGM01.hca", 0, 1.0f, 1.0f, 0, 0, 0);
     return true;
 }
 
