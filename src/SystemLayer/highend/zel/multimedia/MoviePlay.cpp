@@ -10,17 +10,37 @@
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/LibAmas.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
-#include "SystemLayer/highend/zel/stubs/TextureStub.h"
+#include "ApplicationLayer/Win32/Win32Surface.h"
+#include "SystemLayer/highend/zel/Surface.h"
+#include "SystemLayer/highend/zel/Texture.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 
 namespace {
 
 constexpr int32_t kBufferingTime = 8;
 constexpr int32_t kMaxBufferingTime = 60;
 constexpr uint32_t kPlayWorkFlags = 1;
-constexpr uint32_t kLockForWriting = 1;
 // A request whose set-up fails this many times in a row is given up.
 constexpr int32_t kMaxSetupAttempts = 3;
 constexpr float kFallbackFps = 60.0f;
+
+GptTexture* PoolCreate(const char* name, int32_t width, int32_t height) {
+    return gptCreateTexture(name, width, height);
+}
+uint8_t* PoolLock(GptTexture* texture, uint32_t* pitch, uint32_t* width, uint32_t* height) {
+    CTexture* device = texture->descriptor.texture;
+    CSurface* surface = device != nullptr ? device->GetLayerSurface(0) : nullptr;
+    if (surface == nullptr || surface->GetNative() == nullptr) return nullptr;
+    *pitch = surface->GetNative()->GetPitch();
+    *width = device->GetLayerWidth(0);
+    *height = device->GetLayerHeight(0);
+    return static_cast<uint8_t*>(device->LockLayer(0, kLockWriteOnly));
+}
+void PoolUnlock(GptTexture* texture) {
+    if (CTexture* device = texture->descriptor.texture) device->UnlockLayer(0);
+}
+const MmMovieTextureInterface kPoolTextures = {PoolCreate, PoolLock, PoolUnlock, gptReleaseTexture};
+const MmMovieTextureInterface* gTextures = &kPoolTextures;
 
 mmLowMoviePlayer* PlayerOf(mmMOVIEHandle* m) {
     return static_cast<mmLowMoviePlayer*>(m->head.moviePlayer);
@@ -40,7 +60,7 @@ void SetMovieVolume(mmMOVIEHandle* m, float volume) {
 
 // Drops the texture, so drawing stops at once.
 void ReleaseTexture(mmMOVIEHandle* m) {
-    if (m->texture != nullptr) gptReleaseTexture(m->texture);
+    if (m->texture != nullptr) gTextures->release(m->texture);
     m->texture = nullptr;
     m->frameReady = 0;
 }
@@ -124,7 +144,8 @@ bool SetupAndStart(mmMOVIEHandle* m) {
     std::copy(std::begin(m->info.word), std::end(m->info.word), m->frameSize);
     // A movie that could not be opened reports 0 x 0 and ends at the first update.
     if (m->frameSize[0] == 0 || m->frameSize[1] == 0) return true;
-    m->texture = gptCreateTexture("movie", m->frameSize[0], m->frameSize[1]);
+    m->texture = gTextures->create("movie", static_cast<int32_t>(m->frameSize[0]),
+                                   static_cast<int32_t>(m->frameSize[1]));
     if (m->texture == nullptr) {
         DebugPrint("mmHandleMovieSetupAndStart() . gptCreateTextureMovie Failed\n");
         return false;
@@ -140,11 +161,11 @@ void UpdateFrame(mmMOVIEHandle* m) {
         return;
     }
     if (m->texture == nullptr) return;
-    auto* pixels = static_cast<uint8_t*>(StubTextureLockLayer(m->texture, 0, kLockForWriting));
+    uint32_t pitch = 0, width = 0, height = 0;
+    uint8_t* pixels = gTextures->lock(m->texture, &pitch, &width, &height);
     if (pixels == nullptr) return;
-    const bool copied = mmLowMovie_CopyFrame(pixels, m->texture->width * 4, m->texture->width,
-                                             m->texture->height);
-    StubTextureUnlockLayer(m->texture, 0);
+    const bool copied = mmLowMovie_CopyFrame(pixels, pitch, width, height);
+    gTextures->unlock(m->texture);
     if (copied) m->frameReady = 1;
 }
 
@@ -240,6 +261,10 @@ void UpdateOne(mmMOVIEHandle* m, mmMOVIEHandle* other, float fps) {
 }
 
 }  // namespace
+
+void mmSetMovieTextureInterface(const MmMovieTextureInterface* api) {
+    gTextures = api != nullptr ? api : &kPoolTextures;
+}
 
 bool mmInitializeMovieHandles() {
     mmMOVIEHandle* movies = mmGetMovieHandles();

@@ -313,6 +313,17 @@ void mmUpdateMOVIE(float fps);
 // The movie half of mmInitialize: binds the two movie handles to their players.
 bool mmInitializeMovieHandles();
 
+// The "movie" texture's operations: the texture pool, or a test's fake. lock gives
+// layer 0 for writing with its row pitch and size, or null.
+struct MmMovieTextureInterface {
+    GptTexture* (*create)(const char* name, int32_t width, int32_t height);
+    uint8_t* (*lock)(GptTexture* texture, uint32_t* pitch, uint32_t* width, uint32_t* height);
+    void (*unlock)(GptTexture* texture);
+    bool (*release)(GptTexture* texture);
+};
+// Null restores the texture pool.
+void mmSetMovieTextureInterface(const MmMovieTextureInterface* api);
+
 // Copies text into a field of size bytes, cut on a character boundary (UTF-8 or
 // code page 932) and terminated.
 void mmCopyPath(char* out, size_t size, const char* text);

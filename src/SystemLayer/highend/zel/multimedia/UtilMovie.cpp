@@ -3,12 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "SystemLayer/highend/loader/stubs/DataBaseMovieStub.h"
-#include "SystemLayer/highend/zel/GameCore.h"
-#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 
 namespace {
@@ -16,51 +12,6 @@ namespace {
 constexpr size_t kPathSize = 256;
 
 mmHandle* gCurrent = nullptr;
-
-struct UtilMovieTaskData {
-    Task* drawTask;
-    uint32_t buttonMask;
-    uint32_t flags;
-};
-
-// The draw task's call: the utility movie's quad.
-uint32_t DrawProc(TaskManager*, uint32_t message, Task*) {
-    if (message == kTaskMsgStep) UtilMovieDraw();
-    return kTaskStepWalkChildren;
-}
-
-void FreeTaskData(Task* task) {
-    auto* data = reinterpret_cast<UtilMovieTaskData*>(GetTaskUserData(task));
-    if (data == nullptr) return;
-    if (data->drawTask != nullptr) KillTask(data->drawTask);
-    MemoryAreas::FreeInterface(data);
-    SetTaskUserData(task, 0);
-}
-
-uint32_t TaskProc(TaskManager*, uint32_t message, Task* task) {
-    switch (message) {
-        case kTaskMsgCreate: {
-            auto* data = static_cast<UtilMovieTaskData*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(UtilMovieTaskData), "UtilMovie"));
-            if (data == nullptr) return 1;
-            *data = UtilMovieTaskData{nullptr, UtilMovieDefaultMask(), 0};
-            data->drawTask = RegisterDrawScreenTask("UtilMovie-Draw", 0, DrawProc, 0);
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(data));
-            return 0;
-        }
-        case kTaskMsgStep: {
-            const auto* data = reinterpret_cast<UtilMovieTaskData*>(GetTaskUserData(task));
-            if (data != nullptr && UtilMovieUpdate(data->buttonMask)) return kTaskStepWalkChildren;
-            FreeTaskData(task);
-            return kTaskStepKill;
-        }
-        case kTaskMsgKill:
-            FreeTaskData(task);
-            return 0;
-        default:
-            return 0;
-    }
-}
 
 bool NewClick() {
     const TouchEmulation* touch = MkPadGetTouchEmulation();
@@ -113,23 +64,5 @@ void UtilMovieDraw() {
         {w, 0, 0, 1, 1, 1, 1, 1, 1, 0},
     };
     gptDrawPrimitive(kPrimTriangleStrip, quad, 2, texture);
-}
-
-bool UtilMovieCreate(Task* parent, uint32_t kind, const DbMovieRecord* record,
-                     const UtilMovieOptions* options) {
-    if (parent == nullptr || record == nullptr) return false;
-    if (!UtilMovieStart(dbGetString4(record))) return false;
-    Task* task = CreateTask(parent, 0, "UtilMovie", kind, 0, TaskProc, 0);
-    if (task == nullptr) return true;  // the movie plays undrawn
-    if (auto* data = reinterpret_cast<UtilMovieTaskData*>(GetTaskUserData(task))) {
-        data->buttonMask = options != nullptr ? options->buttonMask : UtilMovieDefaultMask();
-        data->flags = options != nullptr ? options->flags : 0;
-    }
-    return true;
-}
-
-bool UtilMovieCreateByName(Task* parent, uint32_t kind, const char* name,
-                           const UtilMovieOptions* options) {
-    return UtilMovieCreate(parent, kind, dbEntryMovieFind(name), options);
 }
 

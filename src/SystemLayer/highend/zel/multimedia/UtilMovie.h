@@ -9,7 +9,6 @@
 #include <cstdint>
 
 struct Task;
-struct DbMovieRecord;
 
 // The movie archive that UtilMovieStart plays from.
 constexpr int32_t kUtilMovieArchive = 3;
@@ -34,7 +33,7 @@ bool UtilMovieUpdate(uint32_t buttonMask);
 void UtilMovieDraw();
 // The "UtilMovie" task under parent; false for a missing parent or record or a
 // refused file. Options may be null (the default mask, flags 0).
-bool UtilMovieCreate(Task* parent, uint32_t kind, const DbMovieRecord* record,
+bool UtilMovieCreate(Task* parent, uint32_t kind, const void* record,
                      const UtilMovieOptions* options);
 bool UtilMovieCreateByName(Task* parent, uint32_t kind, const char* name,
                            const UtilMovieOptions* options);

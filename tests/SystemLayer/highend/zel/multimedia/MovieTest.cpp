@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
+#include <vector>
 #include <string>
 
 #include "ApplicationLayer/Win32/DShow.h"
@@ -12,12 +14,11 @@
 #include "ApplicationLayer/Win32/MovieLow.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "ApplicationLayer/Win32/ThreadFactory.h"
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
-#include "SystemLayer/highend/zel/stubs/TextureStub.h"
+#include "SystemLayer/highend/zel/GptTexture.h"
 #include "support/ChildProcess.h"
 #include "support/MovieFixtures.h"
 #include "support/TestHeap.h"
@@ -53,6 +54,37 @@ const MmSoundInterface kSilent = {
     [] {},
 };
 
+// Movie textures in memory: 32-bit pixels in rows of width x 4, by texture.
+struct FakeTexture {
+    uint32_t width, height;
+    std::vector<uint8_t> pixels;
+};
+std::map<GptTexture*, FakeTexture> gTextures;
+int gCreates = 0;
+bool gFailCreate = false;
+const MmMovieTextureInterface kFakeTextures = {
+    [](const char*, int32_t w, int32_t h) -> GptTexture* {
+        ++gCreates;
+        if (gFailCreate) return nullptr;
+        auto* t = new GptTexture{};
+        gTextures[t] = FakeTexture{uint32_t(w), uint32_t(h), std::vector<uint8_t>(size_t(w) * h * 4)};
+        return t;
+    },
+    [](GptTexture* t, uint32_t* pitch, uint32_t* w, uint32_t* h) -> uint8_t* {
+        FakeTexture& f = gTextures.at(t);
+        *pitch = f.width * 4;
+        *w = f.width;
+        *h = f.height;
+        return f.pixels.data();
+    },
+    [](GptTexture*) {},
+    [](GptTexture* t) {
+        const bool found = gTextures.erase(t) == 1;
+        if (found) delete t;
+        return found;
+    },
+};
+
 // The archive of the scenarios (volumes 0 and 3): movies of 30 frames a second.
 class MovieArchive {
 public:
@@ -77,6 +109,7 @@ void RunScenario(const MovieArchive& archive, const std::function<std::string()>
     const testchild::Result result = testchild::Run([&] {
         static TestHeap heapA(kAmasKindHandles, 8 << 20, 256), heapB(kAmasKindHandles, 8 << 20, 256);
         mmSetSoundInterface(&kSilent);
+        mmSetMovieTextureInterface(&kFakeTextures);
         MmHeapPair heaps = {&heapA.heap, &heapB.heap};
         if (!mmInitialize(&heaps, nullptr)) return std::string("mmInitialize failed");
         InitializeProcessLocks();
@@ -122,7 +155,9 @@ mmMOVIEHandle& Movie(int n) {
 
 int32_t TextureFrameNumber(mmHandle* h) {
     GptTexture* t = mmHandleGetMovieTexture(h);
-    return t != nullptr ? MovieReadFrameNumber(t->pixels, t->width * 4, t->width, t->height) : -2;
+    if (t == nullptr) return -2;
+    const FakeTexture& f = gTextures.at(t);
+    return MovieReadFrameNumber(f.pixels.data(), f.width * 4, f.width, f.height);
 }
 
 MovieArchive& Archive() {
@@ -146,7 +181,7 @@ TEST(MovieTest, AMoviePlaysIntoItsTextureAndIsReleasedThreeFramesAfterItsEnd) {
         CHILD_CHECK(TextureFrameNumber(h) == 4);
         const int rest = FramesUntilEnd();
         CHILD_CHECK(rest > 0 && rest < 20);
-        CHILD_CHECK(h->active == 0 && Movie(0).texture == nullptr && StubLiveTextureCount() == 0);
+        CHILD_CHECK(h->active == 0 && Movie(0).texture == nullptr && gTextures.size() == 0);
         CHILD_CHECK(mmPlayMOVIE(0, "/movie/none.mkv", -1, 0) == nullptr);
         return failures;
     });
@@ -215,14 +250,14 @@ TEST(MovieTest, AFadingStopDropsThePictureAtOnceAndFadesTheSound) {
         Frame(6);
         CHILD_CHECK(mmHandleGetMovieTexture(h) != nullptr);
         mmStopMOVIE(1, -1);
-        CHILD_CHECK(mmHandleGetMovieTexture(h) == nullptr && StubLiveTextureCount() == 0);
+        CHILD_CHECK(mmHandleGetMovieTexture(h) == nullptr && gTextures.size() == 0);
         CHILD_CHECK(h->state == kMmStateFadingOut);
         Frame(24);  // half the fade time of 0.8 s
         CHILD_CHECK(h->currentVolume > 0.4f && h->currentVolume < 0.6f);
         CHILD_CHECK(mmLowMovie_GetVideoPlayer()->GetState() == kDShowOpen && !mmIsMovieEnd());
         const int rest = FramesUntilEnd();
         CHILD_CHECK(rest >= 24 && rest <= 30);
-        CHILD_CHECK(StubLiveTextureCount() == 0);
+        CHILD_CHECK(gTextures.size() == 0);
         return failures;
     });
 }
@@ -230,12 +265,11 @@ TEST(MovieTest, AFadingStopDropsThePictureAtOnceAndFadesTheSound) {
 TEST(MovieTest, AStopBeforeTheFirstUpdateNeverMakesATexture) {
     RunScenario(Archive(), [] {
         std::string failures;
-        StubRecordCalls(true);
         mmPlayMOVIE(0, "/movie/ten.mkv", -1, 0);
         mmStopMOVIE(0, -1);
         CHILD_CHECK(!mmIsMovieEnd());
         CHILD_CHECK(FramesUntilEnd() > 0);
-        for (const std::string& call : StubCalls()) CHILD_CHECK(call != "gptCreateTexture");
+        CHILD_CHECK(gCreates == 0);
         return failures;
     });
 }
@@ -243,15 +277,12 @@ TEST(MovieTest, AStopBeforeTheFirstUpdateNeverMakesATexture) {
 TEST(MovieTest, ASetUpThatKeepsFailingIsGivenUpAfterThreeAttempts) {
     RunScenario(Archive(), [] {
         std::string failures;
-        StubRecordCalls(true);
-        StubFailCall("gptCreateTexture");
+        gFailCreate = true;
         mmHandle* h = mmPlayMOVIE(0, "/movie/ten.mkv", -1, 0);
         CHILD_CHECK(h != nullptr);
         const int frames = FramesUntilEnd(100);
         CHILD_CHECK(frames > 0);
-        int attempts = 0;
-        for (const std::string& call : StubCalls()) attempts += call == "gptCreateTexture";
-        CHILD_CHECK(attempts == 3);
+        CHILD_CHECK(gCreates == 3);
         CHILD_CHECK(h->active == 0 && mmLowMovie_GetVideoPlayer()->GetState() == kDShowClosed);
         return failures;
     });
