@@ -31,10 +31,14 @@ uint8_t* PoolLock(GptTexture* texture, uint32_t* pitch, uint32_t* width, uint32_
     CTexture* device = texture->descriptor.texture;
     CSurface* surface = device != nullptr ? device->GetLayerSurface(0) : nullptr;
     if (surface == nullptr || surface->GetNative() == nullptr) return nullptr;
-    *pitch = surface->GetNative()->GetPitch();
+    auto* pixels = static_cast<uint8_t*>(device->LockLayer(0, kLockWriteOnly));
     *width = device->GetLayerWidth(0);
     *height = device->GetLayerHeight(0);
-    return static_cast<uint8_t*>(device->LockLayer(0, kLockWriteOnly));
+    // The surface states its pitch in texels (of 4 bytes here); a blank texture's
+    // layer is locked as tightly packed rows.
+    const uint32_t stated = surface->GetNative()->GetPitch();
+    *pitch = (stated != 0 ? stated : *width) * 4;
+    return pixels;
 }
 void PoolUnlock(GptTexture* texture) {
     if (CTexture* device = texture->descriptor.texture) device->UnlockLayer(0);
