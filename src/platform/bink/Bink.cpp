@@ -348,6 +348,8 @@ void BinkSetOSFileCallbacks(BinkOpenCallback open, BinkReadCallback read, BinkSe
 
 HBINK BinkOpen(const char* name, uint32_t) {
     if (name == nullptr) return nullptr;
+    // A damaged movie is the player's ordinary failure, not a stream of decoder notes.
+    av_log_set_level(AV_LOG_FATAL);
     auto* m = new BinkMovie;
     m->io = gCallbacks;
     auto* b = new BINK{};

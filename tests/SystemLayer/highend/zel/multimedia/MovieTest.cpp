@@ -21,6 +21,7 @@
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "support/ChildProcess.h"
 #include "support/MovieFixtures.h"
+#include "support/SilentSoundPlayers.h"
 #include "support/TestHeap.h"
 
 namespace {
@@ -32,27 +33,6 @@ namespace {
 
 using testmovie::ManualClock;
 using testmovie::Spec;
-
-// Sound players that do nothing: the movie handles need none.
-AtomExPlayerRecord gPlayers[kAtomExPlayerCount];
-int32_t gCreated = 0;
-const MmSoundInterface kSilent = {
-    [](const void*, void*, int32_t) -> AtomExPlayerRecord* { return &gPlayers[gCreated++]; },
-    [](const void*, int32_t, const void*, const char*, void*, int32_t) -> AtomExAcbHandle* { return nullptr; },
-    [](AtomExAcbHandle*) {},
-    [](AtomExPlayerRecord*, AtomExAcbHandle*, int32_t) {},
-    [](AtomExPlayerRecord*, AtomExAcbHandle*, int32_t, int32_t) {},
-    [](AtomExPlayerRecord*, const void*, const char*) {},
-    [](AtomExPlayerRecord*) { return 0; },
-    [](AtomExPlayerRecord*) {},
-    [](AtomExPlayerRecord*) {},
-    [](AtomExPlayerRecord*, int32_t) {},
-    [](AtomExPlayerRecord*) { return 0; },
-    [](AtomExPlayerRecord*) { return uint32_t{0}; },
-    [](AtomExPlayerRecord*) {},
-    [] {},
-    [] {},
-};
 
 // Movie textures in memory: 32-bit pixels in rows of width x 4, by texture.
 struct FakeTexture {
@@ -108,7 +88,7 @@ private:
 void RunScenario(const MovieArchive& archive, const std::function<std::string()>& body) {
     const testchild::Result result = testchild::Run([&] {
         static TestHeap heapA(kAmasKindHandles, 8 << 20, 256), heapB(kAmasKindHandles, 8 << 20, 256);
-        mmSetSoundInterface(&kSilent);
+        mmSetSoundInterface(&testsound::kSilentPlayers);  // the movie handles need no sound players
         mmSetMovieTextureInterface(&kFakeTextures);
         MmHeapPair heaps = {&heapA.heap, &heapB.heap};
         if (!mmInitialize(&heaps, nullptr)) return std::string("mmInitialize failed");
