@@ -230,7 +230,7 @@ void HoldFree(void* buffer) {
 void HoldWhileSystemLoads(const char* name) {
     // The pad is set up before the primitive renderer.
     if (std::string(name) == "gptInit" && MkPadGetState(0) != nullptr) StubCall("pad ready");
-    if (gHoldLeft == 0 || std::string(name) != "wndLoadTexture 0 2 /OnMemory/CommonLayout1.tid")
+    if (gHoldLeft == 0 || std::string(name) != "gptCreateTextureLoadTidMode0 2 /OnMemory/CommonLayout1.tid")
         return;
     FsoCallbackBlock block = {};
     block.completion = HoldLoad;
@@ -384,13 +384,13 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
     const Lines order = {"gptInit",
                          "pad ready",
                          "Ism2Global",
-                         "wndLoadTexture 0 2 /OnMemory/CommonLayout1.tid",
-                         "wndLoadTexture 1 0 /window/icon01.tid",
+                         "gptCreateTextureLoadTidMode0 2 /OnMemory/CommonLayout1.tid",
+                         "gptCreateTextureLoadTidMode0 0 /window/icon01.tid",
                          "strListLoad",
                          "KeyGuideCreate",
                          "KeyGuideEnable",
                          "gameGlobalCreate",
-                         "wndSetupSystemStyles",
+                         "TextSetColor 0",  // the system window styles
                          "AdvGameInit",
                          "partStartStart"};
     Lines seen;

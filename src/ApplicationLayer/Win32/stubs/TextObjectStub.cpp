@@ -1,5 +1,6 @@
 #include "ApplicationLayer/Win32/stubs/TextObjectStub.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
@@ -56,4 +57,14 @@ int32_t TextDestroy(TextObject* object) {
 bool TextRegisterTag(TextSystem*, const char*, TextTagFn) {
     StubCall("TextRegisterTag");
     return true;
+}
+
+void TextSetColor(TextSystem*, uint32_t n, int32_t red, int32_t green, int32_t blue, int32_t alpha,
+                  int32_t secondRed, int32_t secondGreen, int32_t secondBlue, int32_t secondAlpha) {
+    char line[32];
+    std::snprintf(line, sizeof line, "TextSetColor %u", n);
+    StubCall(line);
+    if (n >= 64) return;
+    const int32_t slot[8] = {red, green, blue, alpha, secondRed, secondGreen, secondBlue, secondAlpha};
+    std::memcpy(TextStub().colors[n], slot, sizeof slot);
 }

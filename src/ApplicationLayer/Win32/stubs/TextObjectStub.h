@@ -25,6 +25,12 @@ int32_t TextDraw(TextObject* object, float red, float green, float blue, float a
 // 1, or -1 for null.
 int32_t TextDestroy(TextObject* object);
 
+// Colour slot n (0..63) of the system: a main and a second colour, components 0..255
+// (larger ones clamped). The stand-in records "TextSetColor n" and keeps the slot.
+void TextSetColor(TextSystem* system, uint32_t n, int32_t red, int32_t green, int32_t blue,
+                  int32_t alpha, int32_t secondRed, int32_t secondGreen, int32_t secondBlue,
+                  int32_t secondAlpha);
+
 // A custom tag of the text system: given the text right after the tag's name, it
 // stores the tag's value and answers where the layout goes on.
 using TextTagFn = const char* (*)(const char* text, int32_t* value);
@@ -40,5 +46,6 @@ struct TextStubState {
     TextObject* drawn = nullptr;
     float color[4] = {};
     float matrix[16] = {};
+    int32_t colors[64][8] = {};  // the colour slots as TextSetColor gave them
 };
 TextStubState& TextStub();
