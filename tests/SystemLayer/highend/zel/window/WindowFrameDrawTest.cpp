@@ -218,8 +218,9 @@ TEST_F(WindowFrameDrawTest, TheCursorBarBlinksOnTheCursorRowAndEasesThere) {
         wndDrawCursorBar(&w, 60.0f);
         d = Take();
         ASSERT_EQ(d.size(), c.quads) << c.style;
-        if (c.quads) EXPECT_EQ(w.cursorBarY, 60.0f);  // at once without smooth scrolling
-        if (c.quads) ExpectColor(d[0].vertices[0], Rgb{0.1f, 0.1f, 0.1f}, 0.8f * 0.3f, "inactive");
+        if (c.quads == 0) continue;
+        EXPECT_EQ(w.cursorBarY, 60.0f);  // at once without smooth scrolling
+        ExpectColor(d[0].vertices[0], Rgb{0.1f, 0.1f, 0.1f}, 0.8f * 0.3f, "inactive");
     }
 }
 
