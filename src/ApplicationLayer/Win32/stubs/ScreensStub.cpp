@@ -4,6 +4,7 @@
 
 #include "ApplicationLayer/Win32/Achievements.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -24,7 +25,8 @@ void gameGlobalCreate() {
 
 namespace {
 // What the first part does until the screens land: it brings up the achievement
-// manager, runs the boot load of the system data, and then idles.
+// manager, runs the boot load of the system data, opens the demo's menu window and
+// then idles.
 struct PartStartWork {
     uint32_t step;
     Task* load;
@@ -56,6 +58,10 @@ uint32_t PartStartProc(TaskManager*, uint32_t message, Task*) {
             KillTask(gPartStart.load);
             gPartStart.load = nullptr;
             gPartStart.step = 8;
+            break;
+        case 8:
+            DemoMenuStart();
+            gPartStart.step = 9;
             break;
         default:
             break;
