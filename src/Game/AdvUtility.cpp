@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
-#include "ApplicationLayer/Win32/stubs/LumenreelLoaderStub.h"
+#include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/VectorMath.h"
 

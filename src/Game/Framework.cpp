@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "ApplicationLayer/Win32/stubs/LumenreelLoaderStub.h"
+#include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
 #include "Game/GameStarter.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
@@ -29,6 +29,7 @@ void CFramework::Finalize() {
     dbCoreDestroy();
     KeyGuideDestroy();
     ShutdownActorModule();
+    lrlShutdown();  // after the joints: the frame-animation works they played go with it
     MkPadFinalize();
 }
 

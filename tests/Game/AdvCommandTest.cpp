@@ -9,7 +9,6 @@
 
 #include "AdvCommandTestEngine.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/stubs/LumenreelLoaderStub.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataScript.h"
 #include "Game/AdvSave.h"
@@ -17,6 +16,9 @@
 #include "Game/stubs/AdvPresentationStub.h"
 #include "Game/stubs/AdvProcStub.h"
 #include "Game/stubs/AdvStartupStub.h"
+#include "SystemLayer/highend/loader/Cl3Upload.h"
+#include "SystemLayer/highend/zel/Lumenreel.h"
+#include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
 #include "stcm2/Stcm2Assembler.h"
 #include "stcm2/Stcm2Fuzz.h"
@@ -519,8 +521,25 @@ TEST_F(AdvCommands, EffectFlagQueryReadsTheRunningEffectsAnimation) {
     Task* effect = AdvStubCreateManager(manager, 3, "3", sizeof(AdvEffectManage));
     ASSERT_NE(effect, nullptr);
     auto* work = reinterpret_cast<AdvEffectManage*>(GetTaskUserData(effect));
-    work->frameAnimation = reinterpret_cast<LrlWork*>(work);  // any loaded animation
-    LumenreelStubSetGlobalFlag(1, 42);
+    // A loaded work whose container's main file is the animation with global flag 1 at 42.
+    uint32_t handlers = 0;
+    const Cl3Handler* rows = Cl3Handlers(&handlers);
+    const Cl3Handler* lrd = std::find_if(rows, rows + handlers, [](const Cl3Handler& row) {
+        return row.type == kCl3TypeLumenreel;
+    });
+    ASSERT_NE(lrd, rows + handlers);
+    LR_FileWork file{};
+    file.globalFlags[1] = 42;
+    Cl3UploadRecord record{};
+    record.object = &file;
+    record.row = lrd;
+    Cl3Upload upload{};
+    upload.records = &record;
+    upload.count = 1;
+    upload.main = 0;
+    LrlWork loaded{};
+    loaded.upload = &upload;
+    work->frameAnimation = &loaded;
     const char* lines =
         "    set r0, -5\n    effect_get_flag 3, 1, r0\n    set r1, -5\n    effect_get_flag 4, 1, "
         "r1";

@@ -7,13 +7,13 @@
 #include <cstdint>
 
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
-#include "ApplicationLayer/Win32/stubs/LumenreelLoaderStub.h"
 #include "Game/AdvHost.h"
 #include "Game/command/AdvCommandHandlers.h"
 #include "Game/command/AdvCommandItem.h"
 #include "Game/stubs/AdvEffectStub.h"
 #include "Game/stubs/AdvProcStub.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
+#include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
 
 using namespace advcmd;

@@ -11,6 +11,7 @@
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/ByteReader.h"
 #include "SystemLayer/highend/zel/LrdFile.h"
+#include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/Stcm2Image.h"
 #include "SystemLayer/highend/zel/TidFile.h"
@@ -84,10 +85,6 @@ bool SameStem(const char* a, size_t aField, const char* b, size_t bField) {
 
 // --- LRD frame animations ------------------------------------------------------
 
-constexpr size_t LrdWorkBytes() {
-    return (sizeof(LR_FileWork) + 15) & ~size_t{15};
-}
-
 void* CreateLumenreel(const uint8_t* data, uint32_t size, uint32_t, const uint8_t* entry,
                       Cl3Upload* upload) {
     if (LrdCheckMagic(data, size) != 0) return nullptr;
@@ -95,20 +92,21 @@ void* CreateLumenreel(const uint8_t* data, uint32_t size, uint32_t, const uint8_
     LrdResourceName(EntryName(entry), name, sizeof name);
     Cl3UploadSetName(upload, name);
     Cl3UploadRecord& record = upload->records[upload->current];
-    auto* block = static_cast<uint8_t*>(LibAlloc(LrdWorkBytes() + size, 0, 0, record.name));
+    auto* block = static_cast<uint8_t*>(LibAlloc(kLrpFileWorkBytes + size, 0, 0, record.name));
     if (block == nullptr) return nullptr;
-    std::memset(block, 0, LrdWorkBytes());
-    std::memcpy(block + LrdWorkBytes(), data, size);
-    reinterpret_cast<LR_FileWork*>(block)->image = block + LrdWorkBytes();
+    std::memset(block, 0, kLrpFileWorkBytes);
+    std::memcpy(block + kLrpFileWorkBytes, data, size);
+    reinterpret_cast<LR_FileWork*>(block)->image = block + kLrpFileWorkBytes;
     record.objectSize = size;
     return block;
 }
 
 void LinkLumenreel(Cl3Upload* upload, Cl3UploadRecord* record, uint32_t group, uint32_t) {
     auto* work = static_cast<LR_FileWork*>(record->object);
-    uint8_t* image = reinterpret_cast<uint8_t*>(record->object) + LrdWorkBytes();
+    uint8_t* image = reinterpret_cast<uint8_t*>(record->object) + kLrpFileWorkBytes;
     const size_t size = record->objectSize;
-    LumenreelInitFileWork(gLumenreelSystem, work, image, size, group);
+    work->imageSize = size;  // the set-up keeps it and reads the copy within it
+    LumenreelInitFileWork(LumenreelGetSystem(), work, image, group);
     // The resource section's count is -1 when its records would not lie inside the
     // file: then no slot is below it.
     const LrdImage file = {image, size};

@@ -8,6 +8,9 @@
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/GameSpeed.h"
+#include "SystemLayer/highend/zel/Lumenreel.h"
+#include "SystemLayer/highend/zel/SoundEmitters.h"
 #include "SystemLayer/highend/zel/stubs/ActorServicesStub.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <type_traits>
 
 #include "SystemLayer/highend/zel/VectorMath.h"
-#include "SystemLayer/highend/zel/stubs/ShakeStub.h"
+#include "SystemLayer/highend/zel/Shake.h"
 
 struct LR_FileWork;
 struct JointController;
@@ -251,6 +251,9 @@ void SumJointLayerUv(int32_t joint, int32_t lastLayer, float* u, float* v);
 // The scene camera's rotation (radians) and eye, which the camera-facing modes follow.
 void JointSetCameraRotation(float x, float y, float z);
 void JointSetCameraPosition(float x, float y, float z);
+// out[3]: the stored camera rotation and eye.
+void JointGetCameraRotation(float* out);
+void JointGetCameraPosition(float* out);
 
 // ---- Owner blocks ----
 

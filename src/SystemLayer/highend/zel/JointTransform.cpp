@@ -342,6 +342,14 @@ void JointSetCameraRotation(float x, float y, float z) {
     gJoints.cameraRotation[2] = z;
 }
 
+void JointGetCameraRotation(float* out) {
+    for (int32_t k = 0; k < 3; ++k) out[k] = gJoints.cameraRotation[k];
+}
+
+void JointGetCameraPosition(float* out) {
+    for (int32_t k = 0; k < 3; ++k) out[k] = gJoints.cameraEye[k];
+}
+
 void JointSetCameraPosition(float x, float y, float z) {
     gJoints.cameraEye[0] = x;
     gJoints.cameraEye[1] = y;

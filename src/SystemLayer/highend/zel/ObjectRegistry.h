@@ -23,6 +23,7 @@ enum ObjectKind : uint8_t {
     kObjectCueSheet = 7,
     kObjectScriptEntry = 8,
     kObjectSoundHandle = 9,  // a multimedia handle (music, voice, effect or movie)
+    kObjectLumenreelLoad = 10,  // a work of the frame-animation loader
 };
 
 constexpr uint32_t kObjectNoId = 0;

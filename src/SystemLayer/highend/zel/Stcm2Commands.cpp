@@ -14,7 +14,7 @@
 #include "SystemLayer/highend/zel/Random.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
 #include "SystemLayer/highend/zel/VectorMath.h"
-#include "SystemLayer/highend/zel/stubs/ActorServicesStub.h"
+#include "SystemLayer/highend/zel/GameSpeed.h"
 
 namespace {
 

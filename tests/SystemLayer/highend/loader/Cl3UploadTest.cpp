@@ -16,6 +16,7 @@
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/Stcm2Image.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
+#include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/stubs/AnimationStub.h"
 #include "SystemLayer/highend/zel/stubs/MeshStub.h"
 #include "SystemLayer/highend/zel/stubs/TextureStub.h"
@@ -263,9 +264,9 @@ TEST_F(Cl3UploadTest, LinksFillTheirSlotsWithIdsAndIgnoreOutOfRangeOnes) {
     EXPECT_EQ(ObjectResolve(id, kObjectMesh), nullptr);  // ids keep their kind
     EXPECT_EQ(at(1, MaTextureWord(1)), kObjectNoId);
 
-    // The animation's one resource holds the id; slot 1 (past the count) wrote nothing.
-    const size_t lrdImage = (sizeof(LR_FileWork) + 15) & ~size_t{15};
-    const uint8_t* lrdCopy = static_cast<uint8_t*>(upload->records[2].object) + lrdImage;
+    // The animation's one resource holds the id (its file name rewritten by the work's
+    // set-up); slot 1 (past the count) wrote nothing.
+    const uint8_t* lrdCopy = static_cast<uint8_t*>(upload->records[2].object) + kLrpFileWorkBytes;
     const LrdImage lrd = {lrdCopy, upload->records[2].objectSize};
     LrdResource resource;
     ASSERT_TRUE(LrdReadResource(lrd, 0, &resource));
@@ -273,8 +274,10 @@ TEST_F(Cl3UploadTest, LinksFillTheirSlotsWithIdsAndIgnoreOutOfRangeOnes) {
     EXPECT_STREQ(resource.name, "bg");
     std::vector<uint8_t> written = lumenreel;
     PutWord(&written, resource.offset + kLrdResourceHandleOffset, id);
+    LrdRewriteResourceFileNames(written.data(), written.size());
     EXPECT_EQ(std::vector<uint8_t>(lrdCopy, lrdCopy + lrd.size), written);
     EXPECT_EQ(static_cast<LR_FileWork*>(upload->records[2].object)->group, 7u);
+    EXPECT_EQ(static_cast<LR_FileWork*>(upload->records[2].object)->imageSize, lumenreel.size());
     EXPECT_EQ(static_cast<LR_FileWork*>(upload->records[2].object)->image, lrdCopy);
 
     // The script's link entry 1 holds the id; slot -1 and slot 2 (past the count)
@@ -329,8 +332,7 @@ TEST_F(Cl3UploadTest, LinksIntoDamagedTablesAreIgnored) {
     Cl3Upload* upload =
         Upload(Build({File("tex.tid", Texture()), File("fx.lrd", lumenreel, {{0, 0}}),
                       File("scene.stcm2", script, {{0, 0}, {0, 1}})}));
-    const size_t lrdImage = (sizeof(LR_FileWork) + 15) & ~size_t{15};
-    const auto* lrdCopy = static_cast<uint8_t*>(upload->records[1].object) + lrdImage;
+    const auto* lrdCopy = static_cast<uint8_t*>(upload->records[1].object) + kLrpFileWorkBytes;
     EXPECT_EQ(std::vector<uint8_t>(lrdCopy, lrdCopy + upload->records[1].objectSize), lumenreel);
     const auto* scriptCopy = static_cast<uint8_t*>(upload->records[2].object);
     EXPECT_EQ(std::vector<uint8_t>(scriptCopy, scriptCopy + upload->records[2].objectSize), script);

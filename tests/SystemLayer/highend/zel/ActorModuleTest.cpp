@@ -14,7 +14,7 @@
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
-#include "SystemLayer/highend/zel/stubs/ActorServicesStub.h"
+#include "SystemLayer/highend/zel/Lumenreel.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "stcm2/Stcm2Assembler.h"
 
@@ -160,8 +160,12 @@ TEST_F(ActorModule, EachDrawPhaseSelectsItsLayerAndDrawsItsActorLayerBeforeFlush
 TEST_F(ActorModule, AFirstDrawnAnimationIsUpdatedBeforeTheRestOfItsLayer) {
     const int32_t a = Spawn(0, 2), b = Spawn(0, 2), c = Spawn(0, 2);
     const int32_t queuedLast = std::min({a, b, c});
-    AttachController(queuedLast, 1, 1, kJointControllerUpdater, LumenreelFrameUpdater, 0);
-    std::strcpy(GetControllerPayload<LumenreelPlayback>(GetJointController(queuedLast, 1, 1))->animationName, "moya");
+    // A frame-animation updater holding "moya" (without a file it stands still).
+    AttachController(queuedLast, 1, 1, kJointControllerUpdater, UpdateLumenreel, 0);
+    auto* playing = GetControllerPayload<LumenreelPayload>(GetJointController(queuedLast, 1, 1));
+    playing->joint = queuedLast;
+    playing->state.inUse = 1;
+    std::strcpy(playing->state.animation.name, "moya");
     Frame();
     const Calls draws = Only({"draw"});
     ASSERT_EQ(draws.size(), 3u);

@@ -156,8 +156,11 @@ TEST_F(GameCoreTest, AFrameWalksThePhasesWithTheirLayersAndBeginPrimDrawFirst) {
     ASSERT_NE(window, nullptr);
     Frame();  // passed over as new
     Frame();  // the window's first frame
+    // The joint tick of "ZelCoreEnd" steps the shake once a frame.
+    ShakeStart(GetJointShake(), 0, 0, 0.1f, 0, 0, 1, 0, 0, 0, 0, -1);
     StubClearCalls();
     Frame();
+    EXPECT_FLOAT_EQ(GetJointShake()->phase[0], 0.1f * 1.570795f);
     const Calls beginPrimDraw = {"gptResetViewMatrix", "gptSetCullMode 0 0", "gptSetDepthState 4 1",
                                  "gptSetBlendMode 0 0"};
     auto phase = [&](const std::string& mode, const std::string& test, const std::string& last) {
@@ -180,20 +183,19 @@ TEST_F(GameCoreTest, AFrameWalksThePhasesWithTheirLayersAndBeginPrimDrawFirst) {
     front.push_back("gptFlush");
     EXPECT_EQ(Between(calls, "PrimSetMode 1 4", "gptFlush"), front);
 
-    // The whole frame in priority order (the draw phases' children elided): the joint
-    // tick of "ZelCoreEnd" shows as the shake's step.
+    // The whole frame in priority order (the draw phases' children elided).
     Calls order;
     for (const std::string& call : calls)
-        if (call.rfind("PrimSetMode", 0) == 0 || call == "gptFlush" || call == "ShakeTick" ||
-            call.rfind("wnd", 0) == 0 || call.rfind("mm", 0) == 0 || call == "LumenreelLoader")
+        if (call.rfind("PrimSetMode", 0) == 0 || call == "gptFlush" ||
+            call.rfind("wnd", 0) == 0 || call.rfind("mm", 0) == 0)
             order.push_back(call);
     const Calls expected = {
-        "wnd tick",         "LumenreelLoader", "wnd step",
+        "wnd tick",         "wnd step",
         "PrimSetMode 0 1",  "PrimSetMode 1 0", "PrimSetMode 1 0", "gptFlush",         // ZelExecBG
         "PrimSetMode 0 2",  "PrimSetMode 0 2", "PrimSetMode 0 1", "gptFlush",         // ZelExecBegin3D
         "PrimSetMode 0 2",  "gptFlush",                                               // ZelExec3D
         "PrimSetMode 1 3",  "PrimSetMode 1 3", "PrimSetMode 1 3", "gptFlush",         // ZelExec2D
-        "ShakeTick",        "PrimSetMode 1 -1", "wnd draw",       "gptFlush",
+        "PrimSetMode 1 -1", "wnd draw",        "gptFlush",
         "PrimSetMode 1 4",  "PrimSetMode 1 4", "gptFlush",                            // ZelExecWinFront
         "mmUpdateMOVIE",
     };

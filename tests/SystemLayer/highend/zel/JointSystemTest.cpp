@@ -7,7 +7,6 @@
 #include <cstring>
 #include <numbers>
 
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
 
 namespace {
 
@@ -415,16 +414,14 @@ TEST_F(JointSystemTest, SumsAndProductsFollowTheirLayerRules) {
 }
 
 TEST_F(JointSystemTest, TheTickAdvancesTheShakeOnlyWhileTheUpdateBitIsSet) {
-    StubRecordCalls(true);
-    StubClearCalls();
+    EXPECT_EQ(GetJointShake()->flags, 0u);  // at rest after start-up
+    ShakeStart(GetJointShake(), 0, 0, 0.1f, 0, 0, 1, 0, 0, 0, 0, -1);
     TickJointSystem();
     SetJointEnableMask(~kJointFlagUpdate);
     ActorTickJoints();
     SetJointEnableMask(kJointFlagsAll);
     ActorTickJoints();
-    EXPECT_EQ(StubCalls(), (std::vector<std::string>{"ShakeTick", "ShakeTick"}));
-    StubRecordCalls(false);
-    EXPECT_EQ(GetJointShake()->flags, 0u);
+    EXPECT_FLOAT_EQ(GetJointShake()->phase[0], 2 * 0.1f * 1.570795f);
 }
 
 int gAllocations = 0;

@@ -11,7 +11,7 @@
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/Random.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
-#include "SystemLayer/highend/zel/stubs/ActorServicesStub.h"
+#include "SystemLayer/highend/zel/GameSpeed.h"
 #include "support/ScriptVmHarness.h"
 
 namespace {
