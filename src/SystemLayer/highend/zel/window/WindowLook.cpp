@@ -2,7 +2,7 @@
 
 #include "ApplicationLayer/Win32/stubs/TextObjectStub.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
-#include "SystemLayer/highend/zel/stubs/TextureLoadStub.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/window/WindowDraw.h"
 
 namespace {
