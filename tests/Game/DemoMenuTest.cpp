@@ -15,16 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/AppFramework.h"
-#include "ApplicationLayer/Win32/AppMain.h"
 #include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
-#include "Game/Framework.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowLook.h"
 #include "SystemLayer/highend/zel/window/WindowRecord.h"
-#include "platform/win32/Win32Resource.h"
-#include "platform/win32/Win32Window.h"
 #include "support/ChildProcess.h"
+#include "support/DemoGame.h"
 #include "support/GlTestEnvironment.h"
 #include "support/PackFixtures.h"
 #include "windowart/WindowArt.h"
@@ -216,24 +212,13 @@ std::string CompareMenu(const std::string& framePath) {
 
 TEST(DemoMenuTest, TheMenuWindowShowsItsSkinCursorBarAndIcon) {
     testpack::TempFolder sandbox;
-    const std::string cloud = sandbox / "cloud";
     gFramePath = sandbox / "frame.png";
     const testchild::Result run = testchild::Run(
         [&]() -> std::string {
 #ifdef VELMORA_CHILD_LEAK_CHECK
             __lsan_disable();
 #endif
-            if (chdir(VELMORA_DEMO_FOLDER) != 0) return "no demo folder";
-            setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
-            setenv("XDG_DATA_HOME", sandbox.path().c_str(), 1);
-            setenv("VELMORA_CLOUD_DIR", cloud.c_str(), 1);
-            std::filesystem::create_directories(cloud);
-            testpack::WriteFile(cloud + "/VelmoraMiro.ini",
-                                testpack::Bytes("[GRAPHICS]\nFullScreen=0\nWidth=1920\nHeight=1080\n"));
-            AppSetFrameworkMaker(sizeof(CFramework), CFramework::Make);
-            AppSetFrameEndHook(ReadFrameOnceMenuSettled);
-            char commandLine[] = "";
-            const int status = WinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
+            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox.path(), ReadFrameOnceMenuSettled);
             if (status != 0 || !gWritten) return "status " + std::to_string(status) + " frames " + std::to_string(gFrames);
             return CompareMenu(gFramePath);
         },

@@ -14,13 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/AppFramework.h"
-#include "ApplicationLayer/Win32/AppMain.h"
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
-#include "Game/Framework.h"
-#include "platform/win32/Win32Resource.h"
-#include "platform/win32/Win32Window.h"
 #include "support/ChildProcess.h"
+#include "support/DemoGame.h"
 #include "support/GlTestEnvironment.h"
 #include "support/PackFixtures.h"
 
@@ -56,7 +52,6 @@ void ReadFrameOnceFaded() {
 
 TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
     testpack::TempFolder sandbox;
-    const std::string cloud = sandbox / "cloud";
     gFramePath = sandbox / "frame.png";
     const testchild::Result run = testchild::Run(
         [&]() -> std::string {
@@ -64,19 +59,8 @@ TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
             // What the game leaves at exit is the business of its modules' suites.
             __lsan_disable();
 #endif
-            if (chdir(VELMORA_DEMO_FOLDER) != 0) return "no demo folder";
-            setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
-            setenv("XDG_DATA_HOME", sandbox.path().c_str(), 1);
-            setenv("VELMORA_CLOUD_DIR", cloud.c_str(), 1);
-            std::filesystem::create_directories(cloud);
-            testpack::WriteFile(
-                cloud + "/VelmoraMiro.ini",
-                testpack::Bytes("[GRAPHICS]\nFullScreen=0\nWidth=1920\nHeight=1080\n"));
-            AppSetFrameworkMaker(sizeof(CFramework), CFramework::Make);
-            AppSetFrameEndHook(ReadFrameOnceFaded);
-            char commandLine[] = "";
-            const int status =
-                WinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
+            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox.path(), ReadFrameOnceFaded);
+            if (status < 0) return "no demo folder";
             return "status " + std::to_string(status) + " frames " + std::to_string(gFrames) +
                    (gWritten ? " written" : " not written");
         },
