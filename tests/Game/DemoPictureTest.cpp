@@ -2,12 +2,13 @@
 // folder in a child process with a fresh cloud folder whose settings ask for a
 // 1920x1080 window. Once the rating still has faded in, a frame-end hook reads the
 // window's frame into a PNG and ends the game; the frame must be the demo's source
-// picture over black.
+// picture over black wherever the menu window that opens with it does not stand.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
+#include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
+#include "SystemLayer/highend/zel/window/WindowRecord.h"
 #include "support/ChildProcess.h"
 #include "support/DemoGame.h"
 #include "support/GlTestEnvironment.h"
@@ -38,11 +41,21 @@ std::string gFramePath;
 int gFrames = 0;
 int gSettled = 0;
 bool gWritten = false;
+// The menu window that opens over the still, in frame pixels: left, top, right, bottom.
+int gMenu[4] = {};
 
 void ReadFrameOnceFaded() {
     ++gFrames;
     if (StubLogoStillFade() >= 1.0f) ++gSettled;
     if (gSettled == kSettledFrames) {
+        if (const WindowRecord* menu = DemoMenuWindow()) {
+            const float scale = menu->halfScreen ? 2.0f : 1.0f;
+            const WindowFrame& f = menu->frame;
+            // Opening, the frame slides in from 10 units up and left.
+            const float slide = 10.0f;
+            const float edges[4] = {f.x - slide, f.y - slide, f.x + f.width, f.y + f.height};
+            for (int i = 0; i < 4; ++i) gMenu[i] = static_cast<int>(std::lround(edges[i] * scale));
+        }
         gWritten = velmora::test::WriteFramePng(gFramePath, 0, 0, kWidth, kHeight);
         AppRequestExit(0);
     } else if (gFrames >= kFrameLimit) {
@@ -62,7 +75,8 @@ TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
             const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox.path(), ReadFrameOnceFaded);
             if (status < 0) return "no demo folder";
             return "status " + std::to_string(status) + " frames " + std::to_string(gFrames) +
-                   (gWritten ? " written" : " not written");
+                   (gWritten ? " written" : " not written") + " menu " + std::to_string(gMenu[0]) + " " +
+                   std::to_string(gMenu[1]) + " " + std::to_string(gMenu[2]) + " " + std::to_string(gMenu[3]);
         },
         240);
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -82,10 +96,16 @@ TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
         opaque[at] = 255;
     EXPECT_TRUE(velmora::test::WritePng("demo-first-picture.png", opaque, kWidth, kHeight));
 
-    // The still drawn 1:1 with its own alpha over the black screen.
+    // The still drawn 1:1 with its own alpha over the black screen, apart from the menu
+    // window that opens with it (its own suite checks it).
+    int menu[4] = {};
+    std::sscanf(run.output.c_str() + run.output.find(" menu "), " menu %d %d %d %d", &menu[0], &menu[1], &menu[2],
+                &menu[3]);
     int worst = 0;
     size_t worstAt = 0, off = 0;
     for (size_t at = 0; at < frame.size(); at += 4) {
+        const int x = static_cast<int>(at / 4 % kWidth), y = static_cast<int>(at / 4 / kWidth);
+        if (x >= menu[0] && x < menu[2] && y >= menu[1] && y < menu[3]) continue;
         for (int c = 0; c < 3; ++c) {
             const int expected = (still[at + c] * still[at + 3] + 127) / 255;
             const int difference = std::abs(frame[at + c] - expected);
