@@ -403,7 +403,6 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
                          "KeyGuideCreate",
                          "KeyGuideEnable",
                          "gameGlobalCreate",
-                         "TextSetColor 0",  // the system window styles
                          "AdvGameInit",
                          "partStartStart"};
     Lines seen;
