@@ -16,6 +16,7 @@
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
+#include "SystemLayer/highend/zel/window/WindowLook.h"
 #include "platform/win32/Win32Dialog.h"
 
 ArchiveThreadBlock* gArchiveThread = nullptr;

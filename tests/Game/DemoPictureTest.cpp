@@ -2,16 +2,20 @@
 // folder in a child process with a fresh cloud folder whose settings ask for a
 // 1920x1080 window. Once the rating still has faded in, a frame-end hook reads the
 // window's frame into a PNG and ends the game; the frame must be the demo's source
-// picture over black.
+// picture over black wherever the menu window that opens with it does not stand.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ApplicationLayer/Win32/AppMain.h"
+#include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
+#include "SystemLayer/highend/zel/window/WindowRecord.h"
+#include "support/ChildProcess.h"
 #include "support/DemoGame.h"
 #include "support/GlTestEnvironment.h"
 
@@ -33,11 +37,21 @@ std::string gFramePath;
 int gFrames = 0;
 int gSettled = 0;
 bool gWritten = false;
+// The menu window that opens over the still, in frame pixels: left, top, right, bottom.
+int gMenu[4] = {};
 
 void ReadFrameOnceFaded() {
     ++gFrames;
     if (StubLogoStillFade() >= 1.0f) ++gSettled;
     if (gSettled == kSettledFrames) {
+        if (const WindowRecord* menu = DemoMenuWindow()) {
+            const float scale = menu->halfScreen ? 2.0f : 1.0f;
+            const WindowFrame& f = menu->frame;
+            // Opening, the frame slides in from 10 units up and left.
+            const float slide = 10.0f;
+            const float edges[4] = {f.x - slide, f.y - slide, f.x + f.width, f.y + f.height};
+            for (int i = 0; i < 4; ++i) gMenu[i] = static_cast<int>(std::lround(edges[i] * scale));
+        }
         gWritten = velmora::test::WriteFramePng(gFramePath, 0, 0, kWidth, kHeight);
         AppRequestExit(0);
     } else if (gFrames >= kFrameLimit) {
@@ -49,7 +63,9 @@ TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
     testpack::TempFolder sandbox;
     gFramePath = sandbox / "frame.png";
     const testchild::Result run = testdemo::RunGame(sandbox, VELMORA_DEMO_FOLDER, ReadFrameOnceFaded, [] {
-        return "frames " + std::to_string(gFrames) + (gWritten ? " written" : " not written");
+        return "frames " + std::to_string(gFrames) + (gWritten ? " written" : " not written") + " menu " +
+               std::to_string(gMenu[0]) + " " + std::to_string(gMenu[1]) + " " + std::to_string(gMenu[2]) + " " +
+               std::to_string(gMenu[3]);
     });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;
@@ -70,19 +86,25 @@ TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
 
     // The still drawn 1:1 with its own alpha over the black screen, above the band of
     // the line that types itself out under it once the still has faded in (the demo
-    // text suite checks that band). The demo's character appears over it too, within
-    // its 256 x 512 box standing on the middle of the bottom edge; whether it has
-    // already come is not this test's business (its arm swings a little past the box's
-    // left side).
+    // text suite checks that band), and apart from the menu window that opens with it
+    // (its own suite checks it). The demo's character appears over it too, within its
+    // 256 x 512 box standing on the middle of the bottom edge; whether it has already
+    // come is not this test's business (its arm swings a little past the box's left
+    // side).
+    int menu[4] = {};
+    std::sscanf(run.output.c_str() + run.output.find(" menu "), " menu %d %d %d %d", &menu[0], &menu[1], &menu[2],
+                &menu[3]);
     constexpr size_t kLineBandTop = 870;
-    auto inCharacterBox = [](size_t pixel) {
-        const size_t x = pixel % kWidth, y = pixel / kWidth;
-        return x >= 760 && x < 1160 && y >= 568;
+    auto leftOut = [&menu](size_t pixel) {
+        const int x = static_cast<int>(pixel % kWidth), y = static_cast<int>(pixel / kWidth);
+        const bool character = x >= 760 && x < 1160 && y >= 568;
+        const bool inMenu = x >= menu[0] && x < menu[2] && y >= menu[1] && y < menu[3];
+        return character || inMenu;
     };
     int worst = 0;
     size_t worstAt = 0, off = 0;
     for (size_t at = 0; at < kLineBandTop * kWidth * 4; at += 4) {
-        if (inCharacterBox(at / 4)) continue;
+        if (leftOut(at / 4)) continue;
         for (int c = 0; c < 3; ++c) {
             const int expected = (still[at + c] * still[at + 3] + 127) / 255;
             const int difference = std::abs(frame[at + c] - expected);

@@ -5,6 +5,7 @@
 #include "ApplicationLayer/Win32/Achievements.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/stubs/CharacterDemoStub.h"
+#include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "ApplicationLayer/Win32/stubs/LogoLineStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
@@ -166,8 +167,10 @@ uint32_t PartLogoProc(TaskManager*, uint32_t message, Task* task) {
             break;
         case kLogoFadeIn:
             if (still.fade.time < still.fade.duration) break;
-            // The character code's stand-in shows the demo's character over the still.
+            // The character code's stand-in shows the demo's character over the still,
+            // and the demo's menu window comes beside it.
             CharacterDemoStart(task);
+            DemoMenuStart();
             gPartLogo.step = kLogoHold;
             break;
         default:

@@ -6,16 +6,6 @@
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 
-void wndLoadTexture(int32_t slot, int32_t volume, const char* path) {
-    char line[192];
-    std::snprintf(line, sizeof(line), "wndLoadTexture %d %d %s", slot, volume, path ? path : "");
-    StubCall(line);
-}
-bool wndSetupSystemStyles() {
-    StubCall("wndSetupSystemStyles");
-    return true;
-}
-
 void KeyGuideCreate() {
     StubCall("KeyGuideCreate");
 }

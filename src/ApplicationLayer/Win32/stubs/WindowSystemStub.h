@@ -1,13 +1,10 @@
-// Stand-in for the parts of the window system that have not landed: textures, styles,
-// the key guide and the image buttons.
+// Stand-in for the parts of the window system that have not landed: the key guide and
+// the image buttons.
 #pragma once
 
 #include <cstdint>
 
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
-
-void wndLoadTexture(int32_t slot, int32_t volume, const char* path);
-bool wndSetupSystemStyles();
 
 void KeyGuideCreate();
 void KeyGuideEnable();

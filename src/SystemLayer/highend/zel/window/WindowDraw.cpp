@@ -7,9 +7,10 @@
 #include "SystemLayer/highend/zel/window/WindowDraw.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowItems.h"
+#include "SystemLayer/highend/zel/window/WindowLook.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowTextDraw.h"
-#include "SystemLayer/highend/zel/window/stubs/WindowDrawStub.h"
+#include "SystemLayer/highend/zel/window/stubs/TextScrollBarStub.h"
 
 namespace {
 
@@ -21,10 +22,8 @@ constexpr int32_t kWindowDepthFunc = 4;
 constexpr float kAnimSlide = 10.0f;      // pixels a frame moves or widens per side
 
 // The skin of a skinned window, or null for the built-in types.
-const WindowSkin* SkinOf(const wndSystemWork* work, const WindowRecord* w) {
-    const uint32_t type = wndTableType(w->frame.type);
-    return type >= kWndBuiltinTypeCount ? &work->resources.skins[type - kWndBuiltinTypeCount]
-                                        : nullptr;
+const WindowSkin* SkinOf(const WindowRecord* w) {
+    return wndSkinOfType(wndTableType(w->frame.type));
 }
 
 // What a frame shows under the text: the type's background, or the skin's back and a
@@ -61,7 +60,7 @@ void DrawBorder(WindowRecord* w, const WindowFrame* frame, const WindowSkin* ski
 }  // namespace
 
 void wndDrawWindow(WindowRecord* w, float fps) {
-    const WindowSkin* skin = SkinOf(wndWork(), w);
+    const WindowSkin* skin = SkinOf(w);
     w->proc(w, kWndMsgBeforeDraw, 0, 0);
     w->proc(w, kWndMsgBeforeFrame, 0, 0);
     DrawBackground(w, &w->frame, skin);
@@ -113,7 +112,7 @@ uint32_t wndDefaultAnimProc(WindowRecord* w, uint32_t mode) {
     const float t = 1.0f - wndAnimProgress(w, mode);
     WindowFrame frame = w->frame;
     frame.alpha = (1.0f - t) * frame.alpha;
-    const WindowSkin* skin = SkinOf(wndWork(), w);
+    const WindowSkin* skin = SkinOf(w);
     if (skin != nullptr) {
         const float slide = mode == kWndAnimDrawOpening ? -kAnimSlide * t : kAnimSlide * t;
         frame.x += slide;

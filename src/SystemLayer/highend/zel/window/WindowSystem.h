@@ -87,11 +87,18 @@ struct WindowIcon {
     float width, height;    // the drawn size in pixels
 };
 
-// The cursor bar's textures, all empty after start-up.
+// The cursor sprite drawn over the cursor row of lists with style 0x10.
+struct WindowCursorSprite {
+    GptTexture* texture;
+    float source[4];        // x, y, width, height in texels
+    float offset[2];        // pixels
+};
+
+// The list cursor's textures and drawer, all empty after start-up (nothing in the
+// program fills them: lists draw the plain bar and no sprite).
 struct WindowCursorBar {
-    GptTexture* barTexture;
-    GptTexture* beltTexture;
-    WindowTexRect beltRect;
+    GptTexture* barTexture;              // the nine-slice of the system skins' cursor
+    WindowCursorSprite sprite;
     WindowCursorCallback builtinCursor;  // the list cursor of types 0..3
 };
 

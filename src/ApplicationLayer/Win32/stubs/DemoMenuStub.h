@@ -1,0 +1,14 @@
+// The menu window that the screens' stand-in shows under its text until the screens
+// land: a list of three items in the system skin with numbered rows, an inline icon
+// each and the blinking cursor bar, moved by up and down (with the system cursor
+// sound). A task owns it and runs its input once a frame.
+#pragma once
+
+struct Task;
+struct WindowRecord;
+
+// Creates the "DemoMenu" task under the work root; the task opens the window on its
+// first step and destroys it when killed.
+Task* DemoMenuStart();
+// The menu window while it is open, else null.
+WindowRecord* DemoMenuWindow();

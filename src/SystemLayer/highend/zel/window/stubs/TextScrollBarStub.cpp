@@ -1,0 +1,3 @@
+#include "SystemLayer/highend/zel/window/stubs/TextScrollBarStub.h"
+
+void wndDrawTextScrollBar(WindowRecord*) {}
