@@ -1,0 +1,400 @@
+#include "SystemLayer/highend/zel/lib/TI_Lib/TiLayout.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "SystemLayer/highend/zel/MkPad.h"
+
+namespace {
+
+TextSystem* gTextSystem = nullptr;
+
+// Key-track channels of a part's set: one track per evaluated value.
+enum : int32_t {
+    kChannelPosition = 0,
+    kChannelRotation = 1,
+    kChannelScale = 2,
+    kChannelColour = 3,
+    kChannelAlpha = 4,
+    kChannelSize = 5,
+    kChannelScroll = 6,
+};
+
+// Transition flags of a part, applied with s = sin(fade x quarter turn).
+enum : uint32_t {
+    kFadeAlpha = 0x1,
+    kFadeLeft = 0x2,
+    kFadeRight = 0x4,
+    kFadeDown = 0x8,
+    kFadeUp = 0x10,
+    kFadeScaleX = 0x20,
+    kFadeScaleY = 0x40,
+    kFadeWidth = 0x80,
+    kFadeHeight = 0x100,
+    kFadeColour = 0x200,
+    kFadeTurnZPlus = 0x400,
+    kFadeTurnZMinus = 0x800,
+    kFadeTurnY = 0x1000,
+    kFadeTurnX = 0x2000,
+};
+
+constexpr float kQuarterTurn = 1.570795f;
+constexpr float kDrawAlphaMin = 0.05f;
+constexpr float kFadeDrawMin = 0.0001f;
+
+float FloatOf(intptr_t word) {
+    const uint32_t bits = static_cast<uint32_t>(word);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The value of one channel, or the default when the part has no such track.
+void Channel(TiPartInstance* inst, int32_t track, float* out) {
+    if (!inst->animated) return;
+    float v[4] = {out[0], out[1], out[2], out[3]};
+    if (KeyTrackEvaluate(&inst->tracks, &inst->trackState, track, v)) std::memcpy(out, v, sizeof v);
+}
+
+TiMatrix Multiply(const TiMatrix& p, const TiMatrix& m) {
+    return {p.a * m.a + p.c * m.b, p.b * m.a + p.d * m.b, p.a * m.c + p.c * m.d,
+            p.b * m.c + p.d * m.d, p.a * m.tx + p.c * m.ty + p.tx, p.b * m.tx + p.d * m.ty + p.ty};
+}
+
+// Position, then the turn about z, then the scales; a turn about x or y foreshortens
+// the flat part as the orthographic screen shows it.
+TiMatrix Transform(const TiValues& v) {
+    const float sx = v.scale[0] * std::cos(v.rotation[1]);
+    const float sy = v.scale[1] * std::cos(v.rotation[0]);
+    const float c = std::cos(v.rotation[2]), s = std::sin(v.rotation[2]);
+    return {c * sx, s * sx, -s * sy, c * sy, v.x, v.y};
+}
+
+// The part's transition while the layout fades.
+void ApplyTransition(const TiLayout* layout, uint32_t flags, TiValues* v) {
+    const float s = std::sin(layout->fade * kQuarterTurn);
+    const float rest = 1.0f - s;
+    if (flags & kFadeAlpha) v->alpha *= s;
+    if (flags & kFadeLeft) v->x -= rest * layout->width;
+    if (flags & kFadeRight) v->x += rest * layout->width;
+    if (flags & kFadeDown) v->y += rest * layout->height;
+    if (flags & kFadeUp) v->y -= rest * layout->height;
+    if (flags & kFadeScaleX) v->scale[0] *= s;
+    if (flags & kFadeScaleY) v->scale[1] *= s;
+    if (flags & kFadeWidth) v->width *= s;
+    if (flags & kFadeHeight) v->height *= s;
+    if (flags & kFadeColour)
+        for (float& c : v->colour) c *= s;
+    if (flags & kFadeTurnZPlus) v->rotation[2] += rest * kQuarterTurn;
+    if (flags & kFadeTurnZMinus) v->rotation[2] -= rest * kQuarterTurn;
+    if (flags & kFadeTurnY) v->rotation[1] += rest * kQuarterTurn;
+    if (flags & kFadeTurnX) v->rotation[0] += rest * kQuarterTurn;
+}
+
+void Evaluate(TiPartInstance* inst, const TiPartInstance* parent, const TiPart& part) {
+    TiLayout* layout = inst->layout;
+    TiValues v{};
+    float pos[4] = {part.x, part.y, 0, 0}, rot[4] = {}, scale[4] = {1, 1, 1, 1};
+    float colour[4] = {1, 1, 1, 1}, alpha[4] = {1, 0, 0, 0};
+    float size[4] = {part.width, part.height, 0, 0}, scroll[4] = {};
+    Channel(inst, kChannelPosition, pos);
+    Channel(inst, kChannelRotation, rot);
+    Channel(inst, kChannelScale, scale);
+    Channel(inst, kChannelColour, colour);
+    Channel(inst, kChannelAlpha, alpha);
+    Channel(inst, kChannelSize, size);
+    Channel(inst, kChannelScroll, scroll);
+    v.x = pos[0] + inst->offsetX;
+    v.y = pos[1] + inst->offsetY;
+    for (int i = 0; i < 3; ++i) {
+        v.rotation[i] = rot[i];
+        v.scale[i] = scale[i];
+        v.colour[i] = colour[i] * inst->colourFactor[i];
+    }
+    v.width = inst->sizeOverride ? inst->sizeW : size[0];
+    v.height = inst->sizeOverride ? inst->sizeH : size[1];
+    v.alpha = alpha[0] * inst->alphaFactor;
+    v.scroll[0] = scroll[0];
+    v.scroll[1] = scroll[1];
+    if (layout->fading) ApplyTransition(layout, part.transition, &v);
+    inst->values = v;
+    const TiMatrix own = Transform(v);
+    inst->matrix = parent ? Multiply(parent->matrix, own) : own;
+    for (int i = 0; i < 3; ++i)
+        inst->drawColour[i] = v.colour[i] * (parent ? parent->drawColour[i] : 1.0f);
+    inst->drawColour[3] = v.alpha * (parent ? parent->drawColour[3] : 1.0f);
+    inst->drawPriority = (parent ? parent->drawPriority : layout->basePriority) + part.priority;
+}
+
+// A pad button: a press of its mapped button reports pressed, activated and released.
+void PadButton(TiPartInstance* inst, const TiPart& part) {
+    TiLayout* layout = inst->layout;
+    const uint32_t mask = TI_PadKeyMask(part.padKey);
+    if (!mask || !layout->pad || !TI_InstanceTakesPad(inst) || !layout->callback) return;
+    if (!layout->pad->IsTriggered(mask)) return;
+    layout->callback(layout, kTiEventPressed, part.padKey, layout->user, inst);
+    layout->callback(layout, kTiEventActivated, part.padKey, layout->user, inst);
+    layout->callback(layout, kTiEventReleased, part.padKey, layout->user, inst);
+}
+
+void ApplyStateMessage(TiPartInstance* inst, int32_t message, intptr_t argument) {
+    uint32_t inputBits = 0;
+    if (message == kTiMsgEnableInput || message == kTiMsgDisableInput) {
+        if (argument & 1) inputBits |= kTiTouchOff;
+        if (argument & 2) inputBits |= kTiPadOff;
+        if (!(argument & 3)) inputBits = kTiTouchOff | kTiPadOff;
+    }
+    switch (message) {
+    case kTiMsgHide: inst->state |= kTiHiddenA; break;
+    case kTiMsgShow: inst->state &= ~kTiHiddenA; break;
+    case kTiMsgHideB: inst->state |= kTiHiddenB; break;
+    case kTiMsgShowB: inst->state &= ~kTiHiddenB; break;
+    case kTiMsgEnableInput: inst->state &= ~inputBits; break;
+    case kTiMsgDisableInput: inst->state |= inputBits; break;
+    case kTiMsgEnableAllInput: inst->state &= ~kTiAllInputOff; break;
+    case kTiMsgDisableAllInput: inst->state |= kTiAllInputOff; break;
+    case kTiMsgAdvance:
+        if (inst->animated) KeyTrackAdvance(&inst->tracks, &inst->trackState, FloatOf(argument));
+        break;
+    case kTiMsgSelectAnim:
+        if (inst->animated)
+            KeyTrackSelectClip(&inst->tracks, &inst->trackState, static_cast<int32_t>(argument));
+        break;
+    case kTiMsgSetTime:
+        if (inst->animated) KeyTrackSetFrame(&inst->trackState, FloatOf(argument));
+        break;
+    default: break;
+    }
+}
+
+// The selection a switch passes to its children, or false for a part that selects none.
+bool SwitchSelection(const TiLayout* layout, const TiPart& part, int32_t* value) {
+    if (part.type != kTiPartSwitch) return false;
+    uint32_t flags = 0;
+    if (!TI_ReadSwitchBlock(layout->image, part, &flags, value)) return false;
+    return (flags & kTiSwitchBySelector) != 0;
+}
+
+struct Walk {
+    TiLayout* layout;
+    int32_t visited;  // instances processed so far, at most the part count
+};
+
+void ProcessOne(Walk* walk, TiPartInstance* inst, const TiPartInstance* parent, int32_t message,
+                intptr_t argument, bool selected, int32_t depth) {
+    TiLayout* layout = walk->layout;
+    TiPart part;
+    if (walk->visited >= layout->partCount || depth > layout->partCount ||
+        !TI_ReadPart(layout->image, layout->header, inst->part, &part))
+        return;
+    ++walk->visited;
+    if (message == kTiMsgCreate) {
+        if (part.flags & kTiPartStartHidden) inst->state |= kTiHiddenA;
+        Evaluate(inst, parent, part);
+    } else if (message == kTiMsgUpdate) {
+        Evaluate(inst, parent, part);
+        if (part.flags & kTiPartButton) PadButton(inst, part);
+    } else {
+        ApplyStateMessage(inst, message, argument);
+    }
+    if (inst->callback) inst->callback(inst, message, argument, &part);
+    // An unselected child of a switch is left out, with its own children, from drawing.
+    const bool runs = selected || (part.flags & kTiPartRunUnselected);
+    if (!runs && message == kTiMsgUpdate) return;
+    int32_t value = 0;
+    const bool switching = SwitchSelection(layout, part, &value);
+    for (TiPartInstance* c = inst->child; c && walk->visited < layout->partCount; c = c->next) {
+        bool childSelected = true;
+        if (switching) {
+            TiPart childPart;
+            childSelected = TI_ReadPart(layout->image, layout->header, c->part, &childPart) &&
+                            childPart.selection == value;
+        }
+        ProcessOne(walk, c, inst, message, argument, childSelected, depth + 1);
+    }
+    if (message == kTiMsgUpdate && inst->callback)
+        inst->callback(inst, kTiMsgAfterChildren, argument, &part);
+}
+
+// Links every part's children, in table order, to their instances; an instance already
+// placed under another parent keeps its first place, so every sibling list ends.
+void LinkTree(TiLayout* layout) {
+    std::vector<uint8_t> placed(static_cast<size_t>(layout->partCount), 0);
+    for (int32_t n = 0; n < layout->partCount; ++n) {
+        TiPart part;
+        if (!TI_ReadPart(layout->image, layout->header, n, &part)) continue;
+        TiPartInstance* inst = &layout->instances[n];
+        TiPartInstance* last = nullptr;
+        for (int32_t k = 0; k < part.childCount; ++k) {
+            const int64_t c = static_cast<int64_t>(part.firstChild) + k;
+            if (c < 0 || c >= layout->partCount) break;
+            if (c == n || placed[static_cast<size_t>(c)]) continue;
+            placed[static_cast<size_t>(c)] = 1;
+            TiPartInstance* child = &layout->instances[c];
+            if (last) last->next = child; else inst->child = child;
+            last = child;
+        }
+    }
+}
+
+}  // namespace
+
+void TI_SetTextSystem(TextSystem* system) { gTextSystem = system; }
+TextSystem* TI_GetTextSystem() { return gTextSystem; }
+
+intptr_t TI_FloatArgument(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return static_cast<intptr_t>(bits);
+}
+
+uint32_t TI_PadKeyMask(int32_t padKey) {
+    switch (padKey) {
+    case 1: return 0x1;
+    case 2: return 0x2;
+    case 3: return 0x8;
+    case 4: return 0x4;
+    case 5: case 17: return MkPadDecideMask;
+    case 6: case 18: return MkPadCancelMask;
+    case 7: return 0x8000;
+    case 8: return 0x4000;
+    case 9: return 0x10;
+    case 10: return 0x20;
+    case 11: case 12: return 0x200;
+    case 13: return 0x80;
+    case 14: case 15: return 0x100;
+    case 16: return 0x40;
+    default: return 0;
+    }
+}
+
+bool TI_InstanceDraws(const TiPartInstance* inst) {
+    if (inst->state & (kTiHiddenA | kTiHiddenB)) return false;
+    if (inst->layout->fading && inst->layout->fade <= kFadeDrawMin) return false;
+    return inst->drawColour[3] > kDrawAlphaMin;
+}
+
+bool TI_InstanceTakesPad(const TiPartInstance* inst) {
+    return !(inst->state & (kTiHiddenA | kTiHiddenB | kTiAllInputOff | kTiPadOff)) &&
+           !inst->layout->fading;
+}
+
+bool TI_InstanceTakesTouch(const TiPartInstance* inst) {
+    return !(inst->state & (kTiHiddenA | kTiHiddenB | kTiAllInputOff | kTiTouchOff));
+}
+
+TiLayout* TI_CreateLayout(const void* image, TiLayoutCallback callback, uintptr_t user,
+                          int32_t basePriority) {
+    TiImage accepted;
+    TiHeader header;
+    if (!image || !TI_FindImage(image, &accepted) || !TI_ReadHeader(accepted, &header) ||
+        header.partCount == 0 || header.partCount > INT32_MAX / sizeof(TiPartInstance))
+        return nullptr;
+    const size_t bytes = sizeof(TiLayout) + header.partCount * sizeof(TiPartInstance);
+    void* block = gDefaultAllocHooks.allocate(bytes, "TiLayout");
+    if (!block) return nullptr;
+    std::memset(block, 0, bytes);
+    TiLayout* layout = new (block) TiLayout{};
+    layout->image = accepted;
+    layout->header = header;
+    layout->partCount = static_cast<int32_t>(header.partCount);
+    layout->instances = reinterpret_cast<TiPartInstance*>(static_cast<uint8_t*>(block) + sizeof(TiLayout));
+    layout->callback = callback;
+    layout->user = user;
+    layout->basePriority = basePriority;
+    layout->fade = 1.0f;
+    layout->pad = MkPadGetState(0);
+    for (int32_t n = 0; n < layout->partCount; ++n) {
+        TiPartInstance* inst = new (&layout->instances[n]) TiPartInstance{};
+        inst->layout = layout;
+        inst->part = n;
+        inst->colourFactor[0] = inst->colourFactor[1] = inst->colourFactor[2] = 1.0f;
+        inst->alphaFactor = 1.0f;
+        TiPart part;
+        if (TI_ReadPart(accepted, header, n, &part) && part.keyTrackOffset &&
+            KeyTrackOpenSet(accepted.data, accepted.size, part.keyTrackOffset, &inst->tracks)) {
+            inst->animated = true;
+            KeyTrackInitState(&inst->tracks, &inst->trackState);
+            KeyTrackSelectClip(&inst->tracks, &inst->trackState, 0);
+        }
+    }
+    LinkTree(layout);
+    TI_SendLayoutMessage(layout, kTiMsgCreate, 0);
+    return layout;
+}
+
+void TI_DestroyLayout(TiLayout* layout) {
+    if (!layout) return;
+    TI_SendLayoutMessage(layout, kTiMsgDestroy, 0);
+    gDefaultAllocHooks.free(layout);
+}
+
+void TI_UpdateLayout(TiLayout* layout, float frameFactor) {
+    if (!layout) return;
+    TI_SendLayoutMessage(layout, kTiMsgAdvance, TI_FloatArgument(frameFactor));
+    TI_SendLayoutMessage(layout, kTiMsgUpdate, 0);
+}
+
+int32_t TI_SendLayoutMessage(TiLayout* layout, int32_t message, intptr_t argument) {
+    if (!layout) return 0;
+    Walk walk{layout, 0};
+    for (int32_t n = 0; n < layout->partCount && walk.visited < layout->partCount; ++n) {
+        TiPart part;
+        if (TI_ReadPart(layout->image, layout->header, n, &part) && part.parent == -1)
+            ProcessOne(&walk, &layout->instances[n], nullptr, message, argument, true, 0);
+    }
+    return walk.visited;
+}
+
+int32_t TiProcessPart(TiLayout* layout, TiPartInstance* instance, int32_t message,
+                      intptr_t argument, intptr_t) {
+    if (!layout || !instance) return 0;
+    Walk walk{layout, 0};
+    ProcessOne(&walk, instance, nullptr, message, argument, true, 0);
+    return walk.visited;
+}
+
+const uint8_t* TI_GetLayoutTextureTable(const TiLayout* layout) {
+    return layout ? TI_GetTextureTable(layout->image.data, layout->image.size) : nullptr;
+}
+
+const uint8_t* TI_GetItemTable(const TiLayout* layout) {
+    if (!layout || layout->header.itemOffset >= layout->image.size) return nullptr;
+    return layout->image.data + layout->header.itemOffset;
+}
+
+const uint8_t* TI_GetPartTable(const TiLayout* layout) {
+    if (!layout || layout->header.partOffset >= layout->image.size) return nullptr;
+    return layout->image.data + layout->header.partOffset;
+}
+
+bool TI_GetPart(const TiLayout* layout, int32_t n, TiPart* part) {
+    return layout && n >= 0 && n < layout->partCount &&
+           TI_ReadPart(layout->image, layout->header, n, part);
+}
+
+const uint8_t* TI_GetPartData(const TiLayout* layout, int32_t n, size_t* size) {
+    TiPart part;
+    const uint8_t* block = nullptr;
+    if (!TI_GetPart(layout, n, &part) || !TI_GetDataBlock(layout->image, part, &block, size))
+        return nullptr;
+    return block;
+}
+
+int32_t TI_GetEffectivePart(const TiLayout* layout, int32_t n) {
+    TiPart part;
+    if (!TI_GetPart(layout, n, &part)) return -1;
+    if ((part.flags & kTiPartLinked) && part.linkedPart >= 0 && part.linkedPart < layout->partCount)
+        return part.linkedPart;
+    return n;
+}
+
+int32_t TI_GetPartItem(const TiLayout* layout, int32_t n, int32_t k) {
+    TiPart part;
+    if (!TI_GetPart(layout, n, &part) || k < 0 || k >= part.itemCount) return -1;
+    const int64_t index = static_cast<int64_t>(part.firstItem) + k;
+    return index < 0 || index > INT32_MAX ? -1 : static_cast<int32_t>(index);
+}

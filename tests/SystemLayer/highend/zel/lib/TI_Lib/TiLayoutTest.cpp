@@ -1,0 +1,284 @@
+// The layout runtime on images from the layout writer: the tree walk and its messages,
+// the visibility and input rules, transitions, pad buttons, switches and damaged trees.
+#include "SystemLayer/highend/zel/lib/TI_Lib/TiLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "SystemLayer/highend/zel/MkPad.h"
+#include "ti/TiWriter.h"
+
+namespace {
+
+struct Event {
+    int32_t message;
+    intptr_t data;
+    int32_t part;
+};
+std::vector<Event> gEvents;
+
+int32_t Record(TiLayout*, int32_t message, intptr_t data, uintptr_t, TiPartInstance* inst) {
+    gEvents.push_back({message, data, inst ? inst->part : -1});
+    return 0;
+}
+
+// An image accepted for the test's lifetime.
+struct Image {
+    std::vector<uint8_t> bytes;
+    explicit Image(const ti::File& file) : bytes(ti::Build(file)) {
+        EXPECT_TRUE(TI_AcceptImage(bytes.data(), bytes.size()));
+    }
+    ~Image() { TI_ForgetImage(bytes.data()); }
+};
+
+ti::Part Root(int32_t firstChild = 0, int32_t childCount = 0) {
+    ti::Part p;
+    p.width = 100.0f;
+    p.height = 50.0f;
+    p.firstChild = firstChild;
+    p.childCount = childCount;
+    return p;
+}
+
+ti::Part Child(int32_t parent, float x = 0.0f) {
+    ti::Part p;
+    p.parent = parent;
+    p.x = x;
+    return p;
+}
+
+TEST(TiLayout, HiddenAndInputBitsAreSetAndClearedIndependently) {
+    ti::File file;
+    file.parts = {Root()};
+    Image image(file);
+    TiLayout* layout = TI_CreateLayout(image.bytes.data(), nullptr, 0, 0);
+    ASSERT_NE(layout, nullptr);
+    TiPartInstance* inst = &layout->instances[0];
+    const struct {
+        int32_t message;
+        intptr_t argument;
+        uint32_t before, after;
+    } cases[] = {
+        {kTiMsgHide, 0, 0, kTiHiddenA},
+        {kTiMsgHideB, 0, kTiHiddenA, kTiHiddenA | kTiHiddenB},
+        {kTiMsgShow, 0, kTiHiddenA | kTiHiddenB, kTiHiddenB},
+        {kTiMsgShowB, 0, kTiHiddenA | kTiHiddenB, kTiHiddenA},
+        {kTiMsgDisableInput, 1, 0, kTiTouchOff},
+        {kTiMsgDisableInput, 2, 0, kTiPadOff},
+        {kTiMsgDisableInput, 0, 0, kTiTouchOff | kTiPadOff},
+        {kTiMsgEnableInput, 1, kTiTouchOff | kTiPadOff, kTiPadOff},
+        {kTiMsgEnableInput, 2, kTiTouchOff | kTiPadOff, kTiTouchOff},
+        {kTiMsgEnableInput, 0, kTiTouchOff | kTiPadOff | kTiAllInputOff, kTiAllInputOff},
+        {kTiMsgDisableAllInput, 0, kTiPadOff, kTiPadOff | kTiAllInputOff},
+        {kTiMsgEnableAllInput, 0, kTiPadOff | kTiAllInputOff, kTiPadOff},
+    };
+    for (const auto& c : cases) {
+        inst->state = c.before;
+        EXPECT_EQ(TI_SendLayoutMessage(layout, c.message, c.argument), 1);
+        EXPECT_EQ(inst->state, c.after) << "message " << c.message << " argument " << c.argument;
+    }
+    TI_DestroyLayout(layout);
+}
+
+TEST(TiLayout, DrawingAndInputFollowHiddenBitsAlphaAndFade) {
+    ti::File file;
+    file.parts = {Root()};
+    Image image(file);
+    TiLayout* layout = TI_CreateLayout(image.bytes.data(), nullptr, 0, 0);
+    ASSERT_NE(layout, nullptr);
+    TiPartInstance* inst = &layout->instances[0];
+    const struct {
+        uint32_t state;
+        float alpha;
+        bool fading;
+        float fade;
+        bool draws, pad, touch;
+    } cases[] = {
+        {0, 1.0f, false, 1.0f, true, true, true},
+        {0, 0.05f, false, 1.0f, false, true, true},
+        {0, 0.06f, false, 1.0f, true, true, true},
+        {0, 1.0f, true, 0.0001f, false, false, true},
+        {0, 1.0f, true, 0.0002f, true, false, true},
+        {kTiHiddenA, 1.0f, false, 1.0f, false, false, false},
+        {kTiHiddenB, 1.0f, false, 1.0f, false, false, false},
+        {kTiPadOff, 1.0f, false, 1.0f, true, false, true},
+        {kTiTouchOff, 1.0f, false, 1.0f, true, true, false},
+        {kTiAllInputOff, 1.0f, false, 1.0f, true, false, false},
+    };
+    for (const auto& c : cases) {
+        inst->state = c.state;
+        inst->alphaFactor = c.alpha;
+        layout->fading = c.fading;
+        layout->fade = c.fade;
+        TI_SendLayoutMessage(layout, kTiMsgUpdate, 0);
+        EXPECT_EQ(TI_InstanceDraws(inst), c.draws) << c.state << " " << c.alpha << " " << c.fade;
+        EXPECT_EQ(TI_InstanceTakesPad(inst), c.pad) << c.state << " " << c.fade;
+        EXPECT_EQ(TI_InstanceTakesTouch(inst), c.touch) << c.state;
+    }
+    TI_DestroyLayout(layout);
+}
+
+TEST(TiLayout, StartHiddenChildPositionPriorityAndTransition) {
+    ti::File file;
+    file.parts = {Root(1, 2), Child(0, 10.0f), Child(0, 20.0f)};
+    file.parts[0].x = 5.0f;
+    file.parts[0].priority = 3;
+    file.parts[1].priority = 4;
+    file.parts[2].flags = kTiPartStartHidden;
+    file.parts[1].transition = 0x2 | 0x1;  // moves left and fades in
+    Image image(file);
+    TiLayout* layout = TI_CreateLayout(image.bytes.data(), nullptr, 0, 100);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->instances[2].state, kTiHiddenA);
+    EXPECT_EQ(layout->instances[1].state, 0u);
+    EXPECT_EQ(layout->instances[1].drawPriority, 107);
+    EXPECT_FLOAT_EQ(layout->instances[1].matrix.tx, 15.0f);
+    layout->fading = true;
+    layout->width = 640.0f;
+    layout->fade = 0.5f;
+    TI_SendLayoutMessage(layout, kTiMsgUpdate, 0);
+    const float s = std::sin(0.5f * 1.570795f);
+    EXPECT_NEAR(layout->instances[1].matrix.tx, 15.0f - (1.0f - s) * 640.0f, 1e-3);
+    EXPECT_NEAR(layout->instances[1].drawColour[3], s, 1e-6);
+    EXPECT_FLOAT_EQ(layout->instances[2].matrix.tx, 25.0f);  // no transition flags
+    TI_DestroyLayout(layout);
+}
+
+TEST(TiLayout, PadKeysMapToTheirButtons) {
+    const struct {
+        int32_t key;
+        uint32_t mask;
+    } cases[] = {{1, 0x1}, {3, 0x8}, {4, 0x4}, {5, MkPadDecideMask}, {6, MkPadCancelMask},
+                 {12, 0x200}, {16, 0x40}, {17, MkPadDecideMask}, {19, 0}, {0, 0}};
+    for (const auto& c : cases) EXPECT_EQ(TI_PadKeyMask(c.key), c.mask) << c.key;
+}
+
+TEST(TiLayout, APressOfAButtonReportsPressedActivatedReleased) {
+    ti::File file;
+    file.parts = {Root(1, 1), Child(0)};
+    file.parts[1].flags = kTiPartButton;
+    file.parts[1].padKey = 3;
+    Image image(file);
+    TiLayout* layout = TI_CreateLayout(image.bytes.data(), Record, 0, 0);
+    ASSERT_NE(layout, nullptr);
+    MkPadState pad{};
+    layout->pad = &pad;
+    gEvents.clear();
+    pad.pressed = 0x4;  // another button
+    TI_UpdateLayout(layout, 1.0f);
+    EXPECT_TRUE(gEvents.empty());
+    pad.pressed = 0x8;
+    TI_UpdateLayout(layout, 1.0f);
+    ASSERT_EQ(gEvents.size(), 3u);
+    EXPECT_EQ(gEvents[0].message, kTiEventPressed);
+    EXPECT_EQ(gEvents[0].data, 3);
+    EXPECT_EQ(gEvents[0].part, 1);
+    EXPECT_EQ(gEvents[1].message, kTiEventActivated);
+    EXPECT_EQ(gEvents[2].message, kTiEventReleased);
+    gEvents.clear();
+    TI_SendLayoutMessage(layout, kTiMsgDisableInput, 2);
+    TI_UpdateLayout(layout, 1.0f);
+    EXPECT_TRUE(gEvents.empty());
+    TI_DestroyLayout(layout);
+}
+
+std::vector<int32_t> gUpdated;
+int32_t CountUpdates(TiPartInstance* inst, int32_t message, intptr_t, const TiPart*) {
+    if (message == kTiMsgUpdate) gUpdated.push_back(inst->part);
+    return 0;
+}
+
+TEST(TiLayout, ASwitchRunsOnlyItsSelectedChildren) {
+    ti::File file;
+    ti::Part sw = Root(1, 3);
+    sw.type = kTiPartSwitch;
+    sw.data.assign(588, 0);
+    sw.data[0] = kTiSwitchBySelector;
+    sw.data[kTiSwitchValueAt] = 2;
+    file.parts = {sw, Child(0), Child(0), Child(0), Child(2)};
+    file.parts[1].selection = 1;
+    file.parts[2].selection = 2;
+    file.parts[2].firstChild = 4;
+    file.parts[2].childCount = 1;
+    file.parts[3].selection = 3;
+    file.parts[4].parent = 2;
+    Image image(file);
+    TiLayout* layout = TI_CreateLayout(image.bytes.data(), nullptr, 0, 0);
+    ASSERT_NE(layout, nullptr);
+    for (int32_t n = 0; n < 5; ++n) layout->instances[n].callback = CountUpdates;
+    gUpdated.clear();
+    TI_SendLayoutMessage(layout, kTiMsgUpdate, 0);
+    EXPECT_EQ(gUpdated, (std::vector<int32_t>{0, 1, 2, 4, 3}));
+    // the callback sees every child; only the selected one's subtree draws
+    EXPECT_EQ(TI_SendLayoutMessage(layout, kTiMsgHide, 0), 5);
+    TI_DestroyLayout(layout);
+}
+
+TEST(TiLayout, AccessorsAnswerNullOrMinusOneOutsideTheirTables) {
+    ti::File file;
+    file.textures = {{"a.tid"}};
+    file.parts = {Root(), Root()};
+    file.parts[0].itemCount = 2;
+    file.parts[0].firstItem = 1;
+    file.parts[1].flags = kTiPartLinked;
+    file.parts[1].linkedPart = 0;
+    file.parts[1].data = {1, 2, 3, 4};
+    file.items.resize(3);
+    Image image(file);
+    TiLayout* layout = TI_CreateLayout(image.bytes.data(), nullptr, 0, 0);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_NE(TI_GetLayoutTextureTable(layout), nullptr);
+    EXPECT_NE(TI_GetPartTable(layout), nullptr);
+    EXPECT_NE(TI_GetItemTable(layout), nullptr);
+    TiPart part;
+    EXPECT_TRUE(TI_GetPart(layout, 1, &part));
+    EXPECT_FALSE(TI_GetPart(layout, 2, &part));
+    EXPECT_FALSE(TI_GetPart(layout, -1, &part));
+    size_t size = 0;
+    EXPECT_EQ(TI_GetPartData(layout, 0, &size), nullptr);
+    ASSERT_NE(TI_GetPartData(layout, 1, &size), nullptr);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(TI_GetEffectivePart(layout, 1), 0);
+    EXPECT_EQ(TI_GetEffectivePart(layout, 0), 0);
+    EXPECT_EQ(TI_GetPartItem(layout, 0, 1), 2);
+    EXPECT_EQ(TI_GetPartItem(layout, 0, 2), -1);
+    EXPECT_EQ(TI_GetPartItem(layout, 0, -1), -1);
+    TI_DestroyLayout(layout);
+}
+
+TEST(TiLayout, DamagedTreesEndCleanly) {
+    ti::File file;
+    // part 1 lists part 0, its own parent, as a child: the walk cycles 0 -> 1 -> 0
+    file.parts = {Root(1, 1), Child(0), Child(0)};
+    file.parts[1].firstChild = 0;
+    file.parts[1].childCount = 3;
+    file.parts[2].firstChild = 2;  // itself
+    file.parts[2].childCount = 1000;
+    file.parts[2].data = {1, 2, 3, 4};
+    Image image(file);
+    TiLayout* layout = TI_CreateLayout(image.bytes.data(), nullptr, 0, 0);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_LE(TI_SendLayoutMessage(layout, kTiMsgUpdate, 0), 3);
+    EXPECT_LE(TiProcessPart(layout, &layout->instances[1], kTiMsgUpdate, 0, 0), 3);
+    TI_DestroyLayout(layout);
+
+    // a data block reaching past the image is no block
+    std::vector<uint8_t> bytes = ti::Build(file);
+    const size_t dataSizeAt = bytes[kTiPartTable] + 2 * kTiPartSize + 112;  // part 2's size
+    bytes[dataSizeAt] = 0xFF;
+    bytes[dataSizeAt + 1] = 0xFF;
+    ASSERT_TRUE(TI_AcceptImage(bytes.data(), bytes.size()));
+    layout = TI_CreateLayout(bytes.data(), nullptr, 0, 0);
+    ASSERT_NE(layout, nullptr);
+    size_t size = 0;
+    EXPECT_EQ(TI_GetPartData(layout, 2, &size), nullptr);
+    TI_DestroyLayout(layout);
+    TI_ForgetImage(bytes.data());
+
+    std::vector<uint8_t> stranger = image.bytes;  // never accepted
+    EXPECT_EQ(TI_CreateLayout(stranger.data(), nullptr, 0, 0), nullptr);
+}
+
+}  // namespace
