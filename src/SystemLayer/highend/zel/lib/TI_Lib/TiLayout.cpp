@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "SystemLayer/highend/zel/AllocHooks.h"
+#include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MkPad.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
+#include "SystemLayer/highend/zel/ObjectRegistry.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 
 namespace {
 
@@ -178,6 +182,89 @@ bool SwitchSelection(const TiLayout* layout, const TiPart& part, int32_t* value)
     return (flags & kTiSwitchBySelector) != 0;
 }
 
+// ---- Drawing
+
+PrimVertex Placed(const TiPartInstance* inst, float x, float y, float u, float v) {
+    const TiMatrix& m = inst->matrix;
+    const float* c = inst->drawColour;
+    return PrimVertex{m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty, 0.0f, 1.0f,
+                      c[0], c[1], c[2], c[3], u, v};
+}
+
+// One item of the layout at its corners: its texture entry's texture, texture
+// coordinates from the texel corners over the texture's size plus the texture scroll.
+// An item without a texture, or whose texture has no size, draws nothing.
+void DrawItem(const TiPartInstance* inst, int32_t itemIndex) {
+    const TiLayout* layout = inst->layout;
+    TiItem item;
+    if (itemIndex < 0 || !TI_ReadItem(layout->image, layout->header, itemIndex, &item) ||
+        item.texture < 0 || static_cast<uint32_t>(item.texture) >= layout->header.textureCount)
+        return;
+    auto* texture = static_cast<GptTexture*>(
+        ObjectResolve(TI_TextureHandle(layout->image, layout->header, item.texture), kObjectTexture));
+    if (!texture) return;
+    const float w = static_cast<float>(gptGetTextureWidth(texture));
+    const float h = static_cast<float>(gptGetTextureHeight(texture));
+    if (w <= 0.0f || h <= 0.0f) return;
+    float corners[4][2] = {{item.x, item.y}};
+    for (int k = 1; k < 4; ++k) {
+        if (item.flags & kTiItemFloatCorners) {
+            corners[k][0] = item.corners[2 * (k - 1)];
+            corners[k][1] = item.corners[2 * (k - 1) + 1];
+        } else {
+            corners[k][0] = item.x + static_cast<float>(item.texel[2 * k] - item.texel[0]);
+            corners[k][1] = item.y + static_cast<float>(item.texel[2 * k + 1] - item.texel[1]);
+        }
+    }
+    PrimVertex quad[4];
+    for (int k = 0; k < 4; ++k)
+        quad[k] = Placed(inst, corners[k][0], corners[k][1],
+                         static_cast<float>(item.texel[2 * k]) / w + inst->values.scroll[0],
+                         static_cast<float>(item.texel[2 * k + 1]) / h + inst->values.scroll[1]);
+    gptDrawPrimitive(kPrimTriangleFan, quad, 2, texture);
+}
+
+int32_t BlockItems(TiPartInstance* inst, int32_t message) {
+    if (message != kTiMsgUpdate || !TI_InstanceDraws(inst)) return 0;
+    const int32_t effective = TI_GetEffectivePart(inst->layout, inst->part);
+    TiPart part;
+    if (!TI_GetPart(inst->layout, effective, &part)) return 0;
+    for (int32_t k = 0; k < part.itemCount; ++k) DrawItem(inst, TI_GetPartItem(inst->layout, effective, k));
+    return 0;
+}
+
+int32_t BlockBox(TiPartInstance* inst, int32_t message) {
+    if (message != kTiMsgUpdate || !TI_InstanceDraws(inst)) return 0;
+    const float w = inst->values.width, h = inst->values.height;
+    const PrimVertex quad[4] = {Placed(inst, 0, 0, 0, 0), Placed(inst, w, 0, 1, 0),
+                                Placed(inst, w, h, 1, 1), Placed(inst, 0, h, 0, 1)};
+    gptDrawPrimitive(kPrimTriangleFan, quad, 2, nullptr);
+    return 0;
+}
+
+// Item i is drawn when bit i of the instance's mask is set; at most 64 items.
+int32_t BlockMasked(TiPartInstance* inst, int32_t message) {
+    if (message != kTiMsgUpdate || !TI_InstanceDraws(inst)) return 0;
+    const int32_t effective = TI_GetEffectivePart(inst->layout, inst->part);
+    TiPart part;
+    if (!TI_GetPart(inst->layout, effective, &part)) return 0;
+    for (int32_t k = 0; k < part.itemCount && k < 64; ++k)
+        if (inst->mask & (uint64_t{1} << k)) DrawItem(inst, TI_GetPartItem(inst->layout, effective, k));
+    return 0;
+}
+
+using BlockFunction = int32_t (*)(TiPartInstance* inst, int32_t message);
+
+// The block function of a part type; null for types without one.
+BlockFunction BlockFor(int32_t type) {
+    switch (type) {
+    case 0: return BlockItems;
+    case 23: case 25: return BlockBox;
+    case 31: return BlockMasked;
+    default: return nullptr;
+    }
+}
+
 struct Walk {
     TiLayout* layout;
     int32_t visited;  // instances processed so far, at most the part count
@@ -201,9 +288,12 @@ void ProcessOne(Walk* walk, TiPartInstance* inst, const TiPartInstance* parent, 
         ApplyStateMessage(inst, message, argument);
     }
     if (inst->callback) inst->callback(inst, message, argument, &part);
-    // An unselected child of a switch is left out, with its own children, from drawing.
+    // The block function runs unless a switching parent selects another selection word;
+    // the children of a part left out are not drawn either, though other messages reach them.
     const bool runs = selected || (part.flags & kTiPartRunUnselected);
     if (!runs && message == kTiMsgUpdate) return;
+    if (BlockFunction block = BlockFor(part.type); runs && block && (block(inst, message) & 1))
+        return;
     int32_t value = 0;
     const bool switching = SwitchSelection(layout, part, &value);
     for (TiPartInstance* c = inst->child; c && walk->visited < layout->partCount; c = c->next) {

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
+#include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MkPad.h"
+#include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "ti/TiWriter.h"
 
 namespace {
@@ -184,35 +188,88 @@ TEST(TiLayout, APressOfAButtonReportsPressedActivatedReleased) {
     TI_DestroyLayout(layout);
 }
 
-std::vector<int32_t> gUpdated;
-int32_t CountUpdates(TiPartInstance* inst, int32_t message, intptr_t, const TiPart*) {
-    if (message == kTiMsgUpdate) gUpdated.push_back(inst->part);
-    return 0;
-}
-
-TEST(TiLayout, ASwitchRunsOnlyItsSelectedChildren) {
+TEST(TiLayout, ASwitchDrawsOnlyItsSelectedChildren) {
     ti::File file;
     ti::Part sw = Root(1, 3);
     sw.type = kTiPartSwitch;
     sw.data.assign(588, 0);
     sw.data[0] = kTiSwitchBySelector;
     sw.data[kTiSwitchValueAt] = 2;
-    file.parts = {sw, Child(0), Child(0), Child(0), Child(2)};
+    file.parts = {sw, Child(0, 1.0f), Child(0, 2.0f), Child(0, 3.0f), Child(2, 10.0f), Child(3, 30.0f)};
+    for (int n = 1; n < 6; ++n) {
+        file.parts[n].type = 23;  // a box
+        file.parts[n].width = file.parts[n].height = 4.0f;
+    }
     file.parts[1].selection = 1;
     file.parts[2].selection = 2;
     file.parts[2].firstChild = 4;
     file.parts[2].childCount = 1;
     file.parts[3].selection = 3;
-    file.parts[4].parent = 2;
+    file.parts[3].firstChild = 5;
+    file.parts[3].childCount = 1;
+    file.parts[3].flags = kTiPartStartHidden;
     Image image(file);
     TiLayout* layout = TI_CreateLayout(image.bytes.data(), nullptr, 0, 0);
     ASSERT_NE(layout, nullptr);
-    for (int32_t n = 0; n < 5; ++n) layout->instances[n].callback = CountUpdates;
-    gUpdated.clear();
+    EXPECT_EQ(layout->instances[3].state, kTiHiddenA);  // creation reaches unselected parts
+    TI_SendLayoutMessage(layout, kTiMsgShow, 0);
+    FakePrimKeepDraws(true);
     TI_SendLayoutMessage(layout, kTiMsgUpdate, 0);
-    EXPECT_EQ(gUpdated, (std::vector<int32_t>{0, 1, 2, 4, 3}));
-    // the callback sees every child; only the selected one's subtree draws
-    EXPECT_EQ(TI_SendLayoutMessage(layout, kTiMsgHide, 0), 5);
+    std::vector<float> drawnAt;
+    for (const FakePrimDraw& d : FakePrimDraws()) drawnAt.push_back(d.vertices[0].x);
+    EXPECT_EQ(drawnAt, (std::vector<float>{2.0f, 12.0f}));
+    FakePrimKeepDraws(false);
+    TI_DestroyLayout(layout);
+}
+
+TEST(TiLayout, ItemsDrawWithTheirTexelCoordinatesAndMaskedItemsByTheirBits) {
+    GptTexture texture{};
+    texture.descriptor.width = 64;
+    texture.descriptor.height = 32;
+    GptTexture empty{};
+    ti::File file;
+    file.textures = {{"a.tid", ObjectIdFor(&texture, kObjectTexture)},
+                     {"b.tid", ObjectIdFor(&empty, kObjectTexture)}};
+    file.parts = {Root(), Root()};
+    file.parts[0].x = 100.0f;
+    file.parts[0].itemCount = 4;
+    file.parts[1].type = 31;
+    file.parts[1].flags = kTiPartLinked;
+    file.parts[1].linkedPart = 0;
+    ti::Item item;
+    item.texture = 0;
+    const int32_t texel[8] = {16, 8, 48, 8, 48, 24, 16, 24};
+    std::memcpy(item.texel, texel, sizeof texel);
+    item.x = 5.0f;
+    ti::Item none = item, sizeless = item, outside = item;
+    none.texture = -1;
+    sizeless.texture = 1;
+    outside.texture = 7;
+    file.items = {item, none, sizeless, outside};
+    Image image(file);
+    TiLayout* layout = TI_CreateLayout(image.bytes.data(), nullptr, 0, 0);
+    ASSERT_NE(layout, nullptr);
+    layout->instances[1].mask = 0;
+    FakePrimKeepDraws(true);
+    TI_SendLayoutMessage(layout, kTiMsgUpdate, 0);
+    ASSERT_EQ(FakePrimDraws().size(), 1u);
+    const std::vector<PrimVertex>& v = FakePrimDraws()[0].vertices;
+    const float expected[4][4] = {{105, 0, 0.25f, 0.25f}, {137, 0, 0.75f, 0.25f},
+                                  {137, 16, 0.75f, 0.75f}, {105, 16, 0.25f, 0.75f}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_FLOAT_EQ(v[k].x, expected[k][0]) << k;
+        EXPECT_FLOAT_EQ(v[k].y, expected[k][1]) << k;
+        EXPECT_FLOAT_EQ(v[k].u, expected[k][2]) << k;
+        EXPECT_FLOAT_EQ(v[k].v, expected[k][3]) << k;
+    }
+    EXPECT_EQ(FakePrimDraws()[0].texture, &texture);
+    FakePrimKeepDraws(true);
+    layout->instances[0].state = kTiHiddenB;
+    layout->instances[1].mask = 0x1;  // the linked part's first item, at the second root
+    TI_SendLayoutMessage(layout, kTiMsgUpdate, 0);
+    ASSERT_EQ(FakePrimDraws().size(), 1u);
+    EXPECT_FLOAT_EQ(FakePrimDraws()[0].vertices[0].x, 5.0f);
+    FakePrimKeepDraws(false);
     TI_DestroyLayout(layout);
 }
 
