@@ -1,11 +1,16 @@
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiLayout.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "SystemLayer/highend/zel/AllocHooks.h"
+#include "SystemLayer/highend/zel/ByteReader.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
@@ -191,37 +196,49 @@ PrimVertex Placed(const TiPartInstance* inst, float x, float y, float u, float v
                       c[0], c[1], c[2], c[3], u, v};
 }
 
-// One item of the layout at its corners: its texture entry's texture, texture
-// coordinates from the texel corners over the texture's size plus the texture scroll.
-// An item without a texture, or whose texture has no size, draws nothing.
-void DrawItem(const TiPartInstance* inst, int32_t itemIndex) {
-    const TiLayout* layout = inst->layout;
-    TiItem item;
-    if (itemIndex < 0 || !TI_ReadItem(layout->image, layout->header, itemIndex, &item) ||
-        item.texture < 0 || static_cast<uint32_t>(item.texture) >= layout->header.textureCount)
-        return;
+// The texture of an item with its size; null for an item without one, outside its
+// tables, or whose texture has no size (nothing to divide the texel corners by).
+GptTexture* ItemTexture(const TiLayout* layout, int32_t itemIndex, TiItem* item, float* w,
+                        float* h) {
+    if (itemIndex < 0 || !TI_ReadItem(layout->image, layout->header, itemIndex, item) ||
+        item->texture < 0 || static_cast<uint32_t>(item->texture) >= layout->header.textureCount)
+        return nullptr;
     auto* texture = static_cast<GptTexture*>(
-        ObjectResolve(TI_TextureHandle(layout->image, layout->header, item.texture), kObjectTexture));
-    if (!texture) return;
-    const float w = static_cast<float>(gptGetTextureWidth(texture));
-    const float h = static_cast<float>(gptGetTextureHeight(texture));
-    if (w <= 0.0f || h <= 0.0f) return;
-    float corners[4][2] = {{item.x, item.y}};
-    for (int k = 1; k < 4; ++k) {
-        if (item.flags & kTiItemFloatCorners) {
-            corners[k][0] = item.corners[2 * (k - 1)];
-            corners[k][1] = item.corners[2 * (k - 1) + 1];
-        } else {
-            corners[k][0] = item.x + static_cast<float>(item.texel[2 * k] - item.texel[0]);
-            corners[k][1] = item.y + static_cast<float>(item.texel[2 * k + 1] - item.texel[1]);
-        }
-    }
+        ObjectResolve(TI_TextureHandle(layout->image, layout->header, item->texture), kObjectTexture));
+    if (!texture) return nullptr;
+    *w = static_cast<float>(gptGetTextureWidth(texture));
+    *h = static_cast<float>(gptGetTextureHeight(texture));
+    return *w > 0.0f && *h > 0.0f ? texture : nullptr;
+}
+
+// The item's texel corners on the four positions of the part, in the draw colour.
+void DrawTexelQuad(const TiPartInstance* inst, const TiItem& item, GptTexture* texture, float w,
+                   float h, const float (&corners)[4][2]) {
     PrimVertex quad[4];
     for (int k = 0; k < 4; ++k)
         quad[k] = Placed(inst, corners[k][0], corners[k][1],
                          static_cast<float>(item.texel[2 * k]) / w + inst->values.scroll[0],
                          static_cast<float>(item.texel[2 * k + 1]) / h + inst->values.scroll[1]);
     gptDrawPrimitive(kPrimTriangleFan, quad, 2, texture);
+}
+
+// One item of the layout at its own corners.
+void DrawItem(const TiPartInstance* inst, int32_t itemIndex) {
+    TiItem item;
+    float w, h;
+    GptTexture* texture = ItemTexture(inst->layout, itemIndex, &item, &w, &h);
+    if (!texture) return;
+    float corners[4][2] = {{item.x, item.y}};
+    for (int k = 1; k < 4; ++k) {
+        if (item.flags & kTiItemFloatCorners) {
+            corners[k][0] = item.corners[2 * (k - 1)];
+            corners[k][1] = item.corners[2 * (k - 1) + 1];
+        } else {
+            corners[k][0] = item.x + static_cast<float>(int64_t{item.texel[2 * k]} - item.texel[0]);
+            corners[k][1] = item.y + static_cast<float>(int64_t{item.texel[2 * k + 1]} - item.texel[1]);
+        }
+    }
+    DrawTexelQuad(inst, item, texture, w, h, corners);
 }
 
 int32_t BlockItems(TiPartInstance* inst, int32_t message) {
@@ -253,12 +270,161 @@ int32_t BlockMasked(TiPartInstance* inst, int32_t message) {
     return 0;
 }
 
+// The texel size of an item; false when it has none to read.
+bool ItemTexelSize(const TiLayout* layout, int32_t itemIndex, float* w, float* h) {
+    TiItem item;
+    if (itemIndex < 0 || !TI_ReadItem(layout->image, layout->header, itemIndex, &item)) return false;
+    *w = static_cast<float>(std::abs(static_cast<int64_t>(item.texel[2]) - item.texel[0]));
+    *h = static_cast<float>(std::abs(static_cast<int64_t>(item.texel[7]) - item.texel[1]));
+    return true;
+}
+
+// An item's texel rectangle stretched over the rectangle (x0, y0)..(x1, y1) of the part.
+void DrawItemRect(const TiPartInstance* inst, int32_t itemIndex, float x0, float y0, float x1,
+                  float y1) {
+    TiItem item;
+    float w, h;
+    GptTexture* texture = ItemTexture(inst->layout, itemIndex, &item, &w, &h);
+    if (!texture) return;
+    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    DrawTexelQuad(inst, item, texture, w, h, corners);
+}
+
+// The cuts of a stretched run of length total with ends a and b: where the middle starts
+// and ends. Ends wider than the run together shrink proportionally and leave no middle.
+void Cuts(float total, float a, float b, float* first, float* second, bool* middle) {
+    if (a + b > total && a + b > 0.0f) {
+        *first = a * total / (a + b);
+        *second = *first;
+        *middle = false;
+    } else {
+        *first = a;
+        *second = total - b;
+        *middle = true;
+    }
+}
+
+int32_t BlockThreeSlice(TiPartInstance* inst, int32_t message, bool vertical) {
+    if (message != kTiMsgUpdate || !TI_InstanceDraws(inst)) return 0;
+    const TiLayout* layout = inst->layout;
+    const int32_t e = TI_GetEffectivePart(layout, inst->part);
+    const int32_t items[3] = {TI_GetPartItem(layout, e, 0), TI_GetPartItem(layout, e, 1),
+                              TI_GetPartItem(layout, e, 2)};
+    float w0 = 0, h0 = 0, w2 = 0, h2 = 0;
+    ItemTexelSize(layout, items[0], &w0, &h0);
+    ItemTexelSize(layout, items[2], &w2, &h2);
+    const float w = inst->values.width, h = inst->values.height;
+    float a, b;
+    bool middle;
+    if (!vertical) {
+        Cuts(w, w0, w2, &a, &b, &middle);
+        DrawItemRect(inst, items[0], 0, 0, a, h);
+        if (middle) DrawItemRect(inst, items[1], a, 0, b, h);
+        DrawItemRect(inst, items[2], b, 0, w, h);
+    } else {
+        Cuts(h, h0, h2, &a, &b, &middle);
+        DrawItemRect(inst, items[0], 0, 0, w, a);
+        if (middle) DrawItemRect(inst, items[1], 0, a, w, b);
+        DrawItemRect(inst, items[2], 0, b, w, h);
+    }
+    return 0;
+}
+
+int32_t BlockHorizontalFrame(TiPartInstance* inst, int32_t message) {
+    return BlockThreeSlice(inst, message, false);
+}
+int32_t BlockVerticalFrame(TiPartInstance* inst, int32_t message) {
+    return BlockThreeSlice(inst, message, true);
+}
+
+// Nine slices: the corners keep their texel size (shrinking proportionally when the
+// part is smaller than two corners), the edges and the centre stretch; item 8 goes over
+// the top-left corner box.
+int32_t BlockNineSlice(TiPartInstance* inst, int32_t message) {
+    if (message != kTiMsgUpdate || !TI_InstanceDraws(inst)) return 0;
+    const TiLayout* layout = inst->layout;
+    const int32_t e = TI_GetEffectivePart(layout, inst->part);
+    int32_t items[9];
+    for (int32_t k = 0; k < 9; ++k) items[k] = TI_GetPartItem(layout, e, k);
+    float lw = 0, th = 0, rw = 0, bh = 0;
+    ItemTexelSize(layout, items[0], &lw, &th);
+    ItemTexelSize(layout, items[7], &rw, &bh);
+    const float w = inst->values.width, h = inst->values.height;
+    float x1, x2, y1, y2;
+    bool midX, midY;
+    Cuts(w, lw, rw, &x1, &x2, &midX);
+    Cuts(h, th, bh, &y1, &y2, &midY);
+    DrawItemRect(inst, items[0], 0, 0, x1, y1);
+    if (midX) DrawItemRect(inst, items[1], x1, 0, x2, y1);
+    DrawItemRect(inst, items[2], x2, 0, w, y1);
+    if (midY) DrawItemRect(inst, items[3], 0, y1, x1, y2);
+    if (midX && midY) DrawItemRect(inst, items[4], x1, y1, x2, y2);
+    DrawItemRect(inst, items[5], 0, y2, x1, h);
+    if (midX) DrawItemRect(inst, items[6], x1, y2, x2, h);
+    DrawItemRect(inst, items[7], x2, y2, w, h);
+    DrawItemRect(inst, items[8], 0, 0, x1, y1);
+    return 0;
+}
+
+// The number display's value as its characters: clamped to the largest number of its
+// digit count (1..18), zero-padded to that count with flag 8.
+std::string NumberText(int64_t value, int32_t digits, bool padded) {
+    digits = std::clamp(digits, 1, 18);
+    int64_t largest = 1;
+    for (int32_t i = 0; i < digits; ++i) largest *= 10;
+    --largest;
+    value = std::clamp(value, -largest, largest);
+    char text[32];
+    if (padded)
+        std::snprintf(text, sizeof text, "%0*lld", digits, static_cast<long long>(value));
+    else
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+    return text;
+}
+
+// Drawn right to left from the part's right edge: digit c with item c, the sign with the
+// sign item, a separator item after each separator's digit position while digits remain.
+int32_t BlockNumber(TiPartInstance* inst, int32_t message) {
+    if (message != kTiMsgUpdate || !TI_InstanceDraws(inst)) return 0;
+    const TiLayout* layout = inst->layout;
+    TiNumberBlock block;
+    if (!TI_ReadNumberBlock(layout, inst->part, &block)) return 0;
+    const std::string text = NumberText(block.value, block.digits, block.flags & kTiNumberPadded);
+    const int32_t e = TI_GetEffectivePart(layout, inst->part);
+    float x = inst->values.width;
+    int32_t digitsDrawn = 0;
+    auto put = [&](int32_t item) {
+        float w = 0, h = 0;
+        if (!ItemTexelSize(layout, item, &w, &h)) return;
+        x -= w;
+        DrawItemRect(inst, item, x, 0, x + w, h);
+    };
+    for (size_t i = text.size(); i-- > 0;) {
+        const char c = text[i];
+        if (c == '-') {
+            if (block.signItem >= 0) put(TI_GetPartItem(layout, e, block.signItem));
+            continue;
+        }
+        put(TI_GetPartItem(layout, e, c - '0'));
+        ++digitsDrawn;
+        const bool more = i > 0 && text[i - 1] != '-';
+        for (int32_t s = 0; s < block.separatorCount && more; ++s)
+            if (block.separators[s].after == digitsDrawn)
+                put(TI_GetPartItem(layout, e, block.separators[s].item));
+    }
+    return 0;
+}
+
 using BlockFunction = int32_t (*)(TiPartInstance* inst, int32_t message);
 
 // The block function of a part type; null for types without one.
 BlockFunction BlockFor(int32_t type) {
     switch (type) {
     case 0: return BlockItems;
+    case 10: return BlockHorizontalFrame;
+    case 11: return BlockVerticalFrame;
+    case 12: return BlockNineSlice;
+    case 30: return BlockNumber;
     case 23: case 25: return BlockBox;
     case 31: return BlockMasked;
     default: return nullptr;
@@ -487,4 +653,31 @@ int32_t TI_GetPartItem(const TiLayout* layout, int32_t n, int32_t k) {
     if (!TI_GetPart(layout, n, &part) || k < 0 || k >= part.itemCount) return -1;
     const int64_t index = static_cast<int64_t>(part.firstItem) + k;
     return index < 0 || index > INT32_MAX ? -1 : static_cast<int32_t>(index);
+}
+
+bool TI_ReadNumberBlock(const TiLayout* layout, int32_t n, TiNumberBlock* out) {
+    size_t size = 0;
+    const uint8_t* data = TI_GetPartData(layout, n, &size);
+    if (!data || size < kTiNumberBlockMin) return false;
+    ByteReader r(data, size);
+    *out = TiNumberBlock{};
+    out->flags = r.u32();
+    out->digits = r.s32();
+    out->value = static_cast<int64_t>(r.u64());
+    out->signItem = r.s32();
+    const uint32_t count = r.u32();
+    out->separatorCount = static_cast<int32_t>(std::min<uint32_t>(count, kTiNumberSeparators));
+    for (int32_t s = 0; s < out->separatorCount; ++s) {
+        if (r.remaining() < 8) {
+            out->separatorCount = s;
+            break;
+        }
+        out->separators[s].after = r.s32();
+        out->separators[s].item = r.s32();
+    }
+    return r.ok();
+}
+
+std::string TI_NumberText(int64_t value, int32_t digits, bool padded) {
+    return NumberText(value, digits, padded);
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "SystemLayer/highend/zel/KeyTrack.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
@@ -151,6 +152,30 @@ bool TI_InstanceTakesTouch(const TiPartInstance* instance);
 
 // The pad mask of a button's pad key 1..19; 0 for other keys.
 uint32_t TI_PadKeyMask(int32_t padKey);
+
+// A number display's block (type 30), our own layout: u32 flags (8: zero-padded),
+// i32 digit count (clamped to 1..18 when drawn), i64 value, i32 sign item (-1: none),
+// u32 separator count, then up to four pairs {i32 digit position, i32 item}: the
+// separator item goes after that many digits from the right.
+enum : uint32_t { kTiNumberPadded = 0x8 };
+constexpr size_t kTiNumberBlockMin = 24;
+constexpr int32_t kTiNumberSeparators = 4;
+struct TiNumberBlock {
+    uint32_t flags;
+    int32_t digits;
+    int64_t value;
+    int32_t signItem;
+    int32_t separatorCount;
+    struct {
+        int32_t after;
+        int32_t item;
+    } separators[kTiNumberSeparators];
+};
+// False when part n has no block of at least 24 bytes.
+bool TI_ReadNumberBlock(const TiLayout* layout, int32_t n, TiNumberBlock* out);
+// The characters a display shows for a value: clamped to the largest number of its digit
+// count (1..18), zero-padded to the count when padded.
+std::string TI_NumberText(int64_t value, int32_t digits, bool padded);
 
 // Float arguments travel in the argument word as their bits.
 intptr_t TI_FloatArgument(float value);

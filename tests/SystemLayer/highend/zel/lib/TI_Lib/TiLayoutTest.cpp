@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -271,6 +276,171 @@ TEST(TiLayout, ItemsDrawWithTheirTexelCoordinatesAndMaskedItemsByTheirBits) {
     EXPECT_FLOAT_EQ(FakePrimDraws()[0].vertices[0].x, 5.0f);
     FakePrimKeepDraws(false);
     TI_DestroyLayout(layout);
+}
+
+// A texture of 64 x 64 texels and one item per texel rectangle {x, y, w, h} on it.
+struct Sheet {
+    GptTexture texture{};
+    ti::File file;
+    Sheet() {
+        texture.descriptor.width = 64;
+        texture.descriptor.height = 64;
+        file.textures = {{"sheet.tid", ObjectIdFor(&texture, kObjectTexture)}};
+    }
+    void Items(std::initializer_list<std::array<int32_t, 4>> rects) {
+        for (const auto& r : rects) {
+            ti::Item item;
+            item.texture = 0;
+            const int32_t texel[8] = {r[0], r[1], r[0] + r[2], r[1], r[0] + r[2], r[1] + r[3], r[0], r[1] + r[3]};
+            std::memcpy(item.texel, texel, sizeof texel);
+            file.items.push_back(item);
+        }
+    }
+};
+
+// The quads drawn by one update, each as {x0, y0, x1, y1}.
+std::vector<std::array<float, 4>> DrawnRects(TiLayout* layout) {
+    FakePrimKeepDraws(true);
+    TI_SendLayoutMessage(layout, kTiMsgUpdate, 0);
+    std::vector<std::array<float, 4>> rects;
+    for (const FakePrimDraw& d : FakePrimDraws())
+        rects.push_back({d.vertices[0].x, d.vertices[0].y, d.vertices[2].x, d.vertices[2].y});
+    FakePrimKeepDraws(false);
+    return rects;
+}
+
+using Rects = std::vector<std::array<float, 4>>;
+
+TEST(TiLayout, ThreeSliceFramesStretchTheirMiddleAndShrinkWideEnds) {
+    const struct {
+        int32_t type;
+        float width, height;
+        Rects expected;
+    } cases[] = {
+        {10, 100, 8, {{0, 0, 10, 8}, {10, 0, 70, 8}, {70, 0, 100, 8}}},
+        {10, 20, 8, {{0, 0, 5, 8}, {5, 0, 20, 8}}},  // ends of 10 and 30 in 20: no middle
+        {11, 8, 100, {{0, 0, 8, 10}, {0, 10, 8, 70}, {0, 70, 8, 100}}},
+    };
+    for (const auto& c : cases) {
+        Sheet sheet;
+        sheet.Items({{0, 0, 10, 10}, {10, 0, 4, 4}, {20, 0, 30, 30}});
+        ti::Part frame = Root();
+        frame.type = c.type;
+        frame.width = c.width;
+        frame.height = c.height;
+        frame.itemCount = 3;
+        sheet.file.parts = {frame};
+        Image image(sheet.file);
+        TiLayout* layout = TI_CreateLayout(image.bytes.data(), nullptr, 0, 0);
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(DrawnRects(layout), c.expected) << c.type << " " << c.width;
+        TI_DestroyLayout(layout);
+    }
+}
+
+TEST(TiLayout, NineSliceCornersKeepTheirSizeUntilThePartIsSmaller) {
+    const struct {
+        float width, height;
+        Rects expected;
+    } cases[] = {
+        {50, 40, {{0, 0, 4, 6}, {4, 0, 42, 6}, {42, 0, 50, 6}, {0, 6, 4, 30}, {4, 6, 42, 30},
+                  {0, 30, 4, 40}, {4, 30, 42, 40}, {42, 30, 50, 40}, {0, 0, 4, 6}}},
+        {6, 8, {{0, 0, 2, 3}, {2, 0, 6, 3}, {0, 3, 2, 8}, {2, 3, 6, 8}, {0, 0, 2, 3}}},
+    };
+    for (const auto& c : cases) {
+        Sheet sheet;
+        // corner top-left 4 x 6, bottom-right 8 x 10; the others 1 x 1
+        sheet.Items({{0, 0, 4, 6}, {5, 0, 1, 1}, {7, 0, 1, 1}, {9, 0, 1, 1}, {11, 0, 1, 1},
+                     {13, 0, 1, 1}, {15, 0, 1, 1}, {20, 0, 8, 10}, {30, 0, 1, 1}});
+        ti::Part frame = Root();
+        frame.type = 12;
+        frame.width = c.width;
+        frame.height = c.height;
+        frame.itemCount = 9;
+        sheet.file.parts = {frame};
+        Image image(sheet.file);
+        TiLayout* layout = TI_CreateLayout(image.bytes.data(), nullptr, 0, 0);
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(DrawnRects(layout), c.expected) << c.width;
+        TI_DestroyLayout(layout);
+    }
+}
+
+TEST(TiLayout, NumberTextClampsItsDigitCountAndValue) {
+    const struct {
+        int64_t value;
+        int32_t digits;
+        bool padded;
+        const char* text;
+    } cases[] = {
+        {42, 5, true, "00042"},
+        {42, 5, false, "42"},
+        {123456, 3, false, "999"},
+        {-123456, 3, false, "-999"},
+        {INT64_MAX, 18, true, "999999999999999999"},
+        {7, 18, true, "000000000000000007"},
+        {7, 40, true, "000000000000000007"},  // clamped to 18
+        {7, 0, true, "7"},
+        {INT64_MIN, 18, false, "-999999999999999999"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TI_NumberText(c.value, c.digits, c.padded), c.text) << c.value << " " << c.digits;
+}
+
+std::vector<uint8_t> NumberBlock(uint32_t flags, int32_t digits, int64_t value, int32_t sign,
+                                 std::vector<std::pair<int32_t, int32_t>> separators) {
+    std::vector<uint8_t> block(24 + 8 * separators.size());
+    auto put = [&](size_t at, const void* v, size_t n) { std::memcpy(block.data() + at, v, n); };
+    const uint32_t count = static_cast<uint32_t>(separators.size());
+    put(0, &flags, 4);
+    put(4, &digits, 4);
+    put(8, &value, 8);
+    put(16, &sign, 4);
+    put(20, &count, 4);
+    for (size_t i = 0; i < separators.size(); ++i) {
+        put(24 + 8 * i, &separators[i].first, 4);
+        put(28 + 8 * i, &separators[i].second, 4);
+    }
+    return block;
+}
+
+TEST(TiLayout, NumberDisplayDrawsRightToLeftWithSignAndSeparators) {
+    Sheet sheet;
+    // digits 0..9 are 4 texels wide at x = 4c; item 10 the sign (2 wide), 11 a separator (1 wide)
+    for (int32_t c = 0; c < 10; ++c) sheet.Items({{4 * c, 0, 4, 6}});
+    sheet.Items({{40, 0, 2, 6}, {44, 0, 1, 6}});
+    ti::Part number = Root();
+    number.type = 30;
+    number.width = 40;
+    number.itemCount = 12;
+    number.data = NumberBlock(0, 6, -1234, 10, {{3, 11}});
+    sheet.file.parts = {number};
+    Image image(sheet.file);
+    TiLayout* layout = TI_CreateLayout(image.bytes.data(), nullptr, 0, 0);
+    ASSERT_NE(layout, nullptr);
+    FakePrimKeepDraws(true);
+    TI_SendLayoutMessage(layout, kTiMsgUpdate, 0);
+    // 4, 3, 2, separator, 1, sign; each quad's left edge and its texel's u
+    const float left[] = {36, 32, 28, 27, 23, 21};
+    const float u[] = {16 / 64.0f, 12 / 64.0f, 8 / 64.0f, 44 / 64.0f, 4 / 64.0f, 40 / 64.0f};
+    ASSERT_EQ(FakePrimDraws().size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(FakePrimDraws()[i].vertices[0].x, left[i]) << i;
+        EXPECT_FLOAT_EQ(FakePrimDraws()[i].vertices[0].u, u[i]) << i;
+    }
+    FakePrimKeepDraws(false);
+    TI_DestroyLayout(layout);
+
+    // 18 digits, zero-padded; a damaged digit count of 40 draws 18 digits as well
+    for (int32_t digits : {18, 40}) {
+        sheet.file.parts[0].data = NumberBlock(kTiNumberPadded, digits, 5, -1, {});
+        sheet.file.parts[0].width = 100;
+        Image padded(sheet.file);
+        layout = TI_CreateLayout(padded.bytes.data(), nullptr, 0, 0);
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(DrawnRects(layout).size(), 18u) << digits;
+        TI_DestroyLayout(layout);
+    }
 }
 
 TEST(TiLayout, AccessorsAnswerNullOrMinusOneOutsideTheirTables) {
