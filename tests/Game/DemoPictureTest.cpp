@@ -4,25 +4,16 @@
 // window's frame into a PNG and ends the game; the frame must be the demo's source
 // picture over black.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/AppFramework.h"
 #include "ApplicationLayer/Win32/AppMain.h"
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
-#include "Game/Framework.h"
-#include "platform/win32/Win32Resource.h"
-#include "platform/win32/Win32Window.h"
-#include "support/ChildProcess.h"
+#include "support/DemoGame.h"
 #include "support/GlTestEnvironment.h"
-#include "support/PackFixtures.h"
 
 #if !defined(VELMORA_DEMO_FOLDER) || !defined(VELMORA_DEMO_STILL)
 #error "VELMORA_DEMO_FOLDER and VELMORA_DEMO_STILL name the demo's working folder and its still"
@@ -56,31 +47,10 @@ void ReadFrameOnceFaded() {
 
 TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
     testpack::TempFolder sandbox;
-    const std::string cloud = sandbox / "cloud";
     gFramePath = sandbox / "frame.png";
-    const testchild::Result run = testchild::Run(
-        [&]() -> std::string {
-#ifdef VELMORA_CHILD_LEAK_CHECK
-            // What the game leaves at exit is the business of its modules' suites.
-            __lsan_disable();
-#endif
-            if (chdir(VELMORA_DEMO_FOLDER) != 0) return "no demo folder";
-            setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
-            setenv("XDG_DATA_HOME", sandbox.path().c_str(), 1);
-            setenv("VELMORA_CLOUD_DIR", cloud.c_str(), 1);
-            std::filesystem::create_directories(cloud);
-            testpack::WriteFile(
-                cloud + "/VelmoraMiro.ini",
-                testpack::Bytes("[GRAPHICS]\nFullScreen=0\nWidth=1920\nHeight=1080\n"));
-            AppSetFrameworkMaker(sizeof(CFramework), CFramework::Make);
-            AppSetFrameEndHook(ReadFrameOnceFaded);
-            char commandLine[] = "";
-            const int status =
-                WinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
-            return "status " + std::to_string(status) + " frames " + std::to_string(gFrames) +
-                   (gWritten ? " written" : " not written");
-        },
-        240);
+    const testchild::Result run = testdemo::RunGame(sandbox, VELMORA_DEMO_FOLDER, ReadFrameOnceFaded, [] {
+        return "frames " + std::to_string(gFrames) + (gWritten ? " written" : " not written");
+    });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;
     ASSERT_NE(run.output.find(" written"), std::string::npos) << run.output;
@@ -98,10 +68,20 @@ TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
         opaque[at] = 255;
     EXPECT_TRUE(velmora::test::WritePng("demo-first-picture.png", opaque, kWidth, kHeight));
 
-    // The still drawn 1:1 with its own alpha over the black screen.
+    // The still drawn 1:1 with its own alpha over the black screen, above the band of
+    // the line that types itself out under it once the still has faded in (the demo
+    // text suite checks that band). The demo's character appears over it too, within
+    // its 256 x 512 box standing on the middle of the bottom edge; whether it has
+    // already come is not this test's business.
+    constexpr size_t kLineBandTop = 870;
+    auto inCharacterBox = [](size_t pixel) {
+        const size_t x = pixel % kWidth, y = pixel / kWidth;
+        return x >= 832 && x < 1088 && y >= 568;
+    };
     int worst = 0;
     size_t worstAt = 0, off = 0;
-    for (size_t at = 0; at < frame.size(); at += 4) {
+    for (size_t at = 0; at < kLineBandTop * kWidth * 4; at += 4) {
+        if (inCharacterBox(at / 4)) continue;
         for (int c = 0; c < 3; ++c) {
             const int expected = (still[at + c] * still[at + 3] + 127) / 255;
             const int difference = std::abs(frame[at + c] - expected);

@@ -4,7 +4,9 @@
 
 #include "ApplicationLayer/Win32/Achievements.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "ApplicationLayer/Win32/stubs/CharacterDemoStub.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "ApplicationLayer/Win32/stubs/LogoLineStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
@@ -108,22 +110,26 @@ void DrawStill(const Still& still) {
 }
 
 uint32_t PartLogoDrawProc(TaskManager*, uint32_t message, Task*) {
-    if (message == kTaskMsgStep) DrawStill(gPartLogo.still);
+    if (message != kTaskMsgStep) return 0;
+    DrawStill(gPartLogo.still);
+    LogoLineDraw();
     return 0;
 }
 
-uint32_t PartLogoProc(TaskManager*, uint32_t message, Task*) {
+uint32_t PartLogoProc(TaskManager*, uint32_t message, Task* task) {
     Still& still = gPartLogo.still;
     if (message == kTaskMsgCreate) {
         gPartLogo = PartLogoWork{};
         EaseCurveStart(&still.fade, 0.0f, 0.0f, 0.0f);
         SlLoadNewestGameData();
+        LogoLineStart();
         gPartLogo.draw = RegisterDrawScreenTask("PartLogo-DrawFront", -1, PartLogoDrawProc, 0);
         return 0;
     }
     if (message == kTaskMsgKill) {
         if (gPartLogo.draw != nullptr) KillTask(gPartLogo.draw);
         gptReleaseTexture(still.texture);
+        LogoLineEnd();
         gPartLogo = PartLogoWork{};
         return 0;
     }
@@ -146,11 +152,16 @@ uint32_t PartLogoProc(TaskManager*, uint32_t message, Task*) {
             gPartLogo.step = kLogoFadeIn;
             break;
         case kLogoFadeIn:
-            if (still.fade.time >= still.fade.duration) gPartLogo.step = kLogoHold;
+            if (still.fade.time < still.fade.duration) break;
+            // The character code's stand-in shows the demo's character over the still.
+            CharacterDemoStart(task);
+            gPartLogo.step = kLogoHold;
             break;
         default:
             break;
     }
+    // Once the still has faded in, the line under it types itself out.
+    LogoLineUpdate(gPartLogo.step == kLogoHold);
     return 0;
 }
 }  // namespace

@@ -11,7 +11,9 @@
 #include "SystemLayer/highend/zel/GameSpeed.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/SoundEmitters.h"
+#include "SystemLayer/highend/zel/lib/MA_Lib/MA_Draw.h"
 #include "SystemLayer/highend/zel/stubs/ActorServicesStub.h"
+#include "SystemLayer/highend/zel/text/TextObject.h"
 
 namespace {
 
@@ -77,7 +79,7 @@ void InitActorModule() {
     // The actor commands 230 to 320 join the VM with their own module.
     InitGameSpeed(1.0f);
     InitSoundEmitters(kActorEmitterEntrySize, kActorEmitterCount);
-    MA_InitShaders();
+    MA_InitShadersAtStartup();
     TextSystemInit(GetSharedTextSystem());
 }
 

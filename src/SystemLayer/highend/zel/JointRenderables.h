@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "SystemLayer/highend/zel/JointSystem.h"
-#include "SystemLayer/highend/zel/stubs/MeshStub.h"
+#include "SystemLayer/highend/zel/Zkn2Model.h"
 
 struct GptTexture;
 struct LR_FileWork;

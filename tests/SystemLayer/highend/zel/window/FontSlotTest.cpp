@@ -12,7 +12,7 @@
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
-#include "SystemLayer/highend/zel/window/stubs/FontTextureStub.h"
+#include "SystemLayer/highend/zel/window/WindowFontTexture.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "ffu/FfuWriter.h"
 #include "support/ChildProcess.h"

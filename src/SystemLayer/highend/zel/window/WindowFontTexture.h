@@ -1,7 +1,8 @@
-// Stand-in for the pool textures of the font pages until the texture pool lands: a
-// page is a CPU buffer of RGBA pixels that keeps its contents between locks, and each
-// unlock records the band of rows that the real texture would upload. Tests read the
-// pixels and the bands back.
+// The page textures of the font slots: blank 32-bit pool textures, each with a CPU copy
+// of its pixels that the glyph cache writes into and that stays from one lock to the
+// next (the cache adds glyphs beside those already drawn). An unlock after written rows
+// uploads the page. Without a texture pool (headless suites) a page is a record of its
+// own that names and sizes it. Tests read the pixels and the written bands back.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,7 @@
 
 struct GptTexture;
 
-// A texture of width x height RGBA pixels, zero-filled; null when the test makes the
-// creation fail (StubFailCall("FontTextureCreate")) or a size is 0.
+// A texture of width x height RGBA pixels, zero-filled; null for a size of 0.
 GptTexture* FontTextureCreate(const char* name, uint32_t width, uint32_t height);
 // The pixels for writing, kept from one lock to the next.
 uint8_t* FontTextureLock(GptTexture* texture);
