@@ -212,21 +212,6 @@ uint32_t ProcCallback(TaskManager*, uint32_t message, Task* task) {
     }
 }
 
-// Every child of the interface, through its close callback.
-void CloseInterfaceChildren() {
-    AdvInterfaceWork* ui = advInterfaceGetWork();
-    if (!ui || !ui->task) return;
-    Task* child = ui->task->firstChild;
-    while (child) {
-        Task* next = child->next;
-        if (ui->close)
-            ui->close(child, 0);
-        else
-            KillTask(child);
-        child = next;
-    }
-}
-
 void ReinitCameras() {
     AdvCameraManageWork* cameras = advCameraManageGetWork();
     if (!cameras || !cameras->task) return;
@@ -253,7 +238,7 @@ void ResetManagers(bool keepBacklog) {
     advEffectDeleteAll();
     advTalkCloseWindow(-1);
     advNovelDeleteBlock(-1);
-    CloseInterfaceChildren();
+    advProcCloseInterfaceChildren();
     advWindowResetAll();
     ReinitCameras();
     advSoundStopAll();
@@ -283,14 +268,6 @@ void AutoNotification(AdvProcState* state) {
     if (advTalkGetWindowCount() == 0 || !advProcIsMessageShown()) return;
     if (!advProcIsTextComplete() || advSoundIsVoicePlaying()) return;
     advProcSendEvent(state, kAdvProcEventPageAdvance, nullptr, nullptr);
-}
-
-bool InterfaceBusy() {
-    AdvInterfaceWork* ui = advInterfaceGetWork();
-    if (!ui || !ui->task || !ui->query) return false;
-    for (Task* child = ui->task->firstChild; child; child = child->next)
-        if (ui->query(child, kAdvUiQueryBusy, nullptr, nullptr) > 0) return true;
-    return false;
 }
 
 // A choice: a target script restarts there, else the list's variable takes the value.
@@ -526,6 +503,33 @@ void advProcLoadFromGameData(AdvProcState* state) {
     state->phase = kAdvPhaseVariables;
 }
 
+void advProcCloseInterfaceChildren() {
+    AdvInterfaceWork* ui = advInterfaceGetWork();
+    if (!ui || !ui->task) return;
+    for (Task* child = ui->task->firstChild; child;) {
+        Task* next = child->next;
+        advProcCloseInterfaceChild(child);
+        child = next;
+    }
+}
+
+void advProcCloseInterfaceChild(Task* child) {
+    if (!child) return;
+    AdvInterfaceWork* ui = advInterfaceGetWork();
+    if (ui && ui->close)
+        ui->close(child, 0);
+    else
+        KillTask(child);
+}
+
+bool advProcInterfaceBusy() {
+    AdvInterfaceWork* ui = advInterfaceGetWork();
+    if (!ui || !ui->task || !ui->query) return false;
+    for (Task* child = ui->task->firstChild; child; child = child->next)
+        if (ui->query(child, kAdvUiQueryBusy, nullptr, nullptr) > 0) return true;
+    return false;
+}
+
 uint8_t advProcComputeAlreadyRead() {
     const AdvEngine_GlobalData* data = advDataMainGetData();
     if (!data || !data->currentBatch || data->currentBatch == &data->tailBatch) return 0;
@@ -546,7 +550,7 @@ uint32_t advProcSendEvent(AdvProcState* state, uint32_t code, AdvRequestBlock* i
 
 void advProcAdvancePage(AdvProcState* state) {
     advProcSendEvent(state, kAdvProcEventPageAdvance, nullptr, nullptr);
-    if (InterfaceBusy()) return;
+    if (advProcInterfaceBusy()) return;
     const AdvInterfaceWork* ui = advInterfaceGetWork();
     if (ui && advTaskFindChild(ui, kAdvUiChoiceMenu)) return;
     const bool wasRead = state->alreadyRead != 0;

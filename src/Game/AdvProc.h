@@ -199,6 +199,11 @@ void advProcBacklogJump(AdvProcState* state, int32_t n);
 
 // Internal to the process: the page advance.
 void advProcAdvancePage(AdvProcState* state);
+// Every child of the process's interface, or one, through the interface's close callback.
+void advProcCloseInterfaceChildren();
+void advProcCloseInterfaceChild(Task* child);
+// Some interface child answers the busy query positively.
+bool advProcInterfaceBusy();
 // The already-read byte of the current page.
 uint8_t advProcComputeAlreadyRead();
 // Sends an event through the state's callback.

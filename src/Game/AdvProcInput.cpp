@@ -88,25 +88,6 @@ void SetChildrenActive(bool active) {
     }
 }
 
-void CloseChild(Task* child) {
-    AdvInterfaceWork* ui = advInterfaceGetWork();
-    if (!child) return;
-    if (ui && ui->close)
-        ui->close(child, 0);
-    else
-        KillTask(child);
-}
-
-void CloseAllChildren() {
-    AdvInterfaceWork* ui = advInterfaceGetWork();
-    if (!ui || !ui->task) return;
-    for (Task* child = ui->task->firstChild; child;) {
-        Task* next = child->next;
-        CloseChild(child);
-        child = next;
-    }
-}
-
 bool PadTriggered(uint32_t mask) {
     const MkPadState* pad = MkPadGetState(0);
     return pad && pad->IsTriggered(mask) != 0;
@@ -237,7 +218,7 @@ bool DialogStep(AdvProcState* state) {
         case kAdvDialogQuickLoad:
             if (answer == 1 && advSaveQuickLoad()) {
                 AddSystemLine(kTextQuickLoaded);
-                CloseAllChildren();
+                advProcCloseInterfaceChildren();
                 RestartPlay(state);
             }
             Visibility(state, kAdvVisibleDialog, true);
@@ -266,8 +247,8 @@ bool MenuStep(AdvProcState* state) {
     if (result == 0 || result == 4) return true;
     Task* menu = InterfaceChild(kAdvUiMenu);
     if (result == 2 || result == 3) {
-        CloseChild(menu);
-        CloseAllChildren();
+        advProcCloseInterfaceChild(menu);
+        advProcCloseInterfaceChildren();
         advTalkCloseWindow(-1);
         if (result == 2) {
             AdvResetAll();
@@ -277,7 +258,7 @@ bool MenuStep(AdvProcState* state) {
         }
         return true;
     }
-    if (result == 1) CloseChild(menu);
+    if (result == 1) advProcCloseInterfaceChild(menu);
     state->mode &= ~kAdvModeMenu;
     Visibility(state, kAdvVisibleMenu, true);
     SetChildrenActive(true);
@@ -292,14 +273,14 @@ bool BacklogStep(AdvProcState* state) {
     if (backlog && ui && ui->query) ui->query(backlog, kAdvUiQueryBacklog, nullptr, out);
     if (backlog && out[0] == kBacklogOpen) {
         if (OpenMenu(state, true)) {
-            CloseChild(backlog);
+            advProcCloseInterfaceChild(backlog);
             state->mode &= ~kAdvModeBacklog;
         }
         return true;
     }
     if (backlog && out[0] == kBacklogJump) {
-        CloseChild(backlog);
-        CloseAllChildren();
+        advProcCloseInterfaceChild(backlog);
+        advProcCloseInterfaceChildren();
         advTalkCloseWindow(-1);
         advNovelDeleteBlock(-1);
         state->mode &= ~kAdvModeBacklog;
@@ -331,10 +312,7 @@ bool AdvProcInput(AdvProcState* state) {
     if (DialogStep(state)) return true;
     if (state->mode & kAdvModeMenu) return MenuStep(state);
     if (state->mode & kAdvModeBacklog) return BacklogStep(state);
-    AdvInterfaceWork* ui = advInterfaceGetWork();
-    if (ui && ui->task && ui->query)
-        for (Task* child = ui->task->firstChild; child; child = child->next)
-            if (ui->query(child, kAdvUiQueryBusy, nullptr, nullptr) > 0) return true;
+    if (advProcInterfaceBusy()) return true;
     if (advMovieIsPlaying()) return false;
     if (advInputCancel()) {
         if (state->mode & (kAdvModeAuto | kAdvModeSkip)) {
@@ -463,7 +441,7 @@ uint32_t AdvProcEvent(Task* task, uint32_t code, AdvRequestBlock* in, AdvRequest
             return 1;
         }
         case kAdvProcEventMessageDone:
-            if (state) CloseChild(advTaskFindChild(state, kAdvProcMessageDialog));
+            if (state) advProcCloseInterfaceChild(advTaskFindChild(state, kAdvProcMessageDialog));
             return 0;
         case kAdvProcEventMessageOpen:
             if (task && in) {
@@ -475,7 +453,7 @@ uint32_t AdvProcEvent(Task* task, uint32_t code, AdvRequestBlock* in, AdvRequest
         case kAdvProcEventMessagePoll:
             return advInputAdvance() || advInputCancel() ? 1 : 0;
         case kAdvProcEventConfirmDone:
-            if (state) CloseChild(advTaskFindChild(state, kAdvProcConfirmDialog));
+            if (state) advProcCloseInterfaceChild(advTaskFindChild(state, kAdvProcConfirmDialog));
             return 0;
         case kAdvProcEventConfirmOpen:
             if (task && in && in->words[0] >= kAdvDialogQuickSave &&

@@ -12,7 +12,6 @@
 #include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/SoundEmitters.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MA_Draw.h"
-#include "SystemLayer/highend/zel/stubs/ActorServicesStub.h"
 #include "SystemLayer/highend/zel/text/TextObject.h"
 
 namespace {
