@@ -19,8 +19,6 @@
 
 namespace {
 
-TextSystem* gTextSystem = nullptr;
-
 // Key-track channels of a part's set: one track per evaluated value.
 enum : int32_t {
     kChannelPosition = 0,
@@ -497,9 +495,6 @@ void LinkTree(TiLayout* layout) {
 }
 
 }  // namespace
-
-void TI_SetTextSystem(TextSystem* system) { gTextSystem = system; }
-TextSystem* TI_GetTextSystem() { return gTextSystem; }
 
 intptr_t TI_FloatArgument(float value) {
     uint32_t bits;

@@ -11,8 +11,8 @@
 
 #include "SystemLayer/highend/zel/KeyTrack.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
+#include "SystemLayer/highend/zel/lib/TI_Lib/TiTextSystem.h"
 
-struct TextSystem;
 struct MkPadState;
 struct TiLayout;
 struct TiPartInstance;
@@ -114,10 +114,6 @@ struct TiLayout {
     MkPadState* pad;  // the pad buttons are read from; null: none
 };
 
-// The text system text-window parts draw with; until it is set they stay empty.
-void TI_SetTextSystem(TextSystem* system);
-TextSystem* TI_GetTextSystem();
-
 // Makes one instance per part of an accepted image and sends message 0 down the tree;
 // null when the image was not accepted or has no parts. One allocation per layout.
 TiLayout* TI_CreateLayout(const void* image, TiLayoutCallback callback, uintptr_t user,
@@ -140,8 +136,8 @@ int32_t TI_GetEffectivePart(const TiLayout* layout, int32_t n);
 // The item table index of item k of part n; -1 when k is not below its item count.
 int32_t TI_GetPartItem(const TiLayout* layout, int32_t n, int32_t k);
 
-// The walk from one instance: the message to it, its block function and its children.
-// parent is null for a root part. The instances processed.
+// The walk from one instance, evaluated as a root: the message to it, its block function
+// and its children. The extra word is not read yet. The instances processed.
 int32_t TiProcessPart(TiLayout* layout, TiPartInstance* instance, int32_t message,
                       intptr_t argument, intptr_t extra);
 
