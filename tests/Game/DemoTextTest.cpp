@@ -67,10 +67,18 @@ bool InGradient(const uint8_t* p) {
     return p[0] >= p[1] && p[1] >= p[2];
 }
 
+// The demo's character stands over the middle of the bottom edge in its 256 x 512 box,
+// its arm swinging a little past the box's left side (its own suite checks it); the
+// line is measured around it.
+bool InCharacterBox(int x, int y) {
+    return x >= 760 && x < 1160 && y >= 568;
+}
+
 Ink Measure(const std::vector<uint8_t>& frame) {
     Ink ink;
     for (int y = kBandTop; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
+            if (InCharacterBox(x, y)) continue;
             const uint8_t* p = &frame[(static_cast<size_t>(y) * kWidth + x) * 4];
             if (!Lit(p)) continue;
             const bool band = y < kBandBottom && x >= 360 && x < 1560;

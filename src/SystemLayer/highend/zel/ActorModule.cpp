@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "SystemLayer/highend/zel/ActorCommands.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
@@ -75,7 +76,7 @@ void InitActorModule() {
     CreateScriptVm({kActorThreadCount, kActorPriorityCount});
     LumenreelInitSystem();
     InitJointSystem({kActorJointCount, kActorControllerCount});
-    // The actor commands 230 to 320 join the VM with their own module.
+    RegisterActorCommands(GetScriptVm());
     InitGameSpeed(1.0f);
     InitSoundEmitters(kActorEmitterEntrySize, kActorEmitterCount);
     MA_InitShadersAtStartup();

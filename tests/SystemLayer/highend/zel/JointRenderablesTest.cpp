@@ -143,7 +143,8 @@ key 2
     UpdateJoint(kJoint);  // the sync hands the layer's matrix to the owner
     EXPECT_FLOAT_EQ(owner->matrix.m[12], 7.0f);
     EXPECT_TRUE(HasJointController(kJoint, 0, 0));
-    for (int i = 0; i < 10 && IsJointLive(child); ++i) UpdateJoint(child);
+    for (int i = 0; i < 10 && IsJointLive(child); ++i)
+        UpdateJoint(child);
     ASSERT_FALSE(IsJointLive(child));
     UpdateJoint(kJoint);  // released at this sync; its release destroys nothing more
     EXPECT_FALSE(HasJointController(kJoint, 0, 0));
@@ -186,8 +187,8 @@ TEST_F(JointRenderablesTest, OnlyAType4ModelOnAFrameAnimationJointDrawsInScreenS
 }
 
 TEST_F(JointRenderablesTest, ARectangleWithoutATextureMapsOverItsOwnSize) {
-    ASSERT_EQ(AttachRectQuad(kJoint, 0, 4.0f, 2.0f, 0, 64.0f, 32.0f, nullptr, 0, 16.0f, 8.0f,
-                             32.0f, 16.0f, true),
+    ASSERT_EQ(AttachRectQuad(kJoint, 0, 4.0f, 2.0f, 0, 64.0f, 32.0f, nullptr, 0, 16.0f, 8.0f, 32.0f,
+                             16.0f, true),
               1);
     EXPECT_EQ(GetJoint(kJoint)->drawLayer, 3u);
     Place(kJoint, 100.0f, 200.0f);
@@ -378,15 +379,22 @@ TEST_F(JointRenderablesTest, DamagedLayoutsDrawWhatIsValidAndNothingElse) {
         {"item range past the table", {PartOf(1, 1000)}, {Square(0), Square(1), Square(2)}, 2},
         {"negative item range", {PartOf(-5, 7)}, {Square(0), Square(1)}, 0},
         {"cyclic child list", {PartOf(0, 1, 0, 1)}, {Square(0)}, 1},
-        {"two parts that list each other", {PartOf(0, 1, 1, 1), PartOf(1, 1, 0, 1)}, {Square(0), Square(1)}, 4},
+        {"two parts that list each other",
+         {PartOf(0, 1, 1, 1), PartOf(1, 1, 0, 1)},
+         {Square(0), Square(1)},
+         4},
         {"child range past the table", {PartOf(0, 1, 1, 100000)}, {Square(0)}, 1},
-        {"texture index past the table", {PartOf(0, 3)}, {Square(0, 1), Square(1, -1), Square(2, 0)}, 1},
+        {"texture index past the table",
+         {PartOf(0, 3)},
+         {Square(0, 1), Square(1, -1), Square(2, 0)},
+         1},
     };
     for (const Case& c : cases) {
         ti::File file;
         file.textures = {{"t"}};
         file.parts = c.parts;
-        for (ti::Part& part : file.parts) part.selection = 0;
+        for (ti::Part& part : file.parts)
+            part.selection = 0;
         file.parts.resize(c.parts.size());
         file.items = c.items;
         LayoutFixture layout(file);
