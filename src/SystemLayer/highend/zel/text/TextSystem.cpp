@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "SystemLayer/highend/zel/AllocHooks.h"
-#include "SystemLayer/highend/zel/stubs/TiLibStub.h"
+#include "SystemLayer/highend/zel/lib/TI_Lib/TiTextSystem.h"
 #include "SystemLayer/highend/zel/text/TextObject.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"

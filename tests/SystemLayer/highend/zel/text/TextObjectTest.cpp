@@ -15,7 +15,7 @@
 
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/VectorMath.h"
-#include "SystemLayer/highend/zel/stubs/TiLibStub.h"
+#include "SystemLayer/highend/zel/lib/TI_Lib/TiTextSystem.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowFontTexture.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
