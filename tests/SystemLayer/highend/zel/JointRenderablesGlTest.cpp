@@ -43,20 +43,9 @@ TEST(JointRenderablesGl, FourRenderablesDrawOnTheirJoints) {
     InitGameSpeed(1.0f);
 
     // A white 4 x 4 texture, ready as the pool makes it, for the layout's entry 0.
-    CTexture* white = CTexture::CreateColor("white", nullptr, 1);
+    GptTexture texture;
+    CTexture* white = testprim::MakeWhiteTexture(&texture);
     ASSERT_NE(white, nullptr);
-    const uint8_t anything = 0;
-    ASSERT_TRUE(white->CreateSurface(&anything, 6, 4, 4, 1));
-    auto* pixels = static_cast<uint8_t*>(white->LockLayer(0, 1));
-    ASSERT_NE(pixels, nullptr);
-    std::fill(pixels, pixels + 64, uint8_t{255});
-    white->UnlockLayer(0);
-    GptTexture texture{};
-    texture.descriptor.width = 4;
-    texture.descriptor.height = 4;
-    texture.descriptor.texture = white;
-    texture.descriptor.created = 1;
-    std::snprintf(texture.descriptor.name, sizeof texture.descriptor.name, "white");
     const uint32_t id = ObjectIdFor(&texture, kObjectTexture);
 
     // The layout: a 200 x 100 quad of the texture at (-760, 260) from the centre, page 0.
