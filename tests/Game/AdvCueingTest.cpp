@@ -17,11 +17,7 @@
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataScript.h"
 #include "Game/AdvProc.h"
-#include "Game/stubs/AdvBlackoutStub.h"
-#include "Game/stubs/AdvCameraStub.h"
 #include "Game/stubs/AdvCharaStub.h"
-#include "Game/stubs/AdvPictureStub.h"
-#include "Game/stubs/AdvScreenEffectStub.h"
 #include "Game/stubs/AdvWindowStub.h"
 
 namespace {
@@ -107,12 +103,7 @@ protected:
         ASSERT_TRUE(kDebugOn);
         data = AdvSaveTestEngine();
         ASSERT_NE(data, nullptr);
-        static const bool managers = [] {
-            return advPictureManageCreate(nullptr, 7) && advCameraManageCreate(nullptr, 15) &&
-                   advWindowManageCreate(nullptr, 5, kAdvWindowRecordCount) &&
-                   advScreenEffectManageCreate(nullptr, 20);
-        }();
-        ASSERT_TRUE(managers);
+        ASSERT_TRUE(AdvTestPageManagers());
         ASSERT_TRUE(advDataCharaCreatePools(&kAdvGameInitParams.pools));
         data->pageHook = nullptr;
         data->host.findByName = FindChara;
