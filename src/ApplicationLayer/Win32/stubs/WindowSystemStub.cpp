@@ -6,16 +6,6 @@
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 
-void KeyGuideCreate() {
-    StubCall("KeyGuideCreate");
-}
-void KeyGuideEnable() {
-    StubCall("KeyGuideEnable");
-}
-void KeyGuideDestroy() {
-    StubCall("KeyGuideDestroy");
-}
-
 void wndButtonSetPos(SysButton* button, float x, float y) {
     button->x = x;
     button->y = y;

@@ -1,14 +1,9 @@
-// Stand-in for the parts of the window system that have not landed: the key guide and
-// the image buttons.
+// Stand-in for the part of the window system that has not landed: the image buttons.
 #pragma once
 
 #include <cstdint>
 
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
-
-void KeyGuideCreate();
-void KeyGuideEnable();
-void KeyGuideDestroy();
 
 // The image-button record of the system message box.
 struct SysButton {
