@@ -54,9 +54,9 @@ void OpenButtons(SysMessBox* box, WindowRecord* window) {
         }
         SysButton* button = &box->button[i];
         if (i == 0) {
-            wndButtonSetPos(button, x - 160.0f + w, y + h - 64.0f);
+            wndButtonSetPos(button, static_cast<int32_t>(x - 160.0f + w), static_cast<int32_t>(y + h - 64.0f));
         } else {
-            wndButtonSetPos(button, x, y + h - 64.0f);
+            wndButtonSetPos(button, static_cast<int32_t>(x), static_cast<int32_t>(y + h - 64.0f));
         }
         wndButtonOpen(button, i, FinishAtOnce, kButtonStyle, nullptr);
         wndButtonMoveAfter(button, window);

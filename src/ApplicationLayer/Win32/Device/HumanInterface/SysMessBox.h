@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/ImeTextInput.h"
-#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
+#include "SystemLayer/highend/zel/window/WindowButton.h"
 
 // Bits of SysMessBox::flags.
 inline constexpr uint32_t kBoxButtonsOpened = 0x1;
