@@ -12,7 +12,7 @@
 #include "SystemLayer/highend/loader/Cl3Container.h"
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/stubs/AnimationStub.h"
+#include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
 #include "cl3/Cl3Writer.h"
 #include "ma/MaWriter.h"
 #include "lrd/LrdWriter.h"
@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // heaps is kept).
     static const int32_t heaps = MemoryAreas::Initialize();
     (void)heaps;
-    StubSetTiTextureTable(64);
 
     std::vector<uint8_t> image(data, data + size);
     if (!Cl3ByteOrder(image.data(), image.size())) return 0;
@@ -50,6 +49,7 @@ void VelmoraFuzzSeeds(FuzzSeedList* seeds) {
         return bytes;
     };
     std::vector<uint8_t> layout = magic("TIB", 64 + kTiTextureSize);
+    layout[kTiTextureTable] = 64;
     layout[kTiTextureCount] = 1;
     std::memcpy(layout.data() + 64 + kTiTextureName, "bg.tid", 6);
     std::vector<uint8_t> mesh = magic("ZKN2", 600);

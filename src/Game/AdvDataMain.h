@@ -29,13 +29,13 @@ enum : uint32_t {
 
 // What the script-data operations keep of the scene script.
 struct AdvScriptData {
-    uint32_t loadFlags;  // kAdvScript*
-    uint32_t loadStep;   // the novel process's step word; cleared by the unload
-    SclScript* scriptHandle;  // the script loader's entry, null when none
-    int32_t vmThread;         // -1 when the start failed
-    uint32_t threadGeneration;  // of the thread's joint when it was started
-    AdvScriptPosition next;     // the script and label to load next
-    AdvScriptPosition current;  // the position of the loaded script
+    uint32_t loadFlags;                     // kAdvScript*
+    uint32_t loadStep;                      // the novel process's step word; cleared by the unload
+    SclScript* scriptHandle;                // the script loader's entry, null when none
+    int32_t vmThread;                       // -1 when the start failed
+    uint32_t threadGeneration;              // of the thread's joint when it was started
+    AdvScriptPosition next;                 // the script and label to load next
+    AdvScriptPosition current;              // the position of the loaded script
     char resolvedPath[kAdvScriptPathSize];  // what the host answered for the current script
 };
 
@@ -102,6 +102,9 @@ struct AdvEngine_GlobalData {
     AdvLoadBlock loadBlock;
     AdvSoundChannel sound[kAdvSoundBankCount][kAdvSoundChannelsPerBank];
     AdvHostCallbacks host;
+    // The game's page hook: called by the runner with (batch, 1) at a page's flush and
+    // (null, 2) at the end of a page; null when the game installs none.
+    void (*pageHook)(Batch* batch, uint32_t stage);
 };
 
 // Allocates and clears the block, sets the engine's tint colour, resets the batch chain

@@ -241,6 +241,12 @@ void advDbSetDefName(uint32_t i, const char* text) {
     CopyField(gDb->defNames[i], text);
 }
 
+void advDbSetNameRecord(uint16_t number, const char* text) {
+    if (!gDb) return;
+    gDb->nameRecord.number = number;
+    CopyField(gDb->nameRecord.text, text);
+}
+
 void advDbMakePicturePath(uint32_t fileId, uint16_t* kind, uint16_t* archive, char* path,
                           size_t size) {
     *archive = kAdvDbPictureArchive;

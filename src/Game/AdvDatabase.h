@@ -158,6 +158,7 @@ void advDbDefinePicture(const char* name, uint32_t fileId, uint16_t x, uint16_t 
 void advDbDefinePicturePart(const char* name, uint32_t fileId, int32_t layout, int32_t part);
 void advDbSetColor(uint32_t i, uint8_t red, uint8_t green, uint8_t blue);
 void advDbSetDefName(uint32_t i, const char* text);
+void advDbSetNameRecord(uint16_t number, const char* text);
 
 // The kind, archive and path (size bytes, cut to fit) of a picture file id: ids below
 // 100000 are backgrounds (from 50000 on the same files again), the rest effects.

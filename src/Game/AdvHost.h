@@ -42,24 +42,100 @@ struct AdvHostCallbacks {
                           uintptr_t user);
 };
 
-// System events the engine sends.
+// System events (slot 6).
 enum : uint32_t {
-    kAdvEventInitSystemVariables = 0,
-    kAdvEventInitGameVariables = 1,
-    kAdvEventVariableChanged = 3,
-    kAdvEventGetPlayerName = 6,       // words[0] 0 system or 1 game, words[1] the name index
-    kAdvEventRestoreShownWords = 23,  // pointers[0] the snapshot
-    kAdvEventStoreShownWords = 24,    // pointers[0] the snapshot
+    kAdvEventInitSystemVariables = 0,  // the defaults of kinds 0 and 1 into the system image
+    kAdvEventInitGameVariables = 1,    // the defaults of kinds 2 and 3 into the game state
+    kAdvEventVariableChanged = 3,      // words[0] kind, words[1] index
+    kAdvEventStartupRunning = 4,       // 1 while the start-up scripts run
+    kAdvEventSetNameRecord = 5,        // words[0] number, pointers[0] text
+    kAdvEventGetPlayerName = 6,        // words[0] 0 system or 1 game, words[1] the name index
+    kAdvEventSetPlayerName = 7,        // words[0] index, pointers[0] text: both extra areas
+    kAdvEventSetGameName = 8,          // words[0] index, pointers[0] text: game area, name list
+    kAdvEventIsDefaultName = 9,        // words[0] index, pointers[0] text
+    kAdvEventSetDefNameFlag = 10,      // words[0] flag
+    kAdvEventRegisterSeen = 11,        // words[0] sub-code below, words[1] number, pointers[0] name
+    kAdvEventIsExtraName = 12,         // pointers[0] text
+    kAdvEventExtraNameValue = 13,      // pointers[0] text: answer {value, 100}
+    kAdvEventColor = 14,               // words[0] colour id: answer {red, green, blue}
+    kAdvEventTextColorSlot = 15,       // words[0] kind
+    kAdvEventGlossaryWord = 16,        // words[0] word id, words[1] number, pointers[0] text
+    kAdvEventMarkWordSeen = 17,        // words[0] word id
+    kAdvEventIsWordSeen = 18,          // words[0] word id
+    kAdvEventLoadGlossary = 19,        // known and shown lists from the system extra area
+    kAdvEventLoadSeenWords = 20,       // known list only
+    kAdvEventLoadSeenWords2 = 21,      // as 20
+    kAdvEventRestoreShownWords = 23,   // pointers[0] the snapshot
+    kAdvEventStoreShownWords = 24,     // pointers[0] the snapshot
+    kAdvEventClearMessageScreen = 25,
+    kAdvEventCount = 26,
+};
+
+// Sub-codes of kAdvEventRegisterSeen.
+enum : int32_t {
+    kAdvSeenPicture = 1,
+    kAdvSeenMusic = 2,
+    kAdvSeenMovie = 3,
+};
+
+// Game-state queries (slot 7).
+enum : uint32_t {
+    kAdvQueryEffectSwitch = 1,  // request words[0] 1: the answer receives configuration byte 272
+    kAdvQueryResetKeyAssign = 2,
+    kAdvQueryResetConfig = 3,
+    kAdvQueryApplyConfig = 4,
+    kAdvQueryVoiceEnabled = 5,  // request words[0] voice id
+    kAdvQueryVoiceVolume = 6,   // request words[0] voice id: the answer receives the volume
+    kAdvQueryCharaDisplay = 7,
 };
 
 // Host system texts the engine shows.
 enum : int32_t {
+    kAdvSystemTextQuickSave = 3,
+    kAdvSystemTextQuickLoad = 5,
+    kAdvSystemTextNoQuickSave = 6,
+    kAdvSystemTextLeaveReplay = 9,
+    kAdvSystemTextBacklogJump = 10,
+    kAdvSystemTextQuickLoadLine = 12,
+    kAdvSystemTextNovelRestore = 13,
     kAdvSystemTextChoiceHeading = 15,
 };
 
-// Database entry kinds asked by name.
+// Database entry kinds (slots 3, 4 and 5).
 enum : uint32_t {
     kAdvDbKindFlagDefinition = 1,
+    kAdvDbKindPicture = 2,
+    kAdvDbKindValue = 4,
+    kAdvDbKindChara = 5,
+    kAdvDbKindPose = 6,
+    kAdvDbKindFace = 7,
+    kAdvDbKindBlink = 8,
+    kAdvDbKindMouth = 9,
+    kAdvDbKindLipsync = 10,
+    kAdvDbKindEffect = 11,
+    kAdvDbKindOptionVoice = 13,
+};
+
+// Path kinds of slot 2 (request words[2]).
+enum : int32_t {
+    kAdvPathPicture = 0,      // 0..2: a picture entry (words[0] its index)
+    kAdvPathCharaFile = 3,    // words[0] a character, words[3] its file slot
+    kAdvPathEffect = 4,       // "/ADV/EFFECT/%u.CL3"
+    kAdvPathMusic = 5,        // "/bgm/BGM%02d.hca"
+    kAdvPathSoundEffect = 7,  // "/sse/%d.hca"
+    kAdvPathLoopEffect = 8,   // "/loopse/%d.hca"
+    kAdvPathVoice = 9,        // words[0] a voice id of 1 or more
+    kAdvPathLipsync = 10,     // words[0] a voice id of 1 or more
+    kAdvPathMovie = 11,       // pointers[0] the movie's name
+    kAdvPathScript = 12,      // words[0] a script entry id
+};
+
+// Fields of picture entries (kind 2) the wrappers ask.
+enum : uint32_t {
+    kAdvPictureFieldKind = 3,    // words[0]: 0 still, 1 animated
+    kAdvPictureFieldFile = 4,    // words[0] archive, pointers[0] path
+    kAdvPictureFieldRect = 5,    // words[0..3] x, y, width, height
+    kAdvPictureFieldOffset = 7,  // words[0..1] x, y
 };
 
 // The table inside the engine's global data, or null before the global data exist.
@@ -71,8 +147,40 @@ const char* advHostGetSystemText(int32_t id);
 bool advHostDbFindByName(uint32_t kind, AdvRequestBlock* request, AdvRequestBlock* answer);
 bool advHostDbQuery(uint32_t kind, const void* entry, uint32_t field, AdvRequestBlock* request,
                     AdvRequestBlock* answer);
+
+// A picture entry's fields (the entry slot 4 answered for kind 2). The file's path is
+// copied into path, cut to size - 1 characters; each answers false (and leaves the outs)
+// when the host does not answer.
+bool advHostGetPictureFile(const void* entry, uint32_t* archive, char* path, size_t size);
+int32_t advHostGetPictureKind(const void* entry);  // 0 without an answer
+bool advHostGetPictureOffset(const void* entry, int32_t* x, int32_t* y);
+bool advHostGetPictureRect(const void* entry, int32_t* x, int32_t* y, int32_t* width,
+                           int32_t* height);
+
 // Slot 6 with the given request (a cleared one when null).
 uint32_t advHostSendEvent(uint32_t code, AdvRequestBlock* request, AdvRequestBlock* answer);
+void advHostInitSystemVariables();
+void advHostInitGameVariables();
 // Player name n of the game extra area (event 6, sub 1) into out, cut to size - 1
 // characters; an empty text when the host has none.
 void advHostGetPlayerName(int32_t n, char* out, size_t size);
+void advHostSetPlayerName(int32_t n, const char* text);
+bool advHostIsDefaultName(int32_t n, const char* text);
+void advHostSetDefNameFlag(bool on);
+void advHostRegisterPictureSeen(const char* name);
+void advHostRegisterMusicSeen(int32_t id);
+void advHostRegisterMovieSeen(const char* name);
+bool advHostIsExtraName(const char* name);
+uint32_t advHostGetTextColorId(int32_t kind);
+void advHostMarkWordSeen(int32_t wordId);
+void advHostLoadGlossary();
+void advHostLoadSeenWords();
+
+// Slot 7.
+void advHostResetKeyAssign();
+void advHostResetConfig();
+void advHostApplyConfig();
+bool advHostIsVoiceEnabled(int32_t voiceId);
+// The speaker's volume 0..100 of a voice; 0 when the host has none.
+int32_t advHostGetVoiceVolume(int32_t voiceId);
+bool advHostGetCharaDisplay();

@@ -235,7 +235,8 @@ void HoldFree(void* buffer) {
 void HoldWhileSystemLoads(const char* name) {
     // The pad is set up before the primitive renderer.
     if (std::string(name) == "gptInit" && MkPadGetState(0) != nullptr) StubCall("pad ready");
-    if (gHoldLeft == 0 || std::string(name) != "gptCreateTextureLoadTidMode0 2 /OnMemory/CommonLayout1.tid")
+    // The string lists load in the same step as the window textures.
+    if (gHoldLeft == 0 || std::string(name) != "strListLoad")
         return;
     FsoCallbackBlock block = {};
     block.completion = HoldLoad;
@@ -400,8 +401,6 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
     const Lines order = {"gptInit",
                          "pad ready",
                          "Ism2Global",
-                         "gptCreateTextureLoadTidMode0 2 /OnMemory/CommonLayout1.tid",
-                         "gptCreateTextureLoadTidMode0 0 /window/icon01.tid",
                          "strListLoad",
                          "gameGlobalCreate",
                          "TextSetColor 0",  // the system window styles

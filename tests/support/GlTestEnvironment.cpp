@@ -74,6 +74,21 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int wid
     return true;
 }
 
+bool ReadPng(const std::string& path, std::vector<uint8_t>* rgba, int* width, int* height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGBA;
+    rgba->resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    *width = static_cast<int>(image.width);
+    *height = static_cast<int>(image.height);
+    return true;
+}
+
 bool WriteFramePng(const std::string& path, int x, int y, int width, int height) {
     return WritePng(path, ReadFrameRgba(x, y, width, height), width, height);
 }

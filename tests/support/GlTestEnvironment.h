@@ -34,6 +34,9 @@ std::vector<uint8_t> ReadFrameRgba(int x, int y, int width, int height);
 // Writes RGBA pixels (top row first) as a PNG file; false when it cannot.
 bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int width, int height);
 
+// Reads a PNG file as RGBA pixels (top row first); false when it cannot.
+bool ReadPng(const std::string& path, std::vector<uint8_t>* rgba, int* width, int* height);
+
 // Reads a rectangle of the current read framebuffer back into a PNG file.
 bool WriteFramePng(const std::string& path, int x, int y, int width, int height);
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/LibWin.h"
+#include "common/PngFile.h"
 #include "common/ToolFiles.h"
 #include "platform/win32/Win32Resource.h"
 #include "tid/TidReadBack.h"
@@ -48,12 +49,7 @@ bool ReadPng(const std::string& path, tid::Picture* picture) {
 }
 
 bool WritePng(const std::string& path, const tid::Picture& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = picture.width;
-    image.height = picture.height;
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr) != 0;
+    return WritePngFile(path, picture.width, picture.height, picture.rgba);
 }
 
 bool ParsePattern(const std::string& text, tid::Picture* picture) {

@@ -8,7 +8,7 @@ namespace {
 
 constexpr uint32_t kCorner = 33;
 constexpr uint32_t kRimInset = 4, kRimWidth = 3;  // the rim: texels 4..6 from the outer edge
-constexpr uint32_t kMarkInset = 12, kMarkSize = 9;
+constexpr uint32_t kMarkInset = 1, kMarkSize = 8;  // in the margin the client area leaves free
 constexpr uint32_t kCell = 32, kCellsPerRow = 16;
 constexpr int kDigitWidth = 3, kDigitHeight = 5, kDigitScale = 2;
 

@@ -2,8 +2,6 @@
 //   windowarttool layout <out.png>   the common layout sheet with the skins' frame
 //   windowarttool icons <out.png>    the icon sheet, each cell numbered with the lowest
 //                                    icon id that the system styles put on it
-#include <png.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/window/WindowLook.h"
+#include "common/PngFile.h"
 #include "windowart/WindowArt.h"
 
 namespace {
@@ -18,15 +17,6 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: windowarttool <layout|icons> <out.png>\n");
     return 2;
-}
-
-bool WritePng(const std::string& path, const windowart::Picture& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = picture.width;
-    image.height = picture.height;
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, picture.rgba.data(), 0, nullptr) != 0;
 }
 
 // The lowest icon id of each 32 x 32 cell of the sheet, read from the icon table that
@@ -62,7 +52,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "layout") == 0) picture = windowart::CommonLayout();
     else if (std::strcmp(argv[1], "icons") == 0) picture = windowart::IconSheet(CellIds());
     else return Usage();
-    if (!WritePng(argv[2], picture)) {
+    if (!WritePngFile(argv[2], picture.width, picture.height, picture.rgba)) {
         std::fprintf(stderr, "windowarttool: cannot write %s\n", argv[2]);
         return 1;
     }

@@ -21,7 +21,6 @@
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
-#include "ApplicationLayer/Win32/stubs/TexturePoolStub.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
@@ -32,6 +31,7 @@
 #include "SystemLayer/highend/zel/SceneGraph.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "platform/steam/SteamApi.h"
@@ -45,6 +45,7 @@ namespace {
 size_t gFrameworkSize = 0;
 AppFrameworkMaker gFrameworkMaker = nullptr;
 std::atomic<int> gExitCode{0};
+AppFrameEndHook gFrameEndHook = nullptr;
 
 constexpr uint32_t kIconResourceId = 101;
 constexpr size_t kTitleCapacity = 256;
@@ -207,6 +208,10 @@ void AppSetFrameworkMaker(size_t size, AppFrameworkMaker maker) {
     gFrameworkMaker = maker;
 }
 
+void AppSetFrameEndHook(AppFrameEndHook hook) {
+    gFrameEndHook = hook;
+}
+
 void AppRequestExit(int code) {
     gExitCode.store(code);
     libWinRequestQuit();
@@ -354,6 +359,7 @@ int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
                 RenderEnvSwap();
                 SceneGraphRender();
                 gfxEndFrame();
+                if (gFrameEndHook) gFrameEndHook();
                 libWinPresent();
                 HIDUpdate();
                 DispatchMessageManager();

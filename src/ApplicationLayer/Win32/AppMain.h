@@ -23,6 +23,12 @@ bool AppStartup(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int s
 // with a failure status instead of waiting behind a black window.
 void AppRequestExit(int code);
 
+// Test hook: called once a frame after the frame has been drawn into the window's
+// back buffer and before it is presented (null removes it). Suites that check what
+// the player sees read the frame there.
+using AppFrameEndHook = void (*)();
+void AppSetFrameEndHook(AppFrameEndHook hook);
+
 // Hands the fault to the storefront's crash note. Async-signal-safe.
 void CrashDumpTranslator(uint32_t code, void* pointers);
 

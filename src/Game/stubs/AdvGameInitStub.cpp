@@ -5,6 +5,7 @@
 #include "Game/AdvConfig.h"
 #include "Game/AdvEngineParams.h"
 #include "Game/AdvSave.h"
+#include "Game/stubs/AdvPresentationStub.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 
 namespace {
@@ -34,4 +35,8 @@ void AdvGameInit() {
 
 SclScript* AdvStartUpContainer() {
     return gStartUpContainer;
+}
+
+bool advEngineIsStartupRunning() {
+    return AdvStubAnswer("advEngineIsStartupRunning", 0) != 0;
 }

@@ -16,3 +16,6 @@ constexpr char kNovelStartUpContainer[] = "/system/startup.cl3";
 void AdvGameInit();
 // The start-up container's script entry, or null when it could not be queued.
 SclScript* AdvStartUpContainer();
+// True while the start-up scripts still load or run; neutral answer false (a test sets
+// another through AdvStubSetAnswer).
+bool advEngineIsStartupRunning();

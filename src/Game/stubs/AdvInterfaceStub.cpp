@@ -47,7 +47,7 @@ Task* advInterfaceOpenNameEntry() {
     return nullptr;
 }
 
-Task* advInterfaceOpenUi(uint32_t, int32_t) {
+Task* advInterfaceOpenUi(uint32_t, intptr_t) {
     AdvStubCall("advInterfaceOpenUi");
     return nullptr;
 }

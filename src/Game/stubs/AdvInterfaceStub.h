@@ -37,7 +37,7 @@ struct AdvInterfaceWork {
     Task* task;
     int32_t layout[kAdvUiLayoutWords];
     void (*close)(Task* child, int32_t argument);
-    Task* (*create)(uint32_t kind, int32_t parameter);
+    Task* (*create)(uint32_t kind, intptr_t parameter);  // a number or a text
     int32_t (*query)(Task* child, uint32_t message, const int32_t* in, int32_t* out);
 };
 
@@ -53,8 +53,9 @@ int32_t advInterfaceMenuResult();
 Task* advInterfaceOpenBacklog();
 Task* advInterfaceOpenMenu();
 Task* advInterfaceOpenNameEntry();
-// A UI window of a kind through the create callback.
-Task* advInterfaceOpenUi(uint32_t kind, int32_t parameter);
+// A UI window of a kind through the create callback; the parameter is a number or,
+// for the simple message window (kind 3), its text.
+Task* advInterfaceOpenUi(uint32_t kind, intptr_t parameter);
 // Polls an AdvCstmUiSimple task's message window: 1 when it has closed.
 int32_t advCstmUiSimpleWait(Task* simple);
 // Closes the window widget a UI task holds.

@@ -1,6 +1,7 @@
 #include "Game/stubs/AdvProcStub.h"
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "Game/stubs/AdvPresentationStub.h"
 
 namespace {
 AdvProcParams gParams{};
@@ -25,4 +26,8 @@ AdvEffectManage* advProcGetEffectManage() {
 
 void AdvProcStubSetEffectManage(AdvEffectManage* manage) {
     gEffectManage = manage;
+}
+
+bool advProcIsResumePending() {
+    return AdvStubAnswer("advProcIsResumePending", 0) != 0;
 }

@@ -1,6 +1,6 @@
 // Stand-in for the novel process's parameters until the process lands: the three
-// words every backlog entry copies, and its effect manager. Null while no process
-// runs.
+// words every backlog entry copies (null while no process runs), its effect
+// manager, and whether a loaded save's resume is still replaying.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +18,7 @@ AdvProcParams* advProcGetParams();
 AdvEffectManage* advProcGetEffectManage();
 // Tests: the effect manager of the pretended process (null: none).
 void AdvProcStubSetEffectManage(AdvEffectManage* manage);
+// Neutral answer false; a test sets another through AdvStubSetAnswer.
+bool advProcIsResumePending();
 // Tests: the parameters of a pretended running process (null: no process).
 void AdvProcStubSetParams(const AdvProcParams* params);

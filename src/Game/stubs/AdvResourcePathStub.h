@@ -7,10 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Path kinds the engine asks for.
-enum : int32_t {
-    kAdvPathScript = 12,  // a scene script by script id
-};
+#include "Game/AdvHost.h"  // the path kinds
 
 // True when the host resolved it; false without the callback.
 bool advGetResourcePath(int32_t id, int32_t kind, uint32_t* archive, char* path, size_t capacity);

@@ -10,9 +10,9 @@
 namespace {
 
 constexpr uint32_t kMenuSkinType = 4;  // skin 0, the system skin
-constexpr uint32_t kMenuStyle = kWndStyleList | kWndStyleNumbered | kWndStyleAutoHeight | kWndStyleCentreX;
-// In the 960 x 540 space: centred, in the lower half of the screen.
-constexpr float kMenuCentreX = 480.0f, kMenuTop = 300.0f, kMenuWidth = 320.0f;
+constexpr uint32_t kMenuStyle = kWndStyleList | kWndStyleNumbered | kWndStyleAutoHeight;
+// In the 960 x 540 space: left of the logo still's plate, in the lower half.
+constexpr float kMenuLeft = 40.0f, kMenuTop = 340.0f, kMenuWidth = 280.0f;
 constexpr int32_t kMenuFontSlot = 0;
 constexpr int32_t kMenuRows = 0;  // every item shows
 // After the tick broadcast (-1), before the windows' per-frame step (-900).
@@ -47,7 +47,7 @@ WindowRecord* OpenMenu() {
     d.name = "DemoMenu";
     d.style = kMenuStyle;
     d.type = kMenuSkinType;
-    d.x = kMenuCentreX;
+    d.x = kMenuLeft;
     d.y = kMenuTop;
     d.width = kMenuWidth;
     d.height = 0.0f;

@@ -7,7 +7,12 @@
 #include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
+#include "SystemLayer/highend/zel/GameCore.h"
+#include "SystemLayer/highend/zel/GptDraw.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
@@ -25,8 +30,8 @@ void gameGlobalCreate() {
 
 namespace {
 // What the first part does until the screens land: it brings up the achievement
-// manager, runs the boot load of the system data, opens the demo's menu window and
-// then idles.
+// manager, runs the boot load of the system data, and then hands over to the logo
+// part (the loading animation and the content notice come with their subsystems).
 struct PartStartWork {
     uint32_t step;
     Task* load;
@@ -57,11 +62,95 @@ uint32_t PartStartProc(TaskManager*, uint32_t message, Task*) {
             if (SlSystemDataIsBusy(gPartStart.load)) break;
             KillTask(gPartStart.load);
             gPartStart.load = nullptr;
-            gPartStart.step = 8;
+            partLogoStart();
+            return kTaskStepKill;
+        default:
             break;
-        case 8:
+    }
+    return 0;
+}
+
+// What the logo part does until the movies and the title land: its first still, the
+// rating mark, is loaded, fades in once ready and then stays on screen.
+enum : uint32_t { kLogoRequest, kLogoWaitReady, kLogoFadeIn, kLogoHold };
+constexpr float kStillFadeSeconds = 0.2f;
+
+struct Still {
+    GptTexture* texture;
+    EaseCurve fade;
+    float fadeValue;
+    bool visible;
+};
+
+struct PartLogoWork {
+    Task* draw;
+    Still still;
+    uint32_t step;
+};
+PartLogoWork gPartLogo;
+
+// Draws a still 1:1 at the top-left corner with its fade as alpha, in the render
+// state the screens draw with (the draw phase's own state is gone once an earlier
+// draw task of the phase has flushed).
+void DrawStill(const Still& still) {
+    if (!still.visible || !gptIsTextureReady(still.texture) || still.fadeValue <= 0.0f) return;
+    gptResetViewMatrix();
+    gptSetCullMode(kPrimCullOff);
+    gptSetDepthState(kPrimDepthLessEqual, 1);
+    gptSetBlendMode(kPrimBlendMix);
+    const auto width = static_cast<int32_t>(gptGetTextureWidth(still.texture));
+    const auto height = static_cast<int32_t>(gptGetTextureHeight(still.texture));
+    GptQuad quad;
+    gptQuadInit(&quad, width, height);
+    gptQuadSetDstRect(&quad, 0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+    gptQuadSetSrcRect(&quad, 0, 0, width, height);
+    gptQuadSetAlpha(&quad, still.fadeValue);
+    gptQuadDraw(&quad, still.texture, 0);
+}
+
+uint32_t PartLogoDrawProc(TaskManager*, uint32_t message, Task*) {
+    if (message == kTaskMsgStep) DrawStill(gPartLogo.still);
+    return 0;
+}
+
+uint32_t PartLogoProc(TaskManager*, uint32_t message, Task*) {
+    Still& still = gPartLogo.still;
+    if (message == kTaskMsgCreate) {
+        gPartLogo = PartLogoWork{};
+        EaseCurveStart(&still.fade, 0.0f, 0.0f, 0.0f);
+        SlLoadNewestGameData();
+        gPartLogo.draw = RegisterDrawScreenTask("PartLogo-DrawFront", -1, PartLogoDrawProc, 0);
+        return 0;
+    }
+    if (message == kTaskMsgKill) {
+        if (gPartLogo.draw != nullptr) KillTask(gPartLogo.draw);
+        gptReleaseTexture(still.texture);
+        gPartLogo = PartLogoWork{};
+        return 0;
+    }
+    if (message != kTaskMsgStep) return 0;
+    // The fade advances at the device's frame rate.
+    still.fadeValue = EaseCurveStep(&still.fade);
+    switch (gPartLogo.step) {
+        case kLogoRequest:
+            if (still.texture == nullptr)
+                still.texture = gptCreateTextureLoadTid(2, "/CESA.tid", nullptr, 2, 0, 1);
+            gPartLogo.step = kLogoWaitReady;
+            break;
+        case kLogoWaitReady:
+            // A texture that could not be made counts as loaded: its still is never
+            // drawn, and its timers run all the same.
+            if (still.texture != nullptr && !gptIsTextureReady(still.texture)) break;
+            still.visible = true;
+            EaseCurveRetarget(&still.fade, 1.0f, kStillFadeSeconds);
+            DebugPrint("PartLogo: the rating still fades in\n");
+            gPartLogo.step = kLogoFadeIn;
+            break;
+        case kLogoFadeIn:
+            if (still.fade.time < still.fade.duration) break;
+            // The demo's menu window comes once the still is up.
             DemoMenuStart();
-            gPartStart.step = 9;
+            gPartLogo.step = kLogoHold;
             break;
         default:
             break;
@@ -69,6 +158,15 @@ uint32_t PartStartProc(TaskManager*, uint32_t message, Task*) {
     return 0;
 }
 }  // namespace
+
+bool partLogoStart() {
+    StubCall("partLogoStart");
+    return CreateTask(gTaskSystem.workRoot, 0, "PartLogo", 0, 0, PartLogoProc, 0) != nullptr;
+}
+
+float StubLogoStillFade() {
+    return gPartLogo.still.visible ? gPartLogo.still.fadeValue : -1.0f;
+}
 
 bool partStartStart() {
     StubCall("partStartStart");
@@ -82,7 +180,10 @@ bool partStartStart() {
 
 namespace {
 char gSystemText[32];
-int32_t gConfAnswer = 0;
+// Until the yes/no screens land nobody can answer their windows, so the stand-in
+// takes the first button (a first start's boot questions go through); tests set the
+// answer they need.
+int32_t gConfAnswer = 1;
 ConfParam gConfParam = {};
 char gConfMessage[256];
 

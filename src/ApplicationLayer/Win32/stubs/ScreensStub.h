@@ -4,8 +4,15 @@
 
 // Creates "GameGlobal" under "gtfWork".
 void gameGlobalCreate();
-// Creates "PartStart" under "gtfWork", the first part of the game; true.
+// Creates "PartStart" under "gtfWork", the first part of the game; true. Once the
+// system data is loaded it ends and creates "PartLogo".
 bool partStartStart();
+// Creates "PartLogo" under "gtfWork": the rating still "/CESA.tid" of the game
+// archive fades in over 0.2 s and stays (the movies and the title come with their
+// subsystems). True when the task was created.
+bool partLogoStart();
+// Test hook: the still's fade value while "PartLogo" shows it, else -1.
+float StubLogoStillFade();
 
 // The string lists and the message and yes/no windows, until the screens land.
 // The stand-in's windows are fake windows of the window-system stand-in.

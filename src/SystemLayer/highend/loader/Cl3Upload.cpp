@@ -14,12 +14,12 @@
 #include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/Stcm2Image.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/TidFile.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
+#include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
-#include "SystemLayer/highend/zel/stubs/AnimationStub.h"
 #include "SystemLayer/highend/zel/stubs/MeshStub.h"
-#include "SystemLayer/highend/zel/stubs/TextureStub.h"
 
 namespace {
 
@@ -154,6 +154,11 @@ void* CreateLayout(const uint8_t* data, uint32_t size, uint32_t, const uint8_t* 
     Cl3UploadRecord& record = upload->records[upload->current];
     uint8_t* copy = CopyData(data, size, record.name);
     record.objectSize = size;
+    // The library checks the whole image once, here; a damaged one is not uploaded.
+    if (copy != nullptr && !TI_AcceptImage(copy, size)) {
+        LibFree(copy);
+        return nullptr;
+    }
     return copy;
 }
 
@@ -330,6 +335,11 @@ void FreeLibraryBlock(Cl3UploadRecord* record) {
     LibFree(record->object);
 }
 
+void FreeLayout(Cl3UploadRecord* record) {
+    TI_ForgetImage(record->object);
+    LibFree(record->object);
+}
+
 void FreePictureAnimation(Cl3UploadRecord* record) {
     MA_ForgetImage(record->object);
     LibFree(record->object);
@@ -339,7 +349,7 @@ const Cl3Handler kHandlers[] = {
     {kCl3TypeLumenreel, 8, kObjectLumenreel, "frame animation", CreateLumenreel, LinkLumenreel,
      FreeLibraryBlock},
     {kCl3TypeMesh, 5, kObjectMesh, "mesh", CreateMesh, LinkMesh, FreeMesh},
-    {kCl3TypeLayout, 5, kObjectLayout, "layout", CreateLayout, LinkLayout, FreeLibraryBlock},
+    {kCl3TypeLayout, 5, kObjectLayout, "layout", CreateLayout, LinkLayout, FreeLayout},
     {kCl3TypeScript, 9, kObjectScript, "script", CreateScript, LinkScript, FreeScript},
     {kCl3TypeTexture, 1, kObjectTexture, "texture", CreateTexture, nullptr, FreeTexture},
     {kCl3TypeCueSheet, 1, kObjectCueSheet, "sound bank", CreateCueSheet, nullptr, FreeCueSheet},

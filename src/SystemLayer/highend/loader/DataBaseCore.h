@@ -49,9 +49,9 @@ struct DbTableSlot {
     uint64_t size;         // bytes of the file
     uint32_t firstRecord;  // offset of record 0 in the buffer
     uint32_t recordSize;
-    int32_t volume;       // where the file was found
-    uint8_t opened;       // the file loaded and GbnOpen took it
-    uintptr_t request;    // the file-service request while the load is queued or running
+    int32_t volume;     // where the file was found
+    uint8_t opened;     // the file loaded and GbnOpen took it
+    uintptr_t request;  // the file-service request while the load is queued or running
 };
 
 // A node of the core's list; the list owns its chain.
@@ -69,10 +69,41 @@ struct DbStringListSlot {
     uint8_t state[260];
 };
 
+// The game's progress, kept in the core's block beside the tables and cleared with it:
+// three flag sets (flag i is bit i mod 32 of word i / 32), byte values, parameters,
+// marked records, two counters and five values. The game's flag accessors own its
+// meaning.
+constexpr uint32_t kDbProgressFlags1Words = 64;   // 2048 flags
+constexpr uint32_t kDbProgressFlags2Words = 256;  // 8192 flags
+constexpr uint32_t kDbProgressByteValues = 8192;
+constexpr uint32_t kDbProgressFlags3Words = 8;  // 256 flags
+constexpr uint32_t kDbProgressParams = 256;
+// Marking record i also sets flags i and i + 40 of the first set, so the records are
+// the first 40 of that set's flags.
+constexpr uint32_t kDbProgressRecords = 40;
+constexpr uint32_t kDbProgressCounters = 2;
+constexpr uint32_t kDbProgressValues = 5;
+
+struct DbProgressRecord {
+    uint32_t words[2];  // bit 1 of words[1] marks the record
+};
+
+struct DbProgressWork {
+    uint32_t flags1[kDbProgressFlags1Words];
+    uint32_t flags2[kDbProgressFlags2Words];
+    uint8_t byteValues[kDbProgressByteValues];
+    uint32_t flags3[kDbProgressFlags3Words];
+    int32_t params[kDbProgressParams];
+    DbProgressRecord records[kDbProgressRecords];
+    int32_t counters[kDbProgressCounters];
+    int32_t values[kDbProgressValues];
+};
+
 struct memDataBaseCore {
     DbTableSlot tables[kDbTableCount];
     DbListHead* list;
     DbStringListSlot stringLists[kDbStringListCount];
+    DbProgressWork progress;
 };
 
 // The table's name ("dbEntryScript"...), or null past the last table.

@@ -12,7 +12,7 @@
 #include "SystemLayer/highend/zel/SoundEmitters.h"
 #include "SystemLayer/highend/zel/Updaters.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
-#include "SystemLayer/highend/zel/stubs/RenderableStub.h"
+#include "SystemLayer/highend/zel/JointRenderables.h"
 
 const int32_t LrdSoundCueTable[kLrdSoundCueCount] = {
     17, 98, 64, 197, 35, 57, 192, 0,   0,   47, 57,  40,  71, 204, 155, 147, 172, 196, 138, 14,

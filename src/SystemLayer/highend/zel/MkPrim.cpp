@@ -6,13 +6,13 @@
 #include <new>
 
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/stubs/TexturePoolStub.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MatrixStack.h"
 #include "SystemLayer/highend/zel/RenderEnv.h"
 #include "SystemLayer/highend/zel/ShaderObjects.h"
 #include "SystemLayer/highend/zel/Texture.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 
 PrimContext* gPrimContext = nullptr;
 uint8_t PrimMonoRequest = 0;
@@ -25,7 +25,6 @@ Matrix44 gCombined;
 
 constexpr size_t kFlatStride = 16;
 constexpr size_t kTexturedStride = 24;
-constexpr uint32_t kTexturePoolEntries = 512;
 // The largest scissor coordinate handed to the device.
 constexpr float kMaxScissorCoordinate = 65535.0f;
 
@@ -307,7 +306,7 @@ bool Ready(const PrimContext* context) {
 
 bool gptInit(int32_t, int32_t) {
     PrimInit(kPrimAreaBytes, kPrimAreaBytes, kPrimAreaBytes);
-    gptCreateTexturePool(kTexturePoolEntries);
+    gptCreateTexturePool(kGptTexturePoolEntries);
     return true;
 }
 

@@ -11,15 +11,16 @@
 #include "FuzzTarget.h"
 #include "SystemLayer/highend/loader/Cl3Container.h"
 #include "SystemLayer/highend/loader/FileService.h"
+#include "SystemLayer/highend/zel/FakeTexturePool.h"
 #include "SystemLayer/highend/zel/LrdFile.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/Stcm2Image.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"
-#include "SystemLayer/highend/zel/stubs/AnimationStub.h"
+#include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
 #include "SystemLayer/highend/zel/stubs/MeshStub.h"
-#include "SystemLayer/highend/zel/stubs/TextureStub.h"
 #include "ma/MaWriter.h"
 #include "support/Cl3Fixtures.h"
 #include "support/FileServiceFixtures.h"
@@ -42,9 +43,10 @@ void PutWord(std::vector<uint8_t>* image, size_t at, uint32_t value) {
     std::memcpy(image->data() + at, &value, sizeof value);
 }
 
-// A layout with its texture table at 64: count at byte 20, names at entry byte 512.
+// A layout with its texture table at 64 and no parts: names at entry byte 512.
 std::vector<uint8_t> Layout(const std::vector<std::string>& names) {
     std::vector<uint8_t> data = Magic("TIB", 64 + names.size() * kTiTextureSize);
+    PutWord(&data, kTiTextureTable, 64);
     PutWord(&data, kTiTextureCount, static_cast<uint32_t>(names.size()));
     for (size_t i = 0; i < names.size(); ++i)
         std::memcpy(data.data() + 64 + i * kTiTextureSize + kTiTextureName, names[i].c_str(),
@@ -69,15 +71,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(testfso::EngineHeaps());  // for the named memory
         ASSERT_TRUE(testsound::StartSilentManager());  // for the sound banks
-        StubResetAnimationTables();
-        StubSetTiTextureTable(64);
-        textures_ = StubLiveTextureCount();
+        textures_ = FakeLiveTextureCount();
         ids_ = ObjectIdCount();
         named_ = gMemoryAreas.resourceRegistry.GetCount();
     }
     void TearDown() override {
         // Every upload was released: nothing it made stays alive.
-        EXPECT_EQ(StubLiveTextureCount(), textures_);
+        EXPECT_EQ(FakeLiveTextureCount(), textures_);
         EXPECT_EQ(StubLiveMeshCount(), 0u);
         EXPECT_EQ(testsound::Silent().liveCueSheets, 0);
         EXPECT_EQ(ObjectIdCount(), ids_);
@@ -206,7 +206,7 @@ TEST_F(Cl3UploadTest, BigEndianImagesAreConvertedButNeverUploaded) {
 // A version-4 container matches its layout's textures by name, first among its own
 // textures and then in the pool, even with links; an older one follows the links.
 TEST_F(Cl3UploadTest, LayoutTexturesLinkByNameInVersionFour) {
-    GptTexture* pooled = StubAddPoolTexture("pooled", true);
+    GptTexture* pooled = FakeAddPoolTexture("pooled", true);
     const std::vector<cl3::File> files = {
         File("ui.tib", Layout({"bg.tid", "missing.tid", "pooled.tid"}), {{2, 0}}),
         File("bg.tid", Texture()), File("other.tid", Texture())};
@@ -469,9 +469,9 @@ TEST_F(Cl3LoadTest, CompletesOnceItsTexturesAreReady) {
     EXPECT_EQ(Cl3LoadIsComplete(handle), 1);
     EXPECT_EQ(CL3_Load_GetBasePointer(handle), handle->upload->records[1].object);  // the MA
     auto* texture = static_cast<GptTexture*>(handle->upload->records[0].object);
-    StubSetTextureReady(texture, false);
+    FakeSetTextureReady(texture, false);
     EXPECT_EQ(Cl3LoadIsComplete(handle), 0);
-    StubSetTextureReady(texture, true);
+    FakeSetTextureReady(texture, true);
     EXPECT_EQ(CL3_Load_Release(handle), 1);
     EXPECT_EQ(CL3_Load_Release(nullptr), 0);
 }

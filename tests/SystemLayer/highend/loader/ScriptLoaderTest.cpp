@@ -10,13 +10,14 @@
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/loader/FileService.h"
+#include "SystemLayer/highend/zel/FakeTexturePool.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/Stcm2Image.h"
-#include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
-#include "SystemLayer/highend/zel/stubs/TextureStub.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 #include "stcm2/Stcm2Runner.h"
 #include "support/Cl3Fixtures.h"
 #include "support/FileServiceFixtures.h"
@@ -43,7 +44,7 @@ protected:
         ASSERT_TRUE(stcm2::StartScriptRuntime());
         StubRecordCalls(true);
         StubClearCalls();
-        textures_ = StubLiveTextureCount();
+        textures_ = FakeLiveTextureCount();
         ids_ = ObjectIdCount();
         named_ = gMemoryAreas.resourceRegistry.GetCount();
         testpack::WritePack(folder_ / "STORY",
@@ -67,7 +68,7 @@ protected:
         // Every entry gave back its group id, its named memory and its textures.
         EXPECT_EQ(ObjectIdCount(), ids_);
         EXPECT_EQ(gMemoryAreas.resourceRegistry.GetCount(), named_);
-        EXPECT_EQ(StubLiveTextureCount(), textures_);
+        EXPECT_EQ(FakeLiveTextureCount(), textures_);
     }
     // One frame: the worker, the file service's update, then the "ScriptLoader" task.
     void Frames(int count) {
@@ -185,7 +186,7 @@ TEST_F(ScriptLoaderTest, AContainersScriptIsTheImageAndTheUploadGoesAtTearDown) 
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(entry->scriptImage, script->object);
     EXPECT_EQ(entry->scriptSize, kContainerScript.size());
-    EXPECT_EQ(StubLiveTextureCount(), textures_ + 1);
+    EXPECT_EQ(FakeLiveTextureCount(), textures_ + 1);
     // The upload linked the texture into the image that the thread runs.
     const uint8_t* link =
         GetScriptCollectionLink(Stcm2Image{entry->scriptImage, entry->scriptSize}, 0);
@@ -209,7 +210,7 @@ TEST_F(ScriptLoaderTest, AContainersScriptIsTheImageAndTheUploadGoesAtTearDown) 
     Frames(1);
     StubSetCallHook(nullptr);
     EXPECT_TRUE(OnList(entry, sclGetLoader()->free));
-    EXPECT_EQ(StubLiveTextureCount(), textures_);
+    EXPECT_EQ(FakeLiveTextureCount(), textures_);
     EXPECT_EQ(entry->upload, nullptr);
     EXPECT_EQ(liveAtRelease, 0);
     EXPECT_FALSE(IsJointLive(thread));

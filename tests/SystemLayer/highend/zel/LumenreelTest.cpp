@@ -14,6 +14,7 @@
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/zel/GameSpeed.h"
+#include "SystemLayer/highend/zel/JointRenderables.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/Random.h"
 #include "SystemLayer/highend/zel/Shake.h"
@@ -420,12 +421,19 @@ resource l file page.tib kind 5
     const int32_t joint = Start(file, "a");
     Run(joint, 1);
     ObjectIdRelease(&model);
-    const std::vector<std::string> expected = {
-        "AttachModelRenderable " + std::to_string(joint) + " 7 model 5 4",
-        "AttachRibbonRenderable " + std::to_string(joint) + " 7 null 1 2 8 1 2",
-        "AttachRibbonRenderable " + std::to_string(joint) + " 6 null 1 2 8 3 4",
-    };
-    EXPECT_EQ(StubCalls(), expected);
+    // The model went onto layer 7 and the trail's two ribbons then onto layers 7 and 6;
+    // the stale layout attached nothing.
+    EXPECT_EQ(StubCalls(), std::vector<std::string>{"Zkn2InstanceInit"});
+    for (const int32_t layer : {7, 6}) {
+        const JointController* controller = GetJointController(joint, layer, 0);
+        ASSERT_NE(controller, nullptr);
+        const auto* ribbon = reinterpret_cast<const RibbonPayload*>(controller->payload);
+        EXPECT_EQ(ribbon->renderWord, kRibbonRenderWord);
+        EXPECT_EQ(ribbon->trail.interval, 2);
+        EXPECT_EQ(ribbon->trail.segments, 8);
+        EXPECT_EQ(ribbon->trail.edgeA[0], layer == 7 ? 1.0f : 3.0f);
+        EXPECT_EQ(ribbon->trail.edgeB[0], layer == 7 ? 2.0f : 4.0f);
+    }
     EXPECT_EQ(GetJointLayer(joint, 7)->renderState, 0x1401u | 0x20000u);
     EXPECT_EQ(GetJointLayer(joint, 6)->renderState, 0x1401u | 0x20000u);
 }

@@ -5,10 +5,13 @@
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/ByteReader.h"
+#include "SystemLayer/highend/zel/VectorMath.h"
 
 namespace {
 uint32_t gLiveMeshes = 0;
 constexpr uint32_t kMaxMeshes = 1024;
+StubZkn2Drawing gLastDrawing{};
+uint32_t gDrawCount = 0;
 }  // namespace
 
 Zkn2Handle* Zkn2Create(uint32_t, const void* image, size_t size) {
@@ -54,4 +57,54 @@ GptTexture* Zkn2GetMeshTexture(const Zkn2Handle* handle, uint32_t mesh) {
 
 uint32_t StubLiveMeshCount() {
     return gLiveMeshes;
+}
+
+void Zkn2InstanceInit(Zkn2Instance* instance, Zkn2Handle* model) {
+    StubCall("Zkn2InstanceInit");
+    *instance = Zkn2Instance{model, 0, 0.0f, {1.0f, 1.0f, 1.0f}, {0.0f, 0.0f}, 1.0f, nullptr};
+}
+
+void Zkn2SetColor(Zkn2Instance* instance, float r, float g, float b) {
+    instance->colour[0] = r;
+    instance->colour[1] = g;
+    instance->colour[2] = b;
+}
+
+void Zkn2SetUvOffset(Zkn2Instance* instance, float u, float v) {
+    instance->uv[0] = u;
+    instance->uv[1] = v;
+}
+
+void Zkn2SetAlpha(Zkn2Instance* instance, float a) {
+    instance->alpha = a;
+}
+
+void Zkn2SetMatrix(Zkn2Instance* instance, const Matrix44* matrix) {
+    instance->matrix = matrix;
+}
+
+void Zkn2SetFlags(Zkn2Instance* instance, uint32_t bits, bool on) {
+    instance->flags = on ? instance->flags | bits : instance->flags & ~bits;
+}
+
+void Zkn2AdvanceFrame(Zkn2Instance* instance, float delta) {
+    instance->frame += delta;
+    if (instance->frame > 8999999.0f || instance->frame < -8999999.0f) instance->frame = 0.0f;
+}
+
+void Zkn2Draw(Zkn2Instance* instance) {
+    if (instance->alpha < 0.01f) return;
+    StubCall("Zkn2Draw");
+    gLastDrawing.instance = *instance;
+    const Matrix44* matrix = instance->matrix != nullptr ? instance->matrix : GetIdentityMatrix();
+    std::memcpy(gLastDrawing.matrix, matrix->m, sizeof gLastDrawing.matrix);
+    ++gDrawCount;
+}
+
+const StubZkn2Drawing& StubLastZkn2Drawing() {
+    return gLastDrawing;
+}
+
+uint32_t StubZkn2DrawCount() {
+    return gDrawCount;
 }

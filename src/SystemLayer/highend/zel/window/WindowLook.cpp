@@ -2,7 +2,7 @@
 
 #include "ApplicationLayer/Win32/stubs/TextObjectStub.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
-#include "SystemLayer/highend/zel/stubs/TextureLoadStub.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/window/WindowDraw.h"
 
 namespace {
@@ -26,6 +26,14 @@ bool Normalise(const GptTexture* texture, float x, float y, float w, float h, Wi
     if (!(width > 0.0f) || !(height > 0.0f)) return false;
     *out = WindowTexRect{x / width, y / height, (x + w) / width, (y + h) / height};
     return true;
+}
+
+// One of the two parts of a scroll-bar piece of skin s, normalised by its scroll texture.
+template <typename Pick>
+bool SetScrollPiece(uint32_t s, uint32_t part, Pick pick, float x, float y, float w, float h) {
+    WindowSkin* skin = wndSkinOf(s);
+    if (skin == nullptr || part >= 2) return false;
+    return Normalise(skin->scrollTexture, x, y, w, h, pick(skin, part));
 }
 
 void SetPair(float out[2], float a, float b) {
@@ -243,21 +251,16 @@ void wndSkinSetScrollTexture(uint32_t s, int32_t slot, uint32_t) {
 }
 
 bool wndSkinSetUpArrow(uint32_t s, uint32_t part, float x, float y, float w, float h) {
-    WindowSkin* skin = wndSkinOf(s);
-    if (skin == nullptr || part >= 2) return false;
-    return Normalise(skin->scrollTexture, x, y, w, h, &skin->upArrow[part]);
+    return SetScrollPiece(s, part, [](WindowSkin* k, uint32_t p) { return &k->upArrow[p]; }, x, y, w, h);
 }
 
 bool wndSkinSetDownArrow(uint32_t s, uint32_t part, float x, float y, float w, float h) {
-    WindowSkin* skin = wndSkinOf(s);
-    if (skin == nullptr || part >= 2) return false;
-    return Normalise(skin->scrollTexture, x, y, w, h, &skin->downArrow[part]);
+    return SetScrollPiece(s, part, [](WindowSkin* k, uint32_t p) { return &k->downArrow[p]; }, x, y, w, h);
 }
 
 bool wndSkinSetTrackOrKnob(uint32_t s, uint32_t part, float x, float y, float w, float h) {
-    WindowSkin* skin = wndSkinOf(s);
-    if (skin == nullptr || part >= 2) return false;
-    return Normalise(skin->scrollTexture, x, y, w, h, part == 0 ? &skin->track : &skin->knob);
+    return SetScrollPiece(s, part, [](WindowSkin* k, uint32_t p) { return p == 0 ? &k->track : &k->knob; },
+                          x, y, w, h);
 }
 
 void wndSkinSetUpSize(uint32_t s, float w, float h) {

@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "ApplicationLayer/Win32/stubs/TextObjectStub.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "support/WindowTestSupport.h"
@@ -88,17 +87,13 @@ TEST_F(WindowLookTest, NumbersOutOfRangeAreRefused) {
     EXPECT_EQ(wndWork()->typeScrollWidth[4], 0.0f);
 }
 
-TEST_F(WindowLookTest, ASlotIsLoadedOnce) {
-    StubRecordCalls(true);
-    StubClearCalls();
+TEST_F(WindowLookTest, ASlotThatHoldsATextureIsNotLoadedAgain) {
+    GptTexture held = MakeTexture(8, 8);
+    wndWork()->resources.textures[2] = &held;
     wndLoadTexture(2, 1, "/a.tid");
-    GptTexture* first = wndTextureSlot(2);
-    ASSERT_NE(first, nullptr);
-    wndLoadTexture(2, 1, "/b.tid");
-    EXPECT_EQ(wndTextureSlot(2), first);
-    EXPECT_EQ(StubCalls(), (std::vector<std::string>{"gptCreateTextureLoadTidMode0 1 /a.tid"}));
-    StubRecordCalls(false);
-    delete first;
+    EXPECT_EQ(wndTextureSlot(2), &held);
+    wndLoadTexture(-1, 1, "/a.tid");
+    EXPECT_EQ(wndTextureSlot(-1), nullptr);
 }
 
 // The system styles as one table of what they leave behind.

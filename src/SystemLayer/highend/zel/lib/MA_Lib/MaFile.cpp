@@ -3,9 +3,9 @@
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
 
 #include <cstring>
-#include <mutex>
 #include <vector>
 
+#include "SystemLayer/highend/zel/AcceptedImages.h"
 #include "SystemLayer/highend/zel/ByteReader.h"
 
 namespace {
@@ -58,20 +58,10 @@ void ReadFloats(ByteReader& r, float* out, int count) {
 
 // --- The table of accepted images ----------------------------------------------
 
-struct Accepted {
-    const void* data;
-    size_t size;
-};
-
-struct AcceptedTable {
-    std::mutex lock;
-    std::vector<Accepted> images;
-};
-
 // Constructed on first use and never destroyed, so images may be forgotten at any point
 // of the process's end.
-AcceptedTable& TheTable() {
-    static AcceptedTable* table = new AcceptedTable;
+AcceptedImages& TheTable() {
+    static AcceptedImages* table = new AcceptedImages;
     return *table;
 }
 
@@ -468,38 +458,19 @@ bool MA_CheckImage(const void* bytes, size_t size) {
 
 bool MA_AcceptImage(const void* bytes, size_t size) {
     if (!MA_CheckImage(bytes, size)) return false;
-    AcceptedTable& table = TheTable();
-    std::lock_guard<std::mutex> guard(table.lock);
-    for (Accepted& entry : table.images) {
-        if (entry.data != bytes) continue;
-        entry.size = size;
-        return true;
-    }
-    table.images.push_back({bytes, size});
+    TheTable().Accept(bytes, size);
     return true;
 }
 
 void MA_ForgetImage(const void* bytes) {
-    AcceptedTable& table = TheTable();
-    std::lock_guard<std::mutex> guard(table.lock);
-    for (size_t i = 0; i < table.images.size(); ++i) {
-        if (table.images[i].data != bytes) continue;
-        table.images[i] = table.images.back();
-        table.images.pop_back();
-        return;
-    }
+    TheTable().Forget(bytes);
 }
 
 bool MA_FindImage(const void* bytes, MaImage* image) {
-    if (bytes == nullptr) return false;
-    AcceptedTable& table = TheTable();
-    std::lock_guard<std::mutex> guard(table.lock);
-    for (const Accepted& entry : table.images) {
-        if (entry.data != bytes) continue;
-        *image = MaImage{static_cast<const uint8_t*>(entry.data), entry.size};
-        return true;
-    }
-    return false;
+    size_t size = 0;
+    if (!TheTable().Find(bytes, &size)) return false;
+    *image = MaImage{static_cast<const uint8_t*>(bytes), size};
+    return true;
 }
 
 const uint8_t* MA_GetTextureEntry(const uint8_t* image, uint32_t n) {

@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+# Paints the demo's rating still, CESA.png (1920 x 1080, RGBA), the first picture the
+# game shows: a plate with a framed mark in its middle, a band of stripes below it
+# and a half-transparent shadow around it, on a transparent ground that the black
+# screen shows through. Run it to remake the picture.
+import struct
+import zlib
+
+W, H = 1920, 1080
+PLATE = (720, 240, 1200, 840)  # left, top, right, bottom
+SHADOW = 24
+
+
+def inside(x, y, box, margin=0):
+    left, top, right, bottom = box
+    return left - margin <= x < right + margin and top - margin <= y < bottom + margin
+
+
+def colour(x, y):
+    left, top, right, bottom = PLATE
+    if not inside(x, y, PLATE):
+        if inside(x, y, PLATE, SHADOW):
+            return (40, 40, 72, 128)  # the shadow, half transparent
+        return (0, 0, 0, 0)
+    if not inside(x, y, PLATE, -12):
+        return (250, 250, 250, 255)  # the frame
+    u, v = x - left, y - top
+    if v < 420:
+        # The mark: a ring with a bar through it on a deep blue field.
+        cx, cy = u - 240, v - 210
+        d = cx * cx + cy * cy
+        if 120 * 120 <= d < 160 * 160 or (abs(cy) < 24 and abs(cx) < 160):
+            return (255, 214, 64, 255)
+        return (24, 52, 140, 255)
+    # The band: stripes of two greys.
+    return (200, 200, 210, 255) if (u // 40) % 2 else (120, 124, 136, 255)
+
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+rows = b"".join(b"\0" + bytes(c for x in range(W) for c in colour(x, y)) for y in range(H))
+png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0)) +
+       chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+with open("CESA.png", "wb") as out:
+    out.write(png)

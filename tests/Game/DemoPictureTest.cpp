@@ -1,0 +1,123 @@
+// The demo as a player first sees it: the game's WinMain runs on the demo's working
+// folder in a child process with a fresh cloud folder whose settings ask for a
+// 1920x1080 window. Once the rating still has faded in, a frame-end hook reads the
+// window's frame into a PNG and ends the game; the frame must be the demo's source
+// picture over black wherever the menu window that opens with it does not stand.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ApplicationLayer/Win32/stubs/ScreensStub.h"
+#include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
+#include "SystemLayer/highend/zel/window/WindowRecord.h"
+#include "support/ChildProcess.h"
+#include "support/DemoGame.h"
+#include "support/GlTestEnvironment.h"
+#include "support/PackFixtures.h"
+
+#if !defined(VELMORA_DEMO_FOLDER) || !defined(VELMORA_DEMO_STILL)
+#error "VELMORA_DEMO_FOLDER and VELMORA_DEMO_STILL name the demo's working folder and its still"
+#endif
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+// Frames the hook waits once the fade has reached 1, so that the frame read holds
+// the draw of a finished fade whatever the order of the part and its draw task.
+constexpr int kSettledFrames = 3;
+// A bound on the frames of a run in which the still never comes.
+constexpr int kFrameLimit = 6000;
+
+std::string gFramePath;
+int gFrames = 0;
+int gSettled = 0;
+bool gWritten = false;
+// The menu window that opens over the still, in frame pixels: left, top, right, bottom.
+int gMenu[4] = {};
+
+void ReadFrameOnceFaded() {
+    ++gFrames;
+    if (StubLogoStillFade() >= 1.0f) ++gSettled;
+    if (gSettled == kSettledFrames) {
+        if (const WindowRecord* menu = DemoMenuWindow()) {
+            const float scale = menu->halfScreen ? 2.0f : 1.0f;
+            const WindowFrame& f = menu->frame;
+            // Opening, the frame slides in from 10 units up and left.
+            const float slide = 10.0f;
+            const float edges[4] = {f.x - slide, f.y - slide, f.x + f.width, f.y + f.height};
+            for (int i = 0; i < 4; ++i) gMenu[i] = static_cast<int>(std::lround(edges[i] * scale));
+        }
+        gWritten = velmora::test::WriteFramePng(gFramePath, 0, 0, kWidth, kHeight);
+        AppRequestExit(0);
+    } else if (gFrames >= kFrameLimit) {
+        AppRequestExit(0);
+    }
+}
+
+TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
+    testpack::TempFolder sandbox;
+    gFramePath = sandbox / "frame.png";
+    const testchild::Result run = testchild::Run(
+        [&]() -> std::string {
+#ifdef VELMORA_CHILD_LEAK_CHECK
+            // What the game leaves at exit is the business of its modules' suites.
+            __lsan_disable();
+#endif
+            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox.path(), ReadFrameOnceFaded);
+            if (status < 0) return "no demo folder";
+            return "status " + std::to_string(status) + " frames " + std::to_string(gFrames) +
+                   (gWritten ? " written" : " not written") + " menu " + std::to_string(gMenu[0]) + " " +
+                   std::to_string(gMenu[1]) + " " + std::to_string(gMenu[2]) + " " + std::to_string(gMenu[3]);
+        },
+        240);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;
+    ASSERT_NE(run.output.find(" written"), std::string::npos) << run.output;
+
+    std::vector<uint8_t> frame, still;
+    int frameWidth = 0, frameHeight = 0, stillWidth = 0, stillHeight = 0;
+    ASSERT_TRUE(velmora::test::ReadPng(gFramePath, &frame, &frameWidth, &frameHeight));
+    ASSERT_TRUE(velmora::test::ReadPng(VELMORA_DEMO_STILL, &still, &stillWidth, &stillHeight));
+    ASSERT_EQ(frameWidth, kWidth);
+    ASSERT_EQ(frameHeight, kHeight);
+    ASSERT_EQ(stillWidth, kWidth);
+    ASSERT_EQ(stillHeight, kHeight);
+    std::vector<uint8_t> opaque = frame;
+    for (size_t at = 3; at < opaque.size(); at += 4)
+        opaque[at] = 255;
+    EXPECT_TRUE(velmora::test::WritePng("demo-first-picture.png", opaque, kWidth, kHeight));
+
+    // The still drawn 1:1 with its own alpha over the black screen, apart from the menu
+    // window that opens with it (its own suite checks it).
+    int menu[4] = {};
+    std::sscanf(run.output.c_str() + run.output.find(" menu "), " menu %d %d %d %d", &menu[0], &menu[1], &menu[2],
+                &menu[3]);
+    int worst = 0;
+    size_t worstAt = 0, off = 0;
+    for (size_t at = 0; at < frame.size(); at += 4) {
+        const int x = static_cast<int>(at / 4 % kWidth), y = static_cast<int>(at / 4 / kWidth);
+        if (x >= menu[0] && x < menu[2] && y >= menu[1] && y < menu[3]) continue;
+        for (int c = 0; c < 3; ++c) {
+            const int expected = (still[at + c] * still[at + 3] + 127) / 255;
+            const int difference = std::abs(frame[at + c] - expected);
+            if (difference > 4) ++off;
+            if (difference > worst) {
+                worst = difference;
+                worstAt = at / 4;
+            }
+        }
+    }
+    EXPECT_EQ(off, 0u) << "worst " << worst << " at (" << worstAt % kWidth << ", "
+                       << worstAt / kWidth << ")";
+}
+
+}  // namespace
