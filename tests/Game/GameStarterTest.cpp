@@ -429,7 +429,7 @@ TEST(GameStarterTest, KeyGuideIsMadeOnceHoweverLongTheSystemLoadsTake) {
     const Lines work = Values(report, "work");
     EXPECT_EQ(std::count(work.begin(), work.end(), "keyAssignProcTask -100000"), 1);
     EXPECT_GE(FrameOf(calls, "partStartStart"),
-              FrameOf(calls, "gptCreateTextureLoadTidMode0 2 /OnMemory/CommonLayout1.tid") + 30);
+              FrameOf(calls, "strListLoad") + 30);
     // The fonts were read before the standing tasks came.
     EXPECT_EQ(Count(calls, "LoadFontFile 0 512x512 1 0 /window/font/sysfont.ffu"), 1);
     EXPECT_LT(std::stoi(Value(report, "window")), std::stoi(Value(report, "keyguide")));
