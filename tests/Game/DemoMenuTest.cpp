@@ -228,3 +228,4 @@ TEST(DemoMenuTest, TheMenuWindowShowsItsSkinCursorBarAndIcon) {
 }
 
 }  // namespace
+
