@@ -17,6 +17,7 @@
 #include "ma/MaWriter.h"
 #include "lrd/LrdWriter.h"
 #include "stcm2/Stcm2Writer.h"
+#include "zkn2/Zkn2Writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Named memory for the scripts and sound banks; made once (an existing set of
@@ -52,8 +53,9 @@ void VelmoraFuzzSeeds(FuzzSeedList* seeds) {
     layout[kTiTextureTable] = 64;
     layout[kTiTextureCount] = 1;
     std::memcpy(layout.data() + 64 + kTiTextureName, "bg.tid", 6);
-    std::vector<uint8_t> mesh = magic("ZKN2", 600);
-    mesh[568] = 2;
+    zkn2::File model;
+    model.meshes.resize(2);
+    const std::vector<uint8_t> mesh = zkn2::Build(model);
     stcm2::Program program;
     program.linkCount = 2;
     program.Export("main");

@@ -1,10 +1,12 @@
 #include "Game/AdvDataBackLog.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvHost.h"
+#include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
 #include "Game/stubs/AdvBlackoutStub.h"
 #include "Game/stubs/AdvCameraStub.h"
@@ -12,7 +14,6 @@
 #include "Game/stubs/AdvEffectStub.h"
 #include "Game/stubs/AdvNovelStub.h"
 #include "Game/stubs/AdvPictureStub.h"
-#include "Game/stubs/AdvProcStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
 #include "Game/stubs/AdvSoundStub.h"
 #include "Game/stubs/AdvWindowStub.h"
@@ -34,6 +35,16 @@ AdvBackLogRing* Ring() {
 
 uint8_t* EntryAt(const AdvBackLogRing& ring, int32_t index) {
     return ring.base + static_cast<size_t>(index) * ring.entrySize;
+}
+
+// The ring index of an entry, or -1 for null or a snapshot outside the ring.
+int32_t IndexOf(AdvStateSnapshot* entry) {
+    const AdvBackLogRing* ring = Ring();
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(entry);
+    if (!ring || !ring->base || !bytes || ring->entrySize == 0 || bytes < ring->base) return -1;
+    const size_t offset = static_cast<size_t>(bytes - ring->base);
+    if (offset % ring->entrySize != 0 || offset / ring->entrySize >= kAdvBackLogCapacity) return -1;
+    return static_cast<int32_t>(offset / ring->entrySize);
 }
 
 // An entry is as large as the game image's state area, whose two variable blocks it
@@ -115,6 +126,7 @@ AdvStateSnapshot* OpenEntry(AdvEngine_GlobalData* data) {
     ring.openIndex = index;
     uint8_t* bytes = EntryAt(ring, index);
     std::memset(bytes, 0, ring.entrySize);
+    ring.variablesStored[index] = false;
     AdvStateSnapshot* entry = AdvSnapOf(bytes);
     const Batch* batch = data->currentBatch;
     if (!batch) return entry;
@@ -220,6 +232,7 @@ void advDataBackLogClear() {
     ring->openIndex = -1;
     ring->oldestIndex = 0;
     ring->count = 0;
+    std::fill(std::begin(ring->variablesStored), std::end(ring->variablesStored), false);
 }
 
 AdvStateSnapshot* advDataBackLogGetEntry(bool create) {
@@ -303,6 +316,13 @@ void advDataBackLogAddVoice(AdvStateSnapshot* entry, int32_t voiceId) {
 void advDataBackLogStoreVariables(AdvStateSnapshot* entry) {
     if (!entry) return;
     advSaveCopyVariables(entry, advDataBackLogGetEntrySize());
+    const int32_t index = IndexOf(entry);
+    if (index >= 0) Ring()->variablesStored[index] = true;
+}
+
+bool advDataBackLogHasVariables(AdvStateSnapshot* entry) {
+    const int32_t index = IndexOf(entry);
+    return index >= 0 && Ring()->variablesStored[index];
 }
 
 void advDataBackLogSetFlags(AdvStateSnapshot* entry, uint32_t flags) {

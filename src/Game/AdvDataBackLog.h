@@ -35,6 +35,8 @@ void advDataBackLogSetSlotAttr(AdvStateSnapshot* entry, int32_t windowId, uint32
 void advDataBackLogAddVoice(AdvStateSnapshot* entry, int32_t voiceId);
 // The game variables (from the game state) and the system variables into the entry.
 void advDataBackLogStoreVariables(AdvStateSnapshot* entry);
+// The entry's variables were stored (choice and system lines have none).
+bool advDataBackLogHasVariables(AdvStateSnapshot* entry);
 void advDataBackLogSetFlags(AdvStateSnapshot* entry, uint32_t flags);  // ORs them in
 void advDataBackLogSetWindowType(AdvStateSnapshot* entry, uint32_t windowType);
 // A choice line (flags 0x62) or a system line (0x42): open, append to slot 0, close.

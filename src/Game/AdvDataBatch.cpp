@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataMain.h"
+#include "Game/AdvDataScript.h"
 #include "Game/stubs/AdvBlackoutStub.h"
 #include "Game/stubs/AdvCameraStub.h"
 #include "Game/stubs/AdvCharaStub.h"
@@ -78,10 +80,10 @@ void FreeItemsOf(Batch* batch) {
 
 BatchProc advDataBatchProcTable[kBatchCodeCount] = {
     ProcNone,                  // 0
-    nullptr,                   // 1 flush (the runner's own)
-    nullptr,                   // 2 wait
-    nullptr,                   // 3 end result
-    nullptr,                   // 4 system operations
+    advDataBatchProcFlush,     // 1
+    advDataBatchProcWait,      // 2
+    advDataBatchProcEndResult, // 3
+    advDataBatchProcSystem,    // 4
     advDataBatchProcWindow,    // 5
     advDataBatchProcMessage,   // 6
     advPictureCommand,         // 7
@@ -90,12 +92,12 @@ BatchProc advDataBatchProcTable[kBatchCodeCount] = {
     CharaBatchMove,            // 10
     advBlackoutCommand,        // 11
     advDataBatchProcSound,     // 12
-    nullptr,                   // 13 choice list
+    advDataSelectProc,         // 13
     ProcUiRequestDefault,      // 14
     advCameraCommand,          // 15
     advEffectCommand,          // 16
-    nullptr,                   // 17 movie
-    nullptr,                   // 18 talk shake
+    advDataBatchProcMovie,     // 17
+    advDataBatchProcTalkShake, // 18
 };
 
 void advDataBatchSetProc(uint32_t code, BatchProc proc) {

@@ -67,6 +67,9 @@ struct AdvBackLogRing {
     int32_t openIndex;    // -1 when none is open
     int32_t oldestIndex;  // 0 until the ring is full, then the index the next entry overwrites
     int32_t count;        // at most kAdvBackLogCapacity
+    // Which entries had their variables stored (a choice or system line has none); kept
+    // beside the ring, never in an entry.
+    bool variablesStored[kAdvBackLogCapacity];
 };
 
 // Load kinds.

@@ -5,7 +5,7 @@
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "Game/AdvSave.h"
-#include "Game/stubs/AdvProcStub.h"
+#include "Game/AdvProc.h"
 #include "Game/stubs/AdvResourcePathStub.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/Format.h"

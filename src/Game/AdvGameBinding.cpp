@@ -3,16 +3,16 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvDataScript.h"
 #include "Game/AdvDatabase.h"
+#include "Game/AdvProc.h"
 #include "Game/AdvStateSnapshot.h"
-#include "Game/stubs/AdvBatchRunStub.h"
 #include "Game/stubs/AdvDictStub.h"
 #include "Game/stubs/AdvGameInitStub.h"
 #include "Game/stubs/AdvInterfaceStub.h"
-#include "Game/stubs/AdvProcStub.h"
 #include "Game/stubs/AdvTalkStub.h"
 #include "Game/stubs/AdvWindowStub.h"
 #include "Game/stubs/GameDatabaseStub.h"

@@ -5,7 +5,7 @@
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvHost.h"
-#include "Game/stubs/AdvProcStub.h"
+#include "Game/AdvProc.h"
 #include "SystemLayer/highend/zel/ByteReader.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 

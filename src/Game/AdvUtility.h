@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/stubs/TextObjectStub.h"
+#include "SystemLayer/highend/zel/text/TextObject.h"
 #include "SystemLayer/highend/loader/FileService.h"
 
 // Easing modes.

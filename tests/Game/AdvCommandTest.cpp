@@ -8,18 +8,20 @@
 #include <vector>
 
 #include "AdvCommandTestEngine.h"
+#include "AdvTestProcess.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataScript.h"
+#include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
 #include "Game/stubs/AdvEffectStub.h"
 #include "Game/stubs/AdvPresentationStub.h"
-#include "Game/stubs/AdvProcStub.h"
 #include "Game/stubs/AdvStartupStub.h"
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
+#include "SystemLayer/highend/zel/text/TextObject.h"
 #include "stcm2/Stcm2Assembler.h"
 #include "stcm2/Stcm2Fuzz.h"
 #include "support/AdvPageChain.h"
@@ -71,8 +73,11 @@ TEST_F(AdvCommands, RegistrationFillsTheGameOpcodes) {
         EXPECT_EQ(vm->commands[opcode] != nullptr, expected) << opcode;
     }
     EXPECT_EQ(vm->commands[763], vm->commands[764]);
-    EXPECT_NE(std::find(StubCalls().begin(), StubCalls().end(), "TextRegisterTag"),
-              StubCalls().end());
+    // The text-object tag "test[" is registered on the shared text system.
+    const TextSystem* text = GetSharedTextSystem();
+    EXPECT_TRUE(std::any_of(text->tags, text->tags + text->tagCount, [](const TextCustomTag& tag) {
+        return std::strcmp(tag.name, "test[") == 0 && tag.handler != nullptr;
+    }));
 
     // Handlers land relative to the base; a null VM is ignored.
     ClearCommandTable(vm);
@@ -515,18 +520,23 @@ TEST_F(AdvCommands, SceneCommandsAppendTheirItems) {
 }
 
 TEST_F(AdvCommands, EffectFlagQueryReadsTheRunningEffectsAnimation) {
-    Task* manager = advEffectManageCreate(nullptr, 11);
-    ASSERT_NE(manager, nullptr);
-    auto* manage = reinterpret_cast<AdvEffectManage*>(GetTaskUserData(manager));
-    Task* effect = AdvStubCreateManager(manager, 3, "3", sizeof(AdvEffectManage));
+    const char* lines =
+        "    set r0, -5\n    effect_get_flag 3, 1, r0\n    set r1, -5\n    effect_get_flag 4, 1, "
+        "r1";
+    // Without a running process nothing is asked.
+    EXPECT_EQ(static_cast<int32_t>(RunLines(lines).registers[0]), -5);
+    const AdvProcParams params{};
+    ASSERT_NE(AdvTestSetProcess(&params), nullptr);
+    AdvEffectManage* manage = advProcGetEffectManage();
+    ASSERT_NE(manage, nullptr);
+    Task* effect = AdvStubCreateManager(manage->task, 3, "3", sizeof(AdvEffectManage));
     ASSERT_NE(effect, nullptr);
     auto* work = reinterpret_cast<AdvEffectManage*>(GetTaskUserData(effect));
     // A loaded work whose container's main file is the animation with global flag 1 at 42.
     uint32_t handlers = 0;
     const Cl3Handler* rows = Cl3Handlers(&handlers);
-    const Cl3Handler* lrd = std::find_if(rows, rows + handlers, [](const Cl3Handler& row) {
-        return row.type == kCl3TypeLumenreel;
-    });
+    const Cl3Handler* lrd = std::find_if(
+        rows, rows + handlers, [](const Cl3Handler& row) { return row.type == kCl3TypeLumenreel; });
     ASSERT_NE(lrd, rows + handlers);
     LR_FileWork file{};
     file.globalFlags[1] = 42;
@@ -540,20 +550,12 @@ TEST_F(AdvCommands, EffectFlagQueryReadsTheRunningEffectsAnimation) {
     LrlWork loaded{};
     loaded.upload = &upload;
     work->frameAnimation = &loaded;
-    const char* lines =
-        "    set r0, -5\n    effect_get_flag 3, 1, r0\n    set r1, -5\n    effect_get_flag 4, 1, "
-        "r1";
-    // Without a running process nothing is asked.
-    EXPECT_EQ(static_cast<int32_t>(RunLines(lines).registers[0]), -5);
-    const AdvProcParams params{};
-    AdvProcStubSetParams(&params);
-    AdvProcStubSetEffectManage(manage);
     const Stcm2Thread& ended = RunLines(lines);
     EXPECT_EQ(ended.registers[0], 42u);
     EXPECT_EQ(static_cast<int32_t>(ended.registers[1]), -5);  // effect 4 has no task
     EXPECT_EQ(AdvBatchItemsText(advDataBatchGetCurrent()),
               "{0}\n{0}\n{0}\n{0}");  // both runs' empty items
-    KillTask(manager);
+    AdvTestSetProcess(nullptr);
 }
 
 // A scene as its writer would give it: a blackout lifts over the music, a variable

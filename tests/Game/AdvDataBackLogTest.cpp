@@ -1,3 +1,4 @@
+#include "AdvTestProcess.h"
 #include "Game/AdvDataBackLog.h"
 
 #include <gtest/gtest.h>
@@ -232,7 +233,7 @@ TEST_F(BackLogTest, ClosingCapturesPageProcessSaveAndPlayerFields) {
     batch->pageFlags = kBatchPageMessage | kBatchPageSound;
     batch->uiRequestFlags = kBatchUiChoiceList;
     const AdvProcParams params{0x180, 1, 0x1203};
-    AdvProcStubSetParams(&params);
+    AdvTestSetProcess(&params);
     data->saveIcon = 0x12345;
     std::strcpy(data->saveName, "Chapter 3: Lanterns");
     AdvStateSnapshot* entry = advDataBackLogGetEntry(true);

@@ -1,3 +1,4 @@
+#include "AdvTestProcess.h"
 #include "Game/AdvDataScript.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +149,7 @@ TEST_F(AdvDataScript, LoadPlayAndUnloadFollowTheFlags) {
     EXPECT_EQ(advDataScriptPlay(), -1);
     EXPECT_EQ(advDataScriptCheckPlay(), -1);
     AdvProcParams params{0, 0, 0x105};
-    AdvProcStubSetParams(&params);
+    AdvTestSetProcess(&params);
     ASSERT_EQ(advDataScriptLoad(), 1);
     EXPECT_EQ(data_->script.current.scriptId, 31u);
     EXPECT_STREQ(data_->script.current.label, "main");

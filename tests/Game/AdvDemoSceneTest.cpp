@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AdvDemoPrologue.h"
 #include "AdvSaveTestEngine.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDatabase.h"
@@ -23,13 +24,6 @@
 
 namespace {
 
-std::string ReadSource(const char* path) {
-    std::ifstream in(std::string(VELMORA_PROJECT_DIR) + path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class DemoScene : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -40,11 +34,11 @@ protected:
         // The start-up script fills the database once per process.
         static const bool defined = [this] {
             const Stcm2Image startup =
-                harness_.Load(ReadSource("/demo/containers/STORY/system/startup/startup.s2"));
+                harness_.Load(ReadDemoSource("/demo/containers/STORY/system/startup/startup.s2"));
             return harness_.Spawn(startup, "main") > 0 && harness_.Pass() == 0;
         }();
         ASSERT_TRUE(defined);
-        prologue_ = harness_.Load(ReadSource("/demo/STORY/script/prologue.s2"));
+        prologue_ = harness_.Load(ReadDemoSource("/demo/STORY/script/prologue.s2"));
     }
 
     // The chain that the label compiles into in one scheduler pass.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AdvSaveTestEngine.h"
+#include "AdvTestProcess.h"
 #include "ApplicationLayer/Win32/XactCore.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataFlag.h"
@@ -324,12 +325,14 @@ TEST_F(AdvGameHost, GlossaryWordsDuringAResume) {
     EXPECT_EQ(CountCalls("awardAchievementIf 35"), 1u);
 
     // While a save resumes, a word already seen is not listed again; others are.
-    AdvStubSetAnswer("advProcIsResumePending", 1);
+    const AdvProcParams params{};
+    ASSERT_NE(AdvTestSetProcess(&params), nullptr);
+    advProcSetModeBits(kAdvModeResumePending);
     send(kAdvEventGlossaryWord, 5);
     EXPECT_EQ(CountCalls("advDictAddWord"), 0u);
     send(kAdvEventGlossaryWord, 6);
     EXPECT_EQ(CountCalls("advDictAddWord"), 1u);
-    AdvStubSetAnswer("advProcIsResumePending", 0);
+    AdvTestSetProcess(nullptr);
     send(kAdvEventGlossaryWord, 5, "Lamp");
     EXPECT_EQ(CountCalls("advDictAddWord"), 2u);
     send(kAdvEventGlossaryWord, 0);

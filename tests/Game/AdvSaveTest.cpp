@@ -1,3 +1,4 @@
+#include "AdvTestProcess.h"
 #include "Game/AdvSave.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +166,7 @@ TEST_F(SaveTest, ReadMarksNeverGoBackAndUnseenScriptsClaimNothing) {
     EXPECT_EQ(searchAdvDataScriptFile(12, nullptr, 0, 0, true), nullptr);
     // The process's text block keys the page marks.
     const AdvProcParams params{0, 0, 0x101};
-    AdvProcStubSetParams(&params);
+    AdvTestSetProcess(&params);
     advSaveMarkPageRead(12, "scene_01", 9);
     EXPECT_EQ(EntryAt(1).page, 9);
 }

@@ -12,7 +12,8 @@
 #include "Game/AdvDataMain.h"
 #include "Game/AdvSave.h"
 #include "Game/stubs/AdvPresentationStub.h"
-#include "Game/stubs/AdvProcStub.h"
+#include "AdvTestProcess.h"
+#include "Game/AdvProc.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
@@ -39,7 +40,7 @@ inline AdvEngine_GlobalData* AdvSaveTestEngine() {
     advDataBackLogClear();
     data->host = AdvHostCallbacks{};
     data->script.current = AdvScriptPosition{};
-    AdvProcStubSetParams(nullptr);
+    AdvTestSetProcess(nullptr);
     AdvStubClearAnswers();
     StubClearCalls();
     StubRecordCalls(true);

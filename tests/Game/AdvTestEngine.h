@@ -10,7 +10,8 @@
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataMain.h"
 #include "Game/stubs/AdvPresentationStub.h"
-#include "Game/stubs/AdvProcStub.h"
+#include "AdvTestProcess.h"
+#include "Game/AdvProc.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
@@ -29,7 +30,7 @@ inline AdvEngine_GlobalData* AdvTestEngine() {
     data->saveIcon = 0;
     data->saveName[0] = '\0';
     data->select = AdvSelectList{};
-    AdvProcStubSetParams(nullptr);
+    AdvTestSetProcess(nullptr);
     AdvStubClearAnswers();
     StubClearCalls();
     StubRecordCalls(true);

@@ -218,7 +218,7 @@ TEST(DemoMenuTest, TheMenuWindowShowsItsSkinCursorBarAndIcon) {
 #ifdef VELMORA_CHILD_LEAK_CHECK
             __lsan_disable();
 #endif
-            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox.path(), ReadFrameOnceMenuSettled);
+            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, ReadFrameOnceMenuSettled);
             if (status != 0 || !gWritten) return "status " + std::to_string(status) + " frames " + std::to_string(gFrames);
             return CompareMenu(gFramePath);
         },

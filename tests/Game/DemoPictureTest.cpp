@@ -4,24 +4,20 @@
 // window's frame into a PNG and ends the game; the frame must be the demo's source
 // picture over black wherever the menu window that opens with it does not stand.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/stubs/ScreensStub.h"
+#include "ApplicationLayer/Win32/AppMain.h"
 #include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
+#include "ApplicationLayer/Win32/stubs/ScreensStub.h"
 #include "SystemLayer/highend/zel/window/WindowRecord.h"
 #include "support/ChildProcess.h"
 #include "support/DemoGame.h"
 #include "support/GlTestEnvironment.h"
-#include "support/PackFixtures.h"
 
 #if !defined(VELMORA_DEMO_FOLDER) || !defined(VELMORA_DEMO_STILL)
 #error "VELMORA_DEMO_FOLDER and VELMORA_DEMO_STILL name the demo's working folder and its still"
@@ -66,19 +62,11 @@ void ReadFrameOnceFaded() {
 TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
     testpack::TempFolder sandbox;
     gFramePath = sandbox / "frame.png";
-    const testchild::Result run = testchild::Run(
-        [&]() -> std::string {
-#ifdef VELMORA_CHILD_LEAK_CHECK
-            // What the game leaves at exit is the business of its modules' suites.
-            __lsan_disable();
-#endif
-            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox.path(), ReadFrameOnceFaded);
-            if (status < 0) return "no demo folder";
-            return "status " + std::to_string(status) + " frames " + std::to_string(gFrames) +
-                   (gWritten ? " written" : " not written") + " menu " + std::to_string(gMenu[0]) + " " +
-                   std::to_string(gMenu[1]) + " " + std::to_string(gMenu[2]) + " " + std::to_string(gMenu[3]);
-        },
-        240);
+    const testchild::Result run = testdemo::RunGame(sandbox, VELMORA_DEMO_FOLDER, ReadFrameOnceFaded, [] {
+        return "frames " + std::to_string(gFrames) + (gWritten ? " written" : " not written") + " menu " +
+               std::to_string(gMenu[0]) + " " + std::to_string(gMenu[1]) + " " + std::to_string(gMenu[2]) + " " +
+               std::to_string(gMenu[3]);
+    });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;
     ASSERT_NE(run.output.find(" written"), std::string::npos) << run.output;
@@ -96,16 +84,27 @@ TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
         opaque[at] = 255;
     EXPECT_TRUE(velmora::test::WritePng("demo-first-picture.png", opaque, kWidth, kHeight));
 
-    // The still drawn 1:1 with its own alpha over the black screen, apart from the menu
-    // window that opens with it (its own suite checks it).
+    // The still drawn 1:1 with its own alpha over the black screen, above the band of
+    // the line that types itself out under it once the still has faded in (the demo
+    // text suite checks that band), and apart from the menu window that opens with it
+    // (its own suite checks it). The demo's character appears over it too, within its
+    // 256 x 512 box standing on the middle of the bottom edge; whether it has already
+    // come is not this test's business (its arm swings a little past the box's left
+    // side).
     int menu[4] = {};
     std::sscanf(run.output.c_str() + run.output.find(" menu "), " menu %d %d %d %d", &menu[0], &menu[1], &menu[2],
                 &menu[3]);
+    constexpr size_t kLineBandTop = 870;
+    auto leftOut = [&menu](size_t pixel) {
+        const int x = static_cast<int>(pixel % kWidth), y = static_cast<int>(pixel / kWidth);
+        const bool character = x >= 760 && x < 1160 && y >= 568;
+        const bool inMenu = x >= menu[0] && x < menu[2] && y >= menu[1] && y < menu[3];
+        return character || inMenu;
+    };
     int worst = 0;
     size_t worstAt = 0, off = 0;
-    for (size_t at = 0; at < frame.size(); at += 4) {
-        const int x = static_cast<int>(at / 4 % kWidth), y = static_cast<int>(at / 4 / kWidth);
-        if (x >= menu[0] && x < menu[2] && y >= menu[1] && y < menu[3]) continue;
+    for (size_t at = 0; at < kLineBandTop * kWidth * 4; at += 4) {
+        if (leftOut(at / 4)) continue;
         for (int c = 0; c < 3; ++c) {
             const int expected = (still[at + c] * still[at + 3] + 127) / 255;
             const int difference = std::abs(frame[at + c] - expected);

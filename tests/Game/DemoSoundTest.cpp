@@ -1,5 +1,6 @@
 // The demo as a player hears it: the game runs in the demo's working folder under
-// SDL's disk audio driver for a few seconds, and the samples it mixed are read back.
+// SDL's disk audio driver for a few seconds, and the samples it mixed are read back:
+// first the opening movie's tone, then the start part's music.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -52,7 +53,10 @@ int AwaitEnd(pid_t child) {
     return status;
 }
 
-TEST(DemoSoundTest, TheStartPartPlaysBgm01OnItsTwoChannels) {
+constexpr double kMovieTone = 550;
+constexpr double kMovieSeconds = 4;
+
+TEST(DemoSoundTest, TheOpeningMovieIsHeardThenTheStartPartPlaysBgm01OnItsTwoChannels) {
     testpack::TempFolder sandbox;
     const std::string raw = sandbox / "out.raw";
     const pid_t child = fork();
@@ -69,12 +73,13 @@ TEST(DemoSoundTest, TheStartPartPlaysBgm01OnItsTwoChannels) {
         execl(VELMORA_GAME_BINARY, VELMORA_GAME_BINARY, static_cast<char*>(nullptr));
         _exit(91);
     }
-    // The music begins with the first part; the boot then sets its volume from the
-    // system data, on a first run the engine's default of 30. Listen until three
-    // seconds of it have been mixed (at most half a minute of polling), then end the
-    // game and look at the last second.
+    // The movie's tone comes first, for the movie's four seconds; the music begins
+    // with the still after it, at the volume the boot set from the system data (on a
+    // first run the engine's default of 30). Listen until three seconds more have been
+    // mixed (at most half a minute of polling), then end the game and look at the
+    // movie's second second and the last second.
     std::vector<float> samples;
-    size_t begin = 0, end = 0;
+    size_t begin = 0, end = 0, movie = 0;
     for (int poll = 0; poll < 60; ++poll) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const std::vector<uint8_t> bytes = testpack::ReadFile(raw);
@@ -83,7 +88,9 @@ TEST(DemoSoundTest, TheStartPartPlaysBgm01OnItsTwoChannels) {
         const size_t frames = samples.size() / 2;
         size_t first = 0;
         while (first < frames && std::fabs(samples[2 * first]) < 1e-4f) ++first;
-        if (first == frames || frames - first < static_cast<size_t>(3 * kRate)) continue;
+        if (first == frames || frames - first < static_cast<size_t>((kMovieSeconds + 3.5) * kRate))
+            continue;
+        movie = first + static_cast<size_t>(kRate);
         end = frames;
         begin = end - static_cast<size_t>(kRate);
         break;
@@ -92,7 +99,9 @@ TEST(DemoSoundTest, TheStartPartPlaysBgm01OnItsTwoChannels) {
     const int status = AwaitEnd(child);
     ASSERT_TRUE(WIFEXITED(status)) << "the game did not end on SIGTERM: " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    ASSERT_GT(end, begin) << "less than a second was mixed";
+    ASSERT_GT(end, begin) << "less than the movie and three seconds were mixed";
+    EXPECT_NEAR(Frequency(samples, 0, movie, movie + static_cast<size_t>(kRate)), kMovieTone, 6);
+    EXPECT_NEAR(Frequency(samples, 1, movie, movie + static_cast<size_t>(kRate)), kMovieTone, 6);
     EXPECT_NEAR(Frequency(samples, 0, begin, end), 440, 6);
     EXPECT_NEAR(Frequency(samples, 1, begin, end), 660, 8);
     EXPECT_NEAR(Peak(samples, 0, begin, end), 0.4 * 0.30, 0.02);  // the tone at 0.4, music at 30

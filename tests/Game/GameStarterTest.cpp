@@ -403,7 +403,6 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
                          "Ism2Global",
                          "strListLoad",
                          "gameGlobalCreate",
-                         "TextSetColor 0",  // the system window styles
                          "AdvGameInit",
                          "partStartStart"};
     Lines seen;

@@ -1,12 +1,14 @@
-// The game as a player first starts it, for the demo's screenshot suites: WinMain on
-// the demo's working folder, in the calling (child) process, with a fresh cloud folder
-// under the sandbox whose settings ask for a 1920x1080 window, and a frame-end hook.
+// The demo game as a player starts it, for the suites that check what it shows: the
+// game's WinMain on the demo's working folder, with a fresh cloud folder in the
+// sandbox whose settings ask for a 1920x1080 window, and a hook called at the end of
+// every frame.
 #pragma once
 
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "ApplicationLayer/Win32/AppFramework.h"
@@ -14,24 +16,47 @@
 #include "Game/Framework.h"
 #include "platform/win32/Win32Resource.h"
 #include "platform/win32/Win32Window.h"
+#include "support/ChildProcess.h"
 #include "support/PackFixtures.h"
 
 namespace velmora::test {
 
-// WinMain's status, or -1 when the demo folder is missing.
-inline int RunDemoGame(const char* demoFolder, const std::filesystem::path& sandbox, void (*frameEnd)()) {
+// WinMain's status, or -1 when the working folder is missing. Run it in a child
+// process (support/ChildProcess.h).
+inline int RunDemoGame(const char* demoFolder, const testpack::TempFolder& sandbox, AppFrameEndHook hook) {
+#ifdef VELMORA_CHILD_LEAK_CHECK
+    // What the game leaves at exit is the business of its modules' suites.
+    __lsan_disable();
+#endif
     if (chdir(demoFolder) != 0) return -1;
     const std::string cloud = sandbox / "cloud";
-    setenv("XDG_RUNTIME_DIR", sandbox.c_str(), 1);
-    setenv("XDG_DATA_HOME", sandbox.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
+    setenv("XDG_DATA_HOME", sandbox.path().c_str(), 1);
     setenv("VELMORA_CLOUD_DIR", cloud.c_str(), 1);
     std::filesystem::create_directories(cloud);
     testpack::WriteFile(cloud + "/VelmoraMiro.ini",
                         testpack::Bytes("[GRAPHICS]\nFullScreen=0\nWidth=1920\nHeight=1080\n"));
     AppSetFrameworkMaker(sizeof(CFramework), CFramework::Make);
-    AppSetFrameEndHook(frameEnd);
+    AppSetFrameEndHook(hook);
     char commandLine[] = "";
     return WinMain(GetModuleHandleW(nullptr), nullptr, commandLine, SW_SHOWDEFAULT);
 }
 
 }  // namespace velmora::test
+
+namespace testdemo {
+
+// The game run in a child process; the child's text is "status <WinMain's status> "
+// followed by what report answers once the game has ended.
+inline testchild::Result RunGame(const testpack::TempFolder& sandbox, const char* demoFolder, AppFrameEndHook hook,
+                                 const std::function<std::string()>& report, int seconds = 240) {
+    return testchild::Run(
+        [&]() -> std::string {
+            const int status = velmora::test::RunDemoGame(demoFolder, sandbox, hook);
+            if (status == -1) return "no demo folder";
+            return "status " + std::to_string(status) + " " + report();
+        },
+        seconds);
+}
+
+}  // namespace testdemo

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
+#include "SystemLayer/highend/zel/Texture.h"
 #include "support/GlTestEnvironment.h"
 
 namespace testprim {
@@ -57,6 +61,29 @@ inline void ExpectNear(const Rgb& actual, const Rgb& expected, int tolerance, co
     for (int c = 0; c < 3; ++c)
         EXPECT_LE(std::abs(actual[c] - expected[c]), tolerance)
             << what << " channel " << c << ": " << actual[c] << " against " << expected[c];
+}
+
+// A white 4 x 4 texture, ready as the pool makes it; null when it cannot be made. The
+// caller destroys the device texture (texture->descriptor.texture) with
+// CTexture::Destroy.
+inline CTexture* MakeWhiteTexture(GptTexture* texture) {
+    CTexture* white = CTexture::CreateColor("white", nullptr, 1);
+    if (white == nullptr) return nullptr;
+    const uint8_t anything = 0;
+    auto* pixels = white->CreateSurface(&anything, 6, 4, 4, 1) ? static_cast<uint8_t*>(white->LockLayer(0, 1)) : nullptr;
+    if (pixels == nullptr) {
+        CTexture::Destroy(&white);
+        return nullptr;
+    }
+    std::fill(pixels, pixels + 64, uint8_t{255});
+    white->UnlockLayer(0);
+    *texture = GptTexture{};
+    texture->descriptor.width = 4;
+    texture->descriptor.height = 4;
+    texture->descriptor.texture = white;
+    texture->descriptor.created = 1;
+    std::snprintf(texture->descriptor.name, sizeof texture->descriptor.name, "white");
+    return white;
 }
 
 }  // namespace testprim

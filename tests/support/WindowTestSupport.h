@@ -3,15 +3,36 @@
 // lookups those suites need (a window by its name, a list row's composed text).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
+#include "support/ChildProcess.h"
 #include "support/TestHeap.h"
 
 namespace velmora::test {
+
+// Runs body in a child of its own with the window system brought up on a heap of
+// heapBytes (its start-up registers the text tags); the child's failures fail the test.
+inline void RunWithWindowSystem(void (*body)(), size_t heapBytes, const char* heapName) {
+    const testchild::Result run = testchild::Run([body, heapBytes, heapName] {
+        static std::vector<uint8_t> work(wndWorkSize(nullptr));
+        static TestHeap heap(kAmasKindPlain, heapBytes, 64, heapName);
+        WindowSystemInit init{};
+        init.work = work.data();
+        init.size = static_cast<uint32_t>(work.size());
+        init.heap = &heap.heap;
+        EXPECT_TRUE(wndInit(&init));
+        body();
+        return std::string(::testing::Test::HasFailure() ? "failed" : "passed");
+    });
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "passed");
+}
 
 // The system sounds played since the last WindowsReset.
 inline std::vector<int32_t>& SoundsPlayed() {

@@ -102,3 +102,21 @@ TEST_F(Stcm2Run, PrintsWhenEachThreadMovedOnAndTheTextItBuilt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Stcm2Run, ATweenOfTheThreadsOwnJointIsPrintedFrameByFrame) {
+    const std::string image = Build("tween",
+                                    "export main\n"
+                                    "    tween -1, 0, 1, 0, 1, 100.0, 50.0, 0.0, 10\n"
+                                    "    wait 12\n"
+                                    "    return\n");
+    std::string output;
+    ASSERT_EQ(RunCommandLine(std::string(STCM2RUN_PATH) + " " + image + " main", &output), 0) << output;
+    EXPECT_EQ(Lines(output, ": joint "), 10u) << output;
+    EXPECT_NE(output.find("at 10, 5, 0\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("at 100, 50, 0\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("ended after"), std::string::npos) << output;
+}
+
+}  // namespace

@@ -1,6 +1,6 @@
 // The one name table of script opcodes that the assembler and the lister share:
 // mnemonics of the VM's own commands, operators and assignments, and of the game's
-// commands with their sub-operations; the actor commands join it as they are built.
+// commands with their sub-operations, and of the actor commands.
 #pragma once
 
 #include <cstdint>

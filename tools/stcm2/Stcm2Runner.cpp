@@ -1,6 +1,8 @@
 #include "stcm2/Stcm2Runner.h"
 
+#include "SystemLayer/highend/zel/ActorCommands.h"
 #include "SystemLayer/highend/zel/ActorModule.h"
+#include "SystemLayer/highend/zel/GameSpeed.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 
 namespace stcm2 {
@@ -11,6 +13,8 @@ bool StartScriptRuntime() {
         ShutdownJointSystem();
         return false;
     }
+    InitGameSpeed(1.0f);
+    RegisterActorCommands(GetScriptVm());
     return true;
 }
 

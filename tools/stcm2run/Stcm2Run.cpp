@@ -1,10 +1,12 @@
 // stcm2run: runs an export of a compiled script on the VM, pass by pass with the joint
 // pool and the actor scheduler, until every thread it started has ended. It prints the
-// passes at which each thread moved on or ended, then the registers and locals (also
-// as text) of the first thread and how it ended.
+// passes at which each thread moved on or ended, where the first thread's joint stands
+// whenever a pass moved it, then the registers and locals (also as text) of the first
+// thread and how it ended.
 //   stcm2run [--passes N] <image> <export>
-// Only the commands the VM registers itself are there (operators, calls, the built-in
-// and the thread commands); any other command ends the thread with its diagnostic.
+// The commands the VM registers itself (operators, calls, the built-in and the thread
+// commands) and the actor commands are there; any other command ends the thread with its
+// diagnostic.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "SystemLayer/highend/zel/JointSystem.h"
 #include "stcm2/Stcm2Runner.h"
 
 namespace {
@@ -92,6 +95,15 @@ void PrintAdvanced(Stcm2Vm* vm, const std::vector<const uint8_t*>& before) {
     }
 }
 
+// The position of layer 0 of the joint, printed when the pass changed it.
+void PrintJointMove(int32_t index, float* last) {
+    const JointLayer* layer = GetJointLayer(index, 0);
+    if (layer == nullptr || !IsJointLive(index) || std::memcmp(last, layer->position, 3 * sizeof(float)) == 0)
+        return;
+    std::memcpy(last, layer->position, 3 * sizeof(float));
+    std::printf("pass %ld: joint %d at %g, %g, %g\n", gPass, index, last[0], last[1], last[2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,11 +135,13 @@ int main(int argc, char** argv) {
     vm->endHook = KeepEndedThread;
     long endedAt = 0;
     bool running = true;
+    float position[3] = {0.0f, 0.0f, 0.0f};
     while (gPass < passes && running) {
         ++gPass;
         const std::vector<const uint8_t*> before = Positions(vm);
         running = stcm2::RunScriptPass(vm) > 0;
         PrintAdvanced(vm, before);
+        PrintJointMove(index, position);
         if (endedAt == 0 && !IsScriptJointLive(vm, index)) endedAt = gPass;
     }
     const bool ended = endedAt != 0;

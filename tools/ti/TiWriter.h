@@ -52,8 +52,8 @@ struct Part {
 };
 
 struct Texture {
-    std::string name;        // at most 127 bytes
-    uint32_t handle = 0;     // the run-time word, normally left 0 for the container upload
+    std::string name;     // at most 127 bytes
+    uint32_t handle = 0;  // the run-time word, normally left 0 for the container upload
 };
 
 struct File {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ToolFiles.h"
+#include "common/DescriptionTool.h"
 #include "ti/TiWriter.h"
 
 namespace {
@@ -30,29 +30,10 @@ int Usage() {
     return 2;
 }
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "titool: %s\n", message.c_str());
-    return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return Usage();
-    const std::string first = argv[1];
-    const std::string inputPath = first == "--list" ? argv[2] : first;
-    std::vector<uint8_t> input;
-    if (!ReadWholeFile(inputPath, &input)) return Fail("cannot read " + inputPath);
-    try {
-        if (first == "--list") {
-            std::fputs(ti::List(input.data(), input.size()).c_str(), stdout);
-            return 0;
-        }
-        const std::string text(input.begin(), input.end());
-        if (!WriteFileReplacing(argv[2], ti::Build(ti::Parse(text))))
-            return Fail(std::string("cannot write ") + argv[2]);
-        return 0;
-    } catch (const ti::Error& error) {
-        return Fail(inputPath + ": " + error.what());
-    }
+    return RunDescriptionTool<ti::Error>(
+        argc, argv, "titool", Usage, [](const uint8_t* data, size_t size) { return ti::List(data, size); },
+        [](const std::string& text) { return ti::Build(ti::Parse(text)); });
 }

@@ -20,7 +20,7 @@
 #include "ApplicationLayer/Win32/TimeFPS.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
-#include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
+#include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"

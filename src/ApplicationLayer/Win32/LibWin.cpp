@@ -17,7 +17,7 @@
 #include "ApplicationLayer/Win32/IniFile.h"
 #include "ApplicationLayer/Win32/Win32ShaderProgram.h"
 #include "ApplicationLayer/Win32/XactCore.h"
-#include "ApplicationLayer/Win32/stubs/MediaPauseStub.h"
+#include "ApplicationLayer/Win32/MovieLow.h"
 #include "platform/win32/Win32Dialog.h"
 #include "platform/win32/Win32Gl.h"
 #include "platform/win32/Win32MemoryStatus.h"

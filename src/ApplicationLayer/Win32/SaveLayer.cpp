@@ -12,7 +12,7 @@
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
-#include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
+#include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"

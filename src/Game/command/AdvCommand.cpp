@@ -4,10 +4,10 @@
 #include <cstring>
 #include <iterator>
 
-#include "ApplicationLayer/Win32/stubs/TextObjectStub.h"
 #include "Game/AdvDatabase.h"
 #include "Game/command/AdvCommandHandlers.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
+#include "SystemLayer/highend/zel/text/TextObject.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "Game/command/AdvCommandHandlers.h"
 #include "Game/command/AdvCommandItem.h"
 #include "Game/stubs/AdvEffectStub.h"
-#include "Game/stubs/AdvProcStub.h"
+#include "Game/AdvProc.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Game/AdvDataBatch.h"
+#include "Game/AdvDisplayParam.h"
 #include "Game/AdvStateSnapshot.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
@@ -25,6 +26,7 @@ struct AdvCameraManageWork {
 struct AdvCameraWork {
     Task* task;
     uint32_t kind;
+    AdvCameraData data;
 };
 
 // Every camera's slots (12 of 660 bytes).
@@ -32,6 +34,8 @@ void advCameraCaptureState(AdvStateSnapshot* snapshot);
 // A camera task of kind 0..3 under the camera manager, its kind in its work.
 Task* advCameraCreate(Task* manager, uint32_t kind);
 Task* advCameraManageCreate(Task* parent, uint32_t id);
+// The camera manager's work, or null.
+AdvCameraManageWork* advCameraManageGetWork();
 void advCameraResetAll();
 void advCameraRestoreState(AdvStateSnapshot* snapshot);
 // Executor of batch code 15.

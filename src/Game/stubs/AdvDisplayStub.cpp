@@ -2,22 +2,18 @@
 
 #include "Game/stubs/AdvPresentationStub.h"
 
-void advDispApplyMove(AdvDisplayBlock*, const int16_t*, uint32_t) {
+void advDispApplyMove(AdvDispParam*, const int16_t*, uint32_t) {
     AdvStubCall("advDispApplyMove");
 }
 
-void advDispBuildMatrix(const AdvDisplayBlock*, float*) {
+void advDispBuildMatrix(const AdvDispParam*, float*) {
     AdvStubCall("advDispBuildMatrix");
 }
 
-bool advDispIsMoving(const AdvDisplayBlock*) {
-    return AdvStubAnswer("advDispIsMoving", 0) != 0;
-}
-
-float advDispRotationStep(AdvDisplayChannel*) {
+float advDispRotationStep(AdvRotationTween*) {
     return static_cast<float>(AdvStubAnswer("advDispRotationStep", 0));
 }
 
-float advDispShakeStep(AdvDisplayChannel*) {
+float advDispShakeStep(AdvShakeChannel*) {
     return static_cast<float>(AdvStubAnswer("advDispShakeStep", 0));
 }

@@ -19,3 +19,7 @@ Task* advLipsyncManageCreate(Task* parent, uint32_t id) {
 void* advLipsyncManageGetWork() {
     return gLipsyncManage ? AdvStubWorkOf<void>(gLipsyncManage) : nullptr;
 }
+
+void advLipsyncKillAll() {
+    AdvStubCall("advLipsyncKillAll");
+}

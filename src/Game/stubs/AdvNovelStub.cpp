@@ -2,6 +2,10 @@
 
 #include "Game/stubs/AdvPresentationStub.h"
 
+namespace {
+Task* gNovelManage = nullptr;
+}  // namespace
+
 void advNovelCaptureState(AdvStateSnapshot*) {
     AdvStubCall("advNovelCaptureState");
 }
@@ -28,7 +32,12 @@ bool advNovelIsTextComplete() {
 
 Task* advNovelManageCreate(Task* parent, uint32_t id) {
     AdvStubCall("advNovelManageCreate");
-    return AdvStubCreateManager(parent, id, "AdvNovelManage", sizeof(AdvNovelManageWork));
+    return AdvStubCreateManager(parent, id, "AdvNovelManage", sizeof(AdvNovelManageWork),
+                                &gNovelManage);
+}
+
+AdvNovelManageWork* advNovelManageGetWork() {
+    return AdvStubWorkOf<AdvNovelManageWork>(gNovelManage);
 }
 
 void advNovelRestoreState(AdvStateSnapshot*) {

@@ -37,6 +37,8 @@ bool advNovelIsAutoWaiting();
 bool advNovelIsSkipWaiting();
 bool advNovelIsTextComplete();
 Task* advNovelManageCreate(Task* parent, uint32_t id);
+// The novel manager's work, or null.
+AdvNovelManageWork* advNovelManageGetWork();
 void advNovelRestoreState(AdvStateSnapshot* snapshot);
 void advNovelSetBlockPos(Task* block, float x, float y);
 void advNovelSetBlockSize(Task* block, float width, float height);

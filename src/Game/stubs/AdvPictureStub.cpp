@@ -2,16 +2,31 @@
 
 #include "Game/stubs/AdvPresentationStub.h"
 
+namespace {
+Task* gPictureManage = nullptr;
+}  // namespace
+
 void advPictureCaptureState(AdvStateSnapshot*) {
     AdvStubCall("advPictureCaptureState");
 }
 
 Task* advPictureManageCreate(Task* parent, uint32_t id) {
     AdvStubCall("advPictureManageCreate");
-    Task* manager = AdvStubCreateManager(parent, id, "PictureManage", sizeof(Task*));
-    for (uint32_t i = 0; manager && i < kAdvPictureCount; ++i)
-        AdvStubCreateManager(manager, i, "Picture", sizeof(AdvPictureWork));
+    Task* manager =
+        AdvStubCreateManager(parent, id, "PictureManage", sizeof(Task*), &gPictureManage);
+    for (uint32_t i = 0; manager && i < kAdvPictureCount; ++i) {
+        Task* picture = AdvStubCreateManager(manager, i, "Picture", sizeof(AdvPictureWork));
+        if (AdvPictureWork* work = AdvStubWorkOf<AdvPictureWork>(picture)) {
+            advTweenInit(&work->fade);
+            for (AdvPictureLayer& layer : work->layers)
+                advTweenInit(&layer.fade);
+        }
+    }
     return manager;
+}
+
+void* advPictureManageGetWork() {
+    return AdvStubWorkOf<void>(gPictureManage);
 }
 
 void advPictureRestoreState(AdvStateSnapshot*, int32_t) {

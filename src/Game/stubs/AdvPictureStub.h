@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Game/AdvDataBatch.h"
+#include "Game/AdvDisplayParam.h"
 #include "Game/AdvStateSnapshot.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
@@ -27,12 +28,16 @@ struct AdvPictureWork {
     Task* task;
     uint8_t state;
     uint32_t cameraWord;
+    AdvTween fade;  // the picture's own fade
+    AdvPictureLayer layers[2];
 };
 
 // Both pictures' name, fade and position, when shown or changing.
 void advPictureCaptureState(AdvStateSnapshot* snapshot);
 // PictureManage with its two picture tasks.
 Task* advPictureManageCreate(Task* parent, uint32_t id);
+// The picture manager's work (its first word is its task), or null.
+void* advPictureManageGetWork();
 // Picture 0 or 1 from the snapshot.
 void advPictureRestoreState(AdvStateSnapshot* snapshot, int32_t picture);
 // Executor of batch code 7.

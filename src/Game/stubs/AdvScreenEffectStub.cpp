@@ -1,6 +1,12 @@
 #include "Game/stubs/AdvScreenEffectStub.h"
 
+#include <algorithm>
+
 #include "Game/stubs/AdvPresentationStub.h"
+
+namespace {
+Task* gScreenEffect = nullptr;
+}  // namespace
 
 void advScreenEffectCaptureState(AdvStateSnapshot*) {
     AdvStubCall("advScreenEffectCaptureState");
@@ -12,7 +18,13 @@ void advScreenEffectHookDraw() {
 
 Task* advScreenEffectManageCreate(Task* parent, uint32_t id) {
     AdvStubCall("advScreenEffectManageCreate");
-    return AdvStubCreateManager(parent, id, "AdvScreenEffectManage", kAdvScreenEffectManageSize);
+    return AdvStubCreateManager(
+        parent, id, "AdvScreenEffectManage",
+        std::max(kAdvScreenEffectManageSize, sizeof(AdvScreenEffectManageWork)), &gScreenEffect);
+}
+
+AdvScreenEffectManageWork* advScreenEffectManageGetWork() {
+    return AdvStubWorkOf<AdvScreenEffectManageWork>(gScreenEffect);
 }
 
 void advScreenEffectManageUpdate() {

@@ -5,11 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Game/AdvDisplayParam.h"
 #include "Game/AdvStateSnapshot.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
 constexpr uint32_t kAdvScreenEffectChannels = 5;
 constexpr size_t kAdvScreenEffectManageSize = 292;
+constexpr uint32_t kAdvScreenEffectFades = 10;
+
+// The part of the manager's record the busy test reads.
+struct AdvScreenEffectManageWork {
+    Task* task;
+    AdvTween fades[kAdvScreenEffectFades];
+};
 
 // The mode and the five channel levels.
 void advScreenEffectCaptureState(AdvStateSnapshot* snapshot);
@@ -17,6 +25,8 @@ void advScreenEffectCaptureState(AdvStateSnapshot* snapshot);
 void advScreenEffectHookDraw();
 // The AdvScreenEffectManage task (292-byte record).
 Task* advScreenEffectManageCreate(Task* parent, uint32_t id);
+// The manager's work, or null.
+AdvScreenEffectManageWork* advScreenEffectManageGetWork();
 void advScreenEffectManageUpdate();
 void advScreenEffectReset();
 void advScreenEffectRestoreState(AdvStateSnapshot* snapshot);

@@ -26,6 +26,10 @@ uint32_t advTalkGetWindowCount() {
     return static_cast<uint32_t>(AdvStubAnswer("advTalkGetWindowCount", 0));
 }
 
+Task* advTalkFindWindow(int32_t) {
+    return AdvStubAnswer("advTalkFindWindow", 0) ? gTalkManage : nullptr;
+}
+
 void advTalkInstallCallbacks() {
     AdvStubCall("advTalkInstallCallbacks");
 }

@@ -45,6 +45,8 @@ void advTalkClear(int32_t windowId);
 // Closes one talk window, or all when negative.
 void advTalkCloseWindow(int32_t windowId);
 uint32_t advTalkGetWindowCount();
+// The talk window with the id, or null.
+Task* advTalkFindWindow(int32_t windowId);
 // The layout parameters and the game's create, destroy and event callbacks.
 void advTalkInstallCallbacks();
 bool advTalkIsAutoWaiting();

@@ -212,7 +212,6 @@ const Calls kStartup = {
     "SaveDataUtilityLockInit",
     "libWinSetAppParams",
     "libWinInitialize",
-    "UtilMovieLoadResolution",
     "HIDInitialize",
     "gfxCreateGpuMemLock",
     "gfxCreateGraphicsDevice",
@@ -313,7 +312,7 @@ TEST_F(AppMainTest, FailingFatalStepEndsStartUpSilently) {
 TEST_F(AppMainTest, TaskManagerThatCannotBeMadeEndsStartUp) {
     const ChildRun run = RunChild({.before = [] { CreateTaskManager(&gTaskSystem); }});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(Has(run.calls, "UtilMovieLoadResolution"));
+    EXPECT_TRUE(Has(run.calls, "libWinInitialize"));
     EXPECT_FALSE(Has(run.calls, "note: message queue of 1024"));
     EXPECT_FALSE(Has(run.calls, "HIDInitialize"));
     EXPECT_FALSE(Has(run.calls, "SteamShutdown"));

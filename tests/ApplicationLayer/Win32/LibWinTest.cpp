@@ -15,7 +15,8 @@
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "ApplicationLayer/Win32/Win32ShaderProgram.h"
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/stubs/MediaPauseStub.h"
+#include "ApplicationLayer/Win32/DShow.h"
+#include "ApplicationLayer/Win32/MovieLow.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/win32/Win32Gl.h"
@@ -365,6 +366,7 @@ TEST_F(LibWinTest, LetterboxFollowsTheModeAndTheDesktopAspect) {
 }
 
 TEST_F(LibWinTest, FocusLossPausesInWindowModeOnlyAndRestoreWaitsTenPasses) {
+    mmLowMovie_SystemInitialize();
     Start();
     LibWinWork* work = libWinGetWork();
     work->active = 1;
@@ -375,11 +377,11 @@ TEST_F(LibWinTest, FocusLossPausesInWindowModeOnlyAndRestoreWaitsTenPasses) {
     Pump();
     EXPECT_TRUE(libWinIsPaused());
     EXPECT_FALSE(libWinIsActive());
-    EXPECT_EQ(MediaPauseStubMovie(), 1);
+    EXPECT_EQ(mmLowMovie_GetVideoPlayer()->GetPauseFlags(), kDShowPauseApp);
     Pump();
     EXPECT_FALSE(libWinIsPaused());
     EXPECT_TRUE(libWinIsActive());
-    EXPECT_EQ(MediaPauseStubMovie(), 0);
+    EXPECT_EQ(mmLowMovie_GetVideoPlayer()->GetPauseFlags(), 0u);
     EXPECT_EQ(libWinGetResumeWait(), kLibWinResumeFrames);
     for (int i = 0; i < kLibWinResumeFrames; ++i)
         libWinResumeWaitTick();

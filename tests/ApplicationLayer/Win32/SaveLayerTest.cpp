@@ -1,6 +1,8 @@
 #include "ApplicationLayer/Win32/SaveLayer.h"
 
 #include <gtest/gtest.h>
+
+#include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -213,17 +215,19 @@ TEST_F(SaveLayerTest, TheQuestionsAnswersReachTheKeyConfigurationAndMovieResolut
     const struct {
         int32_t answer;
         bool keysSaved;
-        const char* resolution;
-    } cases[] = {{1, true, "UtilMovieSetResolution 2"}, {-1, false, "UtilMovieSetResolution 1"}};
+        uint16_t resolution;
+    } cases[] = {{1, true, 2}, {-1, false, 1}};
     for (const auto& c : cases) {
         storage.files.clear();
         StubConfSetAnswer(c.answer);
         const BootTrace trace = Boot();
         ASSERT_TRUE(trace.done) << c.answer;
-        EXPECT_EQ(SaveFixture::Has(kSettingsFile), c.keysSaved)
+        const std::string settings = File(kSettingsFile);
+        EXPECT_EQ(settings.find("Controller") != std::string::npos, c.keysSaved)
             << c.answer;  // the bindings were written
-        EXPECT_TRUE(Has(trace, c.resolution)) << c.answer;
-        EXPECT_TRUE(Has(trace, "UtilMovieSaveResolution")) << c.answer;
+        EXPECT_EQ(UtilMovieGetResolution(), c.resolution) << c.answer;
+        EXPECT_NE(settings.find("MovieResolution = " + std::to_string(c.resolution)), std::string::npos)
+            << settings;
     }
 }
 

@@ -44,20 +44,27 @@ struct Screen {
     GptTexture* glyphs;
 };
 
-// The device, the matrix stack, the renderer with its pool and the screen's
-// textures, once; null without OpenGL.
+// The start-up's steps up to the render environment, the renderer with its pool and
+// the screen's textures, once; null without OpenGL.
 const Screen* DialogueScreen() {
     static const Screen* screen = []() -> const Screen* {
         libWinSetAppParams(GetModuleHandleW(nullptr), "", SW_HIDE, 101, u"velmora draw2d bench");
         const DisplayDesc display = {1920, 1080, 1920, 1080, 3, 6, 0x10002, 0};
         if (!libWinInitialize(1920.0f, 1080.0f, 1920.0f, 1080.0f) || !gfxCreateGpuMemLock() ||
             !gfxCreateGraphicsDevice() || !gfxInitializeDevice(&display) ||
-            !gfxCreateMatrixStack() || !gptInit(1920, 1080))
+            !gfxCreateMatrixStack() || !CreateSceneGraph() || !gptInit(1920, 1080))
             return nullptr;
-        static Screen s = {
-            gptCreateTexture("background", 1920, 1080), gptCreateTexture("left", 700, 1000),
-            gptCreateTexture("right", 700, 1000), gptCreateTexture("window", 256, 256),
-            gptCreateTexture("glyphs", 1024, 1024)};
+        const uint32_t code =
+            MainTargetSampleCode(std::getenv("VELMORA_MSAA"), libWinGetGlRenderer());
+        const RenderTargetDesc main = {1920, 1080, 6, code, 0x10002};
+        const RenderTargetDesc shadow = {1024, 1024, 0, 0, 0};
+        if (!RenderEnvInitialize(&main, &shadow)) return nullptr;
+        static Screen s = {static_cast<int>(code),
+                           gptCreateTexture("background", 1920, 1080),
+                           gptCreateTexture("left", 700, 1000),
+                           gptCreateTexture("right", 700, 1000),
+                           gptCreateTexture("window", 256, 256),
+                           gptCreateTexture("glyphs", 1024, 1024)};
         for (GptTexture* texture : {s.background, s.left, s.right, s.window, s.glyphs})
             if (!gptIsTextureReady(texture)) return nullptr;
         return &s;

@@ -4,8 +4,10 @@
 
 #include "ApplicationLayer/Win32/Achievements.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "ApplicationLayer/Win32/stubs/CharacterDemoStub.h"
 #include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "ApplicationLayer/Win32/stubs/LogoLineStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
@@ -14,6 +16,7 @@
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 
@@ -70,9 +73,11 @@ uint32_t PartStartProc(TaskManager*, uint32_t message, Task*) {
     return 0;
 }
 
-// What the logo part does until the movies and the title land: its first still, the
-// rating mark, is loaded, fades in once ready and then stays on screen.
-enum : uint32_t { kLogoRequest, kLogoWaitReady, kLogoFadeIn, kLogoHold };
+// What the logo part does until the title lands: the opening movie plays (ended by
+// its end, decide, cancel or a click); then its first still, the rating mark, is
+// loaded with the music, fades in once ready and then stays on screen.
+enum : uint32_t { kLogoMovie, kLogoMoviePlaying, kLogoRequest, kLogoWaitReady, kLogoFadeIn, kLogoHold };
+constexpr char kOpeningMovie[] = "movie/OP.mkv";
 constexpr float kStillFadeSeconds = 0.2f;
 
 struct Still {
@@ -109,22 +114,27 @@ void DrawStill(const Still& still) {
 }
 
 uint32_t PartLogoDrawProc(TaskManager*, uint32_t message, Task*) {
-    if (message == kTaskMsgStep) DrawStill(gPartLogo.still);
+    if (message != kTaskMsgStep) return 0;
+    UtilMovieDraw();
+    DrawStill(gPartLogo.still);
+    LogoLineDraw();
     return 0;
 }
 
-uint32_t PartLogoProc(TaskManager*, uint32_t message, Task*) {
+uint32_t PartLogoProc(TaskManager*, uint32_t message, Task* task) {
     Still& still = gPartLogo.still;
     if (message == kTaskMsgCreate) {
         gPartLogo = PartLogoWork{};
         EaseCurveStart(&still.fade, 0.0f, 0.0f, 0.0f);
         SlLoadNewestGameData();
+        LogoLineStart();
         gPartLogo.draw = RegisterDrawScreenTask("PartLogo-DrawFront", -1, PartLogoDrawProc, 0);
         return 0;
     }
     if (message == kTaskMsgKill) {
         if (gPartLogo.draw != nullptr) KillTask(gPartLogo.draw);
         gptReleaseTexture(still.texture);
+        LogoLineEnd();
         gPartLogo = PartLogoWork{};
         return 0;
     }
@@ -132,7 +142,16 @@ uint32_t PartLogoProc(TaskManager*, uint32_t message, Task*) {
     // The fade advances at the device's frame rate.
     still.fadeValue = EaseCurveStep(&still.fade);
     switch (gPartLogo.step) {
+        case kLogoMovie:
+            gPartLogo.step = UtilMovieStart(kOpeningMovie) ? kLogoMoviePlaying : kLogoRequest;
+            break;
+        case kLogoMoviePlaying:
+            if (!UtilMovieUpdate(UtilMovieDefaultMask())) gPartLogo.step = kLogoRequest;
+            break;
         case kLogoRequest:
+            // The demo's music, streamed from the sound archive's volume, as the start
+            // part will when its still appears.
+            mmPlayBGM_DetailedPath(4, "/bgm/BGM01.hca", 0, 1.0f, 1.0f, 0, 0, 0);
             if (still.texture == nullptr)
                 still.texture = gptCreateTextureLoadTid(2, "/CESA.tid", nullptr, 2, 0, 1);
             gPartLogo.step = kLogoWaitReady;
@@ -148,13 +167,17 @@ uint32_t PartLogoProc(TaskManager*, uint32_t message, Task*) {
             break;
         case kLogoFadeIn:
             if (still.fade.time < still.fade.duration) break;
-            // The demo's menu window comes once the still is up.
+            // The character code's stand-in shows the demo's character over the still,
+            // and the demo's menu window comes beside it.
+            CharacterDemoStart(task);
             DemoMenuStart();
             gPartLogo.step = kLogoHold;
             break;
         default:
             break;
     }
+    // Once the still has faded in, the line under it types itself out.
+    LogoLineUpdate(gPartLogo.step == kLogoHold);
     return 0;
 }
 }  // namespace
@@ -172,9 +195,6 @@ bool partStartStart() {
     StubCall("partStartStart");
     CreateTask(gTaskSystem.workRoot, 0, "PartStart", 0, 0, PartStartProc, 0);
     DebugPrint("PartStart: the first part of the game has begun\n");
-    // The demo's music, streamed from the sound archive's volume, as the start part
-    // will when its still appears.
-    mmPlayBGM_DetailedPath(4, "/bgm/BGM01.hca", 0, 1.0f, 1.0f, 0, 0, 0);
     return true;
 }
 

@@ -9,7 +9,8 @@ void gameGlobalCreate();
 bool partStartStart();
 // Creates "PartLogo" under "gtfWork": the rating still "/CESA.tid" of the game
 // archive fades in over 0.2 s and stays (the movies and the title come with their
-// subsystems). True when the task was created.
+// subsystems); once it has faded in, the demo's character appears over it
+// (CharacterDemoStart). True when the task was created.
 bool partLogoStart();
 // Test hook: the still's fade value while "PartLogo" shows it, else -1.
 float StubLogoStillFade();

@@ -16,10 +16,10 @@
 #include "SystemLayer/highend/zel/Stcm2Image.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/TidFile.h"
+#include "SystemLayer/highend/zel/Zkn2Model.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
-#include "SystemLayer/highend/zel/stubs/MeshStub.h"
 
 namespace {
 

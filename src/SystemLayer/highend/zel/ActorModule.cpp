@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "SystemLayer/highend/zel/ActorCommands.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
@@ -11,7 +12,8 @@
 #include "SystemLayer/highend/zel/GameSpeed.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/SoundEmitters.h"
-#include "SystemLayer/highend/zel/stubs/ActorServicesStub.h"
+#include "SystemLayer/highend/zel/lib/MA_Lib/MA_Draw.h"
+#include "SystemLayer/highend/zel/text/TextObject.h"
 
 namespace {
 
@@ -74,10 +76,10 @@ void InitActorModule() {
     CreateScriptVm({kActorThreadCount, kActorPriorityCount});
     LumenreelInitSystem();
     InitJointSystem({kActorJointCount, kActorControllerCount});
-    // The actor commands 230 to 320 join the VM with their own module.
+    RegisterActorCommands(GetScriptVm());
     InitGameSpeed(1.0f);
     InitSoundEmitters(kActorEmitterEntrySize, kActorEmitterCount);
-    MA_InitShaders();
+    MA_InitShadersAtStartup();
     TextSystemInit(GetSharedTextSystem());
 }
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
-#include "ApplicationLayer/Win32/stubs/MultimediaStub.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/ActorModule.h"
 #include "SystemLayer/highend/zel/FrameRate.h"

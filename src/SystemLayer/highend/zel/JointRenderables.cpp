@@ -43,8 +43,8 @@ void Transform(const Matrix44* m, const float* point, float* out) {
 
 // A vertex of the accumulated tint.
 PrimVertex Vertex(const float* position, const JointDrawParams& params, float u, float v) {
-    return PrimVertex{position[0], position[1], position[2], 1.0f, params.colour[0],
-                      params.colour[1], params.colour[2], *params.alpha, u, v};
+    return PrimVertex{position[0],      position[1],      position[2],   1.0f, params.colour[0],
+                      params.colour[1], params.colour[2], *params.alpha, u,    v};
 }
 
 // Puts a renderable into slot 0; its payload, or null when it could not be attached.
@@ -99,10 +99,10 @@ void DrawRibbon(const RibbonTrail& trail, const JointDrawParams& params) {
     for (int32_t i = 0; i < trail.segments; ++i) {
         const float top = 1.0f - static_cast<float>(i) / count;
         const float bottom = 1.0f - static_cast<float>(i + 1) / count;
-        const PrimVertex quad[4] = {
-            Vertex(trail.rowA[i], params, 0.0f, top), Vertex(trail.rowB[i], params, 1.0f, top),
-            Vertex(trail.rowB[i + 1], params, 1.0f, bottom),
-            Vertex(trail.rowA[i + 1], params, 0.0f, bottom)};
+        const PrimVertex quad[4] = {Vertex(trail.rowA[i], params, 0.0f, top),
+                                    Vertex(trail.rowB[i], params, 1.0f, top),
+                                    Vertex(trail.rowB[i + 1], params, 1.0f, bottom),
+                                    Vertex(trail.rowA[i + 1], params, 0.0f, bottom)};
         gptDrawPrimitive(kPrimTriangleFan, quad, 2, trail.texture);
     }
 }
@@ -129,8 +129,8 @@ int32_t RibbonRenderable(Joint*, JointController* controller, uint32_t message, 
 
 // --- Frame-animation child ---------------------------------------------------------
 
-int32_t LumenreelChildRenderable(Joint*, JointController* controller, uint32_t message,
-                                 void* data, void*) {
+int32_t LumenreelChildRenderable(Joint*, JointController* controller, uint32_t message, void* data,
+                                 void*) {
     auto* payload = GetControllerPayload<LumenreelChildPayload>(controller);
     JointOwner* owner = &payload->owner;
     switch (message) {
@@ -215,8 +215,8 @@ int32_t ModelRenderable(Joint* joint, JointController* controller, uint32_t mess
 // --- Rectangle and sprite ------------------------------------------------------------
 
 // A quad of four local corners in the layer's plane, transformed by the composed matrix.
-void DrawLocalQuad(const float (*corners)[2], const float* u, const float* v,
-                   GptTexture* texture, const JointDrawParams& params) {
+void DrawLocalQuad(const float (*corners)[2], const float* u, const float* v, GptTexture* texture,
+                   const JointDrawParams& params) {
     PrimVertex quad[4];
     for (int i = 0; i < 4; ++i) {
         const float local[3] = {corners[i][0], corners[i][1], 0.0f};
@@ -246,8 +246,7 @@ int32_t RectRenderable(Joint*, JointController* controller, uint32_t message, vo
     return 0;
 }
 
-int32_t SpriteRenderable(Joint*, JointController* controller, uint32_t message, void* data,
-                         void*) {
+int32_t SpriteRenderable(Joint*, JointController* controller, uint32_t message, void* data, void*) {
     if (message != kJointMsgDraw) return 0;
     const auto* sprite = GetControllerPayload<SpritePayload>(controller);
     const JointDrawParams& params = *Params(data);
@@ -258,7 +257,8 @@ int32_t SpriteRenderable(Joint*, JointController* controller, uint32_t message, 
     } else {
         ApplyRenderState(params.renderState);
     }
-    static const float kCorners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    static const float kCorners[4][2] = {
+        {-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
     DrawLocalQuad(kCorners, sprite->u, sprite->v, sprite->texture, params);
     return 0;
 }
@@ -271,7 +271,8 @@ void CutTextureNames(uint8_t* layout, const TiImage& image, const TiHeader& head
         const std::string_view name = TI_TextureName(image, header, static_cast<int32_t>(n));
         const size_t dot = name.find('.');
         if (dot == std::string_view::npos) continue;
-        const size_t at = static_cast<size_t>(name.data() - reinterpret_cast<const char*>(image.data));
+        const size_t at =
+            static_cast<size_t>(name.data() - reinterpret_cast<const char*>(image.data));
         layout[at + dot] = 0;
     }
 }
@@ -307,13 +308,15 @@ void DrawItem(const LayoutDraw& draw, const TiItem& item, float originX, float o
             corners[k][1] = originY + item.corners[2 * (k - 1) + 1];
         } else {
             corners[k][0] = corners[0][0] + static_cast<float>(item.texel[2 * k] - item.texel[0]);
-            corners[k][1] = corners[0][1] + static_cast<float>(item.texel[2 * k + 1] - item.texel[1]);
+            corners[k][1] =
+                corners[0][1] + static_cast<float>(item.texel[2 * k + 1] - item.texel[1]);
         }
     }
     PrimVertex quad[4];
     for (int k = 0; k < 4; ++k) {
         float placed[4];
-        Matrix44TransformXYZW(placed, draw.matrix, corners[k][0], corners[k][1], kLayoutDepth, 1.0f);
+        Matrix44TransformXYZW(placed, draw.matrix, corners[k][0], corners[k][1], kLayoutDepth,
+                              1.0f);
         quad[k] = PrimVertex{placed[0] * draw.sx + kScreenCentreX,
                              placed[1] * draw.sy + kScreenCentreY,
                              0.0f,
@@ -339,7 +342,8 @@ void DrawPart(LayoutDraw* draw, int32_t n, float ox, float oy, uint32_t depth) {
     for (int32_t i = 0; i < part.itemCount; ++i) {
         TiItem item;
         const int64_t k = int64_t{part.firstItem} + i;
-        if (k > INT32_MAX || !TI_ReadItem(draw->image, draw->header, static_cast<int32_t>(k), &item))
+        if (k > INT32_MAX ||
+            !TI_ReadItem(draw->image, draw->header, static_cast<int32_t>(k), &item))
             break;
         DrawItem(*draw, item, originX, originY);
     }
@@ -442,14 +446,15 @@ void DrawLayoutPart(const LayoutPayload* payload, int32_t part, const Matrix44* 
 int32_t AttachRibbonRenderable(int32_t joint, int32_t layer, void* texture, uint32_t storedWord,
                                int32_t interval, int32_t segments, const float* edgeA,
                                const float* edgeB) {
-    auto* payload = AttachInto<RibbonPayload>(joint, layer, kJointControllerRenderable,
-                                              RibbonRenderable);
+    auto* payload =
+        AttachInto<RibbonPayload>(joint, layer, kJointControllerRenderable, RibbonRenderable);
     if (payload == nullptr) return -1;
     RibbonTrail& trail = payload->trail;
     trail.storedWord = storedWord;
     trail.interval = interval < 1 ? 1 : interval;
     trail.clock = kRibbonUnstarted;
-    trail.segments = segments < 0 ? 0 : (segments > kRibbonMaxSegments ? kRibbonMaxSegments : segments);
+    trail.segments =
+        segments < 0 ? 0 : (segments > kRibbonMaxSegments ? kRibbonMaxSegments : segments);
     trail.realTime = 0;
     std::memcpy(trail.edgeA, edgeA, sizeof trail.edgeA);
     std::memcpy(trail.edgeB, edgeB, sizeof trail.edgeB);
@@ -481,7 +486,8 @@ int32_t AttachModelRenderable(int32_t joint, int32_t layer, void* model, uint32_
 int32_t AttachRectQuad(int32_t joint, int32_t layer, float x, float y, uint32_t storedWord,
                        float width, float height, void* texture, uint32_t, float u, float v,
                        float du, float dv, bool background) {
-    auto* rect = AttachInto<RectPayload>(joint, layer, kJointControllerRenderableAlt, RectRenderable);
+    auto* rect =
+        AttachInto<RectPayload>(joint, layer, kJointControllerRenderableAlt, RectRenderable);
     if (rect == nullptr) return -1;
     *rect = RectPayload{x, y, storedWord, width, height, static_cast<GptTexture*>(texture), {}, {}};
     float w = width;
@@ -503,20 +509,19 @@ int32_t AttachRectQuad(int32_t joint, int32_t layer, float x, float y, uint32_t 
 
 int32_t AttachSpriteQuad(int32_t joint, int32_t layer, void* texture, uint32_t, float u, float v,
                          float du, float dv) {
-    auto* sprite = AttachInto<SpritePayload>(joint, layer, kJointControllerRenderable,
-                                             SpriteRenderable);
+    auto* sprite =
+        AttachInto<SpritePayload>(joint, layer, kJointControllerRenderable, SpriteRenderable);
     if (sprite == nullptr) return -1;
-    *sprite = SpritePayload{0, static_cast<GptTexture*>(texture),
-                            {u, u + du, u + du, u},
-                            {v, v, v + dv, v + dv}};
+    *sprite = SpritePayload{
+        0, static_cast<GptTexture*>(texture), {u, u + du, u + du, u}, {v, v, v + dv, v + dv}};
     SetJointDrawLayer(joint, 2);
     return Start(joint, layer, nullptr);
 }
 
 int32_t AttachLayoutRenderable(int32_t joint, int32_t layer, void* layout, uint32_t group,
                                float scaleX, float scaleY) {
-    auto* payload = AttachInto<LayoutPayload>(joint, layer, kJointControllerRenderableAlt,
-                                              LayoutRenderable);
+    auto* payload =
+        AttachInto<LayoutPayload>(joint, layer, kJointControllerRenderableAlt, LayoutRenderable);
     if (payload == nullptr) return -1;
     *payload = LayoutPayload{0, group, static_cast<uint8_t*>(layout), 0, scaleX, scaleY};
     return Start(joint, layer, nullptr);

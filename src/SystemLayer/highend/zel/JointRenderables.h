@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "SystemLayer/highend/zel/JointSystem.h"
-#include "SystemLayer/highend/zel/stubs/MeshStub.h"
+#include "SystemLayer/highend/zel/Zkn2Model.h"
 
 struct GptTexture;
 struct LR_FileWork;
@@ -46,9 +46,9 @@ struct RibbonTrail {
     uint32_t storedWord;  // the attach's first number; not read
     int32_t interval;     // frames; the points chase by dt / interval per update
     float clock;
-    int32_t segments;     // 0..32
-    uint32_t realTime;    // always 0: dt is the game speed factor
-    float edgeA[3];       // the two points spanning the width, in the layer's local space
+    int32_t segments;   // 0..32
+    uint32_t realTime;  // always 0: dt is the game speed factor
+    float edgeA[3];     // the two points spanning the width, in the layer's local space
     float edgeB[3];
     float rowA[kRibbonMaxSegments + 1][3];  // world positions, 0 at the head
     float rowB[kRibbonMaxSegments + 1][3];

@@ -43,17 +43,8 @@ void CSurface::Destroy(CSurface** surface) {
     DestroyGraphicsObject(native);
 }
 
-void CSurface::BindAsDrawTarget(uint32_t index, bool clear, uint32_t mask) {
-    const ConsoleFields& f = console_;
-    if (index >= f.colorCount || index >= kColorBuffers) index = 0;
-    if (libWinIsSceneOpen()) libWinEndScene();
-    const LibWinColorBufferDesc* color = f.colorPresent[index] ? &f.colorDesc[index] : nullptr;
-    const LibWinDepthBufferDesc* depth = f.depthPresent ? &f.depthDesc : nullptr;
-    libWinSetRenderTarget(f.renderTarget, color, depth, f.mode);
-    libWinBeginScene();
-    libWinResetTargetState(0);
-    libWinSetViewport(0, 0, static_cast<int32_t>(f.width), static_cast<int32_t>(f.height));
-    if (clear) libWinClear(f.clearMask & mask);
+void CSurface::BindAsDrawTarget(uint32_t index, bool, uint32_t) {
+    if (index >= console_.colorCount || index >= kColorBuffers) index = 0;
     gCurrentDrawTarget = this;
     gCurrentDrawTargetIndex = index;
 }

@@ -2,13 +2,13 @@
 // native ISurface behind texture layers, render targets and the device), reporting
 // the native surface's size and forwarding to it; and a render surface of the
 // console graphics command layer, whose colour and depth buffers that layer owns
-// and which can be bound as that layer's draw target.
+// and which is remembered as the draw target when bound.
 #pragma once
 
 #include <cstdint>
 
+#include "ApplicationLayer/Win32/ConsoleGraphics.h"
 #include "ApplicationLayer/Win32/Win32Surface.h"
-#include "ApplicationLayer/Win32/stubs/ConsoleGraphicsStub.h"
 
 class CSurface {
 public:
@@ -51,9 +51,10 @@ public:
     uint32_t GetHeight() const { return native_ ? native_->GetHeight() : console_.height; }
     ISurface* GetNative() const { return native_; }
 
-    // Makes this surface the console layer's draw target at a colour index (0 when
-    // the index is out of range), clearing with the surface's clear mask ANDed with
-    // the given one (bit 0 colour, bit 1 depth) when clear is set.
+    // Remembers this surface as the current draw target at a colour index (0 when the
+    // index is out of range). The console layer's begin-scene road, which would bind
+    // its buffers and clear them, is not built: nothing sets the device it needs, so
+    // the binding makes no GL call and the clear flag and mask are not used.
     void BindAsDrawTarget(uint32_t index, bool clear, uint32_t mask);
     // The surface and index last bound by BindAsDrawTarget (process-wide).
     static CSurface* GetCurrentDrawTarget();

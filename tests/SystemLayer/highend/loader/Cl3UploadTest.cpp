@@ -19,9 +19,10 @@
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"
+#include "SystemLayer/highend/zel/Zkn2Model.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
-#include "SystemLayer/highend/zel/stubs/MeshStub.h"
 #include "ma/MaWriter.h"
+#include "zkn2/Zkn2Writer.h"
 #include "support/Cl3Fixtures.h"
 #include "support/FileServiceFixtures.h"
 #include "support/PackFixtures.h"
@@ -78,7 +79,6 @@ protected:
     void TearDown() override {
         // Every upload was released: nothing it made stays alive.
         EXPECT_EQ(FakeLiveTextureCount(), textures_);
-        EXPECT_EQ(StubLiveMeshCount(), 0u);
         EXPECT_EQ(testsound::Silent().liveCueSheets, 0);
         EXPECT_EQ(ObjectIdCount(), ids_);
         EXPECT_EQ(gMemoryAreas.resourceRegistry.GetCount(), named_);
@@ -235,8 +235,9 @@ TEST_F(Cl3UploadTest, LayoutTexturesLinkByNameInVersionFour) {
 // and the frame animation are written by their own writers and read back through
 // their own readers.
 TEST_F(Cl3UploadTest, LinksFillTheirSlotsWithIdsAndIgnoreOutOfRangeOnes) {
-    std::vector<uint8_t> mesh = Magic("ZKN2", 600);
-    PutWord(&mesh, kZkn2MeshCountOffset, 2);
+    zkn2::File model;
+    model.meshes.resize(2);
+    const std::vector<uint8_t> mesh = zkn2::Build(model);
     // The animation's resource section counts one record of the two written, so slot
     // 1 lies inside the file but past the count.
     std::vector<uint8_t> lumenreel = testcl3::Lumenreel({"bg", "spare"});

@@ -19,11 +19,17 @@ std::vector<FakePrimDraw> gDraws;
 // The vertices a primitive of the type and count takes.
 int32_t VertexCount(int32_t type, int32_t n) {
     switch (type) {
+        case 0:
+            return 3 * n;
         case 1:
         case 2:
             return n + 2;
+        case 3:
+            return 2 * n;
         case 4:
             return n + 1;
+        case 6:
+            return n;
         default:
             return 0;
     }

@@ -197,7 +197,6 @@ TEST_F(GameCoreTest, AFrameWalksThePhasesWithTheirLayersAndBeginPrimDrawFirst) {
         "PrimSetMode 1 3",  "PrimSetMode 1 3", "PrimSetMode 1 3", "gptFlush",         // ZelExec2D
         "PrimSetMode 1 -1", "wnd draw",        "gptFlush",
         "PrimSetMode 1 4",  "PrimSetMode 1 4", "gptFlush",                            // ZelExecWinFront
-        "mmUpdateMOVIE",
     };
     EXPECT_EQ(order, expected);
     wndDestroy(window);

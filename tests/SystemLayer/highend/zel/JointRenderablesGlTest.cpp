@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -18,20 +17,15 @@
 #include "SystemLayer/highend/zel/Texture.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
 #include "support/GlTestEnvironment.h"
+#include "support/PrimFrame.h"
 #include "ti/TiWriter.h"
 
 namespace {
 
-using Rgb = std::array<int, 3>;
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-
-void ExpectNear(const std::vector<uint8_t>& rgba, int x, int y, const Rgb& expected,
+// The frame's pixel at (x, y) against the expected colour.
+void ExpectNear(const testprim::Frame& frame, int x, int y, const testprim::Rgb& expected,
                 const char* what) {
-    const size_t at = (static_cast<size_t>(y) * kWidth + x) * 4;
-    for (int c = 0; c < 3; ++c)
-        EXPECT_LE(std::abs(rgba[at + c] - expected[c]), 4)
-            << what << " at " << x << "," << y << " channel " << c << ": " << int(rgba[at + c]);
+    testprim::ExpectNear(frame.At(x, y), expected, 4, what);
 }
 
 void Tint(int32_t joint, float r, float g, float b) {
@@ -44,25 +38,14 @@ void Place(int32_t joint, float x, float y) {
 
 TEST(JointRenderablesGl, FourRenderablesDrawOnTheirJoints) {
     ASSERT_TRUE(velmora::test::EnsureGraphicsDevice());
-    ASSERT_TRUE(gptInit(kWidth, kHeight));
+    ASSERT_TRUE(gptInit(testprim::kFrameWidth, testprim::kFrameHeight));
     ASSERT_TRUE(InitJointSystem({16, 64}));
     InitGameSpeed(1.0f);
 
     // A white 4 x 4 texture, ready as the pool makes it, for the layout's entry 0.
-    CTexture* white = CTexture::CreateColor("white", nullptr, 1);
+    GptTexture texture;
+    CTexture* white = testprim::MakeWhiteTexture(&texture);
     ASSERT_NE(white, nullptr);
-    const uint8_t anything = 0;
-    ASSERT_TRUE(white->CreateSurface(&anything, 6, 4, 4, 1));
-    auto* pixels = static_cast<uint8_t*>(white->LockLayer(0, 1));
-    ASSERT_NE(pixels, nullptr);
-    std::fill(pixels, pixels + 64, uint8_t{255});
-    white->UnlockLayer(0);
-    GptTexture texture{};
-    texture.descriptor.width = 4;
-    texture.descriptor.height = 4;
-    texture.descriptor.texture = white;
-    texture.descriptor.created = 1;
-    std::snprintf(texture.descriptor.name, sizeof texture.descriptor.name, "white");
     const uint32_t id = ObjectIdFor(&texture, kObjectTexture);
 
     // The layout: a 200 x 100 quad of the texture at (-760, 260) from the centre, page 0.
@@ -83,7 +66,8 @@ TEST(JointRenderablesGl, FourRenderablesDrawOnTheirJoints) {
     std::vector<uint8_t> layout = ti::Build(file);
     ASSERT_TRUE(TI_AcceptImage(layout.data(), layout.size()));
 
-    for (int32_t j = 0; j < 4; ++j) ASSERT_EQ(ActorCreateJoint(j, 0), j);
+    for (int32_t j = 0; j < 4; ++j)
+        ASSERT_EQ(ActorCreateJoint(j, 0), j);
     // A red rectangle at (100, 100), 200 x 100.
     ASSERT_EQ(AttachRectQuad(0, 0, 0, 0, 0, 200, 100, nullptr, 0, 0, 0, 1, 1, false), 1);
     Place(0, 100, 100);
@@ -101,40 +85,27 @@ TEST(JointRenderablesGl, FourRenderablesDrawOnTheirJoints) {
     ASSERT_EQ(AttachLayoutRenderable(3, 0, layout.data(), 0, 1.0f, 1.0f), 1);
     Tint(3, 1, 1, 0);
 
-    PrimResetFrame();
-    PrimBeginFrame();
-    PrimSetMode(1, 3);
-    gptResetViewMatrix();
     UpdateJoint(2);  // the ribbon's first update lays it on its edge
     Place(2, 1200, 150);
     UpdateJoint(2);  // its head moves on, the tail stays at 1000 (interval 1)
-    PrimResetFrame();
-    PrimBeginFrame();
-    PrimSetMode(1, 3);
-    gptResetViewMatrix();
-    for (int32_t j = 0; j < 4; ++j) UpdateJoint(j);
-    gptFlush();
+    testprim::BeginRecording();
+    for (int32_t j = 0; j < 4; ++j)
+        UpdateJoint(j);
+    testprim::Frame frame = testprim::ReplayFrame();
+    for (size_t at = 3; at < frame.rgba.size(); at += 4)
+        frame.rgba[at] = 255;
+    EXPECT_TRUE(velmora::test::WritePng("renderables.png", frame.rgba, testprim::kFrameWidth,
+                                        testprim::kFrameHeight));
 
-    ASSERT_TRUE(gfxSetRenderTarget(nullptr, nullptr, nullptr, 0));
-    gfxSetClearColor(0, 0, 0, 1);
-    gfxSetClearDepth(1.0f);
-    gfxClear(0);
-    PrimReplayLayer(3);
-    std::vector<uint8_t> rgba = velmora::test::ReadFrameRgba(0, 0, kWidth, kHeight);
-    gfxEndRenderTarget();
-    PrimResetFrame();
-    for (size_t at = 3; at < rgba.size(); at += 4) rgba[at] = 255;
-    EXPECT_TRUE(velmora::test::WritePng("renderables.png", rgba, kWidth, kHeight));
-
-    ExpectNear(rgba, 200, 150, {254, 0, 0}, "rectangle");
-    ExpectNear(rgba, 310, 150, {0, 0, 0}, "right of the rectangle");
-    ExpectNear(rgba, 650, 150, {0, 254, 0}, "sprite");
-    ExpectNear(rgba, 705, 150, {0, 0, 0}, "right of the sprite");
+    ExpectNear(frame, 200, 150, {254, 0, 0}, "rectangle");
+    ExpectNear(frame, 310, 150, {0, 0, 0}, "right of the rectangle");
+    ExpectNear(frame, 650, 150, {0, 254, 0}, "sprite");
+    ExpectNear(frame, 705, 150, {0, 0, 0}, "right of the sprite");
     // The ribbon spans the head's step: its segment 0 from 1200 back to the chased point.
-    ExpectNear(rgba, 1150, 150, {0, 0, 254}, "ribbon");
-    ExpectNear(rgba, 1150, 175, {0, 0, 0}, "below the ribbon");
-    ExpectNear(rgba, 300, 850, {254, 254, 0}, "layout item");
-    ExpectNear(rgba, 300, 955, {0, 0, 0}, "below the layout item");
+    ExpectNear(frame, 1150, 150, {0, 0, 254}, "ribbon");
+    ExpectNear(frame, 1150, 175, {0, 0, 0}, "below the ribbon");
+    ExpectNear(frame, 300, 850, {254, 254, 0}, "layout item");
+    ExpectNear(frame, 300, 955, {0, 0, 0}, "below the layout item");
 
     TI_ForgetImage(layout.data());
     ObjectIdRelease(&texture);

@@ -19,6 +19,7 @@
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
 #include "lrd/LrdWriter.h"
 #include "ti/TiWriter.h"
+#include "zkn2/Zkn2Writer.h"
 
 namespace {
 
@@ -142,7 +143,8 @@ key 2
     UpdateJoint(kJoint);  // the sync hands the layer's matrix to the owner
     EXPECT_FLOAT_EQ(owner->matrix.m[12], 7.0f);
     EXPECT_TRUE(HasJointController(kJoint, 0, 0));
-    for (int i = 0; i < 10 && IsJointLive(child); ++i) UpdateJoint(child);
+    for (int i = 0; i < 10 && IsJointLive(child); ++i)
+        UpdateJoint(child);
     ASSERT_FALSE(IsJointLive(child));
     UpdateJoint(kJoint);  // released at this sync; its release destroys nothing more
     EXPECT_FALSE(HasJointController(kJoint, 0, 0));
@@ -150,6 +152,9 @@ key 2
     EXPECT_TRUE(IsJointLive(kJoint));
 }
 
+// The model's one corner at the origin lies 1000 units deep once loaded: under the
+// current projection it keeps that depth, on the virtual screen it becomes -0.025. Its
+// texture scrolls by the frame over 60, so the u of the draw tells the frame drawn.
 TEST_F(JointRenderablesTest, OnlyAType4ModelOnAFrameAnimationJointDrawsInScreenSpace) {
     alignas(16) LR_FileWork work{};
     Matrix44Identity(&work.matrix);
@@ -158,31 +163,32 @@ TEST_F(JointRenderablesTest, OnlyAType4ModelOnAFrameAnimationJointDrawsInScreenS
     Joint* joint = GetJoint(kJoint);
     joint->runMode = kJointRunUpdateOnly;
     joint->animationWork = &work;
-    int model = 0;
+    const std::vector<uint8_t> image = zkn2::Build(zkn2::Parse(
+        "position 0 0 -1000\nposition 1 0 -1000\nposition 0 1 -1000\nmesh scroll 1 0\ntriangle 0 1 2\n"));
+    Zkn2Handle* model = Zkn2Create(1, image.data(), image.size());
+    ASSERT_NE(model, nullptr);
     Place(kJoint, 10.0f, 20.0f);
     struct Case {
         uint32_t type;
-        float x, y;
-        uint32_t flags;
-    } const cases[] = {{kJointControllerRenderable, 10.0f, 20.0f, 0u},
-                       {kJointControllerRenderableAlt, 980.0f, 600.0f, 1u}};
+        float x, y, z;
+    } const cases[] = {{kJointControllerRenderable, 10.0f, 20.0f, 1000.0f},
+                       {kJointControllerRenderableAlt, 980.0f, 600.0f, -0.025f}};
     for (const Case& c : cases) {
-        ASSERT_EQ(AttachModelRenderable(kJoint, 0, &model, 1, c.type), 1);
-        const uint32_t before = StubZkn2DrawCount();
-        UpdateJoint(kJoint);
-        ASSERT_EQ(StubZkn2DrawCount(), before + 1);
-        const StubZkn2Drawing& drawing = StubLastZkn2Drawing();
-        EXPECT_FLOAT_EQ(drawing.matrix[12], c.x) << c.type;
-        EXPECT_FLOAT_EQ(drawing.matrix[13], c.y) << c.type;
-        EXPECT_EQ(drawing.instance.flags & 1u, c.flags) << c.type;
-        EXPECT_FLOAT_EQ(drawing.instance.frame, 0.0f);  // advanced after the draw
+        ASSERT_EQ(AttachModelRenderable(kJoint, 0, model, 1, c.type), 1);
+        ASSERT_EQ(Update(), 1u);
+        const PrimVertex& corner = FakePrimDraws()[0].vertices[0];
+        EXPECT_FLOAT_EQ(corner.x, c.x) << c.type;
+        EXPECT_FLOAT_EQ(corner.y, c.y) << c.type;
+        EXPECT_FLOAT_EQ(corner.z, c.z) << c.type;
+        EXPECT_FLOAT_EQ(corner.u, 0.0f);  // drawn at frame 0, advanced after the draw
         EXPECT_FLOAT_EQ(SlotPayload<ModelPayload>(kJoint, 0)->instance.frame, 1.0f);
     }
+    Zkn2Destroy(model);
 }
 
 TEST_F(JointRenderablesTest, ARectangleWithoutATextureMapsOverItsOwnSize) {
-    ASSERT_EQ(AttachRectQuad(kJoint, 0, 4.0f, 2.0f, 0, 64.0f, 32.0f, nullptr, 0, 16.0f, 8.0f,
-                             32.0f, 16.0f, true),
+    ASSERT_EQ(AttachRectQuad(kJoint, 0, 4.0f, 2.0f, 0, 64.0f, 32.0f, nullptr, 0, 16.0f, 8.0f, 32.0f,
+                             16.0f, true),
               1);
     EXPECT_EQ(GetJoint(kJoint)->drawLayer, 3u);
     Place(kJoint, 100.0f, 200.0f);
@@ -373,15 +379,22 @@ TEST_F(JointRenderablesTest, DamagedLayoutsDrawWhatIsValidAndNothingElse) {
         {"item range past the table", {PartOf(1, 1000)}, {Square(0), Square(1), Square(2)}, 2},
         {"negative item range", {PartOf(-5, 7)}, {Square(0), Square(1)}, 0},
         {"cyclic child list", {PartOf(0, 1, 0, 1)}, {Square(0)}, 1},
-        {"two parts that list each other", {PartOf(0, 1, 1, 1), PartOf(1, 1, 0, 1)}, {Square(0), Square(1)}, 4},
+        {"two parts that list each other",
+         {PartOf(0, 1, 1, 1), PartOf(1, 1, 0, 1)},
+         {Square(0), Square(1)},
+         4},
         {"child range past the table", {PartOf(0, 1, 1, 100000)}, {Square(0)}, 1},
-        {"texture index past the table", {PartOf(0, 3)}, {Square(0, 1), Square(1, -1), Square(2, 0)}, 1},
+        {"texture index past the table",
+         {PartOf(0, 3)},
+         {Square(0, 1), Square(1, -1), Square(2, 0)},
+         1},
     };
     for (const Case& c : cases) {
         ti::File file;
         file.textures = {{"t"}};
         file.parts = c.parts;
-        for (ti::Part& part : file.parts) part.selection = 0;
+        for (ti::Part& part : file.parts)
+            part.selection = 0;
         file.parts.resize(c.parts.size());
         file.items = c.items;
         LayoutFixture layout(file);

@@ -423,7 +423,6 @@ resource l file page.tib kind 5
     ObjectIdRelease(&model);
     // The model went onto layer 7 and the trail's two ribbons then onto layers 7 and 6;
     // the stale layout attached nothing.
-    EXPECT_EQ(StubCalls(), std::vector<std::string>{"Zkn2InstanceInit"});
     for (const int32_t layer : {7, 6}) {
         const JointController* controller = GetJointController(joint, layer, 0);
         ASSERT_NE(controller, nullptr);

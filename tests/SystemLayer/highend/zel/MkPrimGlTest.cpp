@@ -15,6 +15,7 @@
 #include "SystemLayer/highend/zel/ShaderObjects.h"
 #include "SystemLayer/highend/zel/Texture.h"
 #include "support/GlTestEnvironment.h"
+#include "support/PrimFrame.h"
 
 namespace {
 
@@ -112,20 +113,9 @@ TEST_F(PrimCardTest, FilterAndWrapModesMapOntoTheDeviceCodes) {
 
 TEST_F(PrimCardTest, TheTestCardBlendsClipsRulesAndRecolours) {
     // A white 4 x 4 texture, ready as the pool makes it.
-    CTexture* white = CTexture::CreateColor("white", nullptr, 1);
+    GptTexture texture;
+    CTexture* white = testprim::MakeWhiteTexture(&texture);
     ASSERT_NE(white, nullptr);
-    const uint8_t anything = 0;
-    ASSERT_TRUE(white->CreateSurface(&anything, 6, 4, 4, 1));
-    uint8_t* pixels = static_cast<uint8_t*>(white->LockLayer(0, 1));
-    ASSERT_NE(pixels, nullptr);
-    std::fill(pixels, pixels + 64, uint8_t{255});
-    white->UnlockLayer(0);
-    GptTexture texture{};
-    texture.descriptor.width = 4;
-    texture.descriptor.height = 4;
-    texture.descriptor.texture = white;
-    texture.descriptor.created = 1;
-    std::snprintf(texture.descriptor.name, sizeof texture.descriptor.name, "white");
 
     PrimResetFrame();
     PrimBeginFrame();

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "support/GlTestEnvironment.h"
 #include "support/RecordingAllocHooks.h"
 
@@ -67,31 +66,6 @@ TEST_F(GlTest, AFailingPairLeavesNothingAllocated) {
         EXPECT_EQ(CSurface::CreateDepth(&desc), nullptr) << failing;
         EXPECT_EQ(hooks.Live(), 0u) << failing;
     }
-}
-
-TEST(ConsoleSurface, ABareRenderSurfaceBindsNothingAndReleasesOnce) {
-    StubRecordCalls(true);
-    StubClearCalls();
-    {
-        CSurface surface;
-        EXPECT_EQ(surface.GetWidth(), 0u);
-        surface.BindAsDrawTarget(8, true, 3);
-        EXPECT_EQ(CSurface::GetCurrentDrawTarget(), &surface);
-        EXPECT_EQ(CSurface::GetCurrentDrawTargetIndex(), 0u);
-        EXPECT_EQ(ConsoleGraphicsStubLast().color, nullptr);
-        EXPECT_EQ(ConsoleGraphicsStubLast().depth, nullptr);
-        EXPECT_EQ(ConsoleGraphicsStubLast().viewportWidth, 0);
-        EXPECT_EQ(ConsoleGraphicsStubLast().clearMask, 0u);
-        const std::vector<std::string> bind = {"libWinIsSceneOpen", "libWinSetRenderTarget", "libWinBeginScene",
-                                               "libWinResetTargetState", "libWinSetViewport", "libWinClear"};
-        EXPECT_EQ(StubCalls(), bind);
-        StubClearCalls();
-        surface.ReleaseSurfaceData();
-        surface.ReleaseSurfaceData();
-        EXPECT_EQ(CSurface::GetCurrentDrawTarget(), nullptr);
-    }
-    EXPECT_TRUE(StubCalls().empty());  // nothing was held, and the destructor's release is the second
-    StubRecordCalls(false);
 }
 
 }  // namespace

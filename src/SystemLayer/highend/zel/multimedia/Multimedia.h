@@ -118,8 +118,38 @@ struct mmVOICEHandle {
     int32_t lead;  // while it holds a source, every other voice is lowered to the duck level
     mmStoredRequest request;
 };
+// Movie states of a movie handle's head (also kMmStatePlaying and kMmStateFadingOut).
+enum MmMovieState : int32_t {
+    kMmMovieWaitHeader = 4,
+    kMmMovieStopRequested = 6,
+    kMmMovieStopping = 9,
+};
+
+// What the movie player reports of an open movie: valid, then width, height, width, height.
+struct mmMovieInfo {
+    int32_t valid;
+    uint32_t word[4];
+};
+
+struct GptTexture;
 struct mmMOVIEHandle {
     mmHandle head;
+    mmMovieInfo info;
+    uint32_t frameSize[4];  // width, height, width, height of the movie
+    int32_t loop;
+    char path[kMmPathSize];
+    // A request to play again once the handle has been released.
+    uint8_t requestPending;
+    int32_t requestArchiveId;
+    float requestStart;
+    float requestTarget;
+    int32_t streamTarget;     // kMmStreamInArchive or kMmStreamLooseFile
+    uint8_t stopBeforeStart;  // a stop arrived before the movie was set up
+    int32_t bufferingTime;
+    GptTexture* texture;  // "movie", null when none
+    uint8_t frameReady;   // a frame was copied into the texture
+    // Set-up attempts that failed in a row; the request is given up after three.
+    int32_t failedSetups;
 };
 
 struct mmSoundInstance {
@@ -265,6 +295,34 @@ bool mmHandlePlayMemory(mmHandle* h, mmMemoryAcbWork* work, int32_t cueId, float
 bool mmHandlePlayStream(mmHandle* h, int32_t streamTarget, int32_t id, const char* path,
                         float startVolume, float targetVolume, int32_t flagWord, int32_t hold,
                         int32_t channelMode);
+
+// Movies. Handle index 0 or 1, or -1 for a free one.
+mmHandle* mmPlayMOVIE(int32_t id, const char* path, int32_t n, int32_t loop);
+mmHandle* mmPlayMOVIE_Detailed(int32_t id, const char* path, float startVolume,
+                               float targetVolume, int32_t loop, int32_t flagWord, int32_t n);
+// Stops handle n (-1: both that are active and not kept), fading the sound when fade
+// is nonzero; the picture goes at once.
+void mmStopMOVIE(int32_t fade, int32_t n = -1);
+bool mmIsMovieEnd();
+// The movie texture once a frame was copied into it (the frame size words written
+// out, each may be null); null otherwise.
+GptTexture* mmHandleGetMovieTexture(mmHandle* h, uint32_t* width = nullptr,
+                                    uint32_t* height = nullptr, uint32_t* word3 = nullptr,
+                                    uint32_t* word4 = nullptr);
+void mmUpdateMOVIE(float fps);
+// The movie half of mmInitialize: binds the two movie handles to their players.
+bool mmInitializeMovieHandles();
+
+// The "movie" texture's operations: the texture pool, or a test's fake. lock gives
+// layer 0 for writing with its row pitch and size, or null.
+struct MmMovieTextureInterface {
+    GptTexture* (*create)(const char* name, int32_t width, int32_t height);
+    uint8_t* (*lock)(GptTexture* texture, uint32_t* pitch, uint32_t* width, uint32_t* height);
+    void (*unlock)(GptTexture* texture);
+    bool (*release)(GptTexture* texture);
+};
+// Null restores the texture pool.
+void mmSetMovieTextureInterface(const MmMovieTextureInterface* api);
 
 // Copies text into a field of size bytes, cut on a character boundary (UTF-8 or
 // code page 932) and terminated.

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "ApplicationLayer/Win32/MovieLow.h"
 #include "ApplicationLayer/Win32/XactCore.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "SystemLayer/highend/zel/LibAmas.h"
@@ -357,14 +358,13 @@ bool mmInitialize(MmHeapPair* heaps, const void* options) {
         gCore->movieSystemWork = gCore->heapB->AllocNamed(kAllocAddress, 1, "mmAdx2MovieSystemWork");
         bound = gCore->movieSystemWork != 0;
     }
-    // The movie players arrive with the movie middleware; their handles take only
-    // their works until then.
     for (int32_t i = 0; bound && i < kMmMovieHandleCount; ++i) {
         gCore->movieWork[i] = gCore->heapA->AllocNamed(kAllocAddress, 1, "mmAdx2MovieHandle");
         bound = gCore->movieWork[i] != 0;
         gCore->movie[i].head.archiveId = -1;
         gCore->movie[i].head.state = kMmStateFadingOut;
     }
+    bound = bound && mmInitializeMovieHandles();
     if (!bound) {
         FreeCore();
         return false;
@@ -544,7 +544,9 @@ void mmUpdateSound(float fps) {
 }
 
 void mmDoWork() {
-    if (gCore != nullptr) gPlayers->doWork();
+    if (gCore == nullptr) return;
+    gPlayers->doWork();
+    mmLowMovie_ExecuteMain();
 }
 
 mmBGMHandle* mmGetBGMHandles() { return gCore ? gCore->bgm : nullptr; }

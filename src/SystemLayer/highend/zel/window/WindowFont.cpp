@@ -6,7 +6,7 @@
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/LibAmas.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
-#include "SystemLayer/highend/zel/window/stubs/FontTextureStub.h"
+#include "SystemLayer/highend/zel/window/WindowFontTexture.h"
 
 namespace {
 
@@ -113,6 +113,21 @@ FontSlot* wndGetFontSlot(int32_t n) {
     wndSystemWork* work = wndWork();
     if (work == nullptr || n < 0 || n >= static_cast<int32_t>(kFontSlotCount)) return nullptr;
     return &work->fonts[n];
+}
+
+bool wndFontGlyphCell(const FontSlot* slot, uint32_t code, int32_t reference, FontGlyphCell* cell) {
+    if (slot == nullptr) return false;
+    int32_t x = 0, y = 0, w = 0, h = 0, pw = 0, ph = 0;
+    const int32_t page = slot->GetGlyphInfo(code, reference, &x, &y, &w, &h, &pw, &ph);
+    if (page < 0 || page >= static_cast<int32_t>(kFontPageMax) || pw <= 0 || ph <= 0) return false;
+    cell->texture = slot->textures[page];
+    cell->u0 = static_cast<float>(x) / static_cast<float>(pw);
+    cell->v0 = static_cast<float>(y) / static_cast<float>(ph);
+    cell->u1 = cell->u0 + static_cast<float>(w) / static_cast<float>(pw);
+    cell->v1 = cell->v0 + static_cast<float>(h) / static_cast<float>(ph);
+    cell->width = w;
+    cell->height = h;
+    return true;
 }
 
 void wndFontUnlockAll() {

@@ -26,6 +26,16 @@ bool wndFontInstall(int32_t slot, void* image, size_t size, uint32_t pageWidth,
 // Slot n, or null for n outside 0..10 or before the window system's start-up.
 FontSlot* wndGetFontSlot(int32_t n);
 void wndFontUnlockAll();
+// Where a looked-up glyph lies: the page texture that holds its cell, the cell's
+// normalised texture rectangle and its size in pixels.
+struct FontGlyphCell {
+    GptTexture* texture;
+    float u0, v0, u1, v1;
+    int32_t width, height;
+};
+// The cell of a glyph reference of the slot (FontSlot::GetGlyph); false when the cell
+// cannot be located (no such entry, an evicted one, a page out of range).
+bool wndFontGlyphCell(const FontSlot* slot, uint32_t code, int32_t reference, FontGlyphCell* cell);
 void wndFontTick();
 // Releases the slot's textures and cache; the installed image, for the caller to free.
 void* wndFontRelease(int32_t slot);

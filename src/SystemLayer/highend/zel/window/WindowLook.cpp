@@ -1,8 +1,8 @@
 #include "SystemLayer/highend/zel/window/WindowLook.h"
 
-#include "ApplicationLayer/Win32/stubs/TextObjectStub.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
+#include "SystemLayer/highend/zel/text/TextObject.h"
 #include "SystemLayer/highend/zel/window/WindowDraw.h"
 
 namespace {

@@ -126,11 +126,6 @@ void ElementPosition(const WindowRecord* w, const GlyphElement* e, float* x, flo
     }
 }
 
-GptTexture* PageTexture(const FontSlot* slot, int32_t page) {
-    if (slot == nullptr || page < 0 || page >= static_cast<int32_t>(kFontPageMax)) return nullptr;
-    return slot->textures[page];
-}
-
 }  // namespace
 
 void wndTextDraw(WindowRecord* w, float fps) {
@@ -171,19 +166,18 @@ void wndTextDrawCustom(WindowRecord* w, GlyphElement* e) {
 }
 
 void wndTextDrawQuad(WindowRecord* w, GlyphElement* e, float x, float y, float alpha) {
-    const FontSlot* slot = wndGetFontSlot(static_cast<int32_t>(e->fontSlot));
-    if (slot == nullptr) return;
-    int32_t tx = 0, ty = 0, tw = 0, th = 0, pw = 0, ph = 0;
-    const int32_t page = slot->GetGlyphInfo(e->glyphCode, e->glyphRef, &tx, &ty, &tw, &th, &pw, &ph);
-    if (page < 0 || pw <= 0 || ph <= 0) return;
+    FontGlyphCell cell;
+    if (!wndFontGlyphCell(wndGetFontSlot(static_cast<int32_t>(e->fontSlot)), e->glyphCode,
+                          e->glyphRef, &cell))
+        return;
     Quad q{};
-    q.u0 = static_cast<float>(tx) / static_cast<float>(pw);
-    q.v0 = static_cast<float>(ty) / static_cast<float>(ph);
-    q.u1 = q.u0 + static_cast<float>(tw) / static_cast<float>(pw);
-    q.v1 = q.v0 + static_cast<float>(th) / static_cast<float>(ph);
+    q.u0 = cell.u0;
+    q.v0 = cell.v0;
+    q.u1 = cell.u1;
+    q.v1 = cell.v1;
     q.x = x;
     q.y = y;
-    q.w = static_cast<float>(tw) * e->xScale;
+    q.w = static_cast<float>(cell.width) * e->xScale;
     q.h = e->height;
     if (e->advance > q.w) q.x += (e->advance - q.w) / 2.0f;
     else q.w = std::trunc(e->advance);
@@ -191,7 +185,7 @@ void wndTextDrawQuad(WindowRecord* w, GlyphElement* e, float x, float y, float a
 
     Rgba top = Unpack(e->colorTop), bottom = Unpack(e->colorBottom);
     top.a = bottom.a = alpha;
-    GptTexture* texture = PageTexture(slot, page);
+    GptTexture* texture = cell.texture;
     const float* shadowColor = wndWork()->shadowColor;
     const Rgba shadow{shadowColor[0] * top.r, shadowColor[1] * top.g, shadowColor[2] * top.b,
                       shadowColor[3] * alpha};

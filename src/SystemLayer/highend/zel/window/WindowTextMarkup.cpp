@@ -32,8 +32,9 @@ bool Digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// An integer: blanks, one sign, digits; saturated to the i32 range.
-int32_t ReadInteger(const char* p) {
+}  // namespace
+
+int32_t wndTextReadInteger(const char* p) {
     while (Blank(*p)) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
@@ -46,9 +47,7 @@ int32_t ReadInteger(const char* p) {
     return static_cast<int32_t>(value);
 }
 
-// A decimal: blanks, one sign, digits and an optional fraction; nothing else (no
-// exponent, no named values). Large values stay finite.
-float ReadDecimal(const char* p) {
+float wndTextReadDecimal(const char* p) {
     while (Blank(*p)) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
@@ -61,8 +60,6 @@ float ReadDecimal(const char* p) {
     if (value > std::numeric_limits<float>::max()) value = std::numeric_limits<float>::max();
     return static_cast<float>(negative ? -value : value);
 }
-
-}  // namespace
 
 TextChar wndTextCutChar(const char* text, bool utf8Mode) {
     TextChar out{};
@@ -93,8 +90,8 @@ const char* wndTextReadArguments(const char* text, TagArgument* out, uint32_t co
             out[i].at = true;
             ++p;
         }
-        out[i].integer = ReadInteger(p);
-        out[i].decimal = ReadDecimal(p);
+        out[i].integer = wndTextReadInteger(p);
+        out[i].decimal = wndTextReadDecimal(p);
         // On to the next argument, or stop at the closing bracket or the end.
         while (*p != '\0' && *p != ',' && *p != ']') ++p;
         if (*p != ',') break;

@@ -17,6 +17,13 @@ struct TextChar {
 // the terminator.
 TextChar wndTextCutChar(const char* text, bool utf8Mode);
 
+// The number readers of tag arguments, shared by both mark-ups. An integer: blanks,
+// one sign, digits, saturated to the i32 range. A decimal: blanks, one sign, digits and
+// an optional fraction; nothing else (no exponent, no named values), and large values
+// stay finite. Both stop at the first byte that does not fit.
+int32_t wndTextReadInteger(const char* text);
+float wndTextReadDecimal(const char* text);
+
 // One tag argument: its value read as an integer (saturated to i32) and as a decimal,
 // and whether it began with "@".
 struct TagArgument {

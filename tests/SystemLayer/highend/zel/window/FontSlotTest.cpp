@@ -12,11 +12,12 @@
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
-#include "SystemLayer/highend/zel/window/stubs/FontTextureStub.h"
+#include "SystemLayer/highend/zel/window/WindowFontTexture.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "ffu/FfuWriter.h"
 #include "support/ChildProcess.h"
 #include "support/TestHeap.h"
+#include "support/WindowTestSupport.h"
 
 namespace {
 
@@ -484,19 +485,7 @@ TEST(FontFileTest, ThousandsOfDamagedCopiesOfARealFontStayInBounds) {
 
 // The window system with a heap, in a child of its own.
 void InChild(void (*body)()) {
-    const testchild::Result run = testchild::Run([body] {
-        static std::vector<uint8_t> work(wndWorkSize(nullptr));
-        static TestHeap heap(kAmasKindPlain, 8 << 20, 64, "fonttest");
-        WindowSystemInit init{};
-        init.work = work.data();
-        init.size = static_cast<uint32_t>(work.size());
-        init.heap = &heap.heap;
-        EXPECT_TRUE(wndInit(&init));
-        body();
-        return std::string(::testing::Test::HasFailure() ? "failed" : "passed");
-    });
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output, "passed");
+    velmora::test::RunWithWindowSystem(body, 8 << 20, "fonttest");
 }
 
 struct PageSize {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/stubs/TextObjectStub.h"
+#include "SystemLayer/highend/zel/text/TextObject.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "support/WindowTestSupport.h"
 
@@ -123,9 +123,12 @@ TEST_F(WindowLookTest, TheSystemStylesInstallPaletteSkinsAndIcons) {
         EXPECT_FLOAT_EQ(b, c.blue) << c.entry;
         EXPECT_FLOAT_EQ(a, 1.0f) << c.entry;
         if (c.textSlot < 0) continue;
-        const int32_t* slot = TextStub().colors[c.textSlot];
-        const int32_t expected[8] = {c.main[0], c.main[1], c.main[2], c.main[3], 0, 0, 0, 255};
-        EXPECT_EQ(std::memcmp(slot, expected, sizeof expected), 0) << c.entry;
+        const TextColorSlot& slot = GetSharedTextSystem()->colors[c.textSlot];
+        const float second[4] = {0, 0, 0, 1};
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(slot.main[k], static_cast<float>(c.main[k]) / 255.0f) << c.entry;
+            EXPECT_FLOAT_EQ(slot.second[k], second[k]) << c.entry;
+        }
     }
 
     for (uint32_t s : {0u, 1u}) {

@@ -9,24 +9,13 @@
 #include "ffu/FfuWriter.h"
 #include "support/ChildProcess.h"
 #include "support/TestHeap.h"
+#include "support/WindowTestSupport.h"
 
 namespace {
 
 // The window system (whose start-up registers the tags) in a child of its own.
 void InChild(void (*body)()) {
-    const testchild::Result run = testchild::Run([body] {
-        static std::vector<uint8_t> work(wndWorkSize(nullptr));
-        static TestHeap heap(kAmasKindPlain, 4 << 20, 64, "tagtest");
-        WindowSystemInit init{};
-        init.work = work.data();
-        init.size = static_cast<uint32_t>(work.size());
-        init.heap = &heap.heap;
-        EXPECT_TRUE(wndInit(&init));
-        body();
-        return std::string(::testing::Test::HasFailure() ? "failed" : "passed");
-    });
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output, "passed");
+    velmora::test::RunWithWindowSystem(body, 4 << 20, "tagtest");
 }
 
 WindowTextState Fresh() {

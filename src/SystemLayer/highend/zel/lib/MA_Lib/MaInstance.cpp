@@ -61,11 +61,22 @@ uint32_t LargestChannelCount(MaImage image, const MaPart& part) {
     return MaLargestChannelCount(image, part, &largest) ? largest : 0;
 }
 
-// The whole layout: the totals, and the run-time offsets written into the image's part
-// records (when the image is writable).
-bool Lay(MaImage image, uint8_t* writable, uint32_t flags, uint32_t capacity, MaLayout* layout) {
+// What the layout pass does with the run-time words of the part records.
+enum class Words { kWrite, kVerify };
+
+// The whole layout: the totals, and the run-time offsets of the part records written into
+// the image or verified against it (false when one does not hold).
+bool Lay(MaImage image, Words words, uint32_t flags, uint32_t capacity, MaLayout* layout) {
     MaHeader header;
     if (!MaReadHeader(image, &header)) return false;
+    uint8_t* writable = const_cast<uint8_t*>(image.data);
+    bool held = true;
+    auto word = [&](const MaPart& part, uint32_t at, uint64_t value) {
+        if (value > UINT32_MAX) return;  // the total check below refuses such a layout
+        uint8_t* field = writable + part.offset + at;
+        if (words == Words::kWrite) PutU32(field, static_cast<uint32_t>(value));
+        if (words == Words::kVerify && LoadU32(field) != value) held = false;
+    };
     uint64_t o = sizeof(MaInstance);
     Place<MaForcePoint>(&o, capacity);
     Place<MaForcePoint>(&o, uint64_t{capacity} + 1);
@@ -74,9 +85,8 @@ bool Lay(MaImage image, uint8_t* writable, uint32_t flags, uint32_t capacity, Ma
     Place<MaBoneState>(&o, header.boneCount);
     uint64_t parts = 0, vertices = 0, quads = 0;
     ForEachPart(image, header, [&](const MaGroup&, const MaPart& part) {
-        const uint64_t at = Place<MaPartState>(&o);
+        word(part, kMaPartStateAt, Place<MaPartState>(&o));
         Place<float>(&o, uint64_t{part.vertexCount} * 3);
-        if (writable != nullptr && at <= UINT32_MAX) PutU32(writable + part.offset + kMaPartStateAt, static_cast<uint32_t>(at));
         ++parts;
     });
     ForEachPart(image, header, [&](const MaGroup&, const MaPart& part) {
@@ -87,17 +97,15 @@ bool Lay(MaImage image, uint8_t* writable, uint32_t flags, uint32_t capacity, Ma
         const uint64_t linkWork = quadWork + uint64_t{type.quadWork} * part.quadCount;
         const uint64_t motion = AlignUp(linkWork + uint64_t{type.linkWork} * part.linkCount, alignof(uint32_t));
         o = motion + uint64_t{LargestChannelCount(image, part)} * 2 * sizeof(uint32_t);
-        if (writable != nullptr && o <= UINT32_MAX) {
-            uint8_t* record = writable + part.offset;
-            PutU32(record + kMaPartPhysicsWorkAt, static_cast<uint32_t>(work));
-            PutU32(record + kMaPartVertexWorkAt, static_cast<uint32_t>(vertexWork));
-            PutU32(record + kMaPartQuadWorkAt, static_cast<uint32_t>(quadWork));
-            PutU32(record + kMaPartLinkWorkAt, static_cast<uint32_t>(linkWork));
-            PutU32(record + kMaPartMotionStateAt, static_cast<uint32_t>(motion));
-        }
+        word(part, kMaPartPhysicsWorkAt, work);
+        word(part, kMaPartVertexWorkAt, vertexWork);
+        word(part, kMaPartQuadWorkAt, quadWork);
+        word(part, kMaPartLinkWorkAt, linkWork);
+        word(part, kMaPartMotionStateAt, motion);
         vertices += part.vertexCount;
         quads += part.quadCount;
     });
+    if (!held) return false;
     MaLayout l{};
     l.drawEntryCount = static_cast<uint32_t>(parts);
     l.vertexCount = l.uvVertexCount = static_cast<uint32_t>(vertices);
@@ -141,16 +149,36 @@ void FreeGpuBlock(GpuMemHandle** handle) {
     GpuMemHandleDestroy(handle);
 }
 
-// The vertex's bone weights divided by their sum when it exceeds 1 (written into the image).
+// The vertex's bone weights divided by their sum when it exceeds 1 (written into the
+// image). A sum that a division has already brought to 1 within rounding is left, so that
+// every later instance writes nothing new.
 void NormaliseWeights(uint8_t* record) {
+    constexpr float kRounding = 1e-5f;
     float weights[kMaVertexBones];
     std::memcpy(weights, record + kMaVertexWeightsAt, sizeof weights);
     float sum = 0.0f;
     int32_t used = 0;
     for (; used < kMaVertexBones && record[kMaVertexBonesAt + used] != kMaNoBone; ++used) sum += weights[used];
-    if (!(sum > 1.0f)) return;
+    if (!(sum > 1.0f + kRounding)) return;
     for (int32_t b = 0; b < used; ++b) weights[b] /= sum;
     std::memcpy(record + kMaVertexWeightsAt, weights, sizeof weights);
+}
+
+// The image made ready for instances: the run-time words written and the weights
+// normalised. Both are writes into the image, whose tables may overlap in a damaged file,
+// so the words are verified and the whole image checked again afterwards; false when the
+// writes broke what the image held.
+bool PrepareImage(MaImage image, uint32_t flags, uint32_t capacity, MaLayout* layout) {
+    MaHeader header;
+    MaLayout verified;
+    if (!MaReadHeader(image, &header) || !Lay(image, Words::kWrite, flags, capacity, layout)) return false;
+    uint8_t* writable = const_cast<uint8_t*>(image.data);
+    ForEachPart(image, header, [&](const MaGroup&, const MaPart& part) {
+        for (uint32_t v = 0; v < part.vertexCount; ++v)
+            NormaliseWeights(writable + part.vertexOffset + uint64_t{v} * kMaVertexSize);
+    });
+    return Lay(image, Words::kVerify, flags, capacity, &verified) &&
+           std::memcmp(&verified, layout, sizeof verified) == 0 && MA_CheckImage(image.data, image.size);
 }
 
 // The base position of a vertex: its (u, v) scaled and offset.
@@ -164,8 +192,7 @@ void BasePosition(const MaPart& part, const uint8_t* record, float* position) {
 uint32_t MA_ComputeLayout(void* image, MaLayout* layout, uint32_t flags, uint32_t capacity) {
     MaImage accepted;
     MaLayout l;
-    if (!MA_FindImage(image, &accepted) || !Lay(accepted, static_cast<uint8_t*>(image), flags, capacity, &l))
-        return 0;
+    if (!MA_FindImage(image, &accepted) || !PrepareImage(accepted, flags, capacity, &l)) return 0;
     if (layout != nullptr) *layout = l;
     return l.total;
 }
@@ -189,7 +216,7 @@ int32_t MA_InitInstance(void* image, MaInstance* instance, uint32_t flags, uint3
     MaHeader header;
     MaLayout layout;
     if (instance == nullptr || !MA_FindImage(image, &accepted) || !MaReadHeader(accepted, &header) ||
-        !Lay(accepted, static_cast<uint8_t*>(image), flags, capacity, &layout))
+        !PrepareImage(accepted, flags, capacity, &layout))
         return 0;
     uint8_t* base = reinterpret_cast<uint8_t*>(instance);
     std::memset(base, 0, layout.total);
@@ -288,10 +315,9 @@ int32_t MA_InitInstance(void* image, MaInstance* instance, uint32_t flags, uint3
             const uint16_t order[kIndicesPerQuad] = {c[0], c[1], c[3], c[1], c[2], c[3]};
             for (uint16_t corner : order) in.indexBuffer[indexBase++] = static_cast<uint16_t>(corner + vertexBase);
         }
-        uint8_t* table = in.image + part.vertexOffset;
+        const uint8_t* table = in.image + part.vertexOffset;
         for (uint32_t v = 0; v < part.vertexCount; ++v) {
-            uint8_t* record = table + uint64_t{v} * kMaVertexSize;
-            NormaliseWeights(record);
+            const uint8_t* record = table + uint64_t{v} * kMaVertexSize;
             float* p = &s.positions[3 * v];
             BasePosition(part, record, p);
             const float depth = (part.flags & kMaPartDepth) != 0 ? MaLoadF32(record + 16) : 0.0f;

@@ -109,7 +109,7 @@ void AddFadingPush(float* accumulator, const MaForcePoint& force, float distance
 
 // The jelly step of one vertex from its inertia term on (the accumulator already holds the
 // force-point terms); a state that became non-finite goes back to rest.
-void JellyStep(const MaPhysicsInput& input, uint32_t vertex, MaJellyPoint& point, const float* g, float mass,
+void JellyStep(const MaPhysicsInput& input, uint32_t vertex, MaJellyPoint& point, const float* g, float inverseMass,
                float damping, float scale) {
     const float* target = &input.state->positions[3 * vertex];
     const float z = OutputDepth(input.state->part, target);
@@ -121,7 +121,7 @@ void JellyStep(const MaPhysicsInput& input, uint32_t vertex, MaJellyPoint& point
     for (int c = 0; c < 3; ++c) point.accumulator[c] += (point.lastTarget[c] - target[c]) * kInertiaWeight + g[c];
     SubtractSpring(point.accumulator, point.displacement);
     for (int c = 0; c < 3; ++c) {
-        point.velocity[c] += point.accumulator[c] / mass;
+        point.velocity[c] += point.accumulator[c] * inverseMass;
         point.displacement[c] += point.velocity[c];
         point.velocity[c] *= damping;
     }
@@ -341,7 +341,7 @@ void MaPhysicsJelly(const MaPhysicsInput& input) {
     MaPartState& s = *input.state;
     const MaPart& part = s.part;
     MaJellyPoint* points = JellyPoints(input);
-    const float mass = StiffnessMass(Blend(part.params[0]));
+    const float inverseMass = 1.0f / StiffnessMass(Blend(part.params[0]));
     const float damping = Damping(Blend(part.params[1]));
     const float scale = DisplacementScale(input);
     float g[3];
@@ -356,7 +356,7 @@ void MaPhysicsJelly(const MaPhysicsInput& input) {
                 if (Reaches(instance.activeForces[f], &s.positions[3 * i], &distance))
                     AddFadingPush(point.accumulator, instance.activeForces[f], distance);
         }
-        JellyStep(input, i, point, g, mass, damping, scale);
+        JellyStep(input, i, point, g, inverseMass, damping, scale);
     }
 }
 
@@ -366,7 +366,7 @@ void MaPhysicsJellyGroups(const MaPhysicsInput& input) {
     const MaPart& part = s.part;
     const MaImage image{instance.image, instance.imageSize};
     MaJellyPoint* points = JellyPoints(input);
-    const float mass = StiffnessMass(Blend(part.params[0] * instance.stiffnessFactor));
+    const float inverseMass = 1.0f / StiffnessMass(Blend(part.params[0] * instance.stiffnessFactor));
     const float damping = Damping(Blend(part.params[1] * instance.dampingFactor));
     const float scale = DisplacementScale(input);
     float g[3];
@@ -408,5 +408,5 @@ void MaPhysicsJellyGroups(const MaPhysicsInput& input) {
                     AddFadingPush(points[vertex].accumulator, instance.activeForces[f], distance);
         }
     }
-    for (uint32_t i = 0; i < part.vertexCount; ++i) JellyStep(input, i, points[i], g, mass, damping, scale);
+    for (uint32_t i = 0; i < part.vertexCount; ++i) JellyStep(input, i, points[i], g, inverseMass, damping, scale);
 }

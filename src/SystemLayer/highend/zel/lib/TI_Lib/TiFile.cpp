@@ -37,7 +37,8 @@ float F32At(ByteReader& r, uint64_t offset) {
 bool TI_ReadHeader(TiImage image, TiHeader* header) {
     ByteReader r = Reader(image);
     const uint8_t* magic = r.span(3);
-    if (magic == nullptr || (std::memcmp(magic, "TIB", 3) != 0 && std::memcmp(magic, "TIL", 3) != 0))
+    if (magic == nullptr ||
+        (std::memcmp(magic, "TIB", 3) != 0 && std::memcmp(magic, "TIL", 3) != 0))
         return false;
     header->textureOffset = r.u32At(kTiTextureTable);
     header->textureCount = r.u32At(kTiTextureCount);
@@ -75,12 +76,15 @@ bool TI_ReadItem(TiImage image, const TiHeader& header, int32_t k, TiItem* item)
     if (k < 0) return false;
     ByteReader r = Reader(image).sub(header.itemOffset + uint64_t(k) * kTiItemSize, kTiItemSize);
     item->flags = r.u32At(0);
-    for (int i = 0; i < 8; ++i) item->texel[i] = static_cast<int32_t>(r.u32At(8 + 4 * i));
-    for (int i = 0; i < 8; ++i) item->uv[i] = F32At(r, 40 + 4 * i);
+    for (int i = 0; i < 8; ++i)
+        item->texel[i] = static_cast<int32_t>(r.u32At(8 + 4 * i));
+    for (int i = 0; i < 8; ++i)
+        item->uv[i] = F32At(r, 40 + 4 * i);
     item->x = F32At(r, 72);
     item->y = F32At(r, 76);
     item->texture = static_cast<int32_t>(r.u32At(80));
-    for (int i = 0; i < 6; ++i) item->corners[i] = F32At(r, 88 + 4 * i);
+    for (int i = 0; i < 6; ++i)
+        item->corners[i] = F32At(r, 88 + 4 * i);
     item->blend = static_cast<int32_t>(r.u32At(112));
     return r.ok();
 }

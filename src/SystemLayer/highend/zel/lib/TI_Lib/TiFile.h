@@ -36,7 +36,7 @@ constexpr size_t kTiTextureHandle = 652;
 
 // Part flags.
 enum : uint32_t {
-    kTiPartRunUnselected = 0x1,   // runs even when a switching parent selects another word
+    kTiPartRunUnselected = 0x1,  // runs even when a switching parent selects another word
     kTiPartStartHidden = 0x2,
     kTiPartButton = 0x4,          // takes pad and touch input
     kTiPartClip = 0x8,            // clips itself and its children to its rectangle
@@ -65,10 +65,10 @@ enum : int32_t {
 };
 
 // Data block layouts.
-constexpr size_t kTiTextBytes = 512;       // the zero-terminated text of a text window
-constexpr size_t kTiTextParamAt = 512;     // its text parameters
+constexpr size_t kTiTextBytes = 512;    // the zero-terminated text of a text window
+constexpr size_t kTiTextParamAt = 512;  // its text parameters
 constexpr size_t kTiTextParamSize = 56;
-constexpr size_t kTiSwitchValueAt = 584;   // a switch's selected value
+constexpr size_t kTiSwitchValueAt = 584;       // a switch's selected value
 constexpr uint32_t kTiSwitchBySelector = 0x2;  // switch word 0: select children by selector
 
 struct TiImage {
@@ -94,9 +94,9 @@ struct TiPart {
     int32_t childCount;
     int32_t parent;  // -1 for a root part
     float width, height;
-    uint32_t dataOffset;  // from the image start
-    uint32_t dataSize;    // 0: no block
-    int32_t priority;     // added to the parent's
+    uint32_t dataOffset;      // from the image start
+    uint32_t dataSize;        // 0: no block
+    int32_t priority;         // added to the parent's
     uint32_t keyTrackOffset;  // 0: not animated
     uint32_t flags;
     int32_t padKey;  // 1..19 for a button
@@ -106,11 +106,11 @@ struct TiPart {
 
 struct TiItem {
     uint32_t flags;
-    int32_t texel[8];   // x0, y0 .. x3, y3: top-left, top-right, bottom-right, bottom-left
-    float uv[8];        // the same corners' texture coordinates
-    float x, y;         // corner 0, relative to the part
-    int32_t texture;    // texture entry, -1 for none
-    float corners[6];   // corners 1 to 3 relative to the part, with kTiItemFloatCorners
+    int32_t texel[8];  // x0, y0 .. x3, y3: top-left, top-right, bottom-right, bottom-left
+    float uv[8];       // the same corners' texture coordinates
+    float x, y;        // corner 0, relative to the part
+    int32_t texture;   // texture entry, -1 for none
+    float corners[6];  // corners 1 to 3 relative to the part, with kTiItemFloatCorners
     int32_t blend;
 };
 

@@ -117,7 +117,7 @@ TEST(TiFile, ReadersTakeRecordsOnlyInsideTheirTables) {
         std::memcpy(copy.data() + at, &word, 4);
         return !TI_CheckImage(copy.data(), copy.size());
     };
-    EXPECT_TRUE(damaged(0, 0x584958));               // magic
+    EXPECT_TRUE(damaged(0, 0x584958));                // magic
     EXPECT_TRUE(damaged(kTiTextureCount, 1u << 30));  // texture table past the end
     EXPECT_TRUE(damaged(kTiPartCount, 0xFFFFFFFFu));
     EXPECT_TRUE(damaged(kTiItemTable, static_cast<uint32_t>(bytes.size() + 1)));
@@ -128,21 +128,23 @@ TEST(TiFile, ReadersTakeRecordsOnlyInsideTheirTables) {
 TEST(TiFile, TitoolWritesALayoutThatItsListingAndTheReadersReadBack) {
     const std::string dir = ::testing::TempDir();
     const std::string description = dir + "/layout.txt", output = dir + "/layout.tib";
-    ASSERT_TRUE(WriteFileReplacing(description, std::vector<uint8_t>(
-        [] {
-            const std::string text =
-                "magic TIL\n"
-                "texture frame.tid\n"
-                "part root sel=0 type=34 items=0,1 pos=10,20 children=1,1 size=100,50 flags=0x4 pad=5\n"
-                "data 588 584=3\n"
-                "keys 1 1\n"
-                "key 0 0 0 1\n"
-                "key 0 0 10 2\n"
-                "part leaf sel=3 items=1,1 parent=0 link=0 flags=0x10000000\n"
-                "item tex=0 texel=0,0,32,0,32,16,0,16 uv=0,0,0.5,0,0.5,0.25,0,0.25 pos=1,2 blend=1\n"
-                "item tex=0 corners=4,0,4,4,0,4 blend=2\n";
-            return std::vector<uint8_t>(text.begin(), text.end());
-        }())));
+    ASSERT_TRUE(
+        WriteFileReplacing(description, std::vector<uint8_t>([] {
+                               const std::string text =
+                                   "magic TIL\n"
+                                   "texture frame.tid\n"
+                                   "part root sel=0 type=34 items=0,1 pos=10,20 children=1,1 "
+                                   "size=100,50 flags=0x4 pad=5\n"
+                                   "data 588 584=3\n"
+                                   "keys 1 1\n"
+                                   "key 0 0 0 1\n"
+                                   "key 0 0 10 2\n"
+                                   "part leaf sel=3 items=1,1 parent=0 link=0 flags=0x10000000\n"
+                                   "item tex=0 texel=0,0,32,0,32,16,0,16 "
+                                   "uv=0,0,0.5,0,0.5,0.25,0,0.25 pos=1,2 blend=1\n"
+                                   "item tex=0 corners=4,0,4,4,0,4 blend=2\n";
+                               return std::vector<uint8_t>(text.begin(), text.end());
+                           }())));
     const std::string write = std::string(TITOOL_PATH) + " " + description + " " + output;
     ASSERT_EQ(std::system(write.c_str()), 0);
     std::vector<uint8_t> bytes;
@@ -172,13 +174,17 @@ TEST(TiFile, TitoolWritesALayoutThatItsListingAndTheReadersReadBack) {
 
     // The listing reads back as the same image.
     const std::string list = dir + "/layout.list", again = dir + "/again.tib";
-    ASSERT_EQ(std::system((std::string(TITOOL_PATH) + " --list " + output + " > " + list).c_str()), 0);
+    ASSERT_EQ(std::system((std::string(TITOOL_PATH) + " --list " + output + " > " + list).c_str()),
+              0);
     std::string listing;
     ASSERT_TRUE(ReadWholeFile(list, &listing));
-    EXPECT_NE(listing.find("part root sel=0 type=34 items=0,1 pos=10.0,20.0"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("corners=4.0,0.0,4.0,4.0,0.0,4.0 blend=2"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("part root sel=0 type=34 items=0,1 pos=10.0,20.0"), std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("corners=4.0,0.0,4.0,4.0,0.0,4.0 blend=2"), std::string::npos)
+        << listing;
     // A broken description is refused with its line.
-    ASSERT_TRUE(WriteFileReplacing(description, std::vector<uint8_t>{'i', 't', 'e', 'm', ' ', 'x', '=', '1', '\n'}));
+    ASSERT_TRUE(WriteFileReplacing(
+        description, std::vector<uint8_t>{'i', 't', 'e', 'm', ' ', 'x', '=', '1', '\n'}));
     EXPECT_NE(std::system((write + " 2>/dev/null").c_str()), 0);
 }
 

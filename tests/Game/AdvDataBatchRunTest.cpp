@@ -1,0 +1,483 @@
+// The batch runner frame by frame against the presentation stand-ins: what each frame
+// answers, which executors it reached, and the read marks, waits and pending results a
+// page leaves.
+#include "AdvTestProcess.h"
+#include "Game/AdvDataBatchRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AdvSaveTestEngine.h"
+#include "Game/AdvConfig.h"
+#include "Game/AdvDisplayParam.h"
+#include "Game/stubs/AdvCameraStub.h"
+#include "Game/stubs/AdvPictureStub.h"
+#include "Game/stubs/AdvScreenEffectStub.h"
+#include "Game/stubs/AdvWindowStub.h"
+#include "SystemLayer/highend/zel/LumenreelLoader.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
+
+namespace {
+
+// The debug lines are part of what these tests read.
+const bool kDebugOn = setenv("VELMORA_DEBUG", "1", 1) == 0;
+
+struct ItemSpec {
+    uint32_t code;
+    std::vector<int32_t> params;
+    const char* text = nullptr;
+};
+
+Batch* MakePage(const std::vector<ItemSpec>& items, uint32_t flags = 0) {
+    Batch* batch = advDataBatchCreateData();
+    EXPECT_NE(batch, nullptr);
+    if (!batch) return nullptr;
+    batch->pageFlags = flags;
+    for (const ItemSpec& spec : items) {
+        Batch_item* item = advDataBatchCreateItemData(batch, nullptr);
+        advDataBatchSetItemCode(item, spec.code);
+        for (size_t i = 0; i < spec.params.size(); ++i)
+            advDataBatchSetItemParam(item, static_cast<uint32_t>(i), spec.params[i]);
+        if (spec.text) advDataBatchSetItemText(item, 0, spec.text, 0);
+    }
+    return batch;
+}
+
+// The calls of the executors and presentation events among the recorded ones.
+std::vector<std::string> Calls(const std::set<std::string>& names) {
+    std::vector<std::string> kept;
+    for (const std::string& call : StubCalls())
+        if (names.count(call)) kept.push_back(call);
+    return kept;
+}
+
+class Runner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kDebugOn);
+        data = AdvSaveTestEngine();
+        ASSERT_NE(data, nullptr);
+        static const bool managers = [] {
+            return advPictureManageCreate(nullptr, 7) && advCameraManageCreate(nullptr, 15) &&
+                   advWindowManageCreate(nullptr, 5, kAdvWindowRecordCount) &&
+                   advScreenEffectManageCreate(nullptr, 20);
+        }();
+        ASSERT_TRUE(managers);
+        data->pageHook = nullptr;
+        advConfigSetSkipMode(0);
+    }
+    void TearDown() override { advDataBatchFreeAll(); }
+
+    // Answers of `frames` frames of the runner.
+    std::vector<int32_t> Run(int frames) {
+        std::vector<int32_t> results;
+        for (int i = 0; i < frames; ++i)
+            results.push_back(advDataBatchRun());
+        return results;
+    }
+
+    AdvEngine_GlobalData* data = nullptr;
+};
+
+TEST_F(Runner, AFlushOnlyPageCompletesOnTheFrameItsFlushSucceeds) {
+    struct Case {
+        uint32_t flags;
+        int32_t done;
+    } cases[] = {{0, kAdvRunContinue}, {kBatchPageMessage, kAdvRunWaitClick}};
+    for (const Case& c : cases) {
+        advDataBatchFreeAll();
+        MakePage({{kBatchFlush, {}}}, c.flags);
+        advDataBatchFirst();
+        AdvStubHoldAnswer("advBlackoutIsBusy", 1, 2);
+        EXPECT_EQ(Run(4), (std::vector<int32_t>{0, 0, c.done, c.done})) << c.flags;
+    }
+}
+
+TEST_F(Runner, AWaitLetsOneItemRunPerFrameAndHoldsTheFlush) {
+    MakePage({{kBatchWait, {30}},
+              {kBatchPicture, {}},
+              {kBatchPicture, {}},
+              {kBatchPicture, {}},
+              {kBatchFlush, {}}});
+    advDataBatchFirst();
+    std::vector<size_t> picturesPerFrame;
+    std::vector<int32_t> results;
+    for (int frame = 0; frame < 32; ++frame) {
+        StubClearCalls();
+        results.push_back(advDataBatchRun());
+        picturesPerFrame.push_back(Calls({"advPictureCommand"}).size());
+    }
+    EXPECT_EQ(std::vector<size_t>(picturesPerFrame.begin(), picturesPerFrame.begin() + 5),
+              (std::vector<size_t>{0, 1, 1, 1, 0}));
+    // The count reaches 0 on the 31st frame's tick; only then does the flush succeed.
+    EXPECT_EQ(results[29], kAdvRunBusy);
+    EXPECT_EQ(results[30], kAdvRunContinue);
+    EXPECT_EQ(data->waitCounter, 0);
+}
+
+TEST_F(Runner, SkippingShortensAWaitBySkipSpeed) {
+    struct Case {
+        int32_t speed;
+        int32_t left;  // after the frame that set it and one more
+    } cases[] = {{10, 0}, {3, 26}, {0, 29}};
+    for (const Case& c : cases) {
+        advDataBatchFreeAll();
+        MakePage({{kBatchWait, {30}}, {kBatchPicture, {}}, {kBatchFlush, {}}});
+        advDataBatchFirst();
+        advConfigSetSkipReadSpeed(c.speed);
+        const AdvProcParams params{};
+        AdvProcState* state = AdvTestSetProcess(&params);
+        ASSERT_NE(state, nullptr);
+        state->mode |= kAdvModeSkip;
+        state->alreadyRead = 1;  // skip mode 0 skips read pages only
+        Run(2);
+        EXPECT_EQ(data->waitCounter, c.left) << c.speed;
+    }
+}
+
+TEST_F(Runner, AJumpSetMidPageIsAnsweredAtTheTailWhenNothingIsBusy) {
+    MakePage({{kBatchEndResult, {kAdvRunJump, 5}, "next_scene"},
+              {kBatchPicture, {}},
+              {kBatchFlush, {}}});
+    advDataBatchFirst();
+    // The flush passes on the second frame; the tail then waits for one more busy frame.
+    AdvStubHoldAnswer("advDataCharaIsBusy", 1, 3);
+    EXPECT_EQ(Run(4), (std::vector<int32_t>{0, 0, 0, kAdvRunJump}));
+    EXPECT_EQ(data->script.next.scriptId, 5u);
+    EXPECT_STREQ(data->script.next.label, "next_scene");
+}
+
+TEST_F(Runner, AnEmptyPageAnswersItsEndResultAtOnce) {
+    MakePage({}, kBatchPageMessage);
+    advDataBatchFirst();
+    EXPECT_EQ(advDataBatchRun(), kAdvRunWaitClick);
+    advDataBatchFreeAll();
+    EXPECT_EQ(advDataBatchRun(), kAdvRunNoBatch);
+}
+
+TEST_F(Runner, TheReplayRunsOnlyFlushSystemWindowAndMessageItems) {
+    static std::vector<uint32_t> ran;
+    BatchProc saved[kBatchCodeCount];
+    std::memcpy(saved, advDataBatchProcTable, sizeof saved);
+    for (uint32_t code = 1; code < kBatchCodeCount; ++code)
+        advDataBatchSetProc(code, [](Batch_item* item) {
+            ran.push_back(item->code);
+            return true;
+        });
+    Batch_item item{};
+    ran.clear();
+    for (uint32_t code = 1; code < kBatchCodeCount; ++code) {
+        item.code = code;
+        EXPECT_TRUE(advDataBatchProcStart(&item, true)) << code;
+    }
+    EXPECT_EQ(ran, (std::vector<uint32_t>{1, 4, 5, 6}));
+    // A movie holds every item, replayed or not.
+    AdvStubHoldAnswer("advMovieIsPlaying", 1, 1);
+    item.code = kBatchPicture;
+    EXPECT_FALSE(advDataBatchProcStart(&item, false));
+    std::memcpy(advDataBatchProcTable, saved, sizeof saved);
+}
+
+TEST_F(Runner, CodesOutsideTheTableAndEmptySlotsAreDoneAtOnce) {
+    Batch_item item{};
+    for (uint32_t code : {0u, 19u, 1000u}) {
+        item.code = code;
+        EXPECT_TRUE(advDataBatchProcStart(&item, false)) << code;
+    }
+    const BatchProc saved = advDataBatchProcTable[kBatchCamera];
+    advDataBatchSetProc(kBatchCamera, nullptr);
+    item.code = kBatchCamera;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(advDataBatchProcStart(&item, false));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "advDataBatchProcStart---NonFunction[code:15]\n");
+    advDataBatchSetProc(kBatchCamera, saved);
+}
+
+TEST_F(Runner, APageIsMarkedReadWhenItEndsAndAgainAfterTheNextBecameCurrent) {
+    data->script.current.scriptId = 3;
+    std::strcpy(data->script.current.label, "scene");
+    MakePage({{kBatchFlush, {}}});
+    MakePage({{kBatchFlush, {}}});
+    advDataBatchFirst();
+    EXPECT_FALSE(advSaveCheckReadFlag(3, "scene", 0, 0, 1));
+    EXPECT_EQ(advDataBatchNext(), kAdvRunContinue);
+    EXPECT_TRUE(advSaveCheckReadFlag(3, "scene", 0, 0, 1));
+    EXPECT_FALSE(advSaveCheckReadFlag(3, "scene", 0, 0, 2));
+    EXPECT_EQ(data->batchCounter, 1);
+    // The last page: its end is marked, and the next is the tail.
+    EXPECT_EQ(advDataBatchNext(), kAdvRunNoBatch);
+    EXPECT_TRUE(advSaveCheckReadFlag(3, "scene", 0, 0, 2));
+    EXPECT_EQ(advDataBatchNext(), kAdvRunNoBatch);
+}
+
+TEST_F(Runner, TheEndOfAPageClearsTheWindowRecordsAndCallsTheHook) {
+    static std::vector<std::pair<Batch*, uint32_t>> hooks;
+    hooks.clear();
+    data->pageHook = [](Batch* batch, uint32_t stage) { hooks.emplace_back(batch, stage); };
+    AdvWindowRecord* record = advWindowGetRecord(0);
+    ASSERT_NE(record, nullptr);
+    std::strcpy(record->text, "line");
+    record->lineCount = 1;
+    advDataWindowSetName(record, "Aoi");
+    EXPECT_EQ(record->flags & kAdvWindowNameShown, kAdvWindowNameShown);
+    Batch* page = MakePage({{kBatchFlush, {}}});
+    MakePage({});
+    advDataBatchFirst();
+    EXPECT_EQ(advDataBatchRun(), kAdvRunContinue);
+    StubClearCalls();
+    advDataBatchNext();
+    EXPECT_EQ(hooks, (std::vector<std::pair<Batch*, uint32_t>>{{page, 1}, {nullptr, 2}}));
+    EXPECT_STREQ(record->text, "");
+    EXPECT_STREQ(record->name, "");
+    EXPECT_EQ(record->lineCount, 0u);
+    EXPECT_EQ(record->flags & kAdvWindowNameShown, 0u);
+    EXPECT_EQ(Calls({"advLipsyncKillAll", "advSoundStopVoice", "advInterfaceClosePopUp",
+                     "advDictClearWords", "advTalkBroadcastEvent3"}),
+              (std::vector<std::string>{"advLipsyncKillAll", "advSoundStopVoice",
+                                        "advInterfaceClosePopUp", "advDictClearWords",
+                                        "advTalkBroadcastEvent3"}));
+}
+
+TEST_F(Runner, TheFlushShowsTheTalkTextOfTheWrittenRecords) {
+    AdvWindowRecord* written = advWindowGetRecord(1);
+    AdvWindowRecord* emptyNew = advWindowGetRecord(2);
+    ASSERT_TRUE(written && emptyNew);
+    std::strcpy(written->text, "Hello.");
+    advDataWindowSetName(written, "Aoi");
+    written->flags |= kAdvWindowWritten;
+    emptyNew->flags |= kAdvWindowWritten;
+    MakePage({{kBatchFlush, {}}}, kBatchPageMessage);
+    advDataBatchFirst();
+    StubClearCalls();
+    EXPECT_EQ(advDataBatchRun(), kAdvRunWaitClick);
+    // Record 2 has no window and no text: it is passed over.
+    EXPECT_EQ(
+        Calls({"advTalkOpenWindow", "advTalkSetText", "advTalkSetNamePlate", "advTalkShakeStartAll",
+               "advDictShowPending"}),
+        (std::vector<std::string>{"advTalkShakeStartAll", "advTalkOpenWindow", "advTalkSetText",
+                                  "advTalkSetNamePlate", "advDictShowPending"}));
+    EXPECT_EQ(written->flags & (kAdvWindowNameShown | kAdvWindowHideName), 0u);
+    for (uint32_t i = 0; i < kAdvWindowRecordCount; ++i)
+        *advWindowGetRecord(i) = {};
+}
+
+TEST_F(Runner, SystemOperations) {
+    static std::vector<std::vector<int32_t>> events;
+    static std::vector<std::string> texts;
+    events.clear();
+    texts.clear();
+    data->host.systemEvent = [](uint32_t code, AdvRequestBlock* request, AdvRequestBlock*) {
+        events.push_back({static_cast<int32_t>(code), request->words[0], request->words[1]});
+        texts.push_back(request->pointers[0] ? static_cast<const char*>(request->pointers[0]) : "");
+        return 0u;
+    };
+    AdvProcParams params{};
+    params.restriction = 0x10;
+    AdvTestSetProcess(&params);
+    const std::string longName(300, 'n');
+    MakePage({{kBatchSystem, {kAdvSysSaveName}, longName.c_str()},
+              {kBatchSystem, {kAdvSysSaveIcon, 12}},
+              {kBatchSystem, {kAdvSysSetVariable, 1, 2, 9}},
+              {kBatchSystem, {kAdvSysAddVariable, 1, 2, 5}},
+              {kBatchSystem, {kAdvSysRestriction, 0x3, 1}},
+              {kBatchSystem, {kAdvSysRestriction, 0x10, 0}},
+              {kBatchSystem, {kAdvSysAchievement, -1}},
+              {kBatchSystem, {kAdvSysMarkSeen, 1}, "cg01"},
+              {kBatchSystem, {kAdvSysMarkSeen, 2, 7}},
+              {kBatchSystem, {kAdvSysGlossaryWord, 42}, "word"},
+              {kBatchSystem, {99}},
+              {kBatchFlush, {}}});
+    advDataBatchFirst();
+    EXPECT_EQ(advDataBatchRun(), kAdvRunContinue);
+    EXPECT_EQ(std::strlen(data->saveName), 255u);
+    EXPECT_EQ(data->saveIcon, 12u);
+    EXPECT_EQ(advDataFlagGet(1, 2), 14);
+    EXPECT_EQ(advProcGetParams()->restriction, 0x3u);
+    EXPECT_EQ(events, (std::vector<std::vector<int32_t>>{{kAdvEventVariableChanged, 1, 2},
+                                                         {kAdvEventVariableChanged, 1, 2},
+                                                         {kAdvEventRegisterSeen, 1, 0},
+                                                         {kAdvEventRegisterSeen, 2, 7},
+                                                         {kAdvEventGlossaryWord, 42, 42}}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"", "", "cg01", "", "word"}));
+}
+
+TEST_F(Runner, TheMovieItemPlaysThroughTheHostsPathAndStopsAutoAndSkip) {
+    data->host.resourcePath = [](AdvRequestBlock* request, uint32_t* archive, char* path,
+                                 size_t size) {
+        if (request->words[2] != 11) return false;
+        *archive = 3;
+        std::snprintf(path, size, "movie/%s.bik", static_cast<const char*>(request->pointers[0]));
+        return true;
+    };
+    MakePage({{kBatchMovie, {0}, "op"}, {kBatchMovie, {1}, "op"}, {kBatchFlush, {}}});
+    advDataBatchFirst();
+    advDataBatchRun();
+    EXPECT_EQ(Calls({"advMoviePlay", "advIconHide"}),
+              (std::vector<std::string>{"advMoviePlay", "advIconHide"}));
+}
+
+TEST_F(Runner, TheVoicePreScanPlaysEachVoiceOnceAfterOneStop) {
+    Batch* page = MakePage({{kBatchMessage, {1, 0}, "text"},
+                            {kBatchMessage, {4, 10001, 1, 3}, "aoi"},
+                            {kBatchMessage, {4, 10002, 0, 5}, "aoi"},
+                            {kBatchFlush, {}}});
+    StubClearCalls();
+    advDataBatchPreScanVoices(page);
+    const std::set<std::string> sound = {"advSoundStopVoice", "advSoundPlayVoice",
+                                         "advLipsyncCreate"};
+    EXPECT_EQ(Calls(sound), (std::vector<std::string>{"advSoundStopVoice", "advSoundPlayVoice",
+                                                      "advLipsyncCreate", "advSoundPlayVoice"}));
+    EXPECT_EQ(advDataCharaGetRoot()->mouthOption, 5);
+    StubClearCalls();
+    advDataBatchPreScanVoices(page);
+    EXPECT_TRUE(Calls(sound).empty());
+}
+
+TEST_F(Runner, AFlushStuckOnLoadingSaysWhatItWaitsForOnce) {
+    void* manage = advPictureManageGetWork();
+    ASSERT_NE(manage, nullptr);
+    Task* picture = (*static_cast<Task**>(manage))->firstChild;
+    AdvPictureWork* work = reinterpret_cast<AdvPictureWork*>(GetTaskUserData(picture));
+    gptCreateTexturePool(16);
+    GptTexture* texture = gptCreateTexture("bg", 4, 4);  // no device here: never ready
+    ASSERT_NE(texture, nullptr);
+    ASSERT_FALSE(gptIsTextureReady(texture));
+    work->layers[0].parts[0].texture = texture;
+    MakePage({{kBatchFlush, {}}});
+    advDataBatchFirst();
+    testing::internal::CaptureStderr();
+    for (uint32_t frame = 0; frame < kAdvFlushStuckFrames * 2; ++frame)
+        ASSERT_EQ(advDataBatchRun(), kAdvRunBusy);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed,
+              "advDataBatchProcFlush : page 0 still waits after 600 frames for a picture "
+              "texture or animation\n");
+    work->layers[0].parts[0].texture = nullptr;  // as if the picture gave up on it
+    EXPECT_EQ(advDataBatchRun(), kAdvRunContinue);
+    gptReleaseTexture(texture);
+}
+
+// ---- Display records ----
+
+TEST(DisplayRecords, ABlockRestsOnItsBaseValuesWithTheRotationInTurns) {
+    AdvDispParam display;
+    std::memset(&display, 0xFF, sizeof display);
+    advDispInit(&display);
+    EXPECT_EQ(display.flags, 0u);
+    EXPECT_EQ(display.position[1], 0.0f);
+    EXPECT_EQ(display.scale[4], 1.0f);
+    EXPECT_EQ(display.scaleTween[4].value, 1.0f);
+    EXPECT_EQ(display.moveMarker, 1);
+    EXPECT_EQ(display.shake[2].decay.type, kEaseLinear);
+    EXPECT_FALSE(advDispIsMoving(&display));
+    display.rotation = 90.0f;
+    advDispResetChannels(&display);
+    EXPECT_FLOAT_EQ(display.rotationTween.start, 0.25f);
+    EXPECT_FLOAT_EQ(display.rotationTween.currentFree, 0.25f);
+}
+
+class CameraRecords : public Runner {
+protected:
+    AdvCameraData& Camera(uint32_t kind) {
+        Task* task = advCameraCreate(advCameraManageGetWork()->task, kind);
+        EXPECT_NE(task, nullptr);
+        tasks_.push_back(task);
+        return reinterpret_cast<AdvCameraWork*>(GetTaskUserData(task))->data;
+    }
+    void TearDown() override {
+        for (Task* task : tasks_)
+            KillTask(task);
+        Runner::TearDown();
+    }
+    std::vector<Task*> tasks_;
+};
+
+TEST_F(CameraRecords, ARecordIsEvaluatedOncePerFrame) {
+    AdvCameraData& camera = Camera(kAdvCameraMain);
+    EXPECT_EQ(camera.slots[1].colourKey[2], 255);
+    EXPECT_EQ(camera.slots[0].sub[4].scalePercent[2], 100);
+    EXPECT_EQ(camera.slots[0].matrix[15], 1.0f);
+    camera.state[kAdvCameraStateActive0] = 1;
+    AdvDispParam& display = camera.slots[0].display;
+    display.moveChannels = 1;  // x to 100 over one second
+    display.moveRequest[0] = 100;
+    display.moveRequest[2] = 1000;
+    display.positionTween[0].time = 0.0f;
+    advCameraEvaluateAll(advCameraManageGetWork());
+    EXPECT_EQ(display.moveChannels, 0u);
+    display.positionTween[0].time = 0.5f;  // the manager's step would advance it
+    advCameraEvaluateAll(advCameraManageGetWork());
+    EXPECT_EQ(display.position[0], 0.0f) << "evaluated twice in one frame";
+    advCameraNewFrame(advCameraManageGetWork());
+    advCameraEvaluateAll(advCameraManageGetWork());
+    EXPECT_FLOAT_EQ(display.position[0], 50.0f);
+    EXPECT_FLOAT_EQ(camera.slots[0].matrix[12], 50.0f);
+}
+
+TEST_F(CameraRecords, OnlyRecordsEvaluatedThisFrameCountAsMoving) {
+    AdvCameraData& evaluated = Camera(kAdvCameraMain);
+    AdvCameraData& stale = Camera(kAdvCameraBg);
+    evaluated.slots[1].sub[2].running = 1;
+    evaluated.slots[1].sub[2].looping = 1;
+    stale.slots[0].sub[0].running = 1;
+    evaluated.evaluated = 1;
+    int32_t moving = -1;
+    int32_t looping = -1;
+    advCameraCountMoving(advCameraManageGetWork(), &moving, &looping);
+    EXPECT_EQ(moving, 1);
+    EXPECT_EQ(looping, 1);
+    EXPECT_TRUE(advDataBatchIsBusy());
+    evaluated.slots[1].sub[2].running = 0;
+    advCameraCountMoving(advCameraManageGetWork(), &moving, &looping);
+    EXPECT_EQ(moving, 0);
+    EXPECT_FALSE(advDataBatchIsBusy());
+}
+
+TEST(DisplayRecordsLayers, ReleasingResetsBothLayersAndFreesTheirParts) {
+    AdvPictureLayer layers[2] = {};
+    std::strcpy(layers[1].parts[8].name, "part");
+    gptCreateTexturePool(16);
+    layers[1].parts[8].texture = gptCreateTexture("part", 4, 4);
+    ASSERT_NE(layers[1].parts[8].texture, nullptr);
+    layers[0].alpha = 0.5f;
+    layers[1].flags = 3;
+    StubRecordCalls(true);
+    StubClearCalls();
+    const uint32_t released = gptGetTexturePool()->release.count;
+    advPictureReleaseLayers(layers);
+    EXPECT_EQ(gptGetTexturePool()->release.count, released + 1);
+    for (const AdvPictureLayer& layer : layers) {
+        EXPECT_EQ(layer.animation, nullptr);
+        EXPECT_EQ(layer.alpha, 1.0f);
+        EXPECT_EQ(layer.transform.scale[2], 1.0f);
+        EXPECT_EQ(layer.flags, 0u);
+        EXPECT_EQ(layer.parts[8].texture, nullptr);
+        EXPECT_STREQ(layer.parts[8].name, "");
+    }
+}
+
+TEST(DisplayRecordsLayers, ScreenEffectFadesAndPictureFinish) {
+    AdvScreenEffectManageWork effect{};
+    for (AdvTween& fade : effect.fades)
+        advTweenInit(&fade);
+    EXPECT_FALSE(advScreenEffectIsFading(&effect));
+    effect.fades[9].duration = 0.5f;
+    EXPECT_TRUE(advScreenEffectIsFading(&effect));
+    EXPECT_FALSE(advScreenEffectIsFading(nullptr));
+
+    AdvPictureWork picture{};
+    picture.fade = {kEaseLinear, 0.0f, 1.0f, 0.1f, 1.0f, 0.0f, 0.1f};
+    picture.layers[1].fade = {kEaseLinear, 1.0f, 0.0f, 0.0f, 2.0f, 0.0f, 1.0f};
+    advPictureFinishTweens(&picture);
+    EXPECT_EQ(picture.fade.value, 1.0f);
+    EXPECT_EQ(picture.fade.time, 1.0f);
+    EXPECT_EQ(picture.layers[1].fade.value, 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The demo's first scene played through the batch runner with the presentation
+// stand-ins, the way the novel process drives it without input: a page that waits for
+// a click is advanced at once. Each page prints the executors its frames reached.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <set>
+#include <string>
+
+#include "AdvDemoPrologue.h"
+#include "AdvSaveTestEngine.h"
+#include "Game/AdvDataBatchRun.h"
+
+namespace {
+
+// The executors of the presentation, by their stand-ins' names.
+const std::set<std::string> kExecutors = {"advDataBatchProcWindow",
+                                          "advDataBatchProcMessage",
+                                          "advPictureCommand",
+                                          "CharaEntry",
+                                          "advDataCharaBatchEmotion",
+                                          "CharaBatchMove",
+                                          "advBlackoutCommand",
+                                          "advDataBatchProcSound",
+                                          "advCameraCommand",
+                                          "advEffectCommand",
+                                          "advTalkSetText",
+                                          "advTalkSetNamePlate",
+                                          "advTalkShakeStartAll",
+                                          "advTalkShakeSetX",
+                                          "advTalkShakeSetY",
+                                          "advTalkShakeSetTime",
+                                          "advMoviePlay"};
+
+TEST(RunnerDemoScene, TheProloguePlaysThroughToItsEnd) {
+    ASSERT_NE(AdvSaveTestEngine(), nullptr);
+    ScriptVmHarness harness;
+    ASSERT_TRUE(DefineDemoDatabase(harness));
+    const Stcm2Image prologue = harness.Load(ReadDemoSource("/demo/STORY/script/prologue.s2"));
+    ASSERT_TRUE(CompileDemoLabel(harness, prologue, "start_aoi"));
+
+    advDataBatchFirst();
+    std::vector<int32_t> pageResults;
+    int32_t result = kAdvRunBusy;
+    for (int frame = 0; frame < 2000; ++frame) {
+        const int32_t page = advDataMainGetData()->batchCounter;
+        StubClearCalls();
+        result = advDataBatchRun();
+        std::string calls;
+        for (const std::string& call : StubCalls())
+            if (kExecutors.count(call)) calls += " " + call;
+        if (!calls.empty() || result != kAdvRunBusy)
+            std::cout << "page " << page << " answers " << result << ":" << calls << "\n";
+        if (result == kAdvRunWaitClick || result == kAdvRunContinue) {
+            pageResults.push_back(result);
+            if (advDataBatchNext() == kAdvRunNoBatch) break;
+        } else if (result != kAdvRunBusy) {
+            pageResults.push_back(result);
+            break;
+        }
+    }
+    // The morning's five pages: the room (runs on), two lines and the question (clicks),
+    // the tea page's end of script.
+    EXPECT_EQ(pageResults,
+              (std::vector<int32_t>{kAdvRunContinue, kAdvRunWaitClick, kAdvRunWaitClick,
+                                    kAdvRunWaitClick, kAdvRunScriptEnd}));
+    EXPECT_EQ(advDataMainGetData()->batchCounter, 4);
+    advDataBatchFreeAll();
+}
+
+}  // namespace

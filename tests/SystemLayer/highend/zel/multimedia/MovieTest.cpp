@@ -1,0 +1,328 @@
+// The manager's movie handles and the utility movie, playing movies from the movie
+// writer out of a pack archive, frame by frame with the decoder's clock moved by
+// hand. Each scenario runs in a forked child (the manager is made once a process).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <vector>
+#include <string>
+
+#include "ApplicationLayer/Win32/DShow.h"
+#include "ApplicationLayer/Win32/LkFs.h"
+#include "ApplicationLayer/Win32/MovieLow.h"
+#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "SystemLayer/highend/loader/FileService.h"
+#include "SystemLayer/highend/zel/MkPad.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
+#include "SystemLayer/highend/zel/GptTexture.h"
+#include "support/ChildProcess.h"
+#include "support/MovieFixtures.h"
+#include "support/SilentSoundPlayers.h"
+#include "support/TestHeap.h"
+
+namespace {
+
+#define CHILD_CHECK(cond)                                                                          \
+    do {                                                                                           \
+        if (!(cond)) failures += std::string(#cond) + " (line " + std::to_string(__LINE__) + ")\n"; \
+    } while (0)
+
+using testmovie::ManualClock;
+using testmovie::Spec;
+
+// Movie textures in memory: 32-bit pixels in rows of width x 4, by texture.
+struct FakeTexture {
+    uint32_t width, height;
+    std::vector<uint8_t> pixels;
+};
+std::map<GptTexture*, FakeTexture> gTextures;
+int gCreates = 0;
+bool gFailCreate = false;
+const MmMovieTextureInterface kFakeTextures = {
+    [](const char*, int32_t w, int32_t h) -> GptTexture* {
+        ++gCreates;
+        if (gFailCreate) return nullptr;
+        auto* t = new GptTexture{};
+        gTextures[t] = FakeTexture{uint32_t(w), uint32_t(h), std::vector<uint8_t>(size_t(w) * h * 4)};
+        return t;
+    },
+    [](GptTexture* t, uint32_t* pitch, uint32_t* w, uint32_t* h) -> uint8_t* {
+        FakeTexture& f = gTextures.at(t);
+        *pitch = f.width * 4;
+        *w = f.width;
+        *h = f.height;
+        return f.pixels.data();
+    },
+    [](GptTexture*) {},
+    [](GptTexture* t) {
+        const bool found = gTextures.erase(t) == 1;
+        if (found) delete t;
+        return found;
+    },
+};
+
+// The archive of the scenarios (volumes 0 and 3): movies of 30 frames a second.
+class MovieArchive {
+public:
+    MovieArchive() {
+        const auto add = [this](const char* name, const MovieSpec& spec) {
+            sources_.push_back({name, testmovie::MakeMovie(folder_, "m.mkv", spec)});
+        };
+        add("movie/ten.mkv", Spec(320, 180, 10));
+        add("movie/wide.mkv", Spec(958, 90, 6));
+        add("movie/long.mkv", Spec(160, 90, 90, MovieAudioCodec::Pcm));
+        add("movie/long_Low.mkv", Spec(80, 46, 90));
+        testpack::WritePack(folder_ / "MOVIE", sources_);
+    }
+    std::string Path() const { return folder_ / "MOVIE.cpk"; }
+
+private:
+    testpack::TempFolder folder_;
+    std::vector<pack::Source> sources_;
+};
+
+void RunScenario(const MovieArchive& archive, const std::function<std::string()>& body) {
+    const testchild::Result result = testchild::Run([&] {
+        static TestHeap heapA(kAmasKindHandles, 8 << 20, 256), heapB(kAmasKindHandles, 8 << 20, 256);
+        mmSetSoundInterface(&testsound::kSilentPlayers);  // the movie handles need no sound players
+        mmSetMovieTextureInterface(&kFakeTextures);
+        MmHeapPair heaps = {&heapA.heap, &heapB.heap};
+        if (!mmInitialize(&heaps, nullptr)) return std::string("mmInitialize failed");
+        InitializeProcessLocks();
+        InitThreadFactory();
+        LkFsSetManualWorker(true);
+        const FsoThreadParam param = {{172, 0, 155, 0}};
+        if (!fsoInit(&param, 0) || !fsoEntryArchive(0, archive.Path().c_str(), 0, 0, 0) ||
+            !fsoEntryArchive(kUtilMovieArchive, archive.Path().c_str(), 0, 0, 0))
+            return std::string("no file service");
+        ManualClock::Install();
+        std::string failures = body();
+        fsoShutdown();
+        return failures;
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "");
+}
+
+// One game frame at 60 frames a second: the update, the players' step, a half movie frame.
+void Frame(int count = 1) {
+    for (int i = 0; i < count; ++i) {
+        while (LkFsRunWorkerPass()) {
+        }
+        fsoUpdate();
+        mmUpdateMOVIE(60.0f);
+        mmDoWork();
+        ManualClock::Advance(0.5);
+    }
+}
+
+// Frames until the movies have ended; the frames taken, or -1 after limit.
+int FramesUntilEnd(int limit = 600) {
+    for (int n = 0; n < limit; ++n) {
+        if (mmIsMovieEnd()) return n;
+        Frame();
+    }
+    return -1;
+}
+
+mmMOVIEHandle& Movie(int n) {
+    return mmGetMovieHandles()[n];
+}
+
+int32_t TextureFrameNumber(mmHandle* h) {
+    GptTexture* t = mmHandleGetMovieTexture(h);
+    if (t == nullptr) return -2;
+    const FakeTexture& f = gTextures.at(t);
+    return MovieReadFrameNumber(f.pixels.data(), f.width * 4, f.width, f.height);
+}
+
+MovieArchive& Archive() {
+    static MovieArchive archive;
+    return archive;
+}
+
+TEST(MovieTest, AMoviePlaysIntoItsTextureAndIsReleasedThreeFramesAfterItsEnd) {
+    RunScenario(Archive(), [] {
+        std::string failures;
+        mmHandle* h = mmPlayMOVIE(0, "/movie/ten.mkv", -1, 0);
+        CHILD_CHECK(h == &Movie(0).head && h->state == kMmMovieWaitHeader && !mmIsMovieEnd());
+        Frame(2);  // header requested, decoded; set up in the second update
+        CHILD_CHECK(h->state == kMmStatePlaying && Movie(0).texture != nullptr);
+        CHILD_CHECK(mmHandleGetMovieTexture(h) == nullptr);  // no frame copied yet
+        Frame(2);
+        uint32_t w = 0, hgt = 0;
+        CHILD_CHECK(mmHandleGetMovieTexture(h, &w, &hgt) != nullptr && w == 320 && hgt == 180);
+        CHILD_CHECK(TextureFrameNumber(h) == 0);
+        Frame(8);
+        CHILD_CHECK(TextureFrameNumber(h) == 4);
+        const int rest = FramesUntilEnd();
+        CHILD_CHECK(rest > 0 && rest < 20);
+        CHILD_CHECK(h->active == 0 && Movie(0).texture == nullptr && gTextures.size() == 0);
+        CHILD_CHECK(mmPlayMOVIE(0, "/movie/none.mkv", -1, 0) == nullptr);
+        return failures;
+    });
+}
+
+TEST(MovieTest, TheFrameCopyFollowsTheRowPitchOfAnOddWidth) {
+    RunScenario(Archive(), [] {
+        std::string failures;
+        mmHandle* h = mmPlayMOVIE(0, "/movie/wide.mkv", 0, 0);
+        Frame(4);
+        CHILD_CHECK(TextureFrameNumber(h) == 0);
+        Frame(2);
+        CHILD_CHECK(TextureFrameNumber(h) == 1);
+        return failures;
+    });
+}
+
+TEST(MovieTest, TheMovieVolumeReachesTheDecoderScaledBy32768) {
+    RunScenario(Archive(), [] {
+        std::string failures;
+        mmSetMOVIEVolume(1.0f);  // stored as 0.75
+        mmPlayMOVIE(0, "/movie/long.mkv", 0, 0);
+        Frame(4);
+        HBINK video = mmLowMovie_GetVideoPlayer()->GetVideo();
+        CHILD_CHECK(video != nullptr && BinkGetVolume(video) == 24576);
+        return failures;
+    });
+}
+
+TEST(MovieTest, TwoFreeHandleRequestsTakeBothHandlesAndTheSecondWaitsForTheFirst) {
+    RunScenario(Archive(), [] {
+        std::string failures;
+        mmHandle* first = mmPlayMOVIE(0, "/movie/ten.mkv", -1, 0);
+        mmHandle* second = mmPlayMOVIE(0, "/movie/wide.mkv", -1, 0);
+        CHILD_CHECK(first == &Movie(0).head && second == &Movie(1).head);
+        CHILD_CHECK(mmPlayMOVIE(0, "/movie/ten.mkv", -1, 0) == nullptr);  // none free
+        Frame(10);
+        CHILD_CHECK(first->state == kMmStatePlaying && second->state == kMmMovieWaitHeader);
+        for (int n = 0; n < 60 && first->active != 0; ++n) Frame();
+        CHILD_CHECK(first->active == 0);
+        Frame(2);
+        CHILD_CHECK(second->state == kMmStatePlaying && Movie(1).frameSize[0] == 958);
+        return failures;
+    });
+}
+
+TEST(MovieTest, ARequestOnABusyHandleStopsItAndPlaysAfterTheRelease) {
+    RunScenario(Archive(), [] {
+        std::string failures;
+        mmHandle* h = mmPlayMOVIE(0, "/movie/long.mkv", 1, 0);
+        Frame(6);
+        CHILD_CHECK(h == &Movie(1).head && TextureFrameNumber(h) >= 0);
+        CHILD_CHECK(mmPlayMOVIE(0, "/movie/wide.mkv", 1, 0) == h);
+        CHILD_CHECK(h->state == kMmMovieStopRequested && mmHandleGetMovieTexture(h) == nullptr);
+        CHILD_CHECK(!mmIsMovieEnd());
+        Frame(6);
+        CHILD_CHECK(h->active != 0 && h->state == kMmStatePlaying && Movie(1).frameSize[0] == 958);
+        return failures;
+    });
+}
+
+TEST(MovieTest, AFadingStopDropsThePictureAtOnceAndFadesTheSound) {
+    RunScenario(Archive(), [] {
+        std::string failures;
+        mmHandle* h = mmPlayMOVIE(0, "/movie/long.mkv", 0, 0);
+        Frame(6);
+        CHILD_CHECK(mmHandleGetMovieTexture(h) != nullptr);
+        mmStopMOVIE(1, -1);
+        CHILD_CHECK(mmHandleGetMovieTexture(h) == nullptr && gTextures.size() == 0);
+        CHILD_CHECK(h->state == kMmStateFadingOut);
+        Frame(24);  // half the fade time of 0.8 s
+        CHILD_CHECK(h->currentVolume > 0.4f && h->currentVolume < 0.6f);
+        CHILD_CHECK(mmLowMovie_GetVideoPlayer()->GetState() == kDShowOpen && !mmIsMovieEnd());
+        const int rest = FramesUntilEnd();
+        CHILD_CHECK(rest >= 24 && rest <= 30);
+        CHILD_CHECK(gTextures.size() == 0);
+        return failures;
+    });
+}
+
+TEST(MovieTest, AStopBeforeTheFirstUpdateNeverMakesATexture) {
+    RunScenario(Archive(), [] {
+        std::string failures;
+        mmPlayMOVIE(0, "/movie/ten.mkv", -1, 0);
+        mmStopMOVIE(0, -1);
+        CHILD_CHECK(!mmIsMovieEnd());
+        CHILD_CHECK(FramesUntilEnd() > 0);
+        CHILD_CHECK(gCreates == 0);
+        return failures;
+    });
+}
+
+TEST(MovieTest, ASetUpThatKeepsFailingIsGivenUpAfterThreeAttempts) {
+    RunScenario(Archive(), [] {
+        std::string failures;
+        gFailCreate = true;
+        mmHandle* h = mmPlayMOVIE(0, "/movie/ten.mkv", -1, 0);
+        CHILD_CHECK(h != nullptr);
+        const int frames = FramesUntilEnd(100);
+        CHILD_CHECK(frames > 0);
+        CHILD_CHECK(gCreates == 3);
+        CHILD_CHECK(h->active == 0 && mmLowMovie_GetVideoPlayer()->GetState() == kDShowClosed);
+        return failures;
+    });
+}
+
+TEST(MovieTest, LowPathsFollowTheResolution) {
+    const struct {
+        int32_t resolution;
+        const char* source;
+        size_t extra;  // destination size beyond the source's length
+        bool ok;
+        const char* result;
+    } cases[] = {
+        {0, "/movie/op.usm", 1, true, "/movie/op.usm"},
+        {2, "/movie/op.usm", 1, true, "/movie/op.usm"},
+        {1, "/movie/op.usm", 5, true, "/movie/op_Low.usm"},
+        {1, "/movie/op.usm", 4, false, ""},
+        {1, "/movie/op", 5, true, "/movie/op_Low"},
+        {1, "/mo.vie/op", 5, true, "/mo.vie/op_Low"},
+        {1, "/a.0123456789012345678901234567890123456789", 5, true, "/a_Low.012345678901234567890123456789"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(UtilMovieSetResolution(c.resolution));
+        char out[128] = {};
+        EXPECT_EQ(UtilMovieMakeLowPath(out, c.source, std::strlen(c.source) + c.extra), c.ok) << c.source;
+        EXPECT_STREQ(out, c.result) << c.resolution << " " << c.source;
+    }
+    EXPECT_FALSE(UtilMovieSetResolution(3));
+    EXPECT_FALSE(UtilMovieSetResolution(-1));
+    EXPECT_EQ(UtilMovieGetResolution(), 1);
+    char out[8];
+    EXPECT_FALSE(UtilMovieMakeLowPath(out, nullptr, sizeof out));
+    EXPECT_FALSE(UtilMovieMakeLowPath(out, "/a", 0));
+    UtilMovieSetResolution(0);
+}
+
+TEST(MovieTest, TheUtilityMovieEndsOnAClickWithAFadeAndPlaysTheLowFileUnderResolution1) {
+    RunScenario(Archive(), [] {
+        std::string failures;
+        UtilMovieSetResolution(1);
+        CHILD_CHECK(UtilMovieStart("movie/long.mkv"));  // made absolute, then "_Low"
+        CHILD_CHECK(!UtilMovieStart("/movie/ten.mkv"));  // one at a time
+        Frame(4);
+        CHILD_CHECK(UtilMovieUpdate(UtilMovieDefaultMask()));
+        CHILD_CHECK(Movie(0).frameSize[0] == 80 && mmHandleGetMovieTexture(&Movie(0).head) != nullptr);
+        MkPadGetTouchEmulation()->pressed[kMouseLeft] = 1;
+        CHILD_CHECK(UtilMovieUpdate(UtilMovieDefaultMask()));
+        MkPadGetTouchEmulation()->pressed[kMouseLeft] = 0;
+        CHILD_CHECK(mmHandleGetMovieTexture(&Movie(0).head) == nullptr && Movie(0).head.state == kMmStateFadingOut);
+        int frames = 0;
+        while (UtilMovieUpdate(UtilMovieDefaultMask()) && frames < 200) {
+            Frame();
+            ++frames;
+        }
+        CHILD_CHECK(frames >= 48 && frames < 60);  // the fade time, then the release
+        CHILD_CHECK(!UtilMovieUpdate(UtilMovieDefaultMask()));
+        UtilMovieSetResolution(0);
+        CHILD_CHECK(UtilMovieStart("/movie/ten.mkv"));
+        return failures;
+    });
+}
+
+}  // namespace
