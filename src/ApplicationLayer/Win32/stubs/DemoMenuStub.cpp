@@ -14,8 +14,9 @@ namespace {
 
 constexpr uint32_t kMenuSkinType = 4;  // skin 0, the system skin
 constexpr uint32_t kMenuStyle = kWndStyleList | kWndStyleNumbered | kWndStyleAutoHeight;
-// In the 960 x 540 space: left of the logo still's plate, in the lower half.
-constexpr float kMenuLeft = 40.0f, kMenuTop = 340.0f, kMenuWidth = 280.0f;
+// In the 960 x 540 space: left of the logo still's plate, in the lower half, its four
+// rows ending above the line of text under the still.
+constexpr float kMenuLeft = 40.0f, kMenuTop = 314.0f, kMenuWidth = 280.0f;
 constexpr int32_t kMenuFontSlot = 0;
 constexpr int32_t kMenuRows = 0;  // every item shows
 // After the tick broadcast (-1), before the windows' per-frame step (-900).
