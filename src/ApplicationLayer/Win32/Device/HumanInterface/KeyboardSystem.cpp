@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "ApplicationLayer/Win32/Device/HumanInterface/KeyBindings.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -29,7 +30,6 @@ constexpr int32_t kBoxFontSize = 38;
 constexpr int32_t kDecideButtonKind = 4, kCancelButtonKind = 5;
 
 uint32_t gKeyState = kKeyNone;
-uint8_t gScreenOpen = 0;
 char gDisplay[kKeyboardDisplayBytes];
 
 uint32_t NoAnimation(WindowRecord*, uint32_t) {
@@ -147,7 +147,9 @@ bool KeyboardSystemStart(KeyboardSystem* k, uint32_t extra) {
     if (ok) SysMessBoxSetButtonsPassive(&k->box);
     StoreResult(k, initial16);
     k->params.title = k->params.initialText = nullptr;  // the buffers end here
-    gScreenOpen = 1;
+    // Keys now type into the entry: none of them drives an action (the letters K and L
+    // and Backspace would decide or cancel), only the pad's buttons do.
+    InputSetKeysIgnored(true);
     DebugPrint("Complete Initialize :Keybord Input Screen\r\n");
     return ok;
 }
@@ -195,10 +197,10 @@ uint32_t KeyboardSystemEnd(KeyboardSystem* k, char* out, size_t n) {
     k->result = nullptr;
     SysMessBoxClose(&k->box);
     if (k->titleWindow != nullptr) k->titleWindow = wndClose(k->titleWindow);
-    gScreenOpen = 0;
+    InputSetKeysIgnored(false);
     return answer;
 }
 
 bool KeyboardScreenIsOpen() {
-    return gScreenOpen != 0;
+    return GetKeyConfigSets()->keysIgnored != 0;
 }

@@ -38,8 +38,9 @@ bool KeyboardSystemInit(KeyboardSystem* k);
 void KeyboardSystemSetMaxLength(KeyboardSystem* k, uint32_t maxChars);
 // The text the entry starts with, cut to 255 bytes on a character boundary.
 void KeyboardSystemSetText(KeyboardSystem* k, const char* text);
-// Opens the title window and the box; false without a result buffer or when the box
-// does not open (the owner then ends the screen).
+// Opens the title window and the box and sets the input bindings' keys-ignored flag,
+// which End clears; false without a result buffer or when the box does not open (the
+// owner then ends the screen).
 bool KeyboardSystemStart(KeyboardSystem* k, uint32_t extra);
 // The frame's step: true while the screen stays open.
 bool KeyboardSystemUpdate(KeyboardSystem* k);
@@ -47,5 +48,6 @@ bool KeyboardSystemUpdate(KeyboardSystem* k);
 // character boundary): 0, or 1 with out untouched when the text is empty or the
 // screen was never started.
 uint32_t KeyboardSystemEnd(KeyboardSystem* k, char* out, size_t n);
-// True while a keyboard screen is open: keys then go to the text entry.
+// True while a keyboard screen is open: keys then go to the text entry and drive no
+// action.
 bool KeyboardScreenIsOpen();
