@@ -3,12 +3,15 @@
 #include <cstdio>
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/KeyboardSystem.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowCompose.h"
 #include "SystemLayer/highend/zel/window/WindowInput.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"
+#include "platform/win32/Win32Ime.h"
 
 namespace {
 
@@ -27,12 +30,15 @@ constexpr int32_t kItemCount = static_cast<int32_t>(sizeof kItems / sizeof kItem
 constexpr int32_t kNameItem = 3;           // its text shows the name; decide opens the keyboard
 constexpr uint32_t kNameChars = 12;
 constexpr int32_t kKeyboardGuardFrames = 25;  // the name entry's guard against the deciding key
+// The language whose text entry takes the main window's input context away.
+constexpr int32_t kLanguageWithoutIme = 1;
 
 struct DemoMenu {
     WindowRecord* window;
     WindowTextEntry items[kItemCount];
     KeyboardSystem keyboard;
     bool typing;
+    bool decideHeld;  // the key or button that ended the keyboard is still down
     char name[kKeyboardTextBytes];
     char nameItem[kKeyboardTextBytes + 32];
 };
@@ -62,7 +68,20 @@ void StepTyping() {
     if (KeyboardSystemEnd(&gMenu.keyboard, typed, sizeof typed) == 0)
         std::snprintf(gMenu.name, sizeof gMenu.name, "%s", typed);
     gMenu.typing = false;
+    gMenu.decideHeld = true;
+    // The text entry took the input method away from the main window for this
+    // language; the owner of the entry gives it back.
+    if (SlGetLanguage() == kLanguageWithoutIme && ImeTextInputDetachedWindow() != nullptr)
+        ImmAssociateContext(ImeTextInputDetachedWindow(), ImeTextInputDetachedContext());
     ShowName();
+}
+
+// True until the decide that may have ended the keyboard is let go: keys typed into
+// the keyboard drive no action, so a held Enter would read as a new decide at once.
+bool WaitingForRelease() {
+    const MkPadState* pad = MkPadGetState(0);
+    gMenu.decideHeld = gMenu.decideHeld && pad != nullptr && pad->IsHeld(MkPadDecideMask);
+    return gMenu.decideHeld;
 }
 
 // Deciding on the name item opens the keyboard; the list takes input again after.
@@ -121,7 +140,7 @@ uint32_t DemoMenuProc(TaskManager*, uint32_t message, Task*) {
                 return 0;
             }
             // The window system's input hook reads the pad: up and down move the cursor.
-            if (gMenu.window != nullptr) wndUpdate(gMenu.window, nullptr);
+            if (gMenu.window != nullptr && !WaitingForRelease()) wndUpdate(gMenu.window, nullptr);
             return 0;
         case kTaskMsgKill:
             if (gMenu.typing) KeyboardSystemEnd(&gMenu.keyboard, nullptr, 0);
