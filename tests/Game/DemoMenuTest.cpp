@@ -228,4 +228,3 @@ TEST(DemoMenuTest, TheMenuWindowShowsItsSkinCursorBarAndIcon) {
 }
 
 }  // namespace
-

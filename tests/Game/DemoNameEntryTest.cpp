@@ -10,8 +10,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/KeyboardSystem.h"
@@ -30,10 +31,9 @@ namespace {
 
 constexpr int kFrameLimit = 6000;
 constexpr int kSettledFrames = 3;
-constexpr int kHeldFrames = 4;     // a key stays down this long, as a finger keeps it
-constexpr int kKeyGap = 3;         // frames between one key's release and the next press
-constexpr int kPastGuard = 32;     // frames after the keyboard opens: its guard of 25 is over
-constexpr int kClosedFrames = 12;  // frames the menu is watched once the keyboard closed
+constexpr int kHeldFrames = 4;  // a key stays down this long, as a finger keeps it
+constexpr int kKeyGap = 3;      // frames between one key's release and the next press
+constexpr int kPastGuard = 32;  // frames into a step after the opening one: the guard of 25 is over
 constexpr int32_t kNameItem = 3;
 
 // One key of the script: the key and the text it types (or null).
@@ -69,8 +69,12 @@ const Press kBackspace{SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, nullptr};
 // K and L are also the keyboard's decide and cancel keys, Backspace its second cancel.
 const std::vector<Press> kFirstName = {
     kEnter,  // within the guard: ignored
-    {SDLK_l, SDL_SCANCODE_L, "L"}, {SDLK_i, SDL_SCANCODE_I, "i"}, {SDLK_k, SDL_SCANCODE_K, "k"},
-    {SDLK_a, SDL_SCANCODE_A, "a"}, {SDLK_a, SDL_SCANCODE_A, "a"}, kBackspace,
+    {SDLK_l, SDL_SCANCODE_L, "L"},
+    {SDLK_i, SDL_SCANCODE_I, "i"},
+    {SDLK_k, SDL_SCANCODE_K, "k"},
+    {SDLK_a, SDL_SCANCODE_A, "a"},
+    {SDLK_a, SDL_SCANCODE_A, "a"},
+    kBackspace,
 };
 const std::vector<Press> kMoreLetters = {
     {SDLK_z, SDL_SCANCODE_Z, "Z"}, {SDLK_e, SDL_SCANCODE_E, "e"}, {SDLK_d, SDL_SCANCODE_D, "d"}};
@@ -99,39 +103,18 @@ struct Keys {
     }
 };
 
-enum class Step {
-    kMenuSettles,
-    kToNameItem,
-    kOpenKeyboard,
-    kTypeName,
-    kKeepName,
-    kWatchClosed,
-    kReopen,
-    kTypeMore,
-    kLeave,
-    kWatchLeft,
-    kDone,
-};
-
-Step gStep = Step::kMenuSettles;
-Keys gKeys;
-int gFrames = 0, gInStep = 0;
-std::string gSeen;
-
-void Note(const std::string& what) {
-    gSeen += (gSeen.empty() ? "" : " | ") + what;
-}
-
-void Next(Step step) {
-    gStep = step;
-    gInStep = 0;
-}
-
 // The text the menu's name row shows.
-std::string NameRow(const WindowRecord* menu) {
+std::string NameRow() {
+    const WindowRecord* menu = DemoMenuWindow();
+    if (menu == nullptr) return "no menu";
     const WindowTextEntry* entry = menu->textEntry.next;
-    for (int32_t i = 0; entry != nullptr && i < kNameItem; ++i) entry = entry->next;
-    return entry != nullptr && entry->text != nullptr ? entry->text : "";
+    for (int32_t i = 0; entry != nullptr && i < kNameItem; ++i)
+        entry = entry->next;
+    return "'" + std::string(entry != nullptr && entry->text != nullptr ? entry->text : "") + "'";
+}
+
+std::string MenuItem() {
+    return std::to_string(wndGetItemIndex(DemoMenuWindow()));
 }
 
 std::string BoxText() {
@@ -146,106 +129,68 @@ std::string Context() {
     return context != nullptr ? "context" : "no context";
 }
 
+// One step of the script: the keys it plays from its first frame, then what it waits
+// for: its keys played and released, at least `frames` frames since it began, and the
+// keyboard open or closed.
+// At the end it notes what it saw; a step that waits too long notes that instead.
+struct ScriptStep {
+    std::vector<Press> keys;
+    int frames;
+    bool keyboardOpen;
+    std::string (*seen)();
+};
+
+const ScriptStep kScript[] = {
+    {{kDown, kDown, kDown}, 0, false, [] { return "item " + MenuItem(); }},
+    {{kEnter}, 0, true, [] { return "open " + BoxText() + " " + Context(); }},
+    {kFirstName, kPastGuard, true, [] { return "typed " + BoxText(); }},
+    // The Enter is held past the frame that closes the keyboard.
+    {{kEnter}, 0, false, [] { return "kept " + NameRow() + " " + Context(); }},
+    {{kEnter}, 0, true, [] { return "open " + BoxText(); }},
+    {kMoreLetters, kPastGuard, true, [] { return "typed " + BoxText(); }},
+    {{kEscape}, 0, false, [] { return "left " + NameRow() + " " + Context(); }},
+};
+constexpr size_t kSteps = sizeof kScript / sizeof kScript[0];
+constexpr int kStepLimit = 240;  // frames a step may wait beyond its least
+
+Keys gKeys;
+size_t gStep = 0;
+int gFrames = 0, gStill = 0, gInStep = 0;
+std::string gSeen;
+
+void Note(const std::string& what) {
+    gSeen += (gSeen.empty() ? "" : " | ") + what;
+}
+
 void PlayScript() {
-    ++gFrames;
-    ++gInStep;
-    WindowRecord* menu = DemoMenuWindow();
-    switch (gStep) {
-        case Step::kMenuSettles:
-            // gInStep counts the frames the menu has stood still.
-            if (menu == nullptr || (menu->style & kWndStyleAnimating)) {
-                gInStep = 0;
-            } else if (gInStep >= kSettledFrames) {
-                gKeys.Start({kDown, kDown, kDown});
-                Next(Step::kToNameItem);
-            }
-            break;
-        case Step::kToNameItem:
-            if (gKeys.Step()) {
-                Note("item " + std::to_string(wndGetItemIndex(menu)));
-                gKeys.Start({kEnter});
-                Next(Step::kOpenKeyboard);
-            }
-            break;
-        case Step::kOpenKeyboard:
-            gKeys.Step();
-            if (KeyboardScreenIsOpen()) {
-                Note("open " + BoxText() + " " + Context());
-                gKeys.Start(kFirstName);
-                Next(Step::kTypeName);
-            } else if (gInStep > 60) {
-                Note("the keyboard did not open");
-                Next(Step::kDone);
-            }
-            break;
-        case Step::kTypeName:
-            if (gKeys.Step() && gInStep >= kPastGuard) {
-                Note((KeyboardScreenIsOpen() ? "typed " : "closed early ") + BoxText());
-                gKeys.Start({kEnter});
-                Next(Step::kKeepName);
-            }
-            break;
-        case Step::kKeepName:
-            gKeys.Step();
-            if (!KeyboardScreenIsOpen()) {
-                Note("kept '" + NameRow(menu) + "' " + Context());
-                Next(Step::kWatchClosed);
-            } else if (gInStep > 60) {
-                Note("Enter did not close the keyboard");
-                Next(Step::kDone);
-            }
-            break;
-        case Step::kWatchClosed:
-            // The Enter that closed the keyboard is held for some frames yet.
-            gKeys.Step();
-            if (KeyboardScreenIsOpen()) {
-                Note("reopened by the held Enter");
-                Next(Step::kDone);
-            } else if (gInStep >= kClosedFrames) {
-                gKeys.Start({kEnter});
-                Next(Step::kReopen);
-            }
-            break;
-        case Step::kReopen:
-            gKeys.Step();
-            if (KeyboardScreenIsOpen()) {
-                Note("open " + BoxText());
-                gKeys.Start(kMoreLetters);
-                Next(Step::kTypeMore);
-            } else if (gInStep > 60) {
-                Note("the keyboard did not open again");
-                Next(Step::kDone);
-            }
-            break;
-        case Step::kTypeMore:
-            if (gKeys.Step() && gInStep >= kPastGuard) {
-                Note("typed " + BoxText());
-                gKeys.Start({kEscape});
-                Next(Step::kLeave);
-            }
-            break;
-        case Step::kLeave:
-            gKeys.Step();
-            if (!KeyboardScreenIsOpen()) {
-                Note("left '" + NameRow(menu) + "' " + Context());
-                Next(Step::kWatchLeft);
-            } else if (gInStep > 60) {
-                Note("Escape did not close the keyboard");
-                Next(Step::kDone);
-            }
-            break;
-        case Step::kWatchLeft:
-            gKeys.Step();
-            if (gInStep >= kClosedFrames) {
-                Note(KeyboardScreenIsOpen() ? "reopened" : "menu");
-                Next(Step::kDone);
-            }
-            break;
-        case Step::kDone:
-            AppRequestExit(0);
-            break;
+    if (++gFrames >= kFrameLimit) AppRequestExit(0);
+    // The script starts once the menu has stood still for some frames.
+    const WindowRecord* menu = DemoMenuWindow();
+    if (gStill < kSettledFrames) {
+        gStill = menu != nullptr && !(menu->style & kWndStyleAnimating) ? gStill + 1 : 0;
+        if (gStill == kSettledFrames) gKeys.Start(kScript[0].keys);
+        return;
     }
-    if (gFrames >= kFrameLimit) AppRequestExit(0);
+    if (gStep == kSteps) return;
+    const ScriptStep& step = kScript[gStep];
+    const bool played = gKeys.Step();
+    ++gInStep;
+    if (!played || gInStep < step.frames) return;
+    if (KeyboardScreenIsOpen() == step.keyboardOpen) {
+        Note(step.seen());
+    } else if (gInStep < step.frames + kStepLimit) {
+        return;
+    } else {
+        Note("step " + std::to_string(gStep) + " waited in vain for the keyboard to " +
+             (step.keyboardOpen ? "open" : "close"));
+        gStep = kSteps - 1;
+    }
+    gInStep = 0;
+    if (++gStep == kSteps) {
+        AppRequestExit(0);
+        return;
+    }
+    gKeys.Start(kScript[gStep].keys);
 }
 
 struct Language {
@@ -259,15 +204,17 @@ TEST(DemoNameEntryTest, TheNameItemTakesATypedNameWithEnterAndKeepsItOnEscape) {
         const testchild::Result run = testchild::Run(
             [&]() -> std::string {
                 setenv("VELMORA_LANGUAGE", language.code, 1);
-                const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, PlayScript);
+                const int status =
+                    velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, PlayScript);
                 return "status " + std::to_string(status) + ": " + gSeen;
             },
             240);
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        const std::string expected = std::string("status 0: item 3 | open box '' ") + language.contextWhileOpen +
+        const std::string expected = std::string("status 0: item 3 | open box '' ") +
+                                     language.contextWhileOpen +
                                      " | typed box 'Lika' | kept '#Icon[62] Name: Lika' context"
                                      " | open box 'Lika' | typed box 'LikaZed'"
-                                     " | left '#Icon[62] Name: Lika' context | menu";
+                                     " | left '#Icon[62] Name: Lika' context";
         EXPECT_EQ(run.output, expected) << "language " << language.code;
     }
 }

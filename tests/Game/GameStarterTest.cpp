@@ -386,11 +386,13 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
     EXPECT_EQ(Value(report, "part"), "4");
 
     const Lines expectedWork = {
-        "GameGlobal 0",         "PartStart 0",          "WindowExecMsg -1",   "LumenreelLoader -4",
-        "ScriptLoader -5",      "ZelCoreStart -6",      "IsmAnmStart -10",    "FaceAnmStart -10",
-        "WindowExec -900",      "FaceAnmEnd -998",      "IsmAnmEnd -999",     "DrawShadow -1000",
-        "DrawSolidEdge -1100",  "DrawSolidBG -1500",    "DrawSolid -2000",    "DrawEffect -3000",
-        "DrawPostEffect -4000", "DrawScreen -5000",     "ZelCoreEnd -99999",  "Window -100000",     "keyAssignProcTask -100000",
+        "GameGlobal 0",         "PartStart 0",          "WindowExecMsg -1",
+        "LumenreelLoader -4",   "ScriptLoader -5",      "ZelCoreStart -6",
+        "IsmAnmStart -10",      "FaceAnmStart -10",     "WindowExec -900",
+        "FaceAnmEnd -998",      "IsmAnmEnd -999",       "DrawShadow -1000",
+        "DrawSolidEdge -1100",  "DrawSolidBG -1500",    "DrawSolid -2000",
+        "DrawEffect -3000",     "DrawPostEffect -4000", "DrawScreen -5000",
+        "ZelCoreEnd -99999",    "Window -100000",       "keyAssignProcTask -100000",
         "DrawWinFront -120000", "ZelCoreSound -199999", "Multimedia -200000",
     };
     EXPECT_EQ(Values(report, "work"), expectedWork);
@@ -398,13 +400,8 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
     EXPECT_EQ(Values(report, "root"), (Lines{"gtfWork 1", "gtfRender -1"}));
 
     // The framework's start, then the game system's loads, wait and start of the game.
-    const Lines order = {"gptInit",
-                         "pad ready",
-                         "Ism2Global",
-                         "strListLoad",
-                         "gameGlobalCreate",
-                         "AdvGameInit",
-                         "partStartStart"};
+    const Lines order = {"gptInit",          "pad ready",   "Ism2Global",    "strListLoad",
+                         "gameGlobalCreate", "AdvGameInit", "partStartStart"};
     Lines seen;
     for (const std::string& call : calls)
         if (std::find(order.begin(), order.end(), call) != order.end()) seen.push_back(call);
@@ -427,8 +424,7 @@ TEST(GameStarterTest, KeyGuideIsMadeOnceHoweverLongTheSystemLoadsTake) {
     ASSERT_NE(Value(report, "part"), "0");
     const Lines work = Values(report, "work");
     EXPECT_EQ(std::count(work.begin(), work.end(), "keyAssignProcTask -100000"), 1);
-    EXPECT_GE(FrameOf(calls, "partStartStart"),
-              FrameOf(calls, "strListLoad") + 30);
+    EXPECT_GE(FrameOf(calls, "partStartStart"), FrameOf(calls, "strListLoad") + 30);
     // The fonts were read before the standing tasks came.
     EXPECT_EQ(Count(calls, "LoadFontFile 0 512x512 1 0 /window/font/sysfont.ffu"), 1);
     EXPECT_LT(std::stoi(Value(report, "window")), std::stoi(Value(report, "keyguide")));

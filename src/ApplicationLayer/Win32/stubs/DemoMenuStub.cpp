@@ -27,7 +27,7 @@ constexpr int32_t kMenuTaskPriority = -2;
 
 const char* const kItems[] = {"#Icon[5] Start", "#Icon[11] Load", "#Icon[61] Options", nullptr};
 constexpr int32_t kItemCount = static_cast<int32_t>(sizeof kItems / sizeof kItems[0]);
-constexpr int32_t kNameItem = 3;           // its text shows the name; decide opens the keyboard
+constexpr int32_t kNameItem = 3;  // its text shows the name; decide opens the keyboard
 constexpr uint32_t kNameChars = 12;
 constexpr int32_t kKeyboardGuardFrames = 25;  // the name entry's guard against the deciding key
 // The language whose text entry takes the main window's input context away.

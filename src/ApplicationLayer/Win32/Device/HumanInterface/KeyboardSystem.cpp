@@ -23,7 +23,8 @@ enum KeyState : uint32_t { kKeyNone = 0, kKeyEnter = 1, kKeyEscape = 2 };
 
 constexpr char16_t kEnter = 13, kEscape = 27;
 constexpr size_t kWideBufferBytes = 1024;
-constexpr uint32_t kTitleStyle = kWndStyleAutoWidth | kWndStyleAutoHeight | kWndStyleCentreX | kWndStyleCentreY;
+constexpr uint32_t kTitleStyle =
+    kWndStyleAutoWidth | kWndStyleAutoHeight | kWndStyleCentreX | kWndStyleCentreY;
 constexpr int32_t kTitlePalette = 11;
 constexpr float kTitleGlyphHeight = 38.0f;
 constexpr int32_t kBoxFontSize = 38;
@@ -57,7 +58,8 @@ size_t Utf8Cut(const char* text, size_t bytes) {
     size_t length = strnlen(text, bytes + 1);
     if (length <= bytes) return length;
     length = bytes;
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
     return length;
 }
 
@@ -81,7 +83,9 @@ void CopyCut(char* out, size_t n, const std::string& text) {
 void StoreResult(KeyboardSystem* k, const std::u16string& text) {
     if (k->result == nullptr) return;
     size_t length = std::min<size_t>(text.size(), k->maxChars);
-    if (length > 0 && length < text.size() && text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF) --length;
+    if (length > 0 && length < text.size() && text[length - 1] >= 0xD800 &&
+        text[length - 1] <= 0xDBFF)
+        --length;
     std::memcpy(k->result, text.data(), length * sizeof(char16_t));
     k->result[length] = 0;
 }

@@ -14,7 +14,7 @@
 
 constexpr uint32_t kKeyboardMaxChars = 255;
 constexpr size_t kKeyboardTitleBytes = 256;
-constexpr size_t kKeyboardTextBytes = 256;     // the initial text and its NUL
+constexpr size_t kKeyboardTextBytes = 256;  // the initial text and its NUL
 constexpr size_t kKeyboardDisplayBytes = 1024;
 
 // The caller's storage; Init clears it.

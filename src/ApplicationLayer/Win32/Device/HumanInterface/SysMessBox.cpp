@@ -24,7 +24,7 @@ uint32_t FinishAtOnce(WindowRecord*, uint32_t) {
     return 1;
 }
 
-// The font slot of the language's text, or -1 to keep the window's.
+// The box whose window this is.
 SysMessBox* BoxOf(WindowRecord* window) {
     return static_cast<SysMessBox*>(wndGetWork(window));
 }
@@ -41,7 +41,8 @@ void OpenButtons(SysMessBox* box, WindowRecord* window) {
         }
         SysButton* button = &box->button[i];
         if (i == 0) {
-            wndButtonSetPos(button, static_cast<int32_t>(x - 160.0f + w), static_cast<int32_t>(y + h - 64.0f));
+            wndButtonSetPos(button, static_cast<int32_t>(x - 160.0f + w),
+                            static_cast<int32_t>(y + h - 64.0f));
         } else {
             wndButtonSetPos(button, static_cast<int32_t>(x), static_cast<int32_t>(y + h - 64.0f));
         }

@@ -34,8 +34,10 @@ bool Compose(KeyGuide* g) {
         g->shown[i] = g->request[i];
         g->request[i] = 0;
     }
-    if (g->flags & kKeyGuideRefresh) g->flags &= ~kKeyGuideRefresh;
-    else if (!changed) return false;
+    if (g->flags & kKeyGuideRefresh)
+        g->flags &= ~kKeyGuideRefresh;
+    else if (!changed)
+        return false;
     g->text[0] = '\0';
     if (g->flags & kKeyGuidePrefix) Append(g->text, sizeof g->text, g->prefix, " ");
     for (uint32_t i = 0; i < kKeyGuideWords; ++i)
@@ -58,13 +60,15 @@ uint32_t KeyGuideTask(TaskManager*, uint32_t message, Task*) {
 }  // namespace
 
 void KeyGuideCreate() {
-    auto* g = static_cast<KeyGuide*>(MemoryAreas::AllocResourceLow(sizeof(KeyGuide), "memKeyAssign"));
+    auto* g =
+        static_cast<KeyGuide*>(MemoryAreas::AllocResourceLow(sizeof(KeyGuide), "memKeyAssign"));
     if (g == nullptr) return;
     std::memset(g, 0, sizeof *g);
     std::memcpy(g->rect, kGuideRect, sizeof g->rect);
     g->fontSize = kGuideFontSize;
     gGuide = g;
-    g->task = CreateTask(gTaskSystem.workRoot, 0, "keyAssignProcTask", 0, kKeyGuidePriority, KeyGuideTask, 0);
+    g->task = CreateTask(gTaskSystem.workRoot, 0, "keyAssignProcTask", 0, kKeyGuidePriority,
+                         KeyGuideTask, 0);
 }
 
 void KeyGuideEnable() {

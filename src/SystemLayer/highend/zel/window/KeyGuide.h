@@ -24,8 +24,8 @@ enum KeyGuideFlags : uint32_t {
 // The block "memKeyAssign".
 struct KeyGuide {
     Task* task;
-    WindowRecord* window;   // the window that shows the guide, or null
-    float rect[4];          // x, y, width, height of the guide's window
+    WindowRecord* window;  // the window that shows the guide, or null
+    float rect[4];         // x, y, width, height of the guide's window
     float fontSize;
     float spare;
     uint32_t flags;

@@ -81,7 +81,8 @@ void wndSetTextAt(WindowRecord* window, const char* text, float x, float y, uint
 }
 
 void wndSetTextColor(WindowRecord* window, int32_t palette) {
-    if (window == nullptr || palette < 0 || palette >= static_cast<int32_t>(kWndPaletteCount)) return;
+    if (window == nullptr || palette < 0 || palette >= static_cast<int32_t>(kWndPaletteCount))
+        return;
     window->textEntry.palette = palette;
     window->state |= kWndStateRefresh;
 }
@@ -265,8 +266,10 @@ GlyphElement* wndListPopFront(GlyphElementList* list) {
     GlyphElement* taken = list->first;
     if (taken == nullptr) return nullptr;
     list->first = taken->next;
-    if (list->first != nullptr) list->first->prev = nullptr;
-    else list->last = nullptr;
+    if (list->first != nullptr)
+        list->first->prev = nullptr;
+    else
+        list->last = nullptr;
     taken->next = nullptr;
     return taken;
 }
@@ -274,24 +277,32 @@ GlyphElement* wndListPopFront(GlyphElementList* list) {
 void wndListAppend(GlyphElementList* list, GlyphElement* element) {
     if (element == nullptr) return;
     element->prev = list->last;
-    if (list->last != nullptr) list->last->next = element;
-    else list->first = element;
+    if (list->last != nullptr)
+        list->last->next = element;
+    else
+        list->first = element;
     GlyphElement* last = element;
-    while (last->next != nullptr) last = last->next;
+    while (last->next != nullptr)
+        last = last->next;
     list->last = last;
 }
 
 void wndListRemove(GlyphElementList* list, GlyphElement* element) {
-    if (element->prev != nullptr) element->prev->next = element->next;
-    else if (list->first == element) list->first = element->next;
-    if (element->next != nullptr) element->next->prev = element->prev;
-    else if (list->last == element) list->last = element->prev;
+    if (element->prev != nullptr)
+        element->prev->next = element->next;
+    else if (list->first == element)
+        list->first = element->next;
+    if (element->next != nullptr)
+        element->next->prev = element->prev;
+    else if (list->last == element)
+        list->last = element->prev;
     wndListClearLinks(element);
 }
 
 uint32_t wndListCount(const GlyphElementList* list) {
     uint32_t count = 0;
-    for (const GlyphElement* e = list->first; e != nullptr; e = e->next) ++count;
+    for (const GlyphElement* e = list->first; e != nullptr; e = e->next)
+        ++count;
     return count;
 }
 

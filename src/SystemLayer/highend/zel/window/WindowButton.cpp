@@ -26,7 +26,8 @@ void SetFlag(SysButton* b, uint32_t flag, bool on) {
 
 }  // namespace
 
-void wndButtonOpen(SysButton* b, int32_t id, WindowAnimProc animProc, uint32_t style, const char* label) {
+void wndButtonOpen(SysButton* b, int32_t id, WindowAnimProc animProc, uint32_t style,
+                   const char* label) {
     if (b == nullptr) return;
     if (b->window != nullptr) wndButtonClose(b);
     b->activeIndex = kOpenedIndex;
@@ -52,7 +53,8 @@ void wndButtonOpen(SysButton* b, int32_t id, WindowAnimProc animProc, uint32_t s
     wndSetClip(b->window, true);
     wndSetShadow(b->window, true);
     wndKerningOn(b->window);
-    wndSetFontHeight(b->window, static_cast<int32_t>(b->fontSlot), static_cast<float>(b->fontHeight));
+    wndSetFontHeight(b->window, static_cast<int32_t>(b->fontSlot),
+                     static_cast<float>(b->fontHeight));
     wndSetTextAt(b->window, label, b->labelX, b->labelY, 0);
 }
 
@@ -69,7 +71,8 @@ uint32_t wndButtonDraw(WindowRecord* w, uint32_t message, uint32_t, uintptr_t) {
     return 0;
 }
 
-void wndButtonDrawImage(float x, float y, float z, float w, float h, float alpha, const SysButton* b, bool dim) {
+void wndButtonDrawImage(float x, float y, float z, float w, float h, float alpha,
+                        const SysButton* b, bool dim) {
     if (b == nullptr) return;
     dim = Dimmed(b, dim);
     float brightness = 1.0f;
@@ -93,7 +96,8 @@ void wndButtonDrawImage(float x, float y, float z, float w, float h, float alpha
         };
         gptDrawPrimitive(kPrimTriangleFan, v, 2, texture);
     }
-    if (b->drawCallback != nullptr) b->drawCallback(x, y, z, w, h, dim ? kDimBrightness : 1.0f, b->callbackArg, texture);
+    if (b->drawCallback != nullptr)
+        b->drawCallback(x, y, z, w, h, dim ? kDimBrightness : 1.0f, b->callbackArg, texture);
 }
 
 void wndButtonSetSelect(SysButton* b, bool on) {

@@ -14,10 +14,10 @@ struct SysButton;
 // SysButton::flags. Selected and marked are kept for the owner; drawing reads the rest.
 enum SysButtonFlags : uint32_t {
     kSysButtonSelected = 0x1,
-    kSysButtonDimPartA = 0x2,   // dimmed together with 0x4
+    kSysButtonDimPartA = 0x2,  // dimmed together with 0x4
     kSysButtonDimPartB = 0x4,
     kSysButtonDimmed = 0x8,
-    kSysButtonHidden = 0x10,    // not drawn, nor its callback
+    kSysButtonHidden = 0x10,  // not drawn, nor its callback
     kSysButtonMark = 0x20,
     kSysButtonAltImage = 0x40,  // dimmed: the alternate image at full brightness
 };
@@ -28,17 +28,17 @@ using SysButtonDrawFn = void (*)(float x, float y, float z, float width, float h
 
 struct SysButton {
     uint32_t flags;
-    WindowRecord* window;       // the button's window, or null
+    WindowRecord* window;         // the button's window, or null
     int32_t x, y, width, height;  // the rectangle, and the size of the image
     SysButtonDrawFn drawCallback;
     uintptr_t callbackArg;
-    int32_t id;                 // the window's result while it is open
+    int32_t id;  // the window's result while it is open
     GptTexture* texture;
-    int32_t imageX, imageY;     // texels of the normal image
+    int32_t imageX, imageY;  // texels of the normal image
     int32_t altImageX, altImageY;
-    int32_t activeIndex;        // -2 after opening; 0 or more draws the button dimmed
+    int32_t activeIndex;  // -2 after opening; 0 or more draws the button dimmed
     uint32_t fontSlot, fontHeight;
-    float labelX, labelY;       // the label's place in the client area
+    float labelX, labelY;  // the label's place in the client area
 };
 
 // Opens the button's window (closing an open one first) with the style, the animation

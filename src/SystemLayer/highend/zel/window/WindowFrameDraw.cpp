@@ -370,7 +370,8 @@ void wndDrawTextScrollBarPlain(WindowRecord* w, float position, float range, flo
     const float y = w->frame.y + margin[1];
     const float alpha = w->frame.alpha;
     gptSetBlendMode(kPrimBlendMix);
-    DrawRect(Rect{x, y, x + b - 2.0f, y + h}, Rgba{kScrollTrackGrey, kScrollTrackGrey, kScrollTrackGrey, alpha});
+    DrawRect(Rect{x, y, x + b - 2.0f, y + h},
+             Rgba{kScrollTrackGrey, kScrollTrackGrey, kScrollTrackGrey, alpha});
     DrawRect(Rect{x + 2.0f, y + 1.0f, x + b - 4.0f, y + 1.0f + track},
              Rgba{kScrollWellGrey, kScrollWellGrey, kScrollWellGrey, alpha});
     float k, o;
@@ -391,9 +392,10 @@ void wndDrawTextScrollBarSkin(WindowRecord* w, const WindowSkin* skin, float pos
     const Rgba c{1.0f, 1.0f, 1.0f, w->frame.alpha};
     GptTexture* texture = skin->scrollTexture;
     DrawPiece(XYWH(x, y, upW, upH), skin->upArrow[position > 0.0f ? 0 : 1], c, texture);
-    DrawPiece(Rect{x, y + h - downH, x + downW, y + h}, skin->downArrow[total - range > position ? 0 : 1], c,
-              texture);
+    DrawPiece(Rect{x, y + h - downH, x + downW, y + h},
+              skin->downArrow[total - range > position ? 0 : 1], c, texture);
     DrawPiece(XYWH(x, y + upH, upW, track), skin->track, c, texture);
     float k, o;
-    if (TextKnob(track, position, range, total, &k, &o)) DrawPiece(XYWH(x, y + upH + o, upW, k), skin->knob, c, texture);
+    if (TextKnob(track, position, range, total, &k, &o))
+        DrawPiece(XYWH(x, y + upH + o, upW, k), skin->knob, c, texture);
 }

@@ -46,9 +46,12 @@ protected:
         libWinFinalize();
     }
     static void Pump() {
-        for (int i = 0; i < 64; ++i) libWinPumpMessages();
+        for (int i = 0; i < 64; ++i)
+            libWinPumpMessages();
     }
-    static void Push(const SDL_Event& event) { ASSERT_EQ(SDL_PushEvent(const_cast<SDL_Event*>(&event)), 1); }
+    static void Push(const SDL_Event& event) {
+        ASSERT_EQ(SDL_PushEvent(const_cast<SDL_Event*>(&event)), 1);
+    }
     static void Key(SDL_Keycode sym, SDL_Scancode scancode) {
         SDL_Event event{};
         event.type = SDL_KEYDOWN;
@@ -60,8 +63,10 @@ protected:
     static void Text(Uint32 type, const char* utf8) {
         SDL_Event event{};
         event.type = type;
-        if (type == SDL_TEXTEDITING) std::snprintf(event.edit.text, sizeof event.edit.text, "%s", utf8);
-        else std::snprintf(event.text.text, sizeof event.text.text, "%s", utf8);
+        if (type == SDL_TEXTEDITING)
+            std::snprintf(event.edit.text, sizeof event.edit.text, "%s", utf8);
+        else
+            std::snprintf(event.text.text, sizeof event.text.text, "%s", utf8);
         Push(event);
     }
     // Start with an initial text and the name entry's guard.
@@ -147,7 +152,8 @@ TEST_F(KeyboardSystemTest, TheBoxShowsTheCompositionInItsColourAndTheTitleItsFon
     }();
     for (int32_t slot : {0, 5}) {
         if (wndGetFontSlot(slot)->image == nullptr) {
-            ASSERT_TRUE(wndFontInstall(slot, const_cast<uint8_t*>(file.data()), file.size(), 64, 64, 1));
+            ASSERT_TRUE(
+                wndFontInstall(slot, const_cast<uint8_t*>(file.data()), file.size(), 64, 64, 1));
         }
     }
     // Language 1 takes the input context away (the screens give it back), so it comes
@@ -175,7 +181,8 @@ TEST_F(KeyboardSystemTest, TheBoxShowsTheCompositionInItsColourAndTheTitleItsFon
 
 TEST_F(KeyboardSystemTest, TextsAreCutOnCharacterBoundaries) {
     std::string long_text;
-    for (int i = 0; i < 90; ++i) long_text += "\xE3\x81\x82";  // 270 bytes
+    for (int i = 0; i < 90; ++i)
+        long_text += "\xE3\x81\x82";  // 270 bytes
     KeyboardSystemSetText(&k_, long_text.c_str());
     EXPECT_EQ(std::strlen(k_.initialText), 255u);  // 85 whole kana
     KeyboardSystemSetMaxLength(&k_, 100000);

@@ -26,7 +26,8 @@ std::vector<std::string> gMessages;
 
 uint32_t Recording(WindowRecord*, uint32_t message, uint32_t a, uintptr_t b) {
     if (message == kWndMsgResult || message == kWndMsgWork)
-        gMessages.push_back(std::to_string(message) + ":" + std::to_string(message == kWndMsgResult ? a : b));
+        gMessages.push_back(std::to_string(message) + ":" +
+                            std::to_string(message == kWndMsgResult ? a : b));
     return 0;
 }
 
@@ -43,18 +44,21 @@ protected:
             ffu::Font font;
             font.format = 3;
             font.height = 32;
-            for (uint32_t c = 0x20; c < 0x7F; ++c) font.glyphs.push_back(ffu::SyntheticGlyph(c, 24, 32));
+            for (uint32_t c = 0x20; c < 0x7F; ++c)
+                font.glyphs.push_back(ffu::SyntheticGlyph(c, 24, 32));
             return ffu::Write(font, nullptr);
         }();
         if (wndGetFontSlot(kFontSlot)->image == nullptr) {
-            ASSERT_TRUE(wndFontInstall(kFontSlot, const_cast<uint8_t*>(file.data()), file.size(), 256, 256, 1));
+            ASSERT_TRUE(wndFontInstall(kFontSlot, const_cast<uint8_t*>(file.data()), file.size(),
+                                       256, 256, 1));
         }
     }
     void TearDown() override {
         FakePrimKeepDraws(false);
         velmora::test::WindowsReset();
     }
-    static WindowRecord* Open(uint32_t style, uint32_t type = 0, float width = 200, float height = 100) {
+    static WindowRecord* Open(uint32_t style, uint32_t type = 0, float width = 200,
+                              float height = 100) {
         WindowDescriptor d{};
         wndInitDesc(&d);
         d.style = style;

@@ -17,7 +17,8 @@ namespace {
 int gCallbacks = 0;
 float gCallbackBrightness = 0.0f;
 
-void Callback(float, float, float, float, float, float brightness, uintptr_t argument, GptTexture*) {
+void Callback(float, float, float, float, float, float brightness, uintptr_t argument,
+              GptTexture*) {
     ++gCallbacks;
     gCallbackBrightness = brightness;
     EXPECT_EQ(argument, uintptr_t{0x1234});
@@ -83,7 +84,8 @@ TEST_F(WindowButtonTest, DimmedButtonsAreDrawnDarkerOrWithTheirAlternateImage) {
         EXPECT_FLOAT_EQ(v.a, 0.75f);
         EXPECT_FLOAT_EQ(v.u, c.u) << c.flags;
         EXPECT_FLOAT_EQ(d[0].vertices[2].u - v.u, 0.25f);  // 64 of 256 texels
-        EXPECT_FLOAT_EQ(gCallbackBrightness, c.brightness == 1.0f && !(c.flags & kSysButtonDimmed) ? 1.0f : 0.5f)
+        EXPECT_FLOAT_EQ(gCallbackBrightness,
+                        c.brightness == 1.0f && !(c.flags & kSysButtonDimmed) ? 1.0f : 0.5f)
             << c.flags;
     }
     EXPECT_EQ(gCallbacks, static_cast<int>(std::size(cases)));
