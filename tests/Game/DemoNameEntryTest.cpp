@@ -131,8 +131,8 @@ std::string Context() {
 
 // One step of the script: the keys it plays from its first frame, then what it waits
 // for: its keys played and released, at least `frames` frames since it began, and the
-// keyboard open or closed.
-// At the end it notes what it saw; a step that waits too long notes that instead.
+// keyboard open or closed. At the end it notes what it saw; a step that waits too long
+// notes that instead and ends the script.
 struct ScriptStep {
     std::vector<Press> keys;
     int frames;
@@ -151,7 +151,7 @@ const ScriptStep kScript[] = {
     {{kEscape}, 0, false, [] { return "left " + NameRow() + " " + Context(); }},
 };
 constexpr size_t kSteps = sizeof kScript / sizeof kScript[0];
-constexpr int kStepLimit = 240;  // frames a step may wait beyond its least
+constexpr int kStepLimit = 240;  // frames a step may wait beyond its `frames`
 
 Keys gKeys;
 size_t gStep = 0;
