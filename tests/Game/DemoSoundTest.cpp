@@ -128,7 +128,8 @@ TEST(DemoSoundTest, TheOpeningMovieIsHeardThenTheStartPartPlaysBgm01OnItsTwoChan
 // The amplitude of the sine of a frequency in one channel over frames [begin, end).
 // Every tone heard below makes whole cycles in the 50 ms windows, so the others fall
 // out of the sum.
-double Amplitude(const std::vector<float>& samples, int channel, size_t begin, size_t end, double hz) {
+double Amplitude(const std::vector<float>& samples, int channel, size_t begin, size_t end,
+                 double hz) {
     double re = 0, im = 0;
     for (size_t f = begin; f < end; ++f) {
         const double phase = 2 * M_PI * hz * static_cast<double>(f) / kRate;
@@ -143,7 +144,7 @@ constexpr size_t kHop = 480;      // 10 ms
 constexpr double kHopSeconds = kHop / kRate;
 constexpr double kVoiceTone = 300, kVoiceSeconds = 1.5, kVoiceLevel = 0.3;  // the voice cue at 1.0
 constexpr double kMusic = 0.4 * 0.30;        // BGM01 at 0.4, music at 30 on a first run
-constexpr double kCursorTone = 660;          // the system sound of a list cursor move
+constexpr double kCursorTone = 660;          // system sound 3, the list cursor's ("Page")
 constexpr double kCursorLevel = 0.3 * 0.50;  // the cue at 0.3, effects at 50 on a first run
 
 // The keys, frame by frame: a decide tap now and then takes the boot's messages and
@@ -203,7 +204,8 @@ void PlayScript() {
         case Script::kListen: {
             const bool voice = AnyActive(mmGetVOICEHandles(), kMmVoiceHandleCount);
             gScript.voiceHeard |= voice;
-            if (gScript.voiceHeard && !voice && mmGetDuckFactor() == 1.0f && DemoMenuWindow() != nullptr)
+            if (gScript.voiceHeard && !voice && mmGetDuckFactor() == 1.0f &&
+                DemoMenuWindow() != nullptr)
                 gScript = {Script::kRecovered, 0, true, -1};
             break;
         }
@@ -230,7 +232,7 @@ void PlayScript() {
 struct Heard {
     std::vector<double> voice;                  // the voice's tone, left
     std::vector<double> musicLeft, musicRight;  // BGM01's tone of each channel
-    std::vector<double> crossLeft, crossRight;  // the other channel's tone: the cursor sound on the left
+    std::vector<double> crossLeft, crossRight;  // the other's; the cursor sound is on the left
 };
 
 Heard Listen(const std::vector<float>& samples) {
@@ -259,7 +261,8 @@ double Mean(const std::vector<double>& values, size_t begin, size_t end) {
 }
 
 double Max(const std::vector<double>& values, size_t begin, size_t end) {
-    return *std::max_element(values.begin() + static_cast<ptrdiff_t>(begin), values.begin() + static_cast<ptrdiff_t>(end));
+    return *std::max_element(values.begin() + static_cast<ptrdiff_t>(begin),
+                             values.begin() + static_cast<ptrdiff_t>(end));
 }
 
 TEST(DemoSoundTest, TheLogoLinesVoiceDucksBgm01ByHalfAndADownPressPlaysTheCursorSound) {
@@ -270,8 +273,8 @@ TEST(DemoSoundTest, TheLogoLinesVoiceDucksBgm01ByHalfAndADownPressPlaysTheCursor
             setenv("SDL_AUDIODRIVER", "disk", 1);
             setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
             const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, PlayScript);
-            return "status " + std::to_string(status) + " voice " + std::to_string(gScript.voiceHeard) +
-                   " cursor " + std::to_string(gScript.cursor);
+            return "status " + std::to_string(status) + " voice " +
+                   std::to_string(gScript.voiceHeard) + " cursor " + std::to_string(gScript.cursor);
         },
         120);
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -309,7 +312,8 @@ TEST(DemoSoundTest, TheLogoLinesVoiceDucksBgm01ByHalfAndADownPressPlaysTheCursor
     EXPECT_NEAR(duckedRight / backRight, 0.5, 0.03);
     EXPECT_LT(Max(heard.crossRight, backBegin, backEnd), 0.002) << "440 Hz on the right";
     // The cursor sound only after the press, heard on the left, where the music has no 660 Hz.
-    EXPECT_LT(Max(heard.crossLeft, music, cursor - 5), 0.01) << "660 Hz on the left before the press";
+    EXPECT_LT(Max(heard.crossLeft, music, cursor - 5), 0.01)
+        << "660 Hz on the left before the press";
     EXPECT_NEAR(Max(heard.crossLeft, cursor, cursor + 15), kCursorLevel, 0.01);
 }
 

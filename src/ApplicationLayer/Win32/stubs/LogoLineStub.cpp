@@ -103,9 +103,11 @@ void LogoLineUpdate(bool stillShown) {
         PickLine(gLine.file, SlGetLanguage());
         SetText(gLine.object, gLine.line);
         gLine.shown = true;
-        mmPlayVOICE_DetailedPath(kSoundVolume, kLineVoice, 1.0f, 1.0f, 0, 0, kLineVoiceChannel, 0, 0);
-        DebugPrint("PartLogo: the line under the still types itself out (%d glyphs) with its voice\n",
-                   TextGlyphCount(gLine.object));
+        mmPlayVOICE_DetailedPath(kSoundVolume, kLineVoice, 1.0f, 1.0f, 0, 0, kLineVoiceChannel, 0,
+                                 0);
+        DebugPrint(
+            "PartLogo: the line under the still types itself out (%d glyphs) with its voice\n",
+            TextGlyphCount(gLine.object));
         return;
     }
     const MkPadState* pad = MkPadGetState(0);
