@@ -528,11 +528,14 @@ Matrix44 TextMatrix(const TiMatrix& m) {
     return out;
 }
 
-// The text parameters of a text block: the block's own when it holds them.
-AdvTextParam TextParameters(const TiTextBlock& block) {
+// The text parameters of a text window: its block's own when the block holds them
+// (whether or not its text ends within its 512 bytes), else the engine's defaults.
+AdvTextParam TextParameters(const TiLayout* layout, int32_t n) {
     AdvTextParam p = kTextEngineDefaults;
-    if (!block.params) return p;
-    ByteReader r(block.params, kTiTextParamSize);
+    size_t size = 0;
+    const uint8_t* block = TI_GetPartData(layout, n, &size);
+    if (!block || size < kTiTextParamAt + kTiTextParamSize) return p;
+    ByteReader r(block + kTiTextParamAt, kTiTextParamSize);
     p.flags = r.u32();
     p.fontType = r.s32();
     p.color = r.s32();
@@ -561,7 +564,7 @@ int32_t BlockText(const BlockCall& call) {
         if (!system || inst->textCount > 0) return 0;
         TiTextBlock block{};
         const bool hasText = TI_ReadTextBlock(inst->layout->image, call.part, &block);
-        const AdvTextParam parameters = TextParameters(block);
+        const AdvTextParam parameters = TextParameters(inst->layout, inst->part);
         for (int32_t slot = 0; slot < kTiTextSlots; ++slot) {
             TextObject* text = TextCreate(system, &parameters, "TestTxtWin");
             if (!text) break;
