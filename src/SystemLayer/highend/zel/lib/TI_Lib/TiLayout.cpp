@@ -234,12 +234,15 @@ void TexelQuad(const QuadSink& sink, const TiPartInstance* inst, const TiItem& i
     Emit(sink, inst, quad, texture, item.blend);
 }
 
-// One item of the layout at its own corners.
-void ItemQuad(const QuadSink& sink, const TiPartInstance* inst, int32_t itemIndex) {
+// One item of the layout at its own corners; false when its record lies past the item
+// table (and so do all after it).
+bool ItemQuad(const QuadSink& sink, const TiPartInstance* inst, int32_t itemIndex) {
     TiItem item;
+    if (itemIndex < 0 || !TI_ReadItem(inst->layout->image, inst->layout->header, itemIndex, &item))
+        return false;
     float w, h;
     GptTexture* texture = ItemTexture(inst->layout, itemIndex, &item, &w, &h);
-    if (!texture) return;
+    if (!texture) return true;
     float corners[4][2] = {{item.x, item.y}};
     for (int k = 1; k < 4; ++k) {
         if (item.flags & kTiItemFloatCorners) {
@@ -251,6 +254,7 @@ void ItemQuad(const QuadSink& sink, const TiPartInstance* inst, int32_t itemInde
         }
     }
     TexelQuad(sink, inst, item, texture, w, h, corners);
+    return true;
 }
 
 // An item's texel rectangle stretched over the rectangle (x0, y0)..(x1, y1) of the part.
@@ -310,7 +314,8 @@ void ItemsQuads(const TiPartInstance* inst, const QuadSink& sink) {
     const int32_t effective = TI_GetEffectivePart(inst->layout, inst->part);
     TiPart part;
     if (!TI_GetPart(inst->layout, effective, &part)) return;
-    for (int32_t k = 0; k < part.itemCount; ++k) ItemQuad(sink, inst, TI_GetPartItem(inst->layout, effective, k));
+    for (int32_t k = 0; k < part.itemCount; ++k)
+        if (!ItemQuad(sink, inst, TI_GetPartItem(inst->layout, effective, k))) break;
 }
 
 void ThreeSliceQuads(const TiPartInstance* inst, const QuadSink& sink, bool vertical) {
@@ -488,7 +493,9 @@ int32_t BlockMasked(const BlockCall& call) {
 
 // Bars: a box over the part, then the block's inner boxes at its steps, each 80 % of a
 // step (the whole part across an axis without a step), in the inverted colour at half
-// alpha. Boxes that would start outside the part are not drawn.
+// alpha. Boxes are drawn while they start inside the part, at most one a pixel of the
+// virtual screen's width (a damaged count or step draws no more).
+constexpr int32_t kMaxBars = 1920;
 int32_t BlockBars(const BlockCall& call) {
     if (!Draws(call)) return 0;
     const TiPartInstance* inst = call.inst;
@@ -504,7 +511,7 @@ int32_t BlockBars(const BlockCall& call) {
     if (!std::isfinite(dx) || !std::isfinite(dy)) return 0;
     const float inverted[4] = {1.0f - c[0], 1.0f - c[1], 1.0f - c[2], c[3] * 0.5f};
     const float bw = dx != 0.0f ? std::fabs(dx) * 0.8f : w, bh = dy != 0.0f ? std::fabs(dy) * 0.8f : h;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < std::min(count, kMaxBars); ++i) {
         const float x = static_cast<float>(i) * dx, y = static_cast<float>(i) * dy;
         if (std::fabs(x) >= std::max(w, 1.0f) || std::fabs(y) >= std::max(h, 1.0f) ||
             (i > 0 && dx == 0.0f && dy == 0.0f))
