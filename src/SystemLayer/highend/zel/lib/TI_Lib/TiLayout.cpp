@@ -1,6 +1,7 @@
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiLayout.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -136,7 +137,10 @@ void Evaluate(TiPartInstance* inst, const TiPartInstance* parent, const TiPart& 
     for (int i = 0; i < 3; ++i)
         inst->drawColour[i] = v.colour[i] * (parent ? parent->drawColour[i] : 1.0f);
     inst->drawColour[3] = v.alpha * (parent ? parent->drawColour[3] : 1.0f);
-    inst->drawPriority = (parent ? parent->drawPriority : layout->basePriority) + part.priority;
+    // Summed in 64 bits and held to the 32-bit range: a damaged chain of priorities
+    // cannot overflow.
+    const int64_t priority = int64_t{parent ? parent->drawPriority : layout->basePriority} + part.priority;
+    inst->drawPriority = static_cast<int32_t>(std::clamp<int64_t>(priority, INT32_MIN, INT32_MAX));
 }
 
 void ApplyStateMessage(TiPartInstance* inst, int32_t message, intptr_t argument) {
