@@ -189,6 +189,7 @@ struct QuadSink {
     uintptr_t user;
 };
 
+// The renderer's blend mode for an item's blend kind: 1 add, 2 subtract, else mix.
 int32_t PrimBlendOf(int32_t blend) {
     if (blend == kTiBlendAdd) return kPrimBlendAdd;
     if (blend == kTiBlendSubtract) return kPrimBlendSubtract;
@@ -616,13 +617,10 @@ int32_t BlockScrollBar(const BlockCall& call) {
     return 0;
 }
 
-struct CellWalk {
-    const BlockCall* call;
-};
-
-// A list cell walked at its place under the list, as a walk of its own.
+// A list cell walked at its place under the list, as a walk of its own (user: the
+// list's block call).
 void PlaceCell(TiPartInstance* list, int32_t cellPart, float x, float y, uintptr_t user) {
-    const BlockCall& call = *reinterpret_cast<const CellWalk*>(user)->call;
+    const BlockCall& call = *reinterpret_cast<const BlockCall*>(user);
     TiPartInstance* cell = &list->layout->instances[cellPart];
     if (cell == list) return;
     cell->offsetX = x;
@@ -641,9 +639,8 @@ int32_t BlockList(const BlockCall& call) {
     if (!inst->list || inst->list->walking || !TI_InstanceDraws(inst)) return kSkipChildren;
     size_t size = 0;
     const uint8_t* data = TI_GetPartData(inst->layout, inst->part, &size);
-    CellWalk cells{&call};
     inst->list->walking = true;
-    TiListFrameUpdate({inst, data, size}, PlaceCell, reinterpret_cast<uintptr_t>(&cells));
+    TiListFrameUpdate({inst, data, size}, PlaceCell, reinterpret_cast<uintptr_t>(&call));
     inst->list->walking = false;
     return kSkipChildren;
 }
@@ -969,14 +966,15 @@ void TI_UpdateLayout(TiLayout* layout, float frameFactor) {
     layout->frameFactor = frameFactor;
     TI_SendLayoutMessage(layout, kTiMsgAdvance, TI_FloatArgument(frameFactor));
     ReadTouch(layout);
+    // The button a touch that ends this frame began on, unless the touch left it.
     TiPartInstance* began = layout->pressed;
-    if (layout->touch.down && !layout->touchWasDown) began = nullptr;
     TI_SendLayoutMessage(layout, kTiMsgUpdate, 0);
-    if (layout->touch.down && !layout->touchWasDown) began = layout->pressed;
     ReportFlick(layout, began);
     // A button that was not walked when its touch ended is let go all the same.
     if (!layout->touch.down && layout->pressed) {
-        Report(layout, kTiEventReleased, 0, layout->pressed);
+        TiPart part;
+        const int32_t key = TI_GetPart(layout, layout->pressedPart, &part) ? part.padKey : 0;
+        Report(layout, kTiEventReleased, key, layout->pressed);
         layout->pressed = nullptr;
         layout->pressedPart = -1;
     }

@@ -239,7 +239,7 @@ bool TI_SetNumberValue(TiLayout* layout, int32_t n, int64_t value);
 std::string TI_NumberText(int64_t value, int32_t digits, bool padded);
 
 // A bars part's block (type 22), our own layout: i32 number of inner boxes, f32 x step,
-// f32 y step. Boxes are drawn while they start inside the part.
+// f32 y step. Boxes are drawn while they start inside the part, at most 1920 of them.
 constexpr size_t kTiBarsBlockSize = 12;
 
 // Float arguments travel in the argument word as their bits.

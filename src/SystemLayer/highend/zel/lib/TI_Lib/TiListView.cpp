@@ -135,12 +135,15 @@ void ShowCursorRow(TiListView* list) {
     if (list->cursorRow > last) list->target = list->cursorRow - list->visibleRows + 1;
 }
 
+// The list instance's callback hears of a cursor change as message 8 with the cell index.
+constexpr int32_t kCursorNotice = 8;
+
 void CursorMoved(TiPartInstance* inst) {
     TiListView* list = inst->list;
     const int32_t index = CellIndex(list);
     if (inst->callback) {
         TiPart part;
-        if (TI_GetPart(inst->layout, inst->part, &part)) inst->callback(inst, kTiMsgEnableInput, index, &part);
+        if (TI_GetPart(inst->layout, inst->part, &part)) inst->callback(inst, kCursorNotice, index, &part);
     }
     TiLayout* layout = inst->layout;
     if (!(list->flags & kTiListQuiet) && layout->callback)

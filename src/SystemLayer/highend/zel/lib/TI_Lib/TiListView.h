@@ -68,7 +68,8 @@ struct TiListView {
 // The list view of part n's instance; null when the part is no list view.
 TiListView* TI_GetListView(TiLayout* layout, int32_t n);
 // Appends a cell that walks part cellPart; false when part n is no list view, the cell
-// part is not in the layout, or the cell cannot be allocated. The grid is rebuilt.
+// part is not in the layout, or the cell cannot be allocated. The grid is rebuilt on the
+// list's next frame.
 bool TI_ListAddCell(TiLayout* layout, int32_t n, int32_t cellPart);
 // Frees every cell; the cursor and the scroll go back to the start.
 void TI_ListClear(TiLayout* layout, int32_t n);

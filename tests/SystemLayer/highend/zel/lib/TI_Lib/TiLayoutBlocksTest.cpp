@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SystemLayer/highend/zel/MkPad.h"
@@ -202,12 +203,21 @@ TEST(TiLayoutList, TheCursorWrapsOnAFreshPressAndStopsOnARepeat) {
     }
 }
 
+std::vector<std::pair<int32_t, intptr_t>> gNotices;
+int32_t Notice(TiPartInstance*, int32_t message, intptr_t argument, const TiPart*) {
+    if (message == 8) gNotices.push_back({message, argument});
+    return 0;
+}
+
 TEST(TiLayoutList, TheViewFollowsTheCursorAndItsTargetIsClamped) {
     ListLayout list(10, kTiListPad, 0, 1, 3);
     TiListView* view = list.List();
     list.Frame();
+    list.layout->instances[0].callback = Notice;
+    gNotices.clear();
     list.Frame(kMkPadUp);  // wraps to the last row, 9: the view shows rows 7 to 9
     EXPECT_EQ(view->cursorRow, 9);
+    EXPECT_EQ(gNotices, (std::vector<std::pair<int32_t, intptr_t>>{{8, 9}}));  // the instance hears too
     EXPECT_DOUBLE_EQ(view->target, 7.0);
     EXPECT_NEAR(view->displayed, 7.0 * 0.2, 1e-9);  // one glide step at frame factor 1
     const struct {
