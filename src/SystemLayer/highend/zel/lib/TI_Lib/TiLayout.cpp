@@ -53,6 +53,7 @@ enum : uint32_t {
 };
 
 constexpr float kQuarterTurn = 1.570795f;
+constexpr int32_t kLinearFilter = 1;
 constexpr float kDrawAlphaMin = 0.05f;
 constexpr float kFadeDrawMin = 0.0001f;
 
@@ -202,6 +203,8 @@ void Emit(const QuadSink& sink, const TiPartInstance* inst, const PrimVertex (&q
         sink.function(inst, quad, texture, blend, sink.user);
         return;
     }
+    // Items are drawn with linear filtering (filter selector 1) and the item's blend.
+    if (texture) PrimSetTextureFilter(&texture->descriptor, kLinearFilter, kLinearFilter);
     gptSetBlendMode(PrimBlendOf(blend));
     gptDrawPrimitive(kPrimTriangleFan, quad, 2, texture);
 }
