@@ -683,7 +683,8 @@ void Report(TiLayout* layout, int32_t event, intptr_t data, TiPartInstance* inst
 }
 
 // A touch button: a press inside its quad marks it pressed; a release less than 64 pixels
-// from the press and still inside activates it; leaving the quad lets it go.
+// from the press and still inside activates it; leaving the quad, or being hidden or
+// switched off for touch, lets it go.
 void TouchButton(TiPartInstance* inst, const TiPart& part) {
     TiLayout* layout = inst->layout;
     const TiTouchState& t = layout->touch;
@@ -691,20 +692,20 @@ void TouchButton(TiPartInstance* inst, const TiPart& part) {
         if (t.down && !layout->touchWasDown && TI_InstanceTakesTouch(inst) &&
             TI_InstanceContains(inst, t.x, t.y)) {
             layout->pressed = inst;
-            layout->pressedPart = inst->part;
             Report(layout, kTiEventPressed, part.padKey, inst);
         }
         return;
     }
     if (layout->pressed != inst) return;
+    // A button that stops taking touch while pressed is let go without activating.
+    const bool takes = TI_InstanceTakesTouch(inst);
     const bool inside = TI_InstanceContains(inst, t.x, t.y);
-    if (t.down && inside) return;
-    if (!t.down && inside &&
+    if (t.down && inside && takes) return;
+    if (!t.down && inside && takes &&
         std::hypot(t.x - layout->pressX, t.y - layout->pressY) < kTiTouchActivateDistance)
         Report(layout, kTiEventActivated, part.padKey, inst);
     Report(layout, kTiEventReleased, part.padKey, inst);
     layout->pressed = nullptr;
-    layout->pressedPart = -1;
 }
 
 bool PanelTouch(TiTouchState* touch) {
@@ -931,7 +932,6 @@ TiLayout* TI_CreateLayout(const void* image, TiLayoutCallback callback, uintptr_
     layout->fade = 1.0f;
     layout->pad = MkPadGetState(0);
     layout->frameFactor = 1.0f;
-    layout->pressedPart = -1;
     for (int32_t n = 0; n < layout->partCount; ++n) {
         TiPartInstance* inst = new (&layout->instances[n]) TiPartInstance{};
         inst->layout = layout;
@@ -976,10 +976,9 @@ void TI_UpdateLayout(TiLayout* layout, float frameFactor) {
     // A button that was not walked when its touch ended is let go all the same.
     if (!layout->touch.down && layout->pressed) {
         TiPart part;
-        const int32_t key = TI_GetPart(layout, layout->pressedPart, &part) ? part.padKey : 0;
+        const int32_t key = TI_GetPart(layout, layout->pressed->part, &part) ? part.padKey : 0;
         Report(layout, kTiEventReleased, key, layout->pressed);
         layout->pressed = nullptr;
-        layout->pressedPart = -1;
     }
 }
 

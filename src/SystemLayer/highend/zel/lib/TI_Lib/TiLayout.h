@@ -153,12 +153,11 @@ struct TiLayout {
     MkPadState* pad;    // the pad buttons are read from; null: none
     float frameFactor;  // of the last message 3; list views move by it
     // Touch tracking: this frame's touch and the last, where the touch went down, and the
-    // button it pressed (with its part), which a release or leaving its quad lets go.
+    // button it pressed, which a release or leaving its quad lets go.
     TiTouchState touch;
     bool touchWasDown;
     float pressX, pressY;
     TiPartInstance* pressed;
-    int32_t pressedPart;
     // The screen rectangle drawing is clipped to while a clipping part is walked.
     bool clipping;
     float clip[4];

@@ -102,6 +102,29 @@ TEST(TiLayoutTouch, AMoveOfMoreThanSixteenPixelsIsAFlickInItsDirection) {
     }
 }
 
+TEST(TiLayoutTouch, AButtonHiddenOrSwitchedOffWhilePressedIsLetGoWithoutActivating) {
+    const struct {
+        int32_t message;
+        intptr_t argument;
+    } cases[] = {{kTiMsgHide, 0}, {kTiMsgHideB, 0}, {kTiMsgDisableInput, 1}, {kTiMsgDisableAllInput, 0}};
+    for (const auto& c : cases) {
+        ButtonLayout setup;
+        Image image(setup.file);
+        TiLayout* layout = TI_CreateLayout(image.bytes.data(), Record, 0, 0);
+        ASSERT_NE(layout, nullptr);
+        gEvents.clear();
+        setup.panel.Set(true, 150, 150);
+        TI_UpdateLayout(layout, 1.0f);
+        TI_SendLayoutMessage(layout, c.message, c.argument);
+        TI_UpdateLayout(layout, 1.0f);  // still held
+        setup.panel.Set(false, 150, 150);
+        TI_UpdateLayout(layout, 1.0f);
+        EXPECT_EQ(gEvents, (std::vector<Event>{{kTiEventPressed, 5, 0}, {kTiEventReleased, 5, 0}})) << c.message;
+        EXPECT_EQ(layout->pressed, nullptr);
+        TI_DestroyLayout(layout);
+    }
+}
+
 TEST(TiLayoutTouch, TouchOffAndNoPanelReachNoButton) {
     ButtonLayout setup;
     Image image(setup.file);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,9 @@ struct Event {
     int32_t part;
     bool operator==(const Event&) const = default;
 };
+inline std::ostream& operator<<(std::ostream& out, const Event& e) {
+    return out << "{event " << e.message << ", data " << e.data << ", part " << e.part << "}";
+}
 inline std::vector<Event> gEvents;
 
 inline int32_t Record(TiLayout*, int32_t message, intptr_t data, uintptr_t, TiPartInstance* inst) {
