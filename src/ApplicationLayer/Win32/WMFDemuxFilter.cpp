@@ -624,6 +624,10 @@ HRESULT WMFDemuxFilter::StartReader() {
         rate = rate_;
         readerRunning_ = true;
     }
+    // Streams whose pin nobody takes are not read: they would find no buffer.
+    for (WMFOutputPin* pin : outputs_) {
+        readerAdvanced_->SetReceiveStreamSamples(pin->StreamNumber(), pin->IsConnected() ? TRUE : FALSE);
+    }
     return reader_->Start(static_cast<QWORD>(start), 0, static_cast<float>(rate), nullptr);
 }
 

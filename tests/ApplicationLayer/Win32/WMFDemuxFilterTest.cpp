@@ -98,12 +98,14 @@ public:
     HRESULT ConnectInput(const CMediaType& type = StreamType(MEDIATYPE_Stream, MEDIASUBTYPE_Asf)) {
         return source_->OutputPin()->Connect(input_, &type);
     }
-    // Connects a counting sink to every output pin, in pin order.
-    void ConnectSinks() {
+    // Connects a counting sink to each of the first `count` output pins, in pin order.
+    void ConnectSinks(size_t count = SIZE_MAX) {
         for (IPin* pin : PinsOf(demux_, PINDIR_OUTPUT)) {
-            CountingSink* sink = CountingSink::Create();
-            EXPECT_EQ(pin->Connect(sink->InputPin(), nullptr), S_OK);
-            sinks_.push_back(sink);
+            if (sinks_.size() < count) {
+                CountingSink* sink = CountingSink::Create();
+                EXPECT_EQ(pin->Connect(sink->InputPin(), nullptr), S_OK);
+                sinks_.push_back(sink);
+            }
             pin->Release();
         }
     }
@@ -211,6 +213,17 @@ TEST(WMFDemuxFilter, RunsToOneEndOfStreamOnEveryPinWithRisingTimes) {
         for (size_t i = 0; i + 1 < r.batches.size(); ++i) EXPECT_EQ(r.batches[i], 10) << i;
     }
     EXPECT_EQ(g.sinks_[0]->Record().starts.size(), asf.frames);
+    EXPECT_TRUE(g.graph_->Events().empty());
+}
+
+TEST(WMFDemuxFilter, AnOutputPinLeftUnconnectedIsNotRead) {
+    DemuxGraph g(ShortAsf().bytes);
+    ASSERT_EQ(g.ConnectInput(), S_OK);
+    g.ConnectSinks(1);
+    ASSERT_EQ(g.demux_->Run(0), S_OK);
+    ASSERT_TRUE(g.WaitForEndOfStream());
+    g.demux_->Stop();
+    EXPECT_EQ(g.sinks_[0]->Record().starts.size(), ShortAsf().frames);
     EXPECT_TRUE(g.graph_->Events().empty());
 }
 
