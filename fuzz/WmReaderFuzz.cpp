@@ -2,15 +2,9 @@
 // stream in memory, opened, its streams and duration described, and played to
 // its end (or its error) with the user's clock advanced a second at a time, as
 // the demultiplexer filter drives it; then closed.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include "FuzzTarget.h"
@@ -196,9 +190,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 void VelmoraFuzzSeeds(FuzzSeedList* seeds) {
-    char folder[] = "/tmp/velmora-wmreaderfuzz-XXXXXX";
-    if (mkdtemp(folder) == nullptr) return;
-    const std::string path = std::string(folder) + "/seed.asf";
     MovieSpec specs[2];
     specs[0].frames = 6;
     specs[0].width = 32;
@@ -211,10 +202,7 @@ void VelmoraFuzzSeeds(FuzzSeedList* seeds) {
     specs[1] = specs[0];
     specs[1].audio = MovieAudioCodec::None;
     for (const MovieSpec& spec : specs) {
-        if (!WriteMovie(spec, path, nullptr)) continue;
-        std::ifstream in(path, std::ios::binary);
-        seeds->emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::vector<uint8_t> bytes;
+        if (WriteMovieBytes(spec, &bytes, nullptr)) seeds->push_back(std::move(bytes));
     }
-    std::remove(path.c_str());
-    rmdir(folder);
 }

@@ -11,6 +11,22 @@ namespace mediagraph {
 
 namespace {
 
+// Waits up to milliseconds until done() holds, checked under mutex; changed
+// (a manual-reset event) is set whenever what done() reads changes.
+template <typename Done>
+bool WaitUntil(std::mutex& mutex, HANDLE changed, DWORD milliseconds, Done done) {
+    const DWORD step = 10;
+    for (DWORD waited = 0;; waited += step) {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            if (done()) return true;
+            ResetEvent(changed);
+        }
+        if (waited >= milliseconds) return false;
+        WaitForSingleObject(changed, step);
+    }
+}
+
 // The source's output pin: any type the other pin takes, and the reader over the bytes.
 class SourcePin final : public CBasePin, public IAsyncReader {
 public:
@@ -128,16 +144,7 @@ public:
     // Waits until done() holds for the record.
     template <typename Done>
     bool WaitFor(DWORD milliseconds, Done done) {
-        const DWORD step = 10;
-        for (DWORD waited = 0;; waited += step) {
-            {
-                std::lock_guard<std::mutex> hold(mutex_);
-                if (done(record_)) return true;
-                ResetEvent(changed_);
-            }
-            if (waited >= milliseconds) return false;
-            WaitForSingleObject(changed_, step);
-        }
+        return WaitUntil(mutex_, changed_, milliseconds, [&] { return done(record_); });
     }
     std::atomic<DWORD> delayMs_{0};
 
@@ -232,18 +239,9 @@ std::vector<std::pair<LONG, uintptr_t>> RecordingGraph::Events() {
 }
 
 bool RecordingGraph::WaitForEvent(LONG code, DWORD milliseconds) {
-    const DWORD step = 10;
-    for (DWORD waited = 0;; waited += step) {
-        {
-            std::lock_guard<std::mutex> hold(mutex_);
-            for (const auto& e : events_) {
-                if (e.first == code) return true;
-            }
-            ResetEvent(changed_);
-        }
-        if (waited >= milliseconds) return false;
-        WaitForSingleObject(changed_, step);
-    }
+    return WaitUntil(mutex_, changed_, milliseconds, [&] {
+        return std::any_of(events_.begin(), events_.end(), [&](const auto& e) { return e.first == code; });
+    });
 }
 
 // ---- helpers ---------------------------------------------------------------------

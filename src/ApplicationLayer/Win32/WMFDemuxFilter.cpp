@@ -286,13 +286,14 @@ void WMFOutputPin::QueueEndOfStream() {
     if (queue_) queue_->EOS();
 }
 
+// Flushes come from the thread that holds the filter lock, as Active and
+// StopQueue do, so the queue cannot go meanwhile; the queue lock is not taken,
+// since the reader may hold it while it waits in Receive for the flush to free room.
 void WMFOutputPin::FlushBegin() {
-    CriticalSectionGuard guard(&queueLock_);
     if (queue_) queue_->BeginFlush();
 }
 
 void WMFOutputPin::FlushEnd() {
-    CriticalSectionGuard guard(&queueLock_);
     if (queue_) queue_->EndFlush();
 }
 
@@ -558,12 +559,8 @@ void WMFDemuxFilter::DisconnectReader() {
     }
     if (reader) {
         const HRESULT hr = reader->Close();
-        // A reader waiting for a buffer or for room in a queue lets go; the
-        // queues stop and their threads are joined before any pin goes.
-        for (WMFOutputPin* pin : outputs_) {
-            if (pin->Allocator()) pin->Allocator()->Decommit();
-            pin->StopQueue();
-        }
+        // The queues stop and their threads are joined before any pin goes.
+        ReleaseDeliveries();
         if (SUCCEEDED(hr)) WaitForStatus("closed");
         IWMReaderAdvanced2* advanced;
         {
@@ -638,11 +635,15 @@ void WMFDemuxFilter::StopReader() {
         readerRunning_ = false;
     }
     const HRESULT hr = reader_->Stop();
+    ReleaseDeliveries();
+    if (SUCCEEDED(hr)) WaitForStatus("stopped");
+}
+
+void WMFDemuxFilter::ReleaseDeliveries() {
     for (WMFOutputPin* pin : outputs_) {
         if (pin->Allocator()) pin->Allocator()->Decommit();
         pin->StopQueue();
     }
-    if (SUCCEEDED(hr)) WaitForStatus("stopped");
 }
 
 void WMFDemuxFilter::SendEndOfStreamLocked() {

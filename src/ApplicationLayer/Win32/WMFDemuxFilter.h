@@ -216,9 +216,11 @@ private:
     void RemoveOutputPins();
     // Starts the reader at the current position (the filter is paused or running).
     HRESULT StartReader();
-    // Stops the reader and waits for it; the pins' allocators are decommitted
-    // meanwhile, so a reader waiting for a buffer lets go.
+    // Stops the reader and waits for it, its deliveries released meanwhile.
     void StopReader();
+    // Decommits every pin's allocator and stops its queue, so a reader waiting
+    // for a buffer or for room in a queue lets go.
+    void ReleaseDeliveries();
     // End of stream on every output pin, once per start.
     void SendEndOfStreamLocked();
     WMFOutputPin* FindOutputPin(WORD stream);

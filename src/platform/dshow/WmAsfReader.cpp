@@ -256,6 +256,8 @@ private:
     HRESULT DeliverPacket(StreamEntry& stream, QWORD time);
     void EndStreaming(WMT_STATUS status, HRESULT result);
     StreamEntry* FindStreamLocked(WORD number);
+    // Sets one of a stream's switches; E_INVALIDARG for a number the file lacks.
+    HRESULT SetStreamFlag(WORD number, bool StreamEntry::*flag, BOOL value);
     StreamEntry* FindStreamByIndexLocked(int index);
     static int ReadIo(void* reader, uint8_t* buffer, int size);
     static int64_t SeekIo(void* reader, int64_t offset, int whence);
@@ -391,20 +393,20 @@ HRESULT WmAsfReader::DeliverTime(QWORD time) {
     return S_OK;
 }
 
-HRESULT WmAsfReader::SetReceiveStreamSamples(WORD number, BOOL receive) {
+HRESULT WmAsfReader::SetStreamFlag(WORD number, bool StreamEntry::*flag, BOOL value) {
     CriticalSectionGuard guard(&lock_);
     StreamEntry* stream = FindStreamLocked(number);
     if (!stream) return E_INVALIDARG;
-    stream->receive = receive != FALSE;
+    stream->*flag = value != FALSE;
     return S_OK;
 }
 
+HRESULT WmAsfReader::SetReceiveStreamSamples(WORD number, BOOL receive) {
+    return SetStreamFlag(number, &StreamEntry::receive, receive);
+}
+
 HRESULT WmAsfReader::SetAllocateForStream(WORD number, BOOL allocate) {
-    CriticalSectionGuard guard(&lock_);
-    StreamEntry* stream = FindStreamLocked(number);
-    if (!stream) return E_INVALIDARG;
-    stream->allocate = allocate != FALSE;
-    return S_OK;
+    return SetStreamFlag(number, &StreamEntry::allocate, allocate);
 }
 
 HRESULT WmAsfReader::GetStreamCount(DWORD* count) {
@@ -777,6 +779,8 @@ HRESULT WmAsfReader::DeliverPacket(StreamEntry& stream, QWORD time) {
 
 HRESULT WMCreateReader(IUnknown*, DWORD, IWMReader** reader) {
     if (!reader) return E_POINTER;
+    // Damaged files are the reader's to report, as statuses; the demuxer stays quiet.
+    av_log_set_level(AV_LOG_FATAL);
     *reader = nullptr;
     WmAsfReader* made = new (std::nothrow) WmAsfReader();
     if (!made) return E_OUTOFMEMORY;

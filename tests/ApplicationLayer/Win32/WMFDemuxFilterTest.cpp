@@ -1,13 +1,10 @@
 #include "ApplicationLayer/Win32/WMFDemuxFilter.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 
 #include "movie/MovieWriter.h"
@@ -29,9 +26,6 @@ struct AsfFixture {
 const AsfFixture& ShortAsf() {
     static const AsfFixture fixture = [] {
         AsfFixture f;
-        char folder[] = "/tmp/velmora-dshow-XXXXXX";
-        EXPECT_NE(mkdtemp(folder), nullptr);
-        const std::string path = std::string(folder) + "/short.asf";
         MovieSpec spec;
         spec.width = 64;
         spec.height = 32;
@@ -42,11 +36,7 @@ const AsfFixture& ShortAsf() {
         spec.sampleRate = 22050;
         spec.container = "asf";
         std::string error;
-        EXPECT_TRUE(WriteMovie(spec, path, &error)) << error;
-        std::ifstream in(path, std::ios::binary);
-        f.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        std::remove(path.c_str());
-        rmdir(folder);
+        EXPECT_TRUE(WriteMovieBytes(spec, &f.bytes, &error)) << error;
         f.frames = spec.frames;
         f.duration = kUnitsPerSecond * spec.frames / spec.fps;
         return f;
@@ -333,7 +323,8 @@ TEST(WMFDemuxFilter, AStopPositionEndsTheStreamsEarly) {
 TEST(WMFDemuxFilter, ANewCurrentPositionWhileRunningRestartsTheReaderThere) {
     DemuxGraph g(ShortAsf().bytes);
     ASSERT_EQ(g.Connect(), S_OK);
-    g.sinks_[0]->SetDeliveryDelayMs(2);
+    // A slow sink keeps samples queued and buffers taken when the seek comes.
+    g.sinks_[0]->SetDeliveryDelayMs(15);
     ASSERT_EQ(g.demux_->Run(0), S_OK);
     ASSERT_TRUE(g.sinks_[0]->WaitForFirstSample(kWaitMs));
     IMediaSeeking* seeking = g.Seeking(0);

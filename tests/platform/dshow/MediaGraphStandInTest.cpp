@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "ApplicationLayer/Win32/WMFDemuxFilter.h"
@@ -18,9 +14,6 @@ namespace {
 constexpr DWORD kWaitMs = 20000;
 
 std::vector<uint8_t> AsfBytes(MovieAudioCodec audio) {
-    char folder[] = "/tmp/velmora-wmreader-XXXXXX";
-    EXPECT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/reader.asf";
     MovieSpec spec;
     spec.width = 32;
     spec.height = 16;
@@ -31,11 +24,8 @@ std::vector<uint8_t> AsfBytes(MovieAudioCodec audio) {
     spec.sampleRate = 22050;
     spec.container = "asf";
     std::string error;
-    EXPECT_TRUE(WriteMovie(spec, path, &error)) << error;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(path.c_str());
-    rmdir(folder);
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(WriteMovieBytes(spec, &bytes, &error)) << error;
     return bytes;
 }
 
