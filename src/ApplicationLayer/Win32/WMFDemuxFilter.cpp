@@ -809,15 +809,18 @@ HRESULT WMFDemuxFilter::SeekSetPositions(WMFOutputPin* pin, LONGLONG* current, D
         CriticalSectionGuard guard(&stateLock_);
         if (!seekingPin_) seekingPin_ = pin;
         if (pin != seekingPin_) return S_OK;
+        // Relative positions count from the current values (a stop not set: the
+        // duration), incremental ones from the new current position.
         LONGLONG newCurrent = current_;
+        bool overflow = false;
         if (currentHow == AM_SEEKING_AbsolutePositioning) newCurrent = *current;
-        if (currentHow == AM_SEEKING_RelativePositioning) newCurrent = current_ + *current;
+        if (currentHow == AM_SEEKING_RelativePositioning) overflow |= __builtin_add_overflow(current_, *current, &newCurrent);
         LONGLONG newStop = stop_;
         const LONGLONG stopBase = stop_ != -1 ? stop_ : duration;
         if (stopHow == AM_SEEKING_AbsolutePositioning) newStop = *stop;
-        if (stopHow == AM_SEEKING_RelativePositioning) newStop = stopBase + *stop;
-        if (stopHow == AM_SEEKING_IncrementalPositioning) newStop = newCurrent + *stop;
-        if (newCurrent < 0 || (newStop != -1 && newStop < 0)) return E_INVALIDARG;
+        if (stopHow == AM_SEEKING_RelativePositioning) overflow |= __builtin_add_overflow(stopBase, *stop, &newStop);
+        if (stopHow == AM_SEEKING_IncrementalPositioning) overflow |= __builtin_add_overflow(newCurrent, *stop, &newStop);
+        if (overflow || newCurrent < 0 || (newStop != -1 && newStop < 0)) return E_INVALIDARG;
         current_ = newCurrent;
         stop_ = newStop;
         // Flag 8 hands the positions back.

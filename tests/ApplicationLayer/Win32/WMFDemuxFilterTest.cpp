@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "movie/MovieWriter.h"
 #include "support/MediaGraphFixtures.h"
@@ -303,6 +304,24 @@ TEST(WMFDemuxFilter, SetPositionsReadsAbsoluteRelativeAndIncrementalPositions) {
     }
 }
 
+TEST(WMFDemuxFilter, SetPositionsRefusesNegativeAndOverflowingPositions) {
+    DemuxGraph g(ShortAsf().bytes);
+    ASSERT_EQ(g.Connect(), S_OK);
+    IMediaSeeking* seeking = g.Seeking(0);
+    LONGLONG minus = -1;
+    LONGLONG huge = INT64_MAX;
+    LONGLONG start = kUnitsPerSecond;
+    EXPECT_EQ(seeking->SetPositions(&minus, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), E_INVALIDARG);
+    ASSERT_EQ(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    EXPECT_EQ(seeking->SetPositions(&huge, AM_SEEKING_RelativePositioning, nullptr, AM_SEEKING_NoPositioning), E_INVALIDARG);
+    EXPECT_EQ(seeking->SetPositions(nullptr, AM_SEEKING_NoPositioning, &huge, AM_SEEKING_IncrementalPositioning), E_INVALIDARG);
+    EXPECT_EQ(seeking->SetPositions(&start, AM_SEEKING_IncrementalPositioning, nullptr, AM_SEEKING_NoPositioning), E_INVALIDARG);
+    LONGLONG current = 0;
+    seeking->GetCurrentPosition(&current);
+    EXPECT_EQ(current, kUnitsPerSecond);
+    seeking->Release();
+}
+
 TEST(WMFDemuxFilter, AStopPositionEndsTheStreamsEarly) {
     DemuxGraph g(ShortAsf().bytes);
     ASSERT_EQ(g.Connect(), S_OK);
@@ -591,6 +610,77 @@ TEST_F(WMFDemuxFilterWithFakeReader, AReaderErrorAbortsTheGraphWithItsCode) {
     EXPECT_EQ(advanced->AllocateForOutput(0, 16, &buffer, nullptr), E_NOTIMPL);
     status->Release();
     advanced->Release();
+}
+
+// The older playback's graph: the events it hands out, and what was asked of it.
+class FakePlaybackGraph final : public IMediaControl, public IMediaSeeking, public IMediaEventEx {
+public:
+    std::vector<LONG> pending;
+    std::vector<std::string> calls;
+
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT Run() override { return Call("run"); }
+    HRESULT Pause() override { return Call("pause"); }
+    HRESULT Stop() override { return Call("stop"); }
+    HRESULT GetEvent(LONG* code, uintptr_t* param1, uintptr_t* param2, LONG milliseconds) override {
+        EXPECT_EQ(milliseconds, 0);
+        if (pending.empty()) return E_ABORT;
+        *code = pending.front();
+        *param1 = *param2 = 0;
+        pending.erase(pending.begin());
+        return S_OK;
+    }
+    HRESULT FreeEventParams(LONG code, uintptr_t, uintptr_t) override { return Call("free " + std::to_string(code)); }
+    HRESULT SetPositions(LONGLONG* current, DWORD flags, LONGLONG*, DWORD) override {
+        return Call("seek " + std::to_string(*current) + " " + std::to_string(flags));
+    }
+    HRESULT GetCapabilities(DWORD*) override { return E_NOTIMPL; }
+    HRESULT CheckCapabilities(DWORD*) override { return E_NOTIMPL; }
+    HRESULT IsFormatSupported(const GUID*) override { return E_NOTIMPL; }
+    HRESULT QueryPreferredFormat(GUID*) override { return E_NOTIMPL; }
+    HRESULT GetTimeFormat(GUID*) override { return E_NOTIMPL; }
+    HRESULT IsUsingTimeFormat(const GUID*) override { return E_NOTIMPL; }
+    HRESULT SetTimeFormat(const GUID*) override { return E_NOTIMPL; }
+    HRESULT GetDuration(LONGLONG*) override { return E_NOTIMPL; }
+    HRESULT GetStopPosition(LONGLONG*) override { return E_NOTIMPL; }
+    HRESULT GetCurrentPosition(LONGLONG*) override { return E_NOTIMPL; }
+    HRESULT ConvertTimeFormat(LONGLONG*, const GUID*, LONGLONG, const GUID*) override { return E_NOTIMPL; }
+    HRESULT GetPositions(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
+    HRESULT GetAvailable(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
+    HRESULT SetRate(double) override { return E_NOTIMPL; }
+    HRESULT GetRate(double*) override { return E_NOTIMPL; }
+    HRESULT GetPreroll(LONGLONG*) override { return E_NOTIMPL; }
+
+private:
+    HRESULT Call(const std::string& what) {
+        calls.push_back(what);
+        return S_OK;
+    }
+};
+
+TEST(DShowHandleGraphEvent, TakesEveryEventAndLoopsOrStopsOnCompletion) {
+    struct Case {
+        bool loop;
+        std::vector<LONG> events;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {true, {EC_USERABORT, EC_COMPLETE}, {"free 2", "free 1", "seek 5000000 1", "run"}},
+        {false, {EC_COMPLETE, EC_ERRORABORT}, {"free 1", "stop", "free 3"}},
+        {true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        FakePlaybackGraph graph;
+        graph.pending = c.events;
+        DShowPlayback playback{&graph, &graph, &graph, c.loop, kUnitsPerSecond / 2};
+        DShowHandleGraphEvent(&playback);
+        EXPECT_EQ(graph.calls, c.calls) << c.loop;
+        EXPECT_TRUE(graph.pending.empty());
+    }
+    // Nothing makes the playback object, so the window procedure's notice does nothing.
+    EXPECT_EQ(DShowGetPlayback(), nullptr);
+    DShowHandleGraphEvent(nullptr);
 }
 
 // ---- damaged files, through the real reader ----------------------------------------
