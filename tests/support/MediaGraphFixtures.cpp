@@ -101,8 +101,14 @@ public:
         return ReceiveMultiple(&sample, 1, &done);
     }
     HRESULT ReceiveMultiple(IMediaSample** samples, LONG count, LONG* processed) override {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            ++record_.batchesEntered;
+            SetEvent(changed_);
+        }
         if (delayMs_) Sleep(delayMs_);
         std::lock_guard<std::mutex> hold(mutex_);
+        ++record_.batchesReturned;
         record_.batches.push_back(count);
         for (LONG i = 0; i < count; ++i) {
             REFERENCE_TIME start = 0;
@@ -123,6 +129,7 @@ public:
     HRESULT EndOfStream() override {
         std::lock_guard<std::mutex> hold(mutex_);
         ++record_.endOfStream;
+        if (record_.endFlush > 0) ++record_.endOfStreamAfterFlush;
         SetEvent(changed_);
         return S_OK;
     }
@@ -199,12 +206,18 @@ CBasePin* CountingSink::GetPin(int n) { return n == 0 ? pin_ : nullptr; }
 IPin* CountingSink::InputPin() { return pin_; }
 SinkRecord CountingSink::Record() { return static_cast<SinkPin*>(pin_)->Record(); }
 
-bool CountingSink::WaitForEndOfStream(DWORD milliseconds) {
-    return static_cast<SinkPin*>(pin_)->WaitFor(milliseconds, [](const SinkRecord& r) { return r.endOfStream > 0; });
+bool CountingSink::WaitForEndOfStream(DWORD milliseconds, bool afterFlush) {
+    return static_cast<SinkPin*>(pin_)->WaitFor(milliseconds, [afterFlush](const SinkRecord& r) {
+        return (afterFlush ? r.endOfStreamAfterFlush : r.endOfStream) > 0;
+    });
 }
 
 bool CountingSink::WaitForFirstSample(DWORD milliseconds) {
     return static_cast<SinkPin*>(pin_)->WaitFor(milliseconds, [](const SinkRecord& r) { return !r.starts.empty(); });
+}
+
+bool CountingSink::WaitForFirstDelivery(DWORD milliseconds) {
+    return static_cast<SinkPin*>(pin_)->WaitFor(milliseconds, [](const SinkRecord& r) { return r.batchesEntered > 0; });
 }
 
 void CountingSink::SetDeliveryDelayMs(DWORD milliseconds) { static_cast<SinkPin*>(pin_)->delayMs_ = milliseconds; }

@@ -38,10 +38,13 @@ struct SinkRecord {
     std::vector<REFERENCE_TIME> starts;
     std::vector<bool> syncPoints;
     std::vector<LONG> batches;  // sizes of the ReceiveMultiple calls
+    int batchesEntered = 0;     // ReceiveMultiple calls begun
+    int batchesReturned = 0;    // and ended
     int endOfStream = 0;
     int beginFlush = 0;
     int endFlush = 0;
     int samplesAfterFlush = 0;  // received after the last EndFlush
+    int endOfStreamAfterFlush = 0;
     std::vector<REFERENCE_TIME> startsAfterFlush;
 };
 
@@ -53,11 +56,13 @@ public:
     CBasePin* GetPin(int n) override;
     IPin* InputPin();
     SinkRecord Record();
-    // Waits (up to milliseconds) until the pin has seen an end of stream, or
-    // until it has received at least one sample.
-    bool WaitForEndOfStream(DWORD milliseconds);
+    // Waits (up to milliseconds) until the pin has seen an end of stream (after
+    // a flush ended, with afterFlush), or until it has received at least one sample.
+    bool WaitForEndOfStream(DWORD milliseconds, bool afterFlush = false);
     bool WaitForFirstSample(DWORD milliseconds);
-    // Makes each ReceiveMultiple take about this long.
+    // Waits until a ReceiveMultiple call has begun.
+    bool WaitForFirstDelivery(DWORD milliseconds);
+    // Makes each ReceiveMultiple take about this long (the samples are recorded at its end).
     void SetDeliveryDelayMs(DWORD milliseconds);
     ~CountingSink() override;
 

@@ -55,16 +55,16 @@ DWORD COutputQueue::ThreadProc(void* queue) {
 
 LONG COutputQueue::QueuedSamplesLocked() const {
     LONG n = 0;
-    for (const Entry& e : queue_) n += e.kind == Kind::Sample ? 1 : 0;
+    for (const Entry& e : queue_) n += e.sample ? 1 : 0;
     return n;
 }
 
 bool COutputQueue::ReadyLocked() const {
     if (queue_.empty()) return false;
-    // A notice behind the samples lets a short batch go out before it.
+    // The end of the stream behind the samples lets a short batch go out before it.
     LONG samples = 0;
     for (const Entry& e : queue_) {
-        if (e.kind != Kind::Sample) return true;
+        if (!e.sample) return true;
         if (++samples >= batchSize_) return true;
     }
     return false;
@@ -73,7 +73,7 @@ bool COutputQueue::ReadyLocked() const {
 void COutputQueue::DropSamplesLocked() {
     std::deque<Entry> kept;
     for (Entry& e : queue_) {
-        if (e.kind == Kind::Sample) {
+        if (e.sample) {
             e.sample->Release();
         } else {
             kept.push_back(e);
@@ -92,18 +92,13 @@ void COutputQueue::Run() {
             EnterCriticalSection(&lock_);
             continue;
         }
-        // The samples at the front, then at most one notice.
+        // The samples at the front, or else the end of the stream.
         batch.clear();
-        while (!queue_.empty() && queue_.front().kind == Kind::Sample &&
-               static_cast<LONG>(batch.size()) < batchSize_) {
+        while (!queue_.empty() && queue_.front().sample && static_cast<LONG>(batch.size()) < batchSize_) {
             batch.push_back(queue_.front().sample);
             queue_.pop_front();
         }
-        Entry notice{Kind::Sample, nullptr, 0, 0, 1.0};
-        if (batch.empty()) {
-            notice = queue_.front();
-            queue_.pop_front();
-        }
+        if (batch.empty()) queue_.pop_front();
         delivering_ = true;
         ResetEvent(idle_);
         SetEvent(room_);
@@ -114,10 +109,8 @@ void COutputQueue::Run() {
             LONG done = 0;
             hr = input_->ReceiveMultiple(batch.data(), static_cast<LONG>(batch.size()), &done);
             for (IMediaSample* sample : batch) sample->Release();
-        } else if (notice.kind == Kind::EndOfStream) {
-            pin_->EndOfStream();
         } else {
-            pin_->NewSegment(notice.start, notice.stop, notice.rate);
+            pin_->EndOfStream();
         }
 
         EnterCriticalSection(&lock_);
@@ -140,20 +133,14 @@ HRESULT COutputQueue::Receive(IMediaSample* sample) {
         EnterCriticalSection(&lock_);
     }
     sample->AddRef();
-    queue_.push_back({Kind::Sample, sample, 0, 0, 1.0});
+    queue_.push_back({sample});
     if (ReadyLocked()) SetEvent(work_);
     return S_OK;
 }
 
 void COutputQueue::EOS() {
     CriticalSectionGuard guard(&lock_);
-    queue_.push_back({Kind::EndOfStream, nullptr, 0, 0, 1.0});
-    SetEvent(work_);
-}
-
-void COutputQueue::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
-    CriticalSectionGuard guard(&lock_);
-    queue_.push_back({Kind::NewSegment, nullptr, start, stop, rate});
+    queue_.push_back({nullptr});
     SetEvent(work_);
 }
 
@@ -175,9 +162,4 @@ void COutputQueue::EndFlush() {
     CriticalSectionGuard guard(&lock_);
     flushing_ = false;
     lastResult_ = S_OK;
-}
-
-bool COutputQueue::IsIdle() {
-    CriticalSectionGuard guard(&lock_);
-    return queue_.empty() && !delivering_;
 }

@@ -1,8 +1,7 @@
 // The output queue of an output pin: samples and stream notices are queued and
 // delivered to the connected input pin on the queue's own thread, so the thread
 // that produces samples never waits for downstream processing. Samples go out
-// in exact batches (only at the end of the stream, a new segment or a flush is a
-// shorter batch sent), and at most a batch's worth waits in the queue: Receive
+// in exact batches (only before the end of the stream is a shorter batch sent), and at most a batch's worth waits in the queue: Receive
 // blocks the producer until there is room.
 #pragma once
 
@@ -30,7 +29,6 @@ public:
     HRESULT Receive(IMediaSample* sample);
     // Queues the end of the stream after the samples before it.
     void EOS();
-    void NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
     // Drops what is queued and passes the flush downstream; Receive refuses
     // samples until EndFlush.
     void BeginFlush();
@@ -38,16 +36,11 @@ public:
     // Ends the queue without waiting: a blocked Receive returns and the thread
     // stops after the delivery under way; the destructor then joins it.
     void Shutdown();
-    // True while nothing is queued or being delivered.
-    bool IsIdle();
 
 private:
-    enum class Kind { Sample, EndOfStream, NewSegment };
+    // A queued sample, or the end of the stream (sample null).
     struct Entry {
-        Kind kind;
         IMediaSample* sample;
-        REFERENCE_TIME start, stop;
-        double rate;
     };
 
     static DWORD ThreadProc(void* queue);

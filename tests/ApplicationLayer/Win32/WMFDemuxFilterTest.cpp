@@ -350,12 +350,13 @@ TEST(WMFDemuxFilter, ANewCurrentPositionWhileRunningRestartsTheReaderThere) {
     LONGLONG position = kUnitsPerSecond;
     ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
     seeking->Release();
-    ASSERT_TRUE(g.WaitForEndOfStream());
+    // The restarted reader ends the stream once more (the first run may have ended it already).
+    for (CountingSink* sink : g.sinks_) ASSERT_TRUE(sink->WaitForEndOfStream(kWaitMs, true));
     g.demux_->Stop();
     const SinkRecord video = g.sinks_[0]->Record();
     EXPECT_EQ(video.beginFlush, 1);
     EXPECT_EQ(video.endFlush, 1);
-    EXPECT_EQ(video.endOfStream, 1);
+    EXPECT_EQ(video.endOfStreamAfterFlush, 1);
     // After the restart the times count from the new position: the last second
     // of the file, from the key frame nearest to it.
     ASSERT_FALSE(video.startsAfterFlush.empty());
@@ -367,19 +368,24 @@ TEST(WMFDemuxFilter, ANewCurrentPositionWhileRunningRestartsTheReaderThere) {
 TEST(WMFDemuxFilter, DisconnectingDuringDeliveryStopsTheQueuesFirst) {
     DemuxGraph g(ShortAsf().bytes);
     ASSERT_EQ(g.Connect(), S_OK);
-    for (CountingSink* sink : g.sinks_) sink->SetDeliveryDelayMs(3);
+    for (CountingSink* sink : g.sinks_) sink->SetDeliveryDelayMs(50);
     ASSERT_EQ(g.demux_->Run(0), S_OK);
-    ASSERT_TRUE(g.sinks_[0]->WaitForFirstSample(kWaitMs));
-    // Disconnecting the input while samples flow removes every output pin.
+    // The video queue's thread is inside the sink with a batch when the input goes.
+    ASSERT_TRUE(g.sinks_[0]->WaitForFirstDelivery(kWaitMs));
     EXPECT_EQ(g.input_->Disconnect(), S_OK);
+    // Every output pin is gone, and only after its queue's delivery ended.
     EXPECT_TRUE(PinsOf(g.demux_, PINDIR_OUTPUT).empty());
     for (CountingSink* sink : g.sinks_) {
         IPin* other = nullptr;
         EXPECT_EQ(sink->InputPin()->ConnectedTo(&other), VFW_E_NOT_CONNECTED);
+        const SinkRecord r = sink->Record();
+        EXPECT_EQ(r.batchesEntered, r.batchesReturned);
+        EXPECT_LE(r.endOfStream, 1);
     }
-    const size_t seen = g.sinks_[0]->Record().starts.size();
-    EXPECT_LT(seen, ShortAsf().frames);
     // Nothing arrives after the pins went.
+    const size_t seen = g.sinks_[0]->Record().starts.size();
+    EXPECT_GT(seen, 0u);
+    EXPECT_EQ(g.demux_->Run(0), S_OK);
     EXPECT_EQ(g.sinks_[0]->Record().starts.size(), seen);
 }
 
