@@ -61,6 +61,8 @@ void advDataBatchEndPage(Batch* batch);
 bool advDataBatchIsBusy();
 // Pictures, characters or effects are still loading or starting.
 bool advDataBatchIsLoading();
+// A picture task is requested, loading, fading in or fading out.
+bool advDataBatchIsPictureChanging();
 // Plays the batch's voice items not played yet (run by the game's page hook).
 void advDataBatchPreScanVoices(Batch* batch);
 
