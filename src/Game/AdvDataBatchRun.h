@@ -61,6 +61,9 @@ void advDataBatchEndPage(Batch* batch);
 bool advDataBatchIsBusy();
 // Pictures, characters or effects are still loading or starting.
 bool advDataBatchIsLoading();
+// A picture layer or a character picture is still loading (the engine task holds the
+// blackout layers and the characters' motion meanwhile).
+bool advDataBatchIsPictureLoading();
 // Plays the batch's voice items not played yet (run by the game's page hook).
 void advDataBatchPreScanVoices(Batch* batch);
 

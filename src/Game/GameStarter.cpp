@@ -8,7 +8,7 @@
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
 #include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
-#include "Game/stubs/AdvGameInitStub.h"
+#include "Game/AdvEngine.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/GameCore.h"

@@ -12,6 +12,7 @@
 #include "Game/AdvDatabase.h"
 #include "Game/AdvGameHost.h"
 #include "Game/AdvSave.h"
+#include "Game/AdvStartup.h"
 #include "Game/AdvStateSnapshot.h"
 
 namespace {
@@ -144,8 +145,12 @@ TEST_F(AdvGameBinding, NamesColoursAndSeenRegisters) {
     EXPECT_EQ(CountCalls("dbLibMusicMarkHeard 3"), 1u);
     EXPECT_EQ(CountCalls("dbLibMovieMarkSeen op"), 1u);
 
-    AdvStubSetAnswer("advEngineIsStartupRunning", 1);
+    // Event 4 answers 1 while a start-up script's loader exists.
+    EXPECT_EQ(Send(kAdvEventStartupRunning, 0), 0u);
+    ASSERT_NE(advStartupCreate(5, "/system/none.cl3", "main"), nullptr);
     EXPECT_EQ(Send(kAdvEventStartupRunning, 0), 1u);
+    KillTask(advStartupGetManager());
+    EXPECT_EQ(Send(kAdvEventStartupRunning, 0), 0u);
     EXPECT_EQ(Send(kAdvEventCount, 0), 0u);
     EXPECT_EQ(Send(22, 0), 0u);
 }

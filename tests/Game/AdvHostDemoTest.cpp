@@ -147,10 +147,10 @@ TEST_F(AdvHostDemo, PathAnswersNameTheDemosFiles) {
     ExpectFile("prologue background", kAdvPathPicture, room);
     ExpectFile("Aoi's container", kAdvPathCharaFile, aoi, 1);
 
-    // The prologue (script entry 1): the story archive holds it in each language's
+    // The prologue (script entry 10): the story archive holds it in each language's
     // folder, which the script loader puts in after the second "/".
     AdvRequestBlock request{};
-    request.words[0] = 1;
+    request.words[0] = 10;
     request.words[2] = kAdvPathScript;
     uint32_t archive = 0;
     char resolved[256] = "";

@@ -383,8 +383,10 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
     EXPECT_EQ(FrameOf(calls, "KeyGuideCreate"), 4);
     EXPECT_EQ(Value(report, "part"), "4");
 
+    // The novel engine's task and its touch tasks came with AdvGameInit.
     const Lines expectedWork = {
-        "GameGlobal 0",         "PartStart 0",          "WindowExecMsg -1",   "LumenreelLoader -4",
+        "AdvTouch-Start 100",   "GameGlobal 0",         "AdvEngine 0",        "PartStart 0",
+        "WindowExecMsg -1",     "AdvTouch-End -1",      "LumenreelLoader -4",
         "ScriptLoader -5",      "ZelCoreStart -6",      "IsmAnmStart -10",    "FaceAnmStart -10",
         "WindowExec -900",      "FaceAnmEnd -998",      "IsmAnmEnd -999",     "DrawShadow -1000",
         "DrawSolidEdge -1100",  "DrawSolidBG -1500",    "DrawSolid -2000",    "DrawEffect -3000",
@@ -403,7 +405,7 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
                          "KeyGuideCreate",
                          "KeyGuideEnable",
                          "gameGlobalCreate",
-                         "AdvGameInit",
+                         "advScreenEffectHookDraw",
                          "partStartStart"};
     Lines seen;
     for (const std::string& call : calls)
