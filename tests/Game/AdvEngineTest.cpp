@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "AdvEngineBoot.h"
 #include "Game/AdvDataBatch.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvDataScript.h"
@@ -20,14 +21,8 @@
 #include "Game/stubs/AdvInputStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
-#include "SystemLayer/highend/loader/ScriptLoader.h"
-#include "SystemLayer/highend/zel/GameCore.h"
-#include "SystemLayer/highend/zel/Stcm2Vm.h"
-#include "SystemLayer/highend/zel/TaskManager.h"
 #include "stcm2/Stcm2Assembler.h"
-#include "stcm2/Stcm2Runner.h"
 #include "support/ChildProcess.h"
-#include "support/FileServiceFixtures.h"
 #include "support/GbnFixtures.h"
 #include "support/PackFixtures.h"
 
@@ -55,11 +50,6 @@ uint32_t NotedEvent(uint32_t code, AdvRequestBlock* request, AdvRequestBlock* an
     return AdvSystemEvent(code, request, answer);
 }
 
-uint32_t Scheduler(TaskManager*, uint32_t message, Task*) {
-    if (message == kTaskMsgStep) stcm2::RunScriptPass(GetScriptVm());
-    return 0;
-}
-
 std::vector<uint8_t> Assembled(const std::string& source) {
     std::vector<uint8_t> image;
     std::string error;
@@ -69,8 +59,7 @@ std::vector<uint8_t> Assembled(const std::string& source) {
 
 void Frame() {
     ++gFrame;
-    testfso::LoadFrame();
-    RunTasks(&gTaskSystem.manager, nullptr, kTaskMsgStep);
+    advboot::Frame();
 }
 
 // The services under the engine, the game's tables in the system archive (volume 0)
@@ -78,11 +67,7 @@ void Frame() {
 // host. False when a service does not come up.
 bool Boot(const testpack::TempFolder& folder, const std::string& scriptTable,
           const std::vector<pack::Source>& scripts) {
-    if (!testfso::StartFileService() ||
-        (!gTaskSystem.workRoot && CreateTaskManager(&gTaskSystem) < 0) ||
-        !stcm2::StartScriptRuntime() || !sclInit(kSclEntryCount, 1) || !CreateScriptLoaderTask())
-        return false;
-    CreateTask(gTaskSystem.workRoot, 0, "ZelCoreStart", 0, -6, Scheduler, 0);
+    if (!advboot::StartServices()) return false;
     std::vector<pack::Source> tables;
     if (!scriptTable.empty())
         tables.push_back(pack::Source{"database/dbEntryScript.gbin", testgbn::Table(scriptTable)});
@@ -91,10 +76,7 @@ bool Boot(const testpack::TempFolder& folder, const std::string& scriptTable,
     if (!fsoEntryArchive(0, (folder / "SYSTEM.cpk").c_str(), 0, 0, 0) ||
         !fsoEntryArchive(5, (folder / "STORY.cpk").c_str(), 0, 0, 0) || !dbCoreCreate())
         return false;
-    // The tables load; the walks pass over the roots, then the tasks made so far, once.
-    for (int i = 0; i < 20 && (fsoIsAnyLoadPending() || i < 2); ++i)
-        Frame();
-    gFrame = 0;
+    advboot::Settle();
     AdvGameInit();
     RegisterScriptCommand(GetScriptVm(), kMarkCommand, Mark);
     if (AdvHostCallbacks* host = advHostGetCallbacks()) host->systemEvent = NotedEvent;

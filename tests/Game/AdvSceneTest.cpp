@@ -1,0 +1,212 @@
+// The novel engine end to end on the demo, as the game runs it frame by frame: the
+// archives the build packed, the real file service, database tables, script loader,
+// VM, scheduler and novel engine under the task walk, with the presentation, input and
+// screens stubbed. AdvGameInit runs the start-up script, AdvGameStart plays the
+// prologue, and each advance press plays the next page. Each scenario runs in a child
+// process of its own; -V prints what each press reached.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
+#include <set>
+#include <string>
+
+#include "AdvEngineBoot.h"
+#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "Game/AdvDataBatchRun.h"
+#include "Game/AdvDataFlag.h"
+#include "Game/AdvDataMain.h"
+#include "Game/AdvDataScript.h"
+#include "Game/AdvDatabase.h"
+#include "Game/AdvEngine.h"
+#include "Game/AdvProc.h"
+#include "Game/AdvSave.h"
+#include "Game/GameStarter.h"
+#include "Game/stubs/AdvPresentationStub.h"
+#include "Game/stubs/AdvWindowStub.h"
+#include "SystemLayer/highend/loader/DataBaseCore.h"
+#include "support/ChildProcess.h"
+
+#if !defined(VELMORA_DEMO_FOLDER)
+#error "VELMORA_DEMO_FOLDER names the demo's working folder"
+#endif
+
+namespace {
+
+// The prologue's script entry and the labels it starts at.
+constexpr uint32_t kPrologue = 10;
+
+// The presentation's executors, by their stand-ins' names.
+const std::set<std::string> kExecutors = {
+    "advDataBatchProcWindow", "advDataBatchProcMessage", "advPictureCommand",
+    "CharaEntry",             "advDataCharaBatchEmotion", "CharaBatchMove",
+    "advBlackoutCommand",     "advDataBatchProcSound",   "advCameraCommand",
+    "advEffectCommand",       "advTalkSetText",          "advTalkSetNamePlate",
+};
+
+// The demo as the English edition mounts it, its tables loaded, then AdvGameInit and
+// the frames until the start-up scripts have run. False when something does not come up.
+bool BootDemo() {
+    if (chdir(VELMORA_DEMO_FOLDER) != 0 || !advboot::StartServices()) return false;
+    const LanguageArchives& archives = ArchivesForLanguage(1);
+    for (uint32_t i = 0; i < archives.mountCount; ++i) {
+        const ArchiveMount& mount = archives.mounts[i];
+        const bool mounted =
+            fsoEntryArchive(mount.volume, mount.name, 0, 0, 0) ||
+            (mount.fallback && fsoEntryArchive(mount.volume, mount.fallback, 0, 0, 0));
+        if (!mounted && mount.required) return false;
+    }
+    if (!fsoEntryArchive(4, "data/SOUND.cpk", 0, 0, 0) || !dbCoreCreate()) return false;
+    advboot::Settle();
+    StubRecordCalls(true);
+    AdvGameInit();
+    for (int frame = 0; frame < 100 && advEngineIsStartupRunning(); ++frame)
+        advboot::Frame();
+    return !advEngineIsStartupRunning();
+}
+
+// What a scene run saw, one line at a time.
+struct Play {
+    AdvProcState* state = nullptr;
+    std::string log;
+
+    int32_t Page() const { return advDataMainGetData()->batchCounter; }
+
+    // Frames until the page waits for the player or the scene has ended (at most
+    // limit); the executors the frames reached, in order.
+    std::string Run(int limit = 600) {
+        std::string reached;
+        StubClearCalls();
+        state->lastResult = -1;  // until the runner answers for the page now playing
+        for (int frame = 0; frame < limit; ++frame) {
+            advboot::Frame();
+            if (state->phase == kAdvPhasePlay &&
+                (state->lastResult == kAdvRunWaitClick || state->lastResult == kAdvRunScriptEnd))
+                break;
+        }
+        for (const std::string& call : StubCalls())
+            if (kExecutors.count(call)) reached += " " + call;
+        StubClearCalls();
+        return reached;
+    }
+    // An advance press on the waiting page (its line on screen: the stand-in windows
+    // keep no text), then the frames of the next page; notes what it reached.
+    void Press() {
+        const int32_t before = Page();
+        std::strcpy(advWindowGetRecord(0)->text, "line");
+        AdvStubHoldAnswer("advInputAdvance", 1, 1);
+        const std::string reached = Run();
+        Note("press on page " + std::to_string(before), before, reached);
+    }
+    // The choice menu's decision on the waiting page, then the frames that follow.
+    void Choose(int32_t index) {
+        const int32_t before = Page();
+        advDataSelectDecide(index);
+        const std::string reached = Run();
+        Note("choice " + std::to_string(index) + " on page " + std::to_string(before), before,
+             reached);
+    }
+    // "<what> (the page left read or unread) -> page N of <label>, result R: executors".
+    void Note(const std::string& what, int32_t left, const std::string& reached) {
+        const AdvScriptPosition& at = advDataMainGetData()->script.current;
+        std::string line = what;
+        if (left >= 0)
+            line += advSaveCheckReadFlag(kPrologue, leftLabel.c_str(), 0, 0,
+                                         static_cast<uint32_t>(left + 1) & 0xFF)
+                        ? " (read)"
+                        : " (unread)";
+        log += line + " -> page " + std::to_string(Page()) + " of " + at.label + ", result " +
+               std::to_string(state->lastResult) + ":" + reached + "\n";
+        leftLabel = at.label;
+    }
+    std::string leftLabel;
+};
+
+// The prologue from Aoi's start up to its question (page 2), each step noted.
+bool PlayToTheQuestion(Play& play) {
+    if (!AdvGameStart(nullptr, kPrologue, "start_aoi", false)) return false;
+    play.state = advProcGetState();
+    play.Note("start", -1, play.Run());
+    play.Press();
+    return play.Page() == 2;
+}
+
+std::string Variable(const char* name) {
+    return std::string(name) + " " + std::to_string(advDataFlagGetByName(name)) + "\n";
+}
+
+TEST(AdvScene, PressesPlayTheProloguePageByPageAndStayingInGoesOn) {
+    const testchild::Result run = testchild::Run(
+        [] {
+            if (!BootDemo()) return std::string("boot");
+            std::string text;
+            // What the start-up script defined.
+            int32_t index = -1;
+            text += std::string("defined") +
+                    (advDbFindFlagDefIndex("walk") < kAdvDbFlagDefCount ? " walk" : "") +
+                    (advDbFindFlagDefIndex("trust") < kAdvDbFlagDefCount ? " trust" : "") +
+                    (advDbFindBg("room", &index) ? " room" : "") +
+                    (advDbFindChara("aoi", &index) ? " aoi" : "") +
+                    (advDbFindPoseByName("aoi_stand", &index) ? " aoi_stand" : "") + "\n";
+            Play play;
+            if (!PlayToTheQuestion(play)) return text + play.log + "no question";
+            // The choice menu decides "Stay in": "walk" takes its value, the page goes on.
+            advDataFlagSetByName("walk", 5);
+            play.Choose(1);
+            text += Variable("walk");
+            play.Press();
+            text += "exit " + std::to_string(play.state->exitCode) + "\n";
+            return text + play.log;
+        },
+        120);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::cout << run.output;
+    const std::string& out = run.output;
+    EXPECT_NE(out.find("defined walk trust room aoi aoi_stand\n"), std::string::npos) << out;
+    // The room runs on by itself into Aoi's first line; each press plays the next page
+    // and marks the one it leaves as read.
+    EXPECT_NE(out.find("start -> page 1 of start_aoi, result 2: advDataBatchProcWindow "
+                       "advPictureCommand advDataBatchProcSound"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("press on page 1 (read) -> page 2 of start_aoi, result 2:"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("choice 1 on page 2 (read) -> page 3 of start_aoi, result 2: "
+                       "advDataCharaBatchEmotion advDataBatchProcMessage"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("walk 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("press on page 3 (read) -> page 4 of start_aoi, result 7:"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("exit 1\n"), std::string::npos) << out;
+}
+
+TEST(AdvScene, WalkingToTheStationJumpsToItsFirstPage) {
+    const testchild::Result run = testchild::Run(
+        [] {
+            if (!BootDemo()) return std::string("boot");
+            Play play;
+            if (!PlayToTheQuestion(play)) return play.log + "no question";
+            play.Choose(0);
+            play.Press();
+            return play.log + "exit " + std::to_string(play.state->exitCode) + "\n";
+        },
+        120);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::cout << run.output;
+    const std::string& out = run.output;
+    // The jump reloads the scene at "station": its blackout page runs on into the platform.
+    EXPECT_NE(out.find("choice 0 on page 2 (read) -> page 1 of station, result 2: "
+                       "advBlackoutCommand"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("press on page 1 (read) -> page 2 of station, result 7:"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("exit 1\n"), std::string::npos) << out;
+}
+
+}  // namespace
