@@ -87,27 +87,6 @@ AdvPictureWork* FirstPicture() {
     return manage ? static_cast<AdvPictureWork*>(advTaskFindChildWork(manage, 0)) : nullptr;
 }
 
-// One frame of the engine before its managers run: picture loads, the blackout layers
-// (held while something loads), then the camera word, the characters' motion and the
-// screen effect once nothing loads; the sound channels and the movie always.
-void EngineFrame() {
-    advDataCharaUpdateLoad();
-    const AdvPictureWork* picture = FirstPicture();
-    const uint32_t pictureState = picture ? picture->state : 0;
-    const bool loading = advDataBatchIsPictureLoading();
-    advBlackoutManageUpdate(loading, false);
-    if (!loading) {
-        const uint32_t blackout = advBlackoutGetStateBits(false);
-        if (AdvCameraManageWork* cameras = advCameraManageGetWork())
-            cameras->pictureCameraWord = picture ? picture->cameraWord : 0;
-        advDataCharaUpdateMotion(blackout, pictureState);
-        advScreenEffectManageUpdate();
-    }
-    advSoundUpdate();
-    advMovieUpdate();
-    ReportStartupDone();
-}
-
 uint32_t EngineCallback(TaskManager*, uint32_t message, Task* task) {
     switch (message) {
         case kTaskMsgCreate: {
@@ -128,7 +107,8 @@ uint32_t EngineCallback(TaskManager*, uint32_t message, Task* task) {
             return 0;
         }
         case kTaskMsgStep:
-            EngineFrame();
+            advEngineFrameUpdate();
+            ReportStartupDone();
             return kTaskStepWalkChildren;
         default:
             return 0;
@@ -240,6 +220,23 @@ bool AdvGameResume(Task* parent) {
     advProcLoadFromGameData(advProcGetState());
     advProcSetModeBits(kAdvModeResumePending);
     return true;
+}
+
+void advEngineFrameUpdate() {
+    advDataCharaUpdateLoad();
+    const AdvPictureWork* picture = FirstPicture();
+    const uint32_t pictureState = picture ? picture->state : 0;
+    const bool loading = advDataBatchIsPictureLoading();
+    advBlackoutManageUpdate(loading, false);
+    if (!loading) {
+        const uint32_t blackout = advBlackoutGetStateBits(false);
+        if (AdvCameraManageWork* cameras = advCameraManageGetWork())
+            cameras->pictureCameraWord = picture ? picture->cameraWord : 0;
+        advDataCharaUpdateMotion(blackout, pictureState);
+        advScreenEffectManageUpdate();
+    }
+    advSoundUpdate();
+    advMovieUpdate();
 }
 
 Task* advEngineGetTask() {

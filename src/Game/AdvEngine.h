@@ -51,6 +51,12 @@ Task* AdvGameStart(Task* parent, uint32_t scriptId, const char* name, bool loadG
 // engine's global data or save images are missing.
 bool AdvGameResume(Task* parent);
 
+// One frame of the engine task's own steps, which it runs before its managers:
+// character picture loads, the blackout layers (held while a picture loads), then,
+// once nothing loads, the camera word of the first picture, the characters' motion
+// and the screen effect; the sound channels and the in-novel movie always.
+void advEngineFrameUpdate();
+
 // The engine task, or null.
 Task* advEngineGetTask();
 // The work of the engine task's child 3 or 2, or null.

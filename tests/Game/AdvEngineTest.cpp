@@ -18,8 +18,14 @@
 #include "Game/AdvSave.h"
 #include "Game/AdvStartup.h"
 #include "Game/command/AdvCommand.h"
+#include "Game/stubs/AdvCameraStub.h"
+#include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvInputStub.h"
+#include "Game/stubs/AdvPictureStub.h"
+#include "Game/stubs/AdvPresentationStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
+#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "stcm2/Stcm2Assembler.h"
 #include "support/ChildProcess.h"
@@ -223,6 +229,37 @@ TEST(AdvEngineStartup, StartupScriptsRunOneAfterAnotherAndTheLastEndSendsEventZe
     };
     EXPECT_GE(frameOf(second) - frameOf(first), 3) << out;
     EXPECT_GT(frameOf(third), frameOf(second)) << out;
+}
+
+TEST(AdvEngineStartup, TheEngineHoldsItsStepsWhileAPictureLoads) {
+    const testchild::Result run = testchild::Run([] {
+        testpack::TempFolder folder;
+        if (!Boot(folder, "", {}) || !AdvGameStart(nullptr, 10, "x", false))
+            return std::string("boot");
+        auto* picture = static_cast<AdvPictureWork*>(
+            advTaskFindChildWork(advPictureManageGetWork(), 0));
+        picture->cameraWord = 77;
+        StubRecordCalls(true);
+        std::string text;
+        for (int32_t busy : {static_cast<int32_t>(kAdvCharaLoading), 0}) {
+            AdvStubSetAnswer("advDataCharaGetBusyBits", busy);
+            StubClearCalls();
+            advEngineFrameUpdate();
+            text += "busy " + std::to_string(busy) + ":";
+            for (const std::string& call : StubCalls())
+                if (call != "advDataCharaGetBusyBits" && call != "advBlackoutGetStateBits")
+                    text += " " + call;
+            text += ", camera " + std::to_string(advCameraManageGetWork()->pictureCameraWord) +
+                    "\n";
+        }
+        return text;
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "busy 4: advDataCharaUpdateLoad advBlackoutManageUpdate advSoundUpdate "
+              "advMovieUpdate, camera 0\n"
+              "busy 0: advDataCharaUpdateLoad advBlackoutManageUpdate advDataCharaUpdateMotion "
+              "advScreenEffectManageUpdate advSoundUpdate advMovieUpdate, camera 77\n");
 }
 
 TEST(AdvEngineStartup, AStillCompiledSceneKeepsItsPagesAndAResumeLoadsTheGameImage) {
