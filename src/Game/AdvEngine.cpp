@@ -40,6 +40,9 @@
 
 namespace {
 
+// The creation message's answer that kills the new task at once.
+constexpr uint32_t kCreateRefused = 1;
+
 // The process's creation word of every story part's process.
 constexpr uint32_t kProcCreationWord = 1;
 
@@ -57,7 +60,7 @@ const SlSaveImages kSaveImages = {
 // What the debug line says once the start-up scripts have run.
 struct StartupReport {
     bool pending;
-    char ids[32];           // "1 2 ..." of the scripts started
+    char ids[32];            // "1 2 ..." of the scripts started
     uint32_t entriesBefore;  // database entries before they ran
 };
 StartupReport gReport{};
@@ -91,7 +94,7 @@ uint32_t EngineCallback(TaskManager*, uint32_t message, Task* task) {
     switch (message) {
         case kTaskMsgCreate: {
             void* block = MemoryAreas::AllocInterfaceLow(sizeof(AdvEngineWork), GetTaskName(task));
-            if (!block) return kTaskStepKill;
+            if (!block) return kCreateRefused;
             SetTaskUserData(task, reinterpret_cast<uintptr_t>(new (block) AdvEngineWork{}));
             gEngine = task;
             advScreenEffectManageCreate(task, kAdvEngineScreenEffect);
@@ -176,8 +179,8 @@ void advEngineInit(const AdvEngineInitParams& p) {
     advDataMainCreateData(&p.pools);
     advSaveCreateSystemData(p.systemExtraSize, p.systemTailSize, p.systemSwitchCount,
                             p.systemParamCount, p.readEntryCount);
-    advSaveCreateGameData(p.gameExtraSize, p.gameSwitchCount, p.gameParamCount,
-                          p.systemSwitchCount, p.systemParamCount);
+    advSaveCreateGameData(p.gameExtraSize, p.gameSwitchCount, p.gameParamCount, p.systemSwitchCount,
+                          p.systemParamCount);
     advDataFlagWorkInit(p.systemSwitchCount, p.systemParamCount, p.gameSwitchCount,
                         p.gameParamCount);
     advKeyBindInit();

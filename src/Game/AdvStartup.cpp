@@ -11,6 +11,9 @@
 
 namespace {
 
+// The creation message's answer that kills the new task at once.
+constexpr uint32_t kCreateRefused = 1;
+
 constexpr int32_t kLoadPriority = 2;
 constexpr uint32_t kLoadFlags = kSclLoadInlineUpload;
 constexpr int32_t kPlayPriority = 0;
@@ -49,7 +52,8 @@ bool LoaderStep(AdvStartupWork* work) {
         case kAdvStartupPlay:
             if (!sclCheckLoad(work->script)) return true;
             // A script that failed to load or start has nothing to play.
-            if (!sclCheckPlayEnd(work->script)) sclPlayScript(work->script, work->label, kPlayPriority);
+            if (!sclCheckPlayEnd(work->script))
+                sclPlayScript(work->script, work->label, kPlayPriority);
             work->step = kAdvStartupWait;
             return true;
         case kAdvStartupWait:
@@ -66,8 +70,9 @@ uint32_t LoaderCallback(TaskManager*, uint32_t message, Task* task) {
         case kTaskMsgCreate: {
             const auto* request = reinterpret_cast<const LoaderRequest*>(GetTaskUserData(task));
             SetTaskUserData(task, 0);
+            if (!request) return kCreateRefused;
             void* block = MemoryAreas::AllocInterfaceLow(sizeof(AdvStartupWork), GetTaskName(task));
-            if (!block || !request) return kTaskStepKill;
+            if (!block) return kCreateRefused;
             auto* work = new (block) AdvStartupWork{};
             work->archive = request->archive;
             CopyCut(work->path, sizeof work->path, request->path);

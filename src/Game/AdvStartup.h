@@ -19,9 +19,9 @@ constexpr size_t kAdvStartupLabelSize = 128;  // 127 characters and a terminator
 
 // Steps of a loader.
 enum : uint32_t {
-    kAdvStartupLoad = 0,     // 0 and 1: ask for the script
-    kAdvStartupPlay = 2,     // wait for the load, then start the thread at the label
-    kAdvStartupWait = 3,     // wait for the thread's end
+    kAdvStartupLoad = 0,  // 0 and 1: ask for the script
+    kAdvStartupPlay = 2,  // wait for the load, then start the thread at the label
+    kAdvStartupWait = 3,  // wait for the thread's end
     kAdvStartupDone = 4,
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "AdvEngineBoot.h"
+#include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "Game/AdvDataBatch.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvDataScript.h"
@@ -24,9 +25,8 @@
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvPresentationStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
-#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "stcm2/Stcm2Assembler.h"
 #include "support/ChildProcess.h"
 #include "support/GbnFixtures.h"
@@ -107,8 +107,9 @@ TEST(AdvEngineStartup, WithoutStartupEntriesTheEngineStandsAndAProcessLeavesPhas
     const testchild::Result run = testchild::Run([] {
         testpack::TempFolder folder;
         // A scene entry only: ids past 6 are never start-up scripts.
-        if (!Boot(folder, "record 12\nfield u32 0\nfield text 4\nfield text 8\n"
-                          "row 7 \"/s/scene.stcm2\" \"main\"\n",
+        if (!Boot(folder,
+                  "record 12\nfield u32 0\nfield text 4\nfield text 8\n"
+                  "row 7 \"/s/scene.stcm2\" \"main\"\n",
                   {}))
             return std::string("boot");
         std::string text;
@@ -118,9 +119,8 @@ TEST(AdvEngineStartup, WithoutStartupEntriesTheEngineStandsAndAProcessLeavesPhas
                 " priority " + std::to_string(engine ? GetTaskPriority(engine) : -1) + "\n";
         text += "children " + ChildNames(engine) + "\n";
         text += std::string("touch ") + (FindWork("AdvTouch-Start") ? "start " : "") +
-                std::to_string(FindWork("AdvTouch-Start")
-                                   ? GetTaskPriority(FindWork("AdvTouch-Start"))
-                                   : 0) +
+                std::to_string(
+                    FindWork("AdvTouch-Start") ? GetTaskPriority(FindWork("AdvTouch-Start")) : 0) +
                 (FindWork("AdvTouch-End") ? " end " : "") +
                 std::to_string(FindWork("AdvTouch-End") ? GetTaskPriority(FindWork("AdvTouch-End"))
                                                         : 0) +
@@ -142,8 +142,9 @@ TEST(AdvEngineStartup, WithoutStartupEntriesTheEngineStandsAndAProcessLeavesPhas
 
         Task* process = AdvGameStart(nullptr, 10, "morning", false);
         AdvProcState* state = advProcGetState();
-        text += "process " + std::string(process && state && state->task == process ? "yes" : "no") +
-                " phase " + std::to_string(state ? state->phase : 99) + " next " +
+        text += "process " +
+                std::string(process && state && state->task == process ? "yes" : "no") + " phase " +
+                std::to_string(state ? state->phase : 99) + " next " +
                 std::to_string(data->script.next.scriptId) + " " + data->script.next.label + "\n";
         // The walk after a task's creation passes it over; its first step is the next.
         Frame();
@@ -236,8 +237,8 @@ TEST(AdvEngineStartup, TheEngineHoldsItsStepsWhileAPictureLoads) {
         testpack::TempFolder folder;
         if (!Boot(folder, "", {}) || !AdvGameStart(nullptr, 10, "x", false))
             return std::string("boot");
-        auto* picture = static_cast<AdvPictureWork*>(
-            advTaskFindChildWork(advPictureManageGetWork(), 0));
+        auto* picture =
+            static_cast<AdvPictureWork*>(advTaskFindChildWork(advPictureManageGetWork(), 0));
         picture->cameraWord = 77;
         StubRecordCalls(true);
         std::string text;
@@ -249,8 +250,8 @@ TEST(AdvEngineStartup, TheEngineHoldsItsStepsWhileAPictureLoads) {
             for (const std::string& call : StubCalls())
                 if (call != "advDataCharaGetBusyBits" && call != "advBlackoutGetStateBits")
                     text += " " + call;
-            text += ", camera " + std::to_string(advCameraManageGetWork()->pictureCameraWord) +
-                    "\n";
+            text +=
+                ", camera " + std::to_string(advCameraManageGetWork()->pictureCameraWord) + "\n";
         }
         return text;
     });
@@ -266,9 +267,11 @@ TEST(AdvEngineStartup, AStillCompiledSceneKeepsItsPagesAndAResumeLoadsTheGameIma
     const testchild::Result run = testchild::Run([] {
         std::string text;
         // Before the engine exists neither entry runs a process.
-        if (!testfso::EngineHeaps() || CreateTaskManager(&gTaskSystem) < 0) return std::string("boot");
-        text += "before " + std::string(AdvGameStart(nullptr, 10, "x", false) ? "process" : "none") +
-                " " + (AdvGameResume(nullptr) ? "true" : "false") + "\n";
+        if (!testfso::EngineHeaps() || CreateTaskManager(&gTaskSystem) < 0)
+            return std::string("boot");
+        text += "before " +
+                std::string(AdvGameStart(nullptr, 10, "x", false) ? "process" : "none") + " " +
+                (AdvGameResume(nullptr) ? "true" : "false") + "\n";
         testpack::TempFolder folder;
         if (!Boot(folder, "", {})) return std::string("boot");
         AdvEngine_GlobalData* data = advDataMainGetData();
@@ -312,8 +315,7 @@ TEST(AdvEngineStartup, AStillCompiledSceneKeepsItsPagesAndAResumeLoadsTheGameIma
     EXPECT_NE(out.find("before none false\n"), std::string::npos) << out;
     EXPECT_NE(out.find("kept process 5 old batches\n"), std::string::npos) << out;
     EXPECT_NE(out.find("resume kept true 0\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("resume true 1 phase 1 next 20 saved load yes\n"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("resume true 1 phase 1 next 20 saved load yes\n"), std::string::npos) << out;
 }
 
 }  // namespace

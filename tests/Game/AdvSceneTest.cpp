@@ -39,10 +39,12 @@ constexpr uint32_t kPrologue = 10;
 
 // The presentation's executors, by their stand-ins' names.
 const std::set<std::string> kExecutors = {
-    "advDataBatchProcWindow", "advDataBatchProcMessage", "advPictureCommand",
-    "CharaEntry",             "advDataCharaBatchEmotion", "CharaBatchMove",
-    "advBlackoutCommand",     "advDataBatchProcSound",   "advCameraCommand",
-    "advEffectCommand",       "advTalkSetText",          "advTalkSetNamePlate",
+    "advDataBatchProcWindow",   "advDataBatchProcMessage",
+    "advPictureCommand",        "CharaEntry",
+    "advDataCharaBatchEmotion", "CharaBatchMove",
+    "advBlackoutCommand",       "advDataBatchProcSound",
+    "advCameraCommand",         "advEffectCommand",
+    "advTalkSetText",           "advTalkSetNamePlate",
 };
 
 // The demo as the English edition mounts it, its tables loaded, then AdvGameInit and
@@ -203,8 +205,7 @@ TEST(AdvScene, WalkingToTheStationJumpsToItsFirstPage) {
                        "advBlackoutCommand"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("press on page 1 (read) -> page 2 of station, result 7:"),
-              std::string::npos)
+    EXPECT_NE(out.find("press on page 1 (read) -> page 2 of station, result 7:"), std::string::npos)
         << out;
     EXPECT_NE(out.find("exit 1\n"), std::string::npos) << out;
 }
