@@ -5,6 +5,8 @@
 // pass of loading and one task walk. Run in a child process: all of it is process-wide.
 #pragma once
 
+#include "Game/GameStarter.h"
+#include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
@@ -26,6 +28,20 @@ inline bool StartServices() {
     if (!stcm2::StartScriptRuntime() || !sclInit(kSclEntryCount, 1) || !CreateScriptLoaderTask())
         return false;
     return CreateTask(gTaskSystem.workRoot, 0, "ZelCoreStart", 0, -6, Scheduler, 0) != nullptr;
+}
+
+// The English edition's mounts of the working folder (their fonts are not loaded),
+// and the sound archive; false when a required archive does not mount.
+inline bool MountEnglishArchives() {
+    const LanguageArchives& archives = ArchivesForLanguage(1);
+    for (uint32_t i = 0; i < archives.mountCount; ++i) {
+        const ArchiveMount& mount = archives.mounts[i];
+        const bool mounted =
+            fsoEntryArchive(mount.volume, mount.name, 0, 0, 0) ||
+            (mount.fallback && fsoEntryArchive(mount.volume, mount.fallback, 0, 0, 0));
+        if (!mounted && mount.required) return false;
+    }
+    return fsoEntryArchive(4, "data/SOUND.cpk", 0, 0, 0);
 }
 
 inline void Frame() {

@@ -22,7 +22,6 @@
 #include "Game/AdvEngine.h"
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
-#include "Game/GameStarter.h"
 #include "Game/stubs/AdvPresentationStub.h"
 #include "Game/stubs/AdvWindowStub.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
@@ -51,15 +50,7 @@ const std::set<std::string> kExecutors = {
 // the frames until the start-up scripts have run. False when something does not come up.
 bool BootDemo() {
     if (chdir(VELMORA_DEMO_FOLDER) != 0 || !advboot::StartServices()) return false;
-    const LanguageArchives& archives = ArchivesForLanguage(1);
-    for (uint32_t i = 0; i < archives.mountCount; ++i) {
-        const ArchiveMount& mount = archives.mounts[i];
-        const bool mounted =
-            fsoEntryArchive(mount.volume, mount.name, 0, 0, 0) ||
-            (mount.fallback && fsoEntryArchive(mount.volume, mount.fallback, 0, 0, 0));
-        if (!mounted && mount.required) return false;
-    }
-    if (!fsoEntryArchive(4, "data/SOUND.cpk", 0, 0, 0) || !dbCoreCreate()) return false;
+    if (!advboot::MountEnglishArchives() || !dbCoreCreate()) return false;
     advboot::Settle();
     StubRecordCalls(true);
     AdvGameInit();
