@@ -5,6 +5,7 @@
 #include "ApplicationLayer/Win32/Achievements.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "Game/AdvConfig.h"
+#include "Game/AdvCueing.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataMain.h"
@@ -13,7 +14,6 @@
 #include "Game/AdvSave.h"
 #include "Game/stubs/AdvBlackoutStub.h"
 #include "Game/stubs/AdvCameraStub.h"
-#include "Game/stubs/AdvCueingStub.h"
 #include "Game/stubs/AdvDictStub.h"
 #include "Game/stubs/AdvEffectStub.h"
 #include "Game/stubs/AdvInterfaceStub.h"
@@ -127,7 +127,9 @@ bool PictureLayerLoading() {
     return loading;
 }
 
-bool PictureChanging() {
+}  // namespace
+
+bool advDataBatchIsPictureChanging() {
     bool changing = false;
     ForEachPictureLayer([&](AdvPictureWork& picture) {
         switch (picture.state) {
@@ -143,6 +145,8 @@ bool PictureChanging() {
     });
     return changing;
 }
+
+namespace {
 
 bool CameraMoving() {
     int32_t moving = 0;
@@ -326,7 +330,7 @@ void advDataBatchEndPage(Batch* batch) {
 
 bool advDataBatchIsBusy() {
     const AdvEngine_GlobalData* data = advDataMainGetData();
-    return advBlackoutIsBusy() || PictureChanging() || advDataCharaIsBusy() ||
+    return advBlackoutIsBusy() || advDataBatchIsPictureChanging() || advDataCharaIsBusy() ||
            advEffectIsBusy(kAdvEffectLoading | kAdvEffectFading) || CameraMoving() ||
            advScreenEffectIsFading(advScreenEffectManageGetWork()) ||
            (data && data->waitCounter > 0);

@@ -2,7 +2,8 @@
 // character root inside the engine's global data with its pools, the per-frame load and
 // motion steps, the busy tests, capture, and the executors of batch codes 8, 9 and 10.
 // The records are placeholders with the fields the engine reaches; the manager that
-// lands replaces them.
+// lands replaces them. The pools are small fixed arrays of the stand-in, claimed by name
+// and handed out in index order, so a resume can be followed record by record.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,30 @@ enum : uint32_t {
     kAdvCharaLoading = 4,  // a picture still loading
     kAdvCharaMarked = 16,
 };
+
+// Character record flags.
+enum : uint32_t {
+    kAdvCharaShownOnce = 1,
+    kAdvCharaChangePending = 4,  // the incoming slot waits for its picture
+};
+
+// Pending bits of a picture record.
+enum : uint32_t {
+    kAdvCharaPictureLoadRequested = 4,
+};
+
+// Result codes of advDataCharaFindByName.
+enum : int32_t {
+    kAdvCharaFound = 0,
+    kAdvCharaClaimed = 1,
+    kAdvCharaPoolFull = 2,
+    kAdvCharaNotFound = 3,
+    kAdvCharaNoName = 4,
+};
+
+// The records the stand-in's pools hold at most (this game's pool sizes).
+constexpr uint32_t kAdvCharaStubRecords = 8;
+constexpr uint32_t kAdvCharaStubPictures = 10;
 
 struct AdvCharaTween {
     float current;
@@ -51,6 +76,7 @@ struct AdvCharaRecord {
     AdvCharaTween tweens[kAdvCharaTweenCount];
     EaseCurve fades[2];
     Task* drawTask;
+    uint32_t faceControl;  // bit 1 stops the blinking; kept in the snapshot
 };
 
 // The character root inside the engine's global data.
@@ -64,8 +90,8 @@ struct AdvCharaRoot {
     uint8_t mouthOption;  // from the engine parameters; each voice item replaces it
 };
 
-// (Re-)registers the character's draw hook "AdvChara-Draw".
-void advCharaDrawRegister(AdvCharaRecord* chara);
+// (Re-)registers the character's draw hook "AdvChara-Draw" with its kind and priority.
+void advCharaDrawRegister(AdvCharaRecord* chara, uint32_t kind, int32_t priority);
 // Current and target become the value.
 void advCharaTweenSetValue(AdvCharaTween* tween, float value);
 // Clears the three names of each record of a task-held table.
@@ -74,8 +100,17 @@ void advClearNameRecordTable(void* table);
 void advDataCharaCaptureState(AdvStateSnapshot* snapshot);
 // The two pools from the engine parameters; resets the root.
 bool advDataCharaCreatePools(const AdvEngineWork* pools);
-// A loaded picture record by its two database ids.
-AdvCharaPicture* advDataCharaFindPicture(int32_t firstId, int32_t secondId);
+// The character record of the name; with create a free record is claimed for a new
+// name. Null when none, with the reason in *code (kAdvChara*).
+AdvCharaRecord* advDataCharaFindByName(const char* name, bool create, int32_t* code);
+// Character record i, or null outside the pool.
+AdvCharaRecord* advDataCharaGet(uint32_t i);
+// A free picture record and its index, or null and -1 when the pool is full.
+AdvCharaPicture* advDataCharaAllocPicture(int32_t* index);
+// Picture record i, or null outside the pool.
+AdvCharaPicture* advDataCharaGetPicture(uint32_t i);
+// A loaded picture record by its two database ids, with its index; null and -1 when none.
+AdvCharaPicture* advDataCharaFindPicture(int32_t firstId, int32_t secondId, int32_t* index);
 void advDataCharaFinishAll();
 void advDataCharaFreePicture(AdvCharaPicture* picture);
 void advDataCharaFreeUnusedPictures();
@@ -90,8 +125,9 @@ AdvCharaTween* advDataCharaGetTween(AdvCharaRecord* chara, uint32_t i);
 // A shown character is loading, moving or fading.
 bool advDataCharaIsBusy();
 void advDataCharaResetAll();
-// Releases the record, sets its pattern again and starts loading it.
-bool advDataCharaRestorePicture(AdvCharaPicture* picture);
+// Clears the record, sets its pattern again and starts loading it.
+void advDataCharaRestorePicture(AdvCharaPicture* picture, const char* pattern, const char* chara,
+                                int32_t firstId, int32_t secondId);
 // The face name and its database entry, marked for loading.
 bool advDataCharaSetEmotion(AdvCharaPicture* picture, const char* face);
 void advDataCharaSetKind(AdvCharaRecord* chara, uint32_t kind);
@@ -102,8 +138,9 @@ void advDataCharaStopMotion(AdvCharaRecord* chara);
 void advDataCharaUpdateLoad();
 // Per frame: blink, mouth and tweens.
 void advDataCharaUpdateMotion(uint32_t blackoutBits, uint32_t pictureState);
-// The pattern entry of a character picture.
-int32_t CharaPattern(const char* chara, const char* pattern);
+// Sets a picture's pattern: its ids, its pattern name and the pattern's fields.
+void CharaPattern(AdvCharaPicture* picture, const char* pattern, const char* chara, int32_t firstId,
+                  int32_t secondId);
 // Executor of batch code 8.
 bool CharaEntry(Batch_item* item);
 // Executor of batch code 9.

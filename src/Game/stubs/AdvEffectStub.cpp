@@ -23,8 +23,8 @@ Task* advEffectManageCreate(Task* parent, uint32_t id) {
     return AdvStubCreateManager(parent, id, "AdvEffectManage", sizeof(AdvEffectManage));
 }
 
-void advEffectReapplyState() {
-    AdvStubCall("advEffectReapplyState");
+bool advEffectReapplyState() {
+    return AdvStubAnswer("advEffectReapplyState", 1) != 0;
 }
 
 void advEffectRestoreState(AdvStateSnapshot*) {

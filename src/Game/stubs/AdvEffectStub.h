@@ -32,7 +32,9 @@ void advEffectFinishFades();
 // An effect matches the mask.
 bool advEffectIsBusy(uint32_t mask);
 Task* advEffectManageCreate(Task* parent, uint32_t id);
-void advEffectReapplyState();
+// Once every restored effect has loaded, re-applies their saved global flags and colour
+// slots and answers true; false while one still loads.
+bool advEffectReapplyState();
 void advEffectRestoreState(AdvStateSnapshot* snapshot);
 // Executor of batch code 16.
 bool advEffectCommand(Batch_item* item);
