@@ -2,18 +2,23 @@
 // archives the build packed, the real file service, database tables, script loader,
 // VM, scheduler and novel engine under the task walk, with the presentation, input and
 // screens stubbed. AdvGameInit runs the start-up script, AdvGameStart plays the
-// prologue, and each advance press plays the next page. Each scenario runs in a child
-// process of its own; -V prints what each press reached.
+// prologue, each advance press plays the next page, a choice branches, a quick load
+// and a game saved to a file come back on their page. Each scenario runs in a child
+// process of its own; -V prints what each step reached.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "AdvEngineBoot.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataMain.h"
@@ -26,6 +31,7 @@
 #include "Game/stubs/AdvWindowStub.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "support/ChildProcess.h"
+#include "support/PackFixtures.h"
 
 #if !defined(VELMORA_DEMO_FOLDER)
 #error "VELMORA_DEMO_FOLDER names the demo's working folder"
@@ -46,6 +52,14 @@ const std::set<std::string> kExecutors = {
     "advTalkSetText",           "advTalkSetNamePlate",
 };
 
+// The presentation's message executor opens the page's backlog entry and stores the
+// variables with it, which the page's flush then closes with the scene's state; the
+// stand-in keeps no backlog, so the suite's executor does that part before it.
+bool MessageWithBacklog(Batch_item* item) {
+    advDataBackLogStoreVariables(advDataBackLogGetEntry(true));
+    return advDataBatchProcMessage(item);
+}
+
 // The demo as the English edition mounts it, its tables loaded, then AdvGameInit and
 // the frames until the start-up scripts have run. False when something does not come up.
 bool BootDemo() {
@@ -54,6 +68,7 @@ bool BootDemo() {
     advboot::Settle();
     StubRecordCalls(true);
     AdvGameInit();
+    advDataBatchSetProc(kBatchMessage, MessageWithBacklog);
     for (int frame = 0; frame < 100 && advEngineIsStartupRunning(); ++frame)
         advboot::Frame();
     return !advEngineIsStartupRunning();
@@ -63,6 +78,7 @@ bool BootDemo() {
 struct Play {
     AdvProcState* state = nullptr;
     std::string log;
+    std::string leftLabel;  // of the page the next note leaves
 
     int32_t Page() const { return advDataMainGetData()->batchCounter; }
 
@@ -100,6 +116,18 @@ struct Play {
         Note("choice " + std::to_string(index) + " on page " + std::to_string(before), before,
              reached);
     }
+    // A quick save or quick load asked for on the waiting page and confirmed by the
+    // player (the default callback's dialog is a stand-in, so the suite makes child 17),
+    // then the frames that follow.
+    void Quick(const char* action) {
+        const int32_t before = Page();
+        AdvStubHoldAnswer(action, 1, 1);
+        advboot::Frame();
+        AdvStubCreateManager(state->task, kAdvProcConfirmDialog, "Conf", sizeof(Task*));
+        AdvStubHoldAnswer("advUiConfGetAnswer", 1, 1);
+        const std::string reached = Run();
+        Note(std::string(action) + " on page " + std::to_string(before), -1, reached);
+    }
     // "<what> (the page left read or unread) -> page N of <label>, result R: executors".
     void Note(const std::string& what, int32_t left, const std::string& reached) {
         const AdvScriptPosition& at = advDataMainGetData()->script.current;
@@ -113,7 +141,6 @@ struct Play {
                std::to_string(state->lastResult) + ":" + reached + "\n";
         leftLabel = at.label;
     }
-    std::string leftLabel;
 };
 
 // The prologue from Aoi's start up to its question (page 2), each step noted.
@@ -199,6 +226,98 @@ TEST(AdvScene, WalkingToTheStationJumpsToItsFirstPage) {
     EXPECT_NE(out.find("press on page 1 (read) -> page 2 of station, result 7:"), std::string::npos)
         << out;
     EXPECT_NE(out.find("exit 1\n"), std::string::npos) << out;
+}
+
+TEST(AdvScene, AQuickLoadTwoPagesOnComesBackToTheSavedPageWithItsVariables) {
+    const testchild::Result run = testchild::Run(
+        [] {
+            if (!BootDemo()) return std::string("boot");
+            Play play;
+            if (!PlayToTheQuestion(play)) return play.log + "no question";
+            play.Quick("advInputQuickSave");
+            std::string text =
+                std::string("quick data ") + (advSaveHasQuickData() ? "yes" : "no") + "\n";
+            // Play goes on two pages by the other road; the variables change meanwhile.
+            advDataFlagSetByName("trust", 9);
+            play.Choose(0);
+            play.Quick("advInputQuickLoad");
+            text += Variable("trust");
+            text += std::string("cueing ") +
+                    (advProcIsCueing() || advProcIsResumePending() ? "on" : "off") + "\n";
+            play.Press();
+            return text + play.log;
+        },
+        120);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::cout << run.output;
+    const std::string& out = run.output;
+    EXPECT_NE(out.find("quick data yes\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("advInputQuickSave on page 2 -> page 2 of start_aoi, result 2:"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("choice 0 on page 2 (read) -> page 1 of station, result 2:"),
+              std::string::npos)
+        << out;
+    // After the cueing: the question again, with the variables it was saved with.
+    EXPECT_NE(out.find("advInputQuickLoad on page 1 -> page 2 of start_aoi, result 2: "
+                       "advDataBatchProcMessage"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("trust 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("cueing off\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("press on page 2 (read) -> page 3 of start_aoi, result 2:"),
+              std::string::npos)
+        << out;
+}
+
+TEST(AdvScene, AGameSavedToAFileResumesOnItsPageInAFreshEngine) {
+    const testpack::TempFolder folder;
+    const std::string file = folder / "game.sav";
+    // The in-game menu's save: the latest backlog entry becomes the game image's state.
+    const testchild::Result saved = testchild::Run(
+        [&] {
+            if (!BootDemo()) return std::string("boot");
+            Play play;
+            if (!PlayToTheQuestion(play)) return play.log + "no question";
+            advSaveStoreGameState(advDataBackLogGetLatest());
+            uint32_t size = 0;
+            const uint8_t* image = advSaveGetGameData(&size);
+            std::ofstream out(file, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(image), size);
+            return play.log + (out.good() ? "written\n" : "not written\n");
+        },
+        120);
+    ASSERT_EQ(saved.exitCode, 0) << saved.output;
+    ASSERT_NE(saved.output.find("written\n"), std::string::npos) << saved.output;
+
+    const testchild::Result resumed = testchild::Run(
+        [&] {
+            if (!BootDemo()) return std::string("boot");
+            std::ifstream in(file, std::ios::binary);
+            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+            std::string text = std::string("accepted ") +
+                               (advSaveAcceptGameData(bytes.data(), bytes.size()) ? "yes" : "no") +
+                               "\n";
+            Play play;
+            if (!AdvGameResume(nullptr)) return text + "no process";
+            play.state = advProcGetState();
+            play.Note("resume", -1, play.Run());
+            play.Press();
+            return text + play.log;
+        },
+        120);
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.output;
+    std::cout << resumed.output;
+    const std::string& out = resumed.output;
+    EXPECT_NE(out.find("accepted yes\n"), std::string::npos) << out;
+    // The saved page replayed behind the reserved layer: its window and message items ran.
+    EXPECT_NE(out.find("resume -> page 2 of start_aoi, result 2: advDataBatchProcMessage"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("press on page 2 (read) -> page 3 of start_aoi, result 2:"),
+              std::string::npos)
+        << out;
 }
 
 }  // namespace
