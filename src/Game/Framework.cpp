@@ -3,7 +3,7 @@
 #include <new>
 
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
-#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
+#include "SystemLayer/highend/zel/window/KeyGuide.h"
 #include "Game/GameStarter.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "SystemLayer/highend/zel/ActorModule.h"

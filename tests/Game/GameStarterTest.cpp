@@ -298,7 +298,7 @@ std::string RunStartUp(const StartOptions& options) {
              ++i)
             usleep(1000);
     }
-    int windowFrame = 0, partFrame = 0, goneFrame = 0;
+    int windowFrame = 0, partFrame = 0, goneFrame = 0, guideFrame = 0;
     for (int frame = 1; frame <= options.maxFrames; ++frame) {
         StubCall(("frame " + std::to_string(frame)).c_str());
         framework.BeginFrame();
@@ -306,6 +306,7 @@ std::string RunStartUp(const StartOptions& options) {
         RunTasks(&gTaskSystem.manager, nullptr, kTaskMsgStep);
         fsoUpdate();
         if (!windowFrame && Find(gTaskSystem.workRoot, "Window")) windowFrame = frame;
+        if (!guideFrame && Find(gTaskSystem.workRoot, "keyAssignProcTask")) guideFrame = frame;
         if (!goneFrame && !Find(gTaskSystem.workRoot, "GameStarter")) {
             goneFrame = frame;
             text += std::string("joined ") +
@@ -321,6 +322,7 @@ std::string RunStartUp(const StartOptions& options) {
     StubSetCallHook(nullptr);
     text += "window " + std::to_string(windowFrame) + "\n";
     text += "gone " + std::to_string(goneFrame) + "\n";
+    text += "keyguide " + std::to_string(guideFrame) + "\n";
     text += "part " + std::to_string(partFrame) + "\n";
     text += std::string("quit ") + (libWinIsQuitRequested() ? "yes" : "no") + "\n";
     text += "box " + gBoxText + "\n";
@@ -380,17 +382,19 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
     EXPECT_EQ(Value(report, "window"), "3");
     EXPECT_EQ(Value(report, "gone"), "3");
     EXPECT_EQ(Value(report, "joined"), "yes");
-    EXPECT_EQ(FrameOf(calls, "KeyGuideCreate"), 4);
+    EXPECT_EQ(Value(report, "keyguide"), "4");
     EXPECT_EQ(Value(report, "part"), "4");
 
     // The novel engine's task and its touch tasks came with AdvGameInit.
     const Lines expectedWork = {
-        "AdvTouch-Start 100",   "GameGlobal 0",         "AdvEngine 0",        "PartStart 0",
-        "WindowExecMsg -1",     "AdvTouch-End -1",      "LumenreelLoader -4",
-        "ScriptLoader -5",      "ZelCoreStart -6",      "IsmAnmStart -10",    "FaceAnmStart -10",
-        "WindowExec -900",      "FaceAnmEnd -998",      "IsmAnmEnd -999",     "DrawShadow -1000",
-        "DrawSolidEdge -1100",  "DrawSolidBG -1500",    "DrawSolid -2000",    "DrawEffect -3000",
-        "DrawPostEffect -4000", "DrawScreen -5000",     "ZelCoreEnd -99999",  "Window -100000",
+        "AdvTouch-Start 100",   "GameGlobal 0",         "AdvEngine 0",
+        "PartStart 0",          "WindowExecMsg -1",     "AdvTouch-End -1",
+        "LumenreelLoader -4",   "ScriptLoader -5",      "ZelCoreStart -6",
+        "IsmAnmStart -10",      "FaceAnmStart -10",     "WindowExec -900",
+        "FaceAnmEnd -998",      "IsmAnmEnd -999",       "DrawShadow -1000",
+        "DrawSolidEdge -1100",  "DrawSolidBG -1500",    "DrawSolid -2000",
+        "DrawEffect -3000",     "DrawPostEffect -4000", "DrawScreen -5000",
+        "ZelCoreEnd -99999",    "Window -100000",       "keyAssignProcTask -100000",
         "DrawWinFront -120000", "ZelCoreSound -199999", "Multimedia -200000",
     };
     EXPECT_EQ(Values(report, "work"), expectedWork);
@@ -398,14 +402,9 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
     EXPECT_EQ(Values(report, "root"), (Lines{"gtfWork 1", "gtfRender -1"}));
 
     // The framework's start, then the game system's loads, wait and start of the game.
-    const Lines order = {"gptInit",
-                         "pad ready",
-                         "Ism2Global",
-                         "strListLoad",
-                         "KeyGuideCreate",
-                         "KeyGuideEnable",
-                         "gameGlobalCreate",
-                         "advScreenEffectHookDraw",
+    const Lines order = {"gptInit",          "pad ready",
+                         "Ism2Global",       "strListLoad",
+                         "gameGlobalCreate", "advScreenEffectHookDraw",
                          "partStartStart"};
     Lines seen;
     for (const std::string& call : calls)
@@ -427,12 +426,12 @@ TEST(GameStarterTest, KeyGuideIsMadeOnceHoweverLongTheSystemLoadsTake) {
     const Lines report = testchild::Lines(run.output);
     const Lines calls = Values(report, "call");
     ASSERT_NE(Value(report, "part"), "0");
-    EXPECT_EQ(Count(calls, "KeyGuideCreate"), 1);
-    EXPECT_EQ(Count(calls, "KeyGuideEnable"), 1);
-    EXPECT_GE(FrameOf(calls, "partStartStart"), FrameOf(calls, "KeyGuideCreate") + 30);
+    const Lines work = Values(report, "work");
+    EXPECT_EQ(std::count(work.begin(), work.end(), "keyAssignProcTask -100000"), 1);
+    EXPECT_GE(FrameOf(calls, "partStartStart"), FrameOf(calls, "strListLoad") + 30);
     // The fonts were read before the standing tasks came.
     EXPECT_EQ(Count(calls, "LoadFontFile 0 512x512 1 0 /window/font/sysfont.ffu"), 1);
-    EXPECT_LT(std::stoi(Value(report, "window")), FrameOf(calls, "KeyGuideCreate"));
+    EXPECT_LT(std::stoi(Value(report, "window")), std::stoi(Value(report, "keyguide")));
     EXPECT_EQ(Value(report, "joined"), "yes");
 }
 

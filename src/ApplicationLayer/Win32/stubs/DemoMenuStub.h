@@ -1,7 +1,9 @@
 // The menu window that the screens' stand-in shows under its text until the screens
-// land: a list of three items in the system skin with numbered rows, an inline icon
+// land: a list of four items in the system skin with numbered rows, an inline icon
 // each and the blinking cursor bar, moved by up and down (with the system cursor
-// sound). A task owns it and runs its input once a frame.
+// sound). The last item shows the player's name; deciding on it opens the keyboard
+// input screen, whose Enter keeps the typed name and Escape the old one. A task owns
+// it and runs its input once a frame.
 #pragma once
 
 struct Task;

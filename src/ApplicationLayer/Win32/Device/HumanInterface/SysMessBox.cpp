@@ -24,20 +24,7 @@ uint32_t FinishAtOnce(WindowRecord*, uint32_t) {
     return 1;
 }
 
-// The font slot of the language's text, or -1 to keep the window's.
-int32_t FontSlotFor(int32_t language) {
-    switch (language) {
-        case 0:
-            return 8;
-        case 1:
-            return 0;
-        case 4:
-            return 5;
-        default:
-            return -1;
-    }
-}
-
+// The box whose window this is.
 SysMessBox* BoxOf(WindowRecord* window) {
     return static_cast<SysMessBox*>(wndGetWork(window));
 }
@@ -54,9 +41,10 @@ void OpenButtons(SysMessBox* box, WindowRecord* window) {
         }
         SysButton* button = &box->button[i];
         if (i == 0) {
-            wndButtonSetPos(button, x - 160.0f + w, y + h - 64.0f);
+            wndButtonSetPos(button, static_cast<int32_t>(x - 160.0f + w),
+                            static_cast<int32_t>(y + h - 64.0f));
         } else {
-            wndButtonSetPos(button, x, y + h - 64.0f);
+            wndButtonSetPos(button, static_cast<int32_t>(x), static_cast<int32_t>(y + h - 64.0f));
         }
         wndButtonOpen(button, i, FinishAtOnce, kButtonStyle, nullptr);
         wndButtonMoveAfter(button, window);
@@ -131,7 +119,7 @@ size_t WholeCut(const std::u16string& line, size_t length) {
 // allows.
 bool ConvertCut(const std::u16string& line, char (&out)[kBoxTextBytes]) {
     auto fits = [&out](const std::u16string& prefix) {
-        return Utf16ToSjis(out, sizeof(out), prefix.c_str(), (prefix.size() + 1) * 2);
+        return Utf16ToUtf8(out, sizeof(out), prefix.c_str(), (prefix.size() + 1) * 2);
     };
     if (fits(line)) return true;
     size_t low = 0;  // the empty prefix always fits
@@ -148,6 +136,19 @@ bool ConvertCut(const std::u16string& line, char (&out)[kBoxTextBytes]) {
 }
 
 }  // namespace
+
+int32_t SysMessBoxFontSlot(int32_t language) {
+    switch (language) {
+        case 0:
+            return 8;
+        case 1:
+            return 0;
+        case 4:
+            return 5;
+        default:
+            return -1;
+    }
+}
 
 const char* SysMessBoxShownText() {
     return gShown;
@@ -181,7 +182,7 @@ bool SysMessBoxOpen(SysMessBox* box, const ImeTextInputParams* entry, const char
     wndSetResult(window, box->result);
     wndSetTextColor(window, kTextPalette);
     wndSetLetterSpeed(window, 0);
-    const int32_t slot = FontSlotFor(SlGetLanguage());
+    const int32_t slot = SysMessBoxFontSlot(SlGetLanguage());
     if (slot >= 0) wndSetFontHeight(window, slot, static_cast<float>(fontSize * 2));
     wndSetEdging(window, true);
 

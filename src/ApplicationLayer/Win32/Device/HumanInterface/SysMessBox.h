@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/ImeTextInput.h"
-#include "ApplicationLayer/Win32/stubs/WindowSystemStub.h"
+#include "SystemLayer/highend/zel/window/WindowButton.h"
 
 // Bits of SysMessBox::flags.
 inline constexpr uint32_t kBoxButtonsOpened = 0x1;
@@ -18,7 +18,7 @@ inline constexpr uint32_t kBoxButtonOpened = 0x2;
 
 // Frames of the box's open and close animation.
 inline constexpr int32_t kBoxAnimFrames = 8;
-// The Shift-JIS line last shown.
+// The UTF-8 line last shown.
 inline constexpr size_t kBoxTextBytes = 1024;
 
 // Called each frame with the client rectangle, the draw depth and the two values.
@@ -43,7 +43,7 @@ struct SysMessBox {
 bool SysMessBoxOpen(SysMessBox* box, const ImeTextInputParams* entry, const char* reserved,
                     int32_t fontSize, uint32_t extraStyle);
 void SysMessBoxClose(SysMessBox* box);
-// Shift-JIS mark-up.
+// UTF-8 mark-up, kept by the caller.
 void SysMessBoxSetText(SysMessBox* box, const char* text);
 void SysMessBoxSetButton(SysMessBox* box, int32_t i, int32_t kind);
 void SysMessBoxSetButtonsPassive(SysMessBox* box);
@@ -56,4 +56,7 @@ uint32_t SysMessBoxOpenClose(WindowRecord* window, uint32_t phase);
 // The line last shown, and the entry's display line converted into it: cut at the
 // last whole character that fits, never left empty by a line too long.
 const char* SysMessBoxShownText();
+// The font slot of the box and the keyboard screen's title for a language; -1 keeps
+// the window's own.
+int32_t SysMessBoxFontSlot(int32_t language);
 void SysMessBoxShowEntry(SysMessBox* box);

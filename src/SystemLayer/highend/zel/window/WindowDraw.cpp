@@ -10,7 +10,6 @@
 #include "SystemLayer/highend/zel/window/WindowLook.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowTextDraw.h"
-#include "SystemLayer/highend/zel/window/stubs/TextScrollBarStub.h"
 
 namespace {
 

@@ -42,3 +42,11 @@ uint8_t wndDrawSystemCursor(WindowRecord* window, float x, float y, float z, flo
 void wndDrawListScrollBar(WindowRecord* window);
 void wndDrawScrollBar(WindowRecord* window);
 void wndDrawSkinScrollBar(WindowRecord* window, const WindowSkin* skin);
+
+// The scroll bar of scrolled paged text (styles 1 and 8) taller than its page: the
+// skin's when it has a scroll texture, else the plain one. Position runs from 0 at the
+// start of the text; range is what the page shows of the total height.
+void wndDrawTextScrollBar(WindowRecord* window);
+void wndDrawTextScrollBarPlain(WindowRecord* window, float position, float range, float total);
+void wndDrawTextScrollBarSkin(WindowRecord* window, const WindowSkin* skin, float position,
+                              float range, float total);

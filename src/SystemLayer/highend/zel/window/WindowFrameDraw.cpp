@@ -1,5 +1,6 @@
 // What a window draws of its own around the text: the frames of the built-in types
-// and of the skins, the list cursor and the list scroll bars.
+// and of the skins, the list cursor, the list scroll bars and the scroll bar of
+// scrolled text.
 #include <algorithm>
 #include <cmath>
 
@@ -146,6 +147,16 @@ void CursorPlace(WindowRecord* w, float fps, float* x, float* y) {
 
 bool ActiveThisFrame(const WindowRecord* w) {
     return (w->state & kWndStateUpdated) != 0;
+}
+
+// Knob height (at least 2) and offset of a text scroll bar in a track of height t; false
+// when there is no range or total to place it by.
+bool TextKnob(float t, float position, float range, float total, float* height, float* offset) {
+    if (!(range > 0.0f) || !(total > 0.0f)) return false;
+    *height = t / (total / range);
+    if (*height < kKnobMinHeight) *height = kKnobMinHeight;
+    *offset = t / total * position;
+    return true;
 }
 
 // Knob height and offset in a track of height t.
@@ -332,4 +343,59 @@ void wndDrawSkinScrollBar(WindowRecord* w, const WindowSkin* skin) {
         DrawPiece(XYWH(x, y + upH + o, upW, k), skin->knob, c, texture);
     }
     DrawPiece(XYWH(x, y + upH + t, downW, downH), skin->downArrow[atBottom ? 1 : 0], c, texture);
+}
+
+void wndDrawTextScrollBar(WindowRecord* w) {
+    const uint32_t wanted = kWndStylePaged | kWndStyleScrolled;
+    if ((w->style & wanted) != wanted || !(w->text.scrollMin < 0.0f)) return;
+    const WindowTextState& t = w->text;
+    const float line = t.textScale * t.glyphHeight + t.lineSpacing;
+    const float total = t.extentY;
+    const float range = t.scrollMin + t.extentY - line;
+    const float position = -t.scrollY;
+    const WindowSkin* skin = wndSkinOfType(wndTableType(w->frame.type));
+    if (skin != nullptr && wndTextureUsable(skin->scrollTexture))
+        wndDrawTextScrollBarSkin(w, skin, position, range, total);
+    else
+        wndDrawTextScrollBarPlain(w, position, range, total);
+}
+
+void wndDrawTextScrollBarPlain(WindowRecord* w, float position, float range, float total) {
+    const uint32_t type = wndTableType(w->frame.type);
+    const float* margin = wndWork()->typeMargin[type];
+    const float b = wndWork()->typeScrollWidth[type];
+    const float h = wndClientH(w);
+    const float track = h - 2.0f;
+    const float x = w->frame.x + w->frame.width - (b - 2.0f) - margin[2];
+    const float y = w->frame.y + margin[1];
+    const float alpha = w->frame.alpha;
+    gptSetBlendMode(kPrimBlendMix);
+    DrawRect(Rect{x, y, x + b - 2.0f, y + h},
+             Rgba{kScrollTrackGrey, kScrollTrackGrey, kScrollTrackGrey, alpha});
+    DrawRect(Rect{x + 2.0f, y + 1.0f, x + b - 4.0f, y + 1.0f + track},
+             Rgba{kScrollWellGrey, kScrollWellGrey, kScrollWellGrey, alpha});
+    float k, o;
+    if (!TextKnob(track, position, range, total, &k, &o)) return;
+    DrawRect(Rect{x + 2.0f, y + 1.0f + o, x + b - 4.0f, y + 1.0f + o + k},
+             Rgba{kScrollKnobGrey, kScrollKnobGrey, kScrollKnobGrey, alpha});
+}
+
+void wndDrawTextScrollBarSkin(WindowRecord* w, const WindowSkin* skin, float position, float range,
+                              float total) {
+    const float* margin = wndWork()->typeMargin[wndTableType(w->frame.type)];
+    const float upW = skin->upSize[0], upH = skin->upSize[1];
+    const float downW = skin->downSize[0], downH = skin->downSize[1];
+    const float h = wndClientH(w);
+    const float track = h - (downH + upH);
+    const float x = w->frame.x + w->frame.width - upW - margin[2] + skin->offset[0];
+    const float y = w->frame.y + margin[1] + skin->offset[1];
+    const Rgba c{1.0f, 1.0f, 1.0f, w->frame.alpha};
+    GptTexture* texture = skin->scrollTexture;
+    DrawPiece(XYWH(x, y, upW, upH), skin->upArrow[position > 0.0f ? 0 : 1], c, texture);
+    DrawPiece(Rect{x, y + h - downH, x + downW, y + h},
+              skin->downArrow[total - range > position ? 0 : 1], c, texture);
+    DrawPiece(XYWH(x, y + upH, upW, track), skin->track, c, texture);
+    float k, o;
+    if (TextKnob(track, position, range, total, &k, &o))
+        DrawPiece(XYWH(x, y + upH + o, upW, k), skin->knob, c, texture);
 }

@@ -376,7 +376,7 @@ TEST_F(SysMessBoxTest, EachFrameTheCaretFollowsAndTheCallbackDraws) {
 
 TEST_F(SysMessBoxTest, AnOverLongLineIsShownCutNeverEmpty) {
     std::u16string initial(400, u'#');
-    initial += std::u16string(111, u'\u3042');
+    initial += std::u16string(74, u'\u3042');  // 800 + 222 bytes of UTF-8
     ASSERT_TRUE(Open(1000, initial.c_str()));
     EXPECT_EQ(std::strlen(SysMessBoxShownText()), 1022u);
     PushText(SDL_TEXTEDITING, "\xE3\x81\x8B\xE3\x81\x8B\xE3\x81\x8B");
@@ -387,7 +387,7 @@ TEST_F(SysMessBoxTest, AnOverLongLineIsShownCutNeverEmpty) {
     EXPECT_EQ(shown.size(), 1022u);
     std::string whole(4096, '\0');
     const std::u16string line = entry()->GetDisplayText();
-    ASSERT_TRUE(Utf16ToSjis(whole.data(), whole.size(), line.c_str(), (line.size() + 1) * 2));
+    ASSERT_TRUE(Utf16ToUtf8(whole.data(), whole.size(), line.c_str(), (line.size() + 1) * 2));
     EXPECT_EQ(whole.compare(0, shown.size(), shown), 0);
     EXPECT_EQ(velmora::test::OwnText(Window()), shown);
     // Neither a doubled "#" nor a mark-up tag is cut in two.

@@ -1,3 +1,0 @@
-#include "SystemLayer/highend/zel/window/stubs/TextScrollBarStub.h"
-
-void wndDrawTextScrollBar(WindowRecord*) {}
