@@ -26,6 +26,7 @@
 namespace {
 
 constexpr uint32_t kWindowNovel = 1;
+constexpr char kBatchOver[] = "advCueingExecCueing : batch over !\n";
 
 // A saved character state (248 bytes).
 constexpr uint32_t kCharaName = 0;
@@ -290,7 +291,7 @@ bool advCueingExecCueing() {
     if (page > PagesAfterCurrent()) {
         // A page the scene does not have: play the scene from its start instead of
         // skipping into the end of the chain every frame behind a black screen.
-        DebugPrint("advCueingExecCueing : batch over !\n");
+        DebugPrint("%s", kBatchOver);
         advDataBatchFreeLoad();
         advDataBatchFirst();
         advProcClearModeBits(kAdvModeCueing | kAdvModeResumePending);
@@ -299,7 +300,7 @@ bool advCueingExecCueing() {
     }
     for (uint32_t i = 0; i < page; ++i) {
         if (advDataBatchNext() == kAdvRunNoBatch) {
-            DebugPrint("advCueingExecCueing : batch over !\n");
+            DebugPrint("%s", kBatchOver);
             return false;
         }
     }

@@ -17,11 +17,8 @@
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataScript.h"
 #include "Game/AdvProc.h"
-#include "Game/stubs/AdvBlackoutStub.h"
-#include "Game/stubs/AdvCameraStub.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvPictureStub.h"
-#include "Game/stubs/AdvScreenEffectStub.h"
 #include "Game/stubs/AdvWindowStub.h"
 
 namespace {
@@ -107,12 +104,7 @@ protected:
         ASSERT_TRUE(kDebugOn);
         data = AdvSaveTestEngine();
         ASSERT_NE(data, nullptr);
-        static const bool managers = [] {
-            return advPictureManageCreate(nullptr, 7) && advCameraManageCreate(nullptr, 15) &&
-                   advWindowManageCreate(nullptr, 5, kAdvWindowRecordCount) &&
-                   advScreenEffectManageCreate(nullptr, 20);
-        }();
-        ASSERT_TRUE(managers);
+        ASSERT_TRUE(AdvTestPageManagers());
         ASSERT_TRUE(advDataCharaCreatePools(&kAdvGameInitParams.pools));
         data->pageHook = nullptr;
         data->host.findByName = FindChara;
@@ -305,6 +297,30 @@ TEST_F(Cueing, OnlyTheReplayRunsItemsAndTheScreenStaysCoveredUntilTheFade) {
     // Play goes on at the page's end: nothing runs twice.
     EXPECT_EQ(advDataBatchRun(), kAdvRunWaitClick);
     EXPECT_EQ(gRan.size(), 4u);
+}
+
+TEST_F(Cueing, TheCharactersWaitForThePicturesToSettle) {
+    Pages(1);
+    Snapshot snapshot;
+    ASSERT_TRUE(snapshot.Load());
+    Task* manager = *static_cast<Task**>(advPictureManageGetWork());
+    ASSERT_NE(manager, nullptr);
+    AdvPictureWork* picture = AdvStubWorkOf<AdvPictureWork>(manager->firstChild);
+    ASSERT_NE(picture, nullptr);
+    for (const uint8_t changing : {kAdvPictureRequested, kAdvPictureLoading,
+                                   kAdvPictureFadingIn, kAdvPictureFadingOut}) {
+        advDataBatchFreeLoad();
+        ASSERT_TRUE(snapshot.Load());
+        picture->state = changing;
+        for (int frame = 0; frame < 8; ++frame)
+            advDataBatchRun();
+        EXPECT_EQ(advDataBatchGetCueingStep(), kAdvCueingPictures) << int{changing};
+        EXPECT_EQ(advDataBatchGetCueingSubStep(), kAdvPictureCount);
+        picture->state = kAdvPictureShown;
+        advDataBatchRun();
+        EXPECT_EQ(advDataBatchGetCueingStep(), kAdvCueingCharas) << int{changing};
+    }
+    picture->state = kAdvPictureIdle;
 }
 
 TEST_F(Cueing, CharactersComeBackLastSlotFirstAndAFailedOneIsLeftOut) {

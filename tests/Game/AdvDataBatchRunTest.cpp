@@ -62,12 +62,7 @@ protected:
         ASSERT_TRUE(kDebugOn);
         data = AdvSaveTestEngine();
         ASSERT_NE(data, nullptr);
-        static const bool managers = [] {
-            return advPictureManageCreate(nullptr, 7) && advCameraManageCreate(nullptr, 15) &&
-                   advWindowManageCreate(nullptr, 5, kAdvWindowRecordCount) &&
-                   advScreenEffectManageCreate(nullptr, 20);
-        }();
-        ASSERT_TRUE(managers);
+        ASSERT_TRUE(AdvTestPageManagers());
         data->pageHook = nullptr;
         advConfigSetSkipMode(0);
     }

@@ -11,7 +11,11 @@
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvSave.h"
+#include "Game/stubs/AdvCameraStub.h"
+#include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvPresentationStub.h"
+#include "Game/stubs/AdvScreenEffectStub.h"
+#include "Game/stubs/AdvWindowStub.h"
 #include "AdvTestProcess.h"
 #include "Game/AdvProc.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -45,4 +49,15 @@ inline AdvEngine_GlobalData* AdvSaveTestEngine() {
     StubClearCalls();
     StubRecordCalls(true);
     return data;
+}
+
+// The presentation managers that pages reach without a process (pictures, cameras, the
+// message-window records, the screen effect), made once at the work root.
+inline bool AdvTestPageManagers() {
+    static const bool made = [] {
+        return advPictureManageCreate(nullptr, 7) && advCameraManageCreate(nullptr, 15) &&
+               advWindowManageCreate(nullptr, 5, kAdvWindowRecordCount) &&
+               advScreenEffectManageCreate(nullptr, 20);
+    }();
+    return made;
 }

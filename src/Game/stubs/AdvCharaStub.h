@@ -24,16 +24,11 @@ enum : uint32_t {
     kAdvCharaMarked = 16,
 };
 
-// Character record flags.
-enum : uint32_t {
-    kAdvCharaShownOnce = 1,
-    kAdvCharaChangePending = 4,  // the incoming slot waits for its picture
-};
+// Character record flag: the incoming slot waits for its picture.
+constexpr uint32_t kAdvCharaChangePending = 4;
 
-// Pending bits of a picture record.
-enum : uint32_t {
-    kAdvCharaPictureLoadRequested = 4,
-};
+// Pending bit of a picture record: its load is requested.
+constexpr uint32_t kAdvCharaPictureLoadRequested = 4;
 
 // Result codes of advDataCharaFindByName.
 enum : int32_t {
