@@ -41,12 +41,31 @@ std::vector<float> ReadSamples(const std::string& path) {
     return samples;
 }
 
-// The rising zero crossings a second over frames [begin, end) of one channel.
+// The frequency of the tone in one channel over frames [begin, end), from the spacing
+// of its rising zero crossings. A loaded machine can leave short gaps of silence in
+// what the driver wrote; a gap makes one long interval, so only the intervals near
+// the typical one are averaged and a dropout does not pull the frequency down.
 double Frequency(const std::vector<float>& samples, int channel, size_t begin, size_t end) {
-    size_t rising = 0;
-    for (size_t f = begin + 1; f < end; ++f)
-        rising += samples[2 * (f - 1) + channel] < 0 && samples[2 * f + channel] >= 0;
-    return rising * kRate / (end - begin);
+    std::vector<double> crossings;
+    for (size_t f = begin + 1; f < end; ++f) {
+        const float before = samples[2 * (f - 1) + channel], after = samples[2 * f + channel];
+        if (before < 0 && after >= 0)
+            crossings.push_back(static_cast<double>(f - 1) + before / (before - after));
+    }
+    if (crossings.size() < 3) return 0;
+    std::vector<double> intervals;
+    for (size_t i = 1; i < crossings.size(); ++i) intervals.push_back(crossings[i] - crossings[i - 1]);
+    std::vector<double> sorted = intervals;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double typical = sorted[sorted.size() / 2];
+    double sum = 0;
+    size_t kept = 0;
+    for (const double interval : intervals) {
+        if (interval < 0.5 * typical || interval > 1.5 * typical) continue;
+        sum += interval;
+        ++kept;
+    }
+    return kRate * static_cast<double>(kept) / sum;
 }
 
 float Peak(const std::vector<float>& samples, int channel, size_t begin, size_t end) {
