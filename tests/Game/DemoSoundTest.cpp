@@ -111,10 +111,10 @@ TEST(DemoSoundTest, TheOpeningMovieIsHeardThenTheStartPartPlaysBgm01OnItsTwoChan
         _exit(91);
     }
     // The movie's tone comes first, for the movie's four seconds; the music begins
-    // with the still after it, at the volume the boot set from the system data (on a
-    // first run the engine's default of 30). Listen until three seconds more have been
-    // mixed (at most half a minute of polling), then end the game and look at the
-    // movie's second second and the last second.
+    // with the still after it, at the volume the configuration gives (on a first run
+    // the game's default of 25, set as the novel engine starts). Listen until three
+    // seconds more have been mixed (at most half a minute of polling), then end the
+    // game and look at the movie's second second and the last second.
     std::vector<float> samples;
     size_t begin = 0, end = 0, movie = 0;
     for (int poll = 0; poll < 60; ++poll) {
@@ -139,7 +139,7 @@ TEST(DemoSoundTest, TheOpeningMovieIsHeardThenTheStartPartPlaysBgm01OnItsTwoChan
     EXPECT_NEAR(Frequency(samples, 1, movie, movie + static_cast<size_t>(kRate)), kMovieTone, 6);
     EXPECT_NEAR(Frequency(samples, 0, begin, end), 440, 6);
     EXPECT_NEAR(Frequency(samples, 1, begin, end), 660, 8);
-    EXPECT_NEAR(Peak(samples, 0, begin, end), 0.4 * 0.30, 0.02);  // the tone at 0.4, music at 30
+    EXPECT_NEAR(Peak(samples, 0, begin, end), 0.4 * 0.25, 0.02);  // the tone at 0.4, music at 25
 }
 
 // ---- The voice's ducking and the cursor sound, with scripted keys ----
@@ -162,9 +162,9 @@ constexpr size_t kWindow = 2400;  // 50 ms
 constexpr size_t kHop = 480;      // 10 ms
 constexpr double kHopSeconds = kHop / kRate;
 constexpr double kVoiceTone = 300, kVoiceSeconds = 1.5, kVoiceLevel = 0.3;  // the voice cue at 1.0
-constexpr double kMusic = 0.4 * 0.30;        // BGM01 at 0.4, music at 30 on a first run
+constexpr double kMusic = 0.4 * 0.25;        // BGM01 at 0.4, music at 25 on a first run
 constexpr double kCursorTone = 660;          // system sound 3, the list cursor's ("Page")
-constexpr double kCursorLevel = 0.3 * 0.50;  // the cue at 0.3, effects at 50 on a first run
+constexpr double kCursorLevel = 0.3 * 0.75;  // the cue at 0.3, effects at 75 on a first run
 
 // The keys, frame by frame: a decide tap now and then takes the boot's messages and
 // the opening movie away (each tap starts the movie's stop over, so the taps leave it
