@@ -5,8 +5,11 @@
 # their middle 16 x 16, so that filtering never reaches a neighbour); from y = 64 the
 # digits 0 to 9, 20 x 32 each, white on clear, drawn from a 5 x 7 dot font at three
 # times its size. Run it to remake the picture.
-import struct
-import zlib
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", ".."))
+from rgbapng import write_rgba_png  # noqa: E402
 
 W, H = 256, 128
 RIM = (96, 120, 176, 255)
@@ -44,13 +47,4 @@ def colour(x, y):
     return CLEAR
 
 
-def chunk(kind, data):
-    body = kind + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-
-rows = b"".join(b"\0" + bytes(c for x in range(W) for c in colour(x, y)) for y in range(H))
-png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0)) +
-       chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
-with open("demo_ui.png", "wb") as out:
-    out.write(png)
+write_rgba_png("demo_ui.png", W, H, colour)
