@@ -74,6 +74,7 @@ public:
     }
     ~SinkPin() override {
         SafeRelease(&allocator_);
+        SafeRelease(&offered_);
         CloseHandle(changed_);
     }
     DECLARE_IUNKNOWN
@@ -87,7 +88,17 @@ public:
         return S_OK;
     }
 
-    HRESULT GetAllocator(IMemAllocator**) override { return VFW_E_NO_ALLOCATOR; }
+    HRESULT GetAllocator(IMemAllocator** allocator) override {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (!offered_) return VFW_E_NO_ALLOCATOR;
+        return GetInterface(offered_, reinterpret_cast<void**>(allocator));
+    }
+    void Offer(IMemAllocator* allocator) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        SafeRelease(&offered_);
+        offered_ = allocator;
+        if (offered_) offered_->AddRef();
+    }
     HRESULT NotifyAllocator(IMemAllocator* allocator, BOOL) override {
         std::lock_guard<std::mutex> hold(mutex_);
         SafeRelease(&allocator_);
@@ -160,6 +171,7 @@ private:
     HANDLE changed_;
     SinkRecord record_;
     IMemAllocator* allocator_ = nullptr;
+    IMemAllocator* offered_ = nullptr;
 };
 
 // ---- the source ------------------------------------------------------------------
@@ -221,6 +233,7 @@ bool CountingSink::WaitForFirstDelivery(DWORD milliseconds) {
 }
 
 void CountingSink::SetDeliveryDelayMs(DWORD milliseconds) { static_cast<SinkPin*>(pin_)->delayMs_ = milliseconds; }
+void CountingSink::OfferAllocator(IMemAllocator* allocator) { static_cast<SinkPin*>(pin_)->Offer(allocator); }
 
 // ---- the graph -------------------------------------------------------------------
 

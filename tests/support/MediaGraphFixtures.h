@@ -64,6 +64,8 @@ public:
     bool WaitForFirstDelivery(DWORD milliseconds);
     // Makes each ReceiveMultiple take about this long (the samples are recorded at its end).
     void SetDeliveryDelayMs(DWORD milliseconds);
+    // Offers this allocator to the output pin that connects (counted); by default none.
+    void OfferAllocator(IMemAllocator* allocator);
     ~CountingSink() override;
 
 private:

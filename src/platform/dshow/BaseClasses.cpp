@@ -342,11 +342,24 @@ HRESULT CBasePin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double r
 // ---- the base output pin ----------------------------------------------------
 
 CBaseOutputPin::CBaseOutputPin(CBaseFilter* filter, CRITICAL_SECTION* lock, const char16_t* name)
-    : CBasePin(filter, lock, name, PINDIR_OUTPUT) {}
+    : CBasePin(filter, lock, name, PINDIR_OUTPUT) {
+    InitializeCriticalSection(&allocatorLock_);
+}
 
 CBaseOutputPin::~CBaseOutputPin() {
     SafeRelease(&allocator_);
     SafeRelease(&inputPin_);
+    DeleteCriticalSection(&allocatorLock_);
+}
+
+void CBaseOutputPin::ReplaceAllocator(IMemAllocator* allocator) {
+    IMemAllocator* before;
+    {
+        CriticalSectionGuard guard(&allocatorLock_);
+        before = allocator_;
+        allocator_ = allocator;
+    }
+    if (before) before->Release();
 }
 
 HRESULT CBaseOutputPin::CheckConnect(IPin* pin) {
@@ -362,13 +375,16 @@ HRESULT CBaseOutputPin::CheckConnect(IPin* pin) {
 }
 
 HRESULT CBaseOutputPin::CompleteConnect(IPin*) {
-    SafeRelease(&allocator_);
-    return DecideAllocator(inputPin_, &allocator_);
+    ReplaceAllocator(nullptr);
+    IMemAllocator* allocator = nullptr;
+    const HRESULT hr = DecideAllocator(inputPin_, &allocator);
+    ReplaceAllocator(SUCCEEDED(hr) ? allocator : nullptr);
+    return hr;
 }
 
 HRESULT CBaseOutputPin::BreakConnect() {
     if (allocator_) allocator_->Decommit();
-    SafeRelease(&allocator_);
+    ReplaceAllocator(nullptr);
     SafeRelease(&inputPin_);
     return S_OK;
 }
@@ -406,8 +422,17 @@ HRESULT CBaseOutputPin::Inactive() { return allocator_ ? allocator_->Decommit() 
 
 HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* end,
                                           DWORD flags) {
-    if (!allocator_) return VFW_E_NO_ALLOCATOR;
-    return allocator_->GetBuffer(sample, start, end, flags);
+    // A counted copy: a disconnect while GetBuffer waits cannot free the allocator under it.
+    IMemAllocator* allocator;
+    {
+        CriticalSectionGuard guard(&allocatorLock_);
+        allocator = allocator_;
+        if (allocator) allocator->AddRef();
+    }
+    if (!allocator) return VFW_E_NO_ALLOCATOR;
+    const HRESULT hr = allocator->GetBuffer(sample, start, end, flags);
+    allocator->Release();
+    return hr;
 }
 
 HRESULT CBaseOutputPin::Deliver(IMediaSample* sample) {

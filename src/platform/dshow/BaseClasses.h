@@ -149,6 +149,13 @@ public:
 protected:
     IMemAllocator* allocator_ = nullptr;  // counted
     IMemInputPin* inputPin_ = nullptr;    // counted
+
+private:
+    // Sets allocator_ (taking over the caller's count) and releases the one before.
+    void ReplaceAllocator(IMemAllocator* allocator);
+
+    // Guards allocator_ while the delivering thread takes its counted copy.
+    CRITICAL_SECTION allocatorLock_;
 };
 
 // Set-up data a filter library publishes for each filter it offers: the class,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -387,6 +388,73 @@ TEST(WMFDemuxFilter, DisconnectingDuringDeliveryStopsTheQueuesFirst) {
     EXPECT_GT(seen, 0u);
     EXPECT_EQ(g.demux_->Run(0), S_OK);
     EXPECT_EQ(g.sinks_[0]->Record().starts.size(), seen);
+}
+
+// A downstream allocator whose GetBuffer holds its caller at a gate, then reads
+// its own state: the test acts while the reader's thread is inside it.
+class GatedAllocator final : public CUnknown, public IMemAllocator {
+public:
+    GatedAllocator(HANDLE entered, HANDLE open) : CUnknown(nullptr), entered_(entered), open_(open) {}
+    DECLARE_IUNKNOWN
+    HRESULT NonDelegatingQueryInterface(REFIID iid, void** object) override {
+        if (iid == IID_IMemAllocator) return GetInterface(static_cast<IMemAllocator*>(this), object);
+        return CUnknown::NonDelegatingQueryInterface(iid, object);
+    }
+    HRESULT SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override {
+        *actual = *request;
+        return S_OK;
+    }
+    HRESULT GetProperties(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
+    HRESULT Commit() override {
+        committed_ = true;
+        return S_OK;
+    }
+    HRESULT Decommit() override {
+        committed_ = false;
+        return S_OK;
+    }
+    HRESULT GetBuffer(IMediaSample** sample, REFERENCE_TIME*, REFERENCE_TIME*, DWORD) override {
+        *sample = nullptr;
+        SetEvent(entered_);
+        WaitForSingleObject(open_, kWaitMs);
+        return committed_ ? E_FAIL : VFW_E_NOT_COMMITTED;
+    }
+    HRESULT ReleaseBuffer(IMediaSample*) override { return E_NOTIMPL; }
+
+private:
+    HANDLE entered_;
+    HANDLE open_;
+    std::atomic<bool> committed_{false};
+};
+
+TEST(WMFDemuxFilter, DisconnectingAnOutputPinWhileTheReaderWaitsForItsBufferKeepsTheAllocator) {
+    DemuxGraph g(ShortAsf().bytes);
+    ASSERT_EQ(g.ConnectInput(), S_OK);
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE open = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    GatedAllocator* allocator = new GatedAllocator(entered, open);
+    allocator->NonDelegatingAddRef();
+    CountingSink* sink = CountingSink::Create();
+    g.sinks_.push_back(sink);
+    sink->OfferAllocator(allocator);
+    std::vector<IPin*> pins = PinsOf(g.demux_, PINDIR_OUTPUT);
+    ASSERT_FALSE(pins.empty());
+    ASSERT_EQ(pins[0]->Connect(sink->InputPin(), nullptr), S_OK);
+    sink->OfferAllocator(nullptr);
+    allocator->NonDelegatingRelease();  // the output pin holds the last reference now
+
+    ASSERT_EQ(g.demux_->Run(0), S_OK);
+    ASSERT_EQ(WaitForSingleObject(entered, kWaitMs), WAIT_OBJECT_0);
+    // Both sides let the allocator go while the reader's thread is inside GetBuffer.
+    EXPECT_EQ(sink->InputPin()->Disconnect(), S_OK);
+    EXPECT_EQ(pins[0]->Disconnect(), S_OK);
+    SetEvent(open);
+    // The refused buffer ends the streaming: the graph is told, nothing crashed.
+    EXPECT_TRUE(g.graph_->WaitForEvent(EC_ERRORABORT, kWaitMs));
+    g.demux_->Stop();
+    for (IPin* pin : pins) pin->Release();
+    CloseHandle(entered);
+    CloseHandle(open);
 }
 
 // An outer object that aggregates the filter and counts the calls that reach it.
