@@ -797,7 +797,7 @@ void ProcessOne(Walk* walk, TiPartInstance* inst, const TiPartInstance* parent, 
                 intptr_t argument, intptr_t extra, bool selected, int32_t depth) {
     TiLayout* layout = walk->layout;
     TiPart part;
-    if (walk->visited >= layout->partCount || depth > layout->partCount ||
+    if (walk->visited >= layout->partCount || depth > layout->partCount || depth >= kTiMaxDepth ||
         !TI_ReadPart(layout->image, layout->header, inst->part, &part))
         return;
     ++walk->visited;
