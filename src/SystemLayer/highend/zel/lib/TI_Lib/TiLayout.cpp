@@ -1019,6 +1019,8 @@ bool TI_InstanceContains(const TiPartInstance* inst, float x, float y) {
     for (int k = 0; k < 4; ++k) {
         const int j = (k + 1) % 4;
         const float cross = (px[j] - px[k]) * (y - py[k]) - (py[j] - py[k]) * (x - px[k]);
+        // A quad placed or sized by no number (a damaged part) has nothing inside it.
+        if (std::isnan(cross)) return false;
         anyPositive = anyPositive || cross > 0.0f;
         anyNegative = anyNegative || cross < 0.0f;
     }
