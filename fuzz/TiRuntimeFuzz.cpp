@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kFrames = 6;
+constexpr int32_t kFilledLists = 2;
 
 // Frame f's touch: down at the list's corner, dragged, let go.
 TiTouchState gTouch;
@@ -44,9 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (layout) {
         MkPadState pad{};
         layout->pad = &pad;
-        for (int32_t n = 0; n < layout->partCount; ++n)
-            for (int32_t c = 0; TI_GetListView(layout, n) && c < 5; ++c)
-                TI_ListAddCell(layout, n, (n + c + 1) % layout->partCount);
+        // A program fills the lists it knows: two here, so that one can sit in the
+        // other's cells. Filling every list of an image of twenty lists, each in the
+        // cells of the one before, would walk 5^20 cells a frame.
+        int32_t filled = 0;
+        for (int32_t n = 0; n < layout->partCount && filled < kFilledLists; ++n) {
+            if (!TI_GetListView(layout, n)) continue;
+            ++filled;
+            for (int32_t c = 0; c < 5; ++c) TI_ListAddCell(layout, n, (n + c + 1) % layout->partCount);
+        }
         for (int f = 0; f < kFrames; ++f) {
             pad.pressed = f % 2 ? 0 : (0x1u << (f / 2)) | 0x200;
             pad.repeat = 0xF | 0x300;

@@ -797,7 +797,7 @@ void ProcessOne(Walk* walk, TiPartInstance* inst, const TiPartInstance* parent, 
                 intptr_t argument, intptr_t extra, bool selected, int32_t depth) {
     TiLayout* layout = walk->layout;
     TiPart part;
-    if (walk->visited >= layout->partCount || depth > layout->partCount ||
+    if (walk->visited >= layout->partCount || depth > layout->partCount || depth >= kTiMaxDepth ||
         !TI_ReadPart(layout->image, layout->header, inst->part, &part))
         return;
     ++walk->visited;
@@ -1019,6 +1019,8 @@ bool TI_InstanceContains(const TiPartInstance* inst, float x, float y) {
     for (int k = 0; k < 4; ++k) {
         const int j = (k + 1) % 4;
         const float cross = (px[j] - px[k]) * (y - py[k]) - (py[j] - py[k]) * (x - px[k]);
+        // A quad placed or sized by no number (a damaged part) has nothing inside it.
+        if (std::isnan(cross)) return false;
         anyPositive = anyPositive || cross > 0.0f;
         anyNegative = anyNegative || cross < 0.0f;
     }

@@ -75,6 +75,11 @@ enum : int32_t {
 constexpr float kTiTouchActivateDistance = 64.0f;
 constexpr float kTiFlickDistance = 16.0f;
 
+// The deepest level of the part tree the walk goes to (a root is level 0). UI trees are
+// a few levels deep; a damaged image that chains thousands of parts would otherwise
+// recurse until the stack runs out.
+constexpr int32_t kTiMaxDepth = 256;
+
 // The touch the runtime reads once a frame, on the virtual screen.
 struct TiTouchState {
     bool down;

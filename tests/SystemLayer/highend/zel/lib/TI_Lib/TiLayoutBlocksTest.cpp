@@ -84,6 +84,28 @@ TEST(TiLayoutTouch, AReleaseActivatesWithinSixtyFourPixelsOfItsPress) {
     EXPECT_EQ(Touches({{50, 50}, {52, 50}}), std::vector<Event>{});
 }
 
+TEST(TiLayoutTouch, AButtonPlacedOrSizedByNoNumberTakesNoTouch) {
+    // a damaged part: its quad has no corners to be inside of
+    const struct {
+        float x, width;
+    } cases[] = {{NAN, 200.0f}, {INFINITY, 200.0f}, {100.0f, NAN}, {100.0f, INFINITY}};
+    for (const auto& c : cases) {
+        ButtonLayout setup;
+        setup.file.parts[0].x = c.x;
+        setup.file.parts[0].width = c.width;
+        Image image(setup.file);
+        TiLayout* layout = TI_CreateLayout(image.bytes.data(), Record, 0, 0);
+        ASSERT_NE(layout, nullptr);
+        gEvents.clear();
+        setup.panel.Set(true, 150, 150);
+        TI_UpdateLayout(layout, 1.0f);
+        setup.panel.Set(false, 150, 150);
+        TI_UpdateLayout(layout, 1.0f);
+        EXPECT_TRUE(gEvents.empty()) << c.x << " " << c.width;
+        TI_DestroyLayout(layout);
+    }
+}
+
 TEST(TiLayoutTouch, AMoveOfMoreThanSixteenPixelsIsAFlickInItsDirection) {
     const struct {
         float dx, dy;

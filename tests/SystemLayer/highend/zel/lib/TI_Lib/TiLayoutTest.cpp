@@ -441,4 +441,23 @@ TEST(TiLayout, DamagedTreesEndCleanly) {
     EXPECT_EQ(TI_CreateLayout(stranger.data(), nullptr, 0, 0), nullptr);
 }
 
+TEST(TiLayout, AChainOfThousandsOfPartsIsWalkedToTheDeepestLevelOnly) {
+    // every part the only child of the one before: a tree as deep as it has parts
+    constexpr int32_t kParts = 30000;
+    ti::File file;
+    file.parts.push_back(Root(1, 1));
+    for (int32_t n = 1; n < kParts; ++n) {
+        ti::Part p = Child(n - 1);
+        p.firstChild = n + 1;
+        p.childCount = n + 1 < kParts ? 1 : 0;
+        file.parts.push_back(p);
+    }
+    Image image(file);
+    TiLayout* layout = TI_CreateLayout(image.bytes.data(), nullptr, 0, 0);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(TI_SendLayoutMessage(layout, kTiMsgUpdate, 0), kTiMaxDepth);
+    EXPECT_EQ(TiProcessPart(layout, &layout->instances[kParts / 2], kTiMsgHide, 0, 0), kTiMaxDepth);
+    TI_DestroyLayout(layout);
+}
+
 }  // namespace
