@@ -2,13 +2,9 @@
 // from memory as from a pack archive, opened, and played to its end (or a frame
 // limit) with a clock that runs one frame a step, every frame converted into a
 // frame buffer as the video player does.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,9 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 void VelmoraFuzzSeeds(FuzzSeedList* seeds) {
-    char folder[] = "/tmp/velmora-moviefuzz-XXXXXX";
-    if (mkdtemp(folder) == nullptr) return;
-    const std::string path = std::string(folder) + "/seed.mkv";
     MovieSpec specs[3];
     specs[0].frames = 4;
     specs[0].width = 64;
@@ -89,10 +82,7 @@ void VelmoraFuzzSeeds(FuzzSeedList* seeds) {
     specs[2].width = 58;
     specs[2].audio = MovieAudioCodec::None;
     for (const MovieSpec& spec : specs) {
-        if (!WriteMovie(spec, path, nullptr)) continue;
-        std::ifstream in(path, std::ios::binary);
-        seeds->emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::vector<uint8_t> bytes;
+        if (WriteMovieBytes(spec, &bytes, nullptr)) seeds->push_back(std::move(bytes));
     }
-    std::remove(path.c_str());
-    rmdir(folder);
 }

@@ -337,8 +337,11 @@ bool advDataBatchIsBusy() {
 }
 
 bool advDataBatchIsLoading() {
-    return PictureLayerLoading() || (advDataCharaGetBusyBits() & kAdvCharaLoading) != 0 ||
-           advEffectIsBusy(kAdvEffectLoading);
+    return advDataBatchIsPictureLoading() || advEffectIsBusy(kAdvEffectLoading);
+}
+
+bool advDataBatchIsPictureLoading() {
+    return PictureLayerLoading() || (advDataCharaGetBusyBits() & kAdvCharaLoading) != 0;
 }
 
 void advDataBatchPreScanVoices(Batch* batch) {

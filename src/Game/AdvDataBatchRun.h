@@ -61,6 +61,9 @@ void advDataBatchEndPage(Batch* batch);
 bool advDataBatchIsBusy();
 // Pictures, characters or effects are still loading or starting.
 bool advDataBatchIsLoading();
+// A picture layer or a character picture is still loading (the engine task holds the
+// blackout layers and the characters' motion meanwhile).
+bool advDataBatchIsPictureLoading();
 // A picture task is requested, loading, fading in or fading out.
 bool advDataBatchIsPictureChanging();
 // Plays the batch's voice items not played yet (run by the game's page hook).

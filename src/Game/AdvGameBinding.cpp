@@ -11,7 +11,7 @@
 #include "Game/AdvProc.h"
 #include "Game/AdvStateSnapshot.h"
 #include "Game/stubs/AdvDictStub.h"
-#include "Game/stubs/AdvGameInitStub.h"
+#include "Game/AdvEngine.h"
 #include "Game/stubs/AdvInterfaceStub.h"
 #include "Game/stubs/AdvTalkStub.h"
 #include "Game/stubs/AdvWindowStub.h"
@@ -651,4 +651,20 @@ void advGameInstallPageHook() {
     if (!data) return;
     data->pageHook = advGamePageHook;
     advDataBatchSetProc(kBatchUiRequest, advGameUiRequest);
+}
+
+uint32_t advGameProcEvent(Task* task, uint32_t code, AdvRequestBlock* in, AdvRequestBlock* out) {
+    switch (code) {
+        case kAdvProcEventReplay:
+        case kAdvProcEventReplayHidden:
+            return advDataFlagGetByName("scene_play") != 0 ||
+                           advDataFlagGetByName("play_extras") != 0
+                       ? 1
+                       : 0;
+        case kAdvProcEventPageAdvance:
+            advGameOpenPageRequests();
+            return 0;
+        default:
+            return AdvProcEvent(task, code, in, out);
+    }
 }

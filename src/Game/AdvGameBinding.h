@@ -57,3 +57,9 @@ void advGameOpenPageRequests();
 bool advGameUiRequest(Batch_item* item);
 // Installs the page hook into the global data and the executor into slot 14.
 void advGameInstallPageHook();
+
+// The game's event callback of a story part's novel process: codes 3 and 4 answer
+// whether a replay runs (the variable "scene_play" or "play_extras" is set), code 13
+// opens the current page's pending UI requests; every other code is the default
+// callback's.
+uint32_t advGameProcEvent(Task* task, uint32_t code, AdvRequestBlock* in, AdvRequestBlock* out);

@@ -14,9 +14,9 @@
 #include "Game/AdvDataScript.h"
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
+#include "Game/AdvStartup.h"
 #include "Game/stubs/AdvEffectStub.h"
 #include "Game/stubs/AdvPresentationStub.h"
-#include "Game/stubs/AdvStartupStub.h"
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
@@ -268,7 +268,7 @@ TEST_F(AdvCommands, HostRequestsAnswerIntoTheirOutputs) {
     const Stcm2Thread& before = RunLines(lines);
     for (int r = 0; r < 4; ++r)
         EXPECT_EQ(static_cast<int32_t>(before.registers[r]), -1) << r;
-    EXPECT_EQ(std::count(StubCalls().begin(), StubCalls().end(), "advStartupCreate"), 0);
+    EXPECT_EQ(advStartupGetManager(), nullptr);
 
     data_->host.gameQuery = GameQuery;
     data_->host.systemEvent = HostEvent;
@@ -280,10 +280,19 @@ TEST_F(AdvCommands, HostRequestsAnswerIntoTheirOutputs) {
     EXPECT_EQ(ended.registers[1], 4u);
     EXPECT_EQ(ended.registers[2], 5u);
     EXPECT_EQ(static_cast<int32_t>(ended.registers[3]), -1);  // the host answered 0
-    EXPECT_EQ(std::count(StubCalls().begin(), StubCalls().end(), "advStartupCreate"), 1);
-    EXPECT_EQ(AdvStartupStubLast().archive, 5u);
-    EXPECT_EQ(AdvStartupStubLast().path, "/script/12/3.bin");
-    EXPECT_EQ(AdvStartupStubLast().label, "boot");
+    // One start-up loader for the script the host named, not yet stepped.
+    Task* manager = advStartupGetManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(CountChildTasks(manager), 1u);
+    const auto* loader =
+        reinterpret_cast<const AdvStartupWork*>(GetTaskUserData(GetChildTask(manager, 0)));
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(loader->archive, 5u);
+    EXPECT_STREQ(loader->path, "/script/12/3.bin");
+    EXPECT_STREQ(loader->label, "boot");
+    EXPECT_EQ(loader->step, kAdvStartupLoad);
+    KillTask(manager);
+    EXPECT_EQ(advStartupGetManager(), nullptr);
     EXPECT_EQ(AdvBatchItemsText(advDataBatchGetCurrent()), "");
 }
 

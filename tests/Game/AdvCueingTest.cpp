@@ -292,7 +292,7 @@ TEST_F(Cueing, OnlyTheReplayRunsItemsAndTheScreenStaysCoveredUntilTheFade) {
     EXPECT_LT(FirstCall("advSoundRestoreState"), FirstCall("executor"));
     EXPECT_LT(LastCall("executor"), FirstCall("advBlackoutSysSetGrid"));
     EXPECT_LT(FirstCall("advBlackoutSysSetTiming"), FirstCall("advBlackoutSysFadeOut"));
-    EXPECT_EQ(CountCalls("advEngineFrameUpdate"), 3u);
+    EXPECT_EQ(CountCalls("advDataCharaUpdateLoad"), 3u);  // the engine's frame steps
     EXPECT_EQ(state->mode & (kAdvModeCueing | kAdvModeResumePending), 0u);
     // Play goes on at the page's end: nothing runs twice.
     EXPECT_EQ(advDataBatchRun(), kAdvRunWaitClick);

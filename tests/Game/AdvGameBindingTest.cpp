@@ -11,7 +11,9 @@
 #include "Game/AdvDataScript.h"
 #include "Game/AdvDatabase.h"
 #include "Game/AdvGameHost.h"
+#include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
+#include "Game/AdvStartup.h"
 #include "Game/AdvStateSnapshot.h"
 
 namespace {
@@ -144,8 +146,12 @@ TEST_F(AdvGameBinding, NamesColoursAndSeenRegisters) {
     EXPECT_EQ(CountCalls("dbLibMusicMarkHeard 3"), 1u);
     EXPECT_EQ(CountCalls("dbLibMovieMarkSeen op"), 1u);
 
-    AdvStubSetAnswer("advEngineIsStartupRunning", 1);
+    // Event 4 answers 1 while a start-up script's loader exists.
+    EXPECT_EQ(Send(kAdvEventStartupRunning, 0), 0u);
+    ASSERT_NE(advStartupCreate(5, "/system/none.cl3", "main"), nullptr);
     EXPECT_EQ(Send(kAdvEventStartupRunning, 0), 1u);
+    KillTask(advStartupGetManager());
+    EXPECT_EQ(Send(kAdvEventStartupRunning, 0), 0u);
     EXPECT_EQ(Send(kAdvEventCount, 0), 0u);
     EXPECT_EQ(Send(22, 0), 0u);
 }
@@ -356,6 +362,29 @@ TEST_F(AdvGamePage, EachRequestOpensOnce) {
     advGameOpenPageRequests();
     EXPECT_EQ(CountCalls("advUiDictPopUpRefill"), 1u);
     EXPECT_EQ(CountCalls("advUiSelectOpen"), 0u);  // no choice list on this page
+}
+
+TEST_F(AdvGamePage, TheStoryPartsCallbackAnswersReplaysAndOpensThePageRequests) {
+    Batch* batch = Page(kBatchPageMessage | kBatchPageChoice, kBatchUiChoiceList);
+    AddChoice(batch, "Left");
+    data_->currentBatch = batch;
+    EXPECT_EQ(advGameProcEvent(nullptr, kAdvProcEventPageAdvance, nullptr, nullptr), 0u);
+    EXPECT_EQ(CountCalls("advUiSelectOpen"), 1u);
+
+    // A replay runs while either variable is set.
+    for (uint32_t code : {kAdvProcEventReplay, kAdvProcEventReplayHidden}) {
+        for (const char* name : {"scene_play", "play_extras"}) {
+            EXPECT_EQ(advGameProcEvent(nullptr, code, nullptr, nullptr), 0u) << code << name;
+            advDataFlagSetByName(name, 1);
+            EXPECT_EQ(advGameProcEvent(nullptr, code, nullptr, nullptr), 1u) << code << name;
+            advDataFlagSetByName(name, 0);
+        }
+    }
+    // Other codes are the default callback's: a visibility change answers 1.
+    AdvRequestBlock visible{};
+    visible.words[1] = 1;
+    EXPECT_EQ(advGameProcEvent(nullptr, kAdvProcEventVisibility, &visible, nullptr), 1u);
+    data_->currentBatch = nullptr;
 }
 
 TEST_F(AdvGamePage, InstallingSetsTheHookAndTheExecutor) {

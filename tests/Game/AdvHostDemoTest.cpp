@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <SDL2/SDL.h>
+#include "AdvEngineBoot.h"
 #include "AdvSaveTestEngine.h"
 
 #include "ApplicationLayer/Win32/AtomEx.h"
@@ -83,16 +84,7 @@ protected:
         LkFsSetManualWorker(true);
         const FsoThreadParam param = {{172, 0, 155, 0}};
         ASSERT_TRUE(fsoInit(&param, 0));
-        // The English edition's mounts (its fonts are not needed here), and the sound.
-        const LanguageArchives& archives = ArchivesForLanguage(1);
-        for (uint32_t i = 0; i < archives.mountCount; ++i) {
-            const ArchiveMount& mount = archives.mounts[i];
-            const bool mounted =
-                fsoEntryArchive(mount.volume, mount.name, 0, 0, 0) ||
-                (mount.fallback && fsoEntryArchive(mount.volume, mount.fallback, 0, 0, 0));
-            ASSERT_TRUE(mounted || !mount.required) << mount.name;
-        }
-        ASSERT_TRUE(fsoEntryArchive(4, "data/SOUND.cpk", 0, 0, 0));
+        ASSERT_TRUE(advboot::MountEnglishArchives());
         ASSERT_TRUE(dbCoreCreate());
         for (int frame = 0; frame < 100 && fsoIsAnyLoadPending(); ++frame) {
             while (LkFsRunWorkerPass()) {
@@ -147,10 +139,10 @@ TEST_F(AdvHostDemo, PathAnswersNameTheDemosFiles) {
     ExpectFile("prologue background", kAdvPathPicture, room);
     ExpectFile("Aoi's container", kAdvPathCharaFile, aoi, 1);
 
-    // The prologue (script entry 1): the story archive holds it in each language's
+    // The prologue (script entry 10): the story archive holds it in each language's
     // folder, which the script loader puts in after the second "/".
     AdvRequestBlock request{};
-    request.words[0] = 1;
+    request.words[0] = 10;
     request.words[2] = kAdvPathScript;
     uint32_t archive = 0;
     char resolved[256] = "";

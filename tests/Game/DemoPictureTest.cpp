@@ -13,6 +13,7 @@
 
 #include "ApplicationLayer/Win32/AppMain.h"
 #include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
+#include "ApplicationLayer/Win32/stubs/LayoutDemoStub.h"
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
 #include "SystemLayer/highend/zel/window/WindowRecord.h"
 #include "support/ChildProcess.h"
@@ -90,7 +91,8 @@ TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
     // (its own suite checks it). The demo's character appears over it too, within its
     // 256 x 512 box standing on the middle of the bottom edge; whether it has already
     // come is not this test's business (its arm swings a little past the box's left
-    // side).
+    // side). The corner layout, which comes with the character, is checked by its own
+    // suite too.
     int menu[4] = {};
     std::sscanf(run.output.c_str() + run.output.find(" menu "), " menu %d %d %d %d", &menu[0], &menu[1], &menu[2],
                 &menu[3]);
@@ -99,7 +101,9 @@ TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
         const int x = static_cast<int>(pixel % kWidth), y = static_cast<int>(pixel / kWidth);
         const bool character = x >= 760 && x < 1160 && y >= 568;
         const bool inMenu = x >= menu[0] && x < menu[2] && y >= menu[1] && y < menu[3];
-        return character || inMenu;
+        const bool inLayout = x >= kLayoutDemoBox[0] && x < kLayoutDemoBox[2] && y >= kLayoutDemoBox[1] &&
+                              y < kLayoutDemoBox[3];
+        return character || inMenu || inLayout;
     };
     int worst = 0;
     size_t worstAt = 0, off = 0;

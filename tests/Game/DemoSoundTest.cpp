@@ -1,18 +1,28 @@
 // The demo as a player hears it: the game runs in the demo's working folder under
 // SDL's disk audio driver for a few seconds, and the samples it mixed are read back:
-// first the opening movie's tone, then the start part's music.
+// first the opening movie's tone, then the start part's music; then, with scripted
+// keys, the music ducked under the logo line's voice and the menu's cursor sound.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "ApplicationLayer/Win32/LibWin.h"
+#include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "SystemLayer/highend/zel/window/WindowRecord.h"
+#include "platform/win32/Win32Window.h"
+#include "support/DemoGame.h"
 #include "support/PackFixtures.h"
 
 #if !defined(VELMORA_GAME_BINARY) || !defined(VELMORA_DEMO_FOLDER)
@@ -23,12 +33,39 @@ namespace {
 
 constexpr double kRate = 48000;
 
-// The rising zero crossings a second over frames [begin, end) of one channel.
+// The samples the disk driver wrote: interleaved stereo floats.
+std::vector<float> ReadSamples(const std::string& path) {
+    const std::vector<uint8_t> bytes = testpack::ReadFile(path);
+    std::vector<float> samples(bytes.size() / 4);
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+    return samples;
+}
+
+// The frequency of the tone in one channel over frames [begin, end), from the spacing
+// of its rising zero crossings. A loaded machine can leave short gaps of silence in
+// what the driver wrote; a gap makes one long interval, so only the intervals near
+// the typical one are averaged and a dropout does not pull the frequency down.
 double Frequency(const std::vector<float>& samples, int channel, size_t begin, size_t end) {
-    size_t rising = 0;
-    for (size_t f = begin + 1; f < end; ++f)
-        rising += samples[2 * (f - 1) + channel] < 0 && samples[2 * f + channel] >= 0;
-    return rising * kRate / (end - begin);
+    std::vector<double> crossings;
+    for (size_t f = begin + 1; f < end; ++f) {
+        const float before = samples[2 * (f - 1) + channel], after = samples[2 * f + channel];
+        if (before < 0 && after >= 0)
+            crossings.push_back(static_cast<double>(f - 1) + before / (before - after));
+    }
+    if (crossings.size() < 3) return 0;
+    std::vector<double> intervals;
+    for (size_t i = 1; i < crossings.size(); ++i) intervals.push_back(crossings[i] - crossings[i - 1]);
+    std::vector<double> sorted = intervals;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double typical = sorted[sorted.size() / 2];
+    double sum = 0;
+    size_t kept = 0;
+    for (const double interval : intervals) {
+        if (interval < 0.5 * typical || interval > 1.5 * typical) continue;
+        sum += interval;
+        ++kept;
+    }
+    return kRate * static_cast<double>(kept) / sum;
 }
 
 float Peak(const std::vector<float>& samples, int channel, size_t begin, size_t end) {
@@ -74,17 +111,15 @@ TEST(DemoSoundTest, TheOpeningMovieIsHeardThenTheStartPartPlaysBgm01OnItsTwoChan
         _exit(91);
     }
     // The movie's tone comes first, for the movie's four seconds; the music begins
-    // with the still after it, at the volume the boot set from the system data (on a
-    // first run the engine's default of 30). Listen until three seconds more have been
-    // mixed (at most half a minute of polling), then end the game and look at the
-    // movie's second second and the last second.
+    // with the still after it, at the volume the configuration gives (on a first run
+    // the game's default of 25, set as the novel engine starts). Listen until three
+    // seconds more have been mixed (at most half a minute of polling), then end the
+    // game and look at the movie's second second and the last second.
     std::vector<float> samples;
     size_t begin = 0, end = 0, movie = 0;
     for (int poll = 0; poll < 60; ++poll) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const std::vector<uint8_t> bytes = testpack::ReadFile(raw);
-        samples.resize(bytes.size() / 4);
-        if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+        samples = ReadSamples(raw);
         const size_t frames = samples.size() / 2;
         size_t first = 0;
         while (first < frames && std::fabs(samples[2 * first]) < 1e-4f) ++first;
@@ -104,7 +139,201 @@ TEST(DemoSoundTest, TheOpeningMovieIsHeardThenTheStartPartPlaysBgm01OnItsTwoChan
     EXPECT_NEAR(Frequency(samples, 1, movie, movie + static_cast<size_t>(kRate)), kMovieTone, 6);
     EXPECT_NEAR(Frequency(samples, 0, begin, end), 440, 6);
     EXPECT_NEAR(Frequency(samples, 1, begin, end), 660, 8);
-    EXPECT_NEAR(Peak(samples, 0, begin, end), 0.4 * 0.30, 0.02);  // the tone at 0.4, music at 30
+    EXPECT_NEAR(Peak(samples, 0, begin, end), 0.4 * 0.25, 0.02);  // the tone at 0.4, music at 25
+}
+
+// ---- The voice's ducking and the cursor sound, with scripted keys ----
+
+// The amplitude of the sine of a frequency in one channel over frames [begin, end).
+// Every tone heard below makes whole cycles in the 50 ms windows, so the others fall
+// out of the sum.
+double Amplitude(const std::vector<float>& samples, int channel, size_t begin, size_t end,
+                 double hz) {
+    double re = 0, im = 0;
+    for (size_t f = begin; f < end; ++f) {
+        const double phase = 2 * M_PI * hz * static_cast<double>(f) / kRate;
+        re += samples[2 * f + channel] * std::cos(phase);
+        im += samples[2 * f + channel] * std::sin(phase);
+    }
+    return 2 * std::hypot(re, im) / static_cast<double>(end - begin);
+}
+
+constexpr size_t kWindow = 2400;  // 50 ms
+constexpr size_t kHop = 480;      // 10 ms
+constexpr double kHopSeconds = kHop / kRate;
+constexpr double kVoiceTone = 300, kVoiceSeconds = 1.5, kVoiceLevel = 0.3;  // the voice cue at 1.0
+constexpr double kMusic = 0.4 * 0.25;        // BGM01 at 0.4, music at 25 on a first run
+constexpr double kCursorTone = 660;          // system sound 3, the list cursor's ("Page")
+constexpr double kCursorLevel = 0.3 * 0.75;  // the cue at 0.3, effects at 75 on a first run
+
+// The keys, frame by frame: a decide tap now and then takes the boot's messages and
+// the opening movie away (each tap starts the movie's stop over, so the taps leave it
+// a few frames to end); once the voice has come and gone and the music is back up,
+// down moves the menu's cursor; a little later the game is asked to end.
+enum class Script { kSkipMovie, kListen, kRecovered, kPressed, kDone };
+struct ScriptState {
+    Script step = Script::kSkipMovie;
+    int frames = 0;  // in the step
+    bool voiceHeard = false;
+    int cursor = -1;  // the menu's cursor once the press has been taken
+};
+ScriptState gScript;
+int gScriptFrames = 0;
+constexpr int kTapFrames = 8;
+constexpr int kRecoveredFrames = 20;  // music back up before the press
+constexpr int kPressFrames = 3;       // the key is held
+constexpr int kAfterPressFrames = 30;
+constexpr int kScriptFrameLimit = 1500;
+
+// Keys reach the pad only while the window has the focus, which a bare X server does
+// not always give, so each press comes with it.
+void Key(SDL_Scancode code, bool down) {
+    SDL_Event event{};
+    if (down) {
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SDL_GetWindowID(Win32GetSdlWindow(libWinGetWork()->window));
+        event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        SDL_PushEvent(&event);
+        event = SDL_Event{};
+    }
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.keysym.scancode = code;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+template <typename Handle>
+bool AnyActive(const Handle* group, int count) {
+    for (int i = 0; i < count; ++i)
+        if (group[i].head.active != 0) return true;
+    return false;
+}
+
+void PlayScript() {
+    ++gScript.frames;
+    switch (gScript.step) {
+        case Script::kSkipMovie:
+            Key(SDL_SCANCODE_RETURN, gScript.frames % kTapFrames == 0);
+            if (AnyActive(mmGetBGMHandles(), kMmBgmHandleCount)) {
+                Key(SDL_SCANCODE_RETURN, false);
+                gScript = {Script::kListen, 0, false, -1};
+            }
+            break;
+        case Script::kListen: {
+            const bool voice = AnyActive(mmGetVOICEHandles(), kMmVoiceHandleCount);
+            gScript.voiceHeard |= voice;
+            if (gScript.voiceHeard && !voice && mmGetDuckFactor() == 1.0f &&
+                DemoMenuWindow() != nullptr)
+                gScript = {Script::kRecovered, 0, true, -1};
+            break;
+        }
+        case Script::kRecovered:
+            if (gScript.frames < kRecoveredFrames) break;
+            Key(SDL_SCANCODE_DOWN, true);
+            gScript.step = Script::kPressed;
+            gScript.frames = 0;
+            break;
+        case Script::kPressed:
+            if (gScript.frames == kPressFrames) Key(SDL_SCANCODE_DOWN, false);
+            if (gScript.frames < kAfterPressFrames) break;
+            if (const WindowRecord* menu = DemoMenuWindow()) gScript.cursor = menu->cursor;
+            gScript.step = Script::kDone;
+            AppRequestExit(0);
+            break;
+        case Script::kDone:
+            break;
+    }
+    if (++gScriptFrames == kScriptFrameLimit) AppRequestExit(0);
+}
+
+// What sounds in each 50 ms window, one every 10 ms.
+struct Heard {
+    std::vector<double> voice;                  // the voice's tone, left
+    std::vector<double> musicLeft, musicRight;  // BGM01's tone of each channel
+    std::vector<double> crossLeft, crossRight;  // the other's; the cursor sound is on the left
+};
+
+Heard Listen(const std::vector<float>& samples) {
+    Heard heard;
+    const size_t frames = samples.size() / 2;
+    for (size_t at = 0; at + kWindow <= frames; at += kHop) {
+        heard.voice.push_back(Amplitude(samples, 0, at, at + kWindow, kVoiceTone));
+        heard.musicLeft.push_back(Amplitude(samples, 0, at, at + kWindow, 440));
+        heard.musicRight.push_back(Amplitude(samples, 1, at, at + kWindow, 660));
+        heard.crossLeft.push_back(Amplitude(samples, 0, at, at + kWindow, 660));
+        heard.crossRight.push_back(Amplitude(samples, 1, at, at + kWindow, 440));
+    }
+    return heard;
+}
+
+// The first window from `from` on whose value reaches the threshold, or the end.
+size_t FirstAbove(const std::vector<double>& values, size_t from, double threshold) {
+    while (from < values.size() && values[from] < threshold) ++from;
+    return from;
+}
+
+double Mean(const std::vector<double>& values, size_t begin, size_t end) {
+    double sum = 0;
+    for (size_t i = begin; i < end; ++i) sum += values[i];
+    return sum / static_cast<double>(end - begin);
+}
+
+double Max(const std::vector<double>& values, size_t begin, size_t end) {
+    return *std::max_element(values.begin() + static_cast<ptrdiff_t>(begin),
+                             values.begin() + static_cast<ptrdiff_t>(end));
+}
+
+TEST(DemoSoundTest, TheLogoLinesVoiceDucksBgm01ByHalfAndADownPressPlaysTheCursorSound) {
+    testpack::TempFolder sandbox;
+    const std::string raw = sandbox / "out.raw";
+    const testchild::Result run = testchild::Run(
+        [&]() -> std::string {
+            setenv("SDL_AUDIODRIVER", "disk", 1);
+            setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, PlayScript);
+            return "status " + std::to_string(status) + " voice " +
+                   std::to_string(gScript.voiceHeard) + " cursor " + std::to_string(gScript.cursor);
+        },
+        120);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // The voice played, and the press moved the cursor from the first row to the second.
+    ASSERT_EQ(run.output, "status 0 voice 1 cursor 1");
+
+    const Heard heard = Listen(ReadSamples(raw));
+    const size_t end = heard.voice.size();
+    const size_t music = FirstAbove(heard.musicLeft, 0, kMusic / 8);
+    const size_t voice = FirstAbove(heard.voice, music, kVoiceLevel / 2);
+    size_t voiceEnd = voice;
+    while (voiceEnd < end && heard.voice[voiceEnd] >= kVoiceLevel / 2) ++voiceEnd;
+    const size_t cursor = FirstAbove(heard.crossLeft, voiceEnd, kCursorLevel / 2);
+    ASSERT_LT(music, end) << "BGM01 was not heard";
+    ASSERT_LT(voiceEnd, end) << "the voice was not heard to its end after the music began";
+    ASSERT_LT(cursor + 15, end) << "no cursor sound after the voice";
+    // Windows to measure in: the voice's last 0.3 s, and the 0.15 s before the press.
+    ASSERT_GT(voiceEnd, voice + 30);
+    ASSERT_GT(cursor, voiceEnd + 20);
+    const size_t duckedBegin = voiceEnd - 30, duckedEnd = voiceEnd - 5;
+    const size_t backBegin = cursor - 20, backEnd = cursor - 5;
+
+    // The voice, once, whole, at its own level.
+    EXPECT_NEAR((voiceEnd - voice) * kHopSeconds, kVoiceSeconds, 0.06);
+    EXPECT_NEAR(Mean(heard.voice, voice + 5, voiceEnd - 5), kVoiceLevel, 0.01);
+    EXPECT_LT(Max(heard.voice, voiceEnd + 5, end), 0.01) << "the voice was heard again";
+    // BGM01 on its channels, half as loud under the voice and back up after it.
+    const double duckedLeft = Mean(heard.musicLeft, duckedBegin, duckedEnd);
+    const double duckedRight = Mean(heard.musicRight, duckedBegin, duckedEnd);
+    const double backLeft = Mean(heard.musicLeft, backBegin, backEnd);
+    const double backRight = Mean(heard.musicRight, backBegin, backEnd);
+    EXPECT_NEAR(backLeft, kMusic, 0.004);
+    EXPECT_NEAR(backRight, kMusic, 0.004);
+    EXPECT_NEAR(duckedLeft / backLeft, 0.5, 0.03);
+    EXPECT_NEAR(duckedRight / backRight, 0.5, 0.03);
+    EXPECT_LT(Max(heard.crossRight, backBegin, backEnd), 0.002) << "440 Hz on the right";
+    // The cursor sound only after the press, heard on the left, where the music has no 660 Hz.
+    EXPECT_LT(Max(heard.crossLeft, music, cursor - 5), 0.01)
+        << "660 Hz on the left before the press";
+    EXPECT_NEAR(Max(heard.crossLeft, cursor, cursor + 15), kCursorLevel, 0.01);
 }
 
 }  // namespace

@@ -385,8 +385,10 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
     EXPECT_EQ(Value(report, "keyguide"), "4");
     EXPECT_EQ(Value(report, "part"), "4");
 
+    // The novel engine's task and its touch tasks came with AdvGameInit.
     const Lines expectedWork = {
-        "GameGlobal 0",         "PartStart 0",          "WindowExecMsg -1",
+        "AdvTouch-Start 100",   "GameGlobal 0",         "AdvEngine 0",
+        "PartStart 0",          "WindowExecMsg -1",     "AdvTouch-End -1",
         "LumenreelLoader -4",   "ScriptLoader -5",      "ZelCoreStart -6",
         "IsmAnmStart -10",      "FaceAnmStart -10",     "WindowExec -900",
         "FaceAnmEnd -998",      "IsmAnmEnd -999",       "DrawShadow -1000",
@@ -400,8 +402,10 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
     EXPECT_EQ(Values(report, "root"), (Lines{"gtfWork 1", "gtfRender -1"}));
 
     // The framework's start, then the game system's loads, wait and start of the game.
-    const Lines order = {"gptInit",          "pad ready",   "Ism2Global",    "strListLoad",
-                         "gameGlobalCreate", "AdvGameInit", "partStartStart"};
+    const Lines order = {"gptInit",          "pad ready",
+                         "Ism2Global",       "strListLoad",
+                         "gameGlobalCreate", "advScreenEffectHookDraw",
+                         "partStartStart"};
     Lines seen;
     for (const std::string& call : calls)
         if (std::find(order.begin(), order.end(), call) != order.end()) seen.push_back(call);

@@ -8,7 +8,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -220,6 +225,24 @@ bool WriteMovie(const MovieSpec& spec, const std::string& path, std::string* err
     }();
     if (!ok && error != nullptr) *error = w.error;
     return ok;
+}
+
+bool WriteMovieBytes(const MovieSpec& spec, std::vector<uint8_t>* bytes, std::string* error) {
+    char folder[] = "/tmp/velmora-movie-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        if (error) *error = "no temporary folder";
+        return false;
+    }
+    // The container needs a name that says which muxer a reader should expect.
+    const std::string path = std::string(folder) + "/movie." + spec.container;
+    const bool written = WriteMovie(spec, path, error);
+    if (written) {
+        std::ifstream in(path, std::ios::binary);
+        bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::remove(path.c_str());
+    rmdir(folder);
+    return written;
 }
 
 std::string MovieLowPath(const std::string& path) {

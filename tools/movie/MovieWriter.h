@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class MovieVideoCodec { Mpeg4, Mjpeg, Wmv2 };
 enum class MovieAudioCodec { None, Pcm, Flac, Wma2 };
@@ -31,6 +32,8 @@ constexpr uint8_t kMovieBackground[3] = {0, 0, 96};
 
 // Writes the movie to path; false with a message in error when any step fails.
 bool WriteMovie(const MovieSpec& spec, const std::string& path, std::string* error);
+// The same movie as bytes (written through a temporary file, which is removed).
+bool WriteMovieBytes(const MovieSpec& spec, std::vector<uint8_t>* bytes, std::string* error);
 // The low-resolution variant's name: "_Low" before the extension (at the end without one).
 std::string MovieLowPath(const std::string& path);
 // Reads the frame number back from a decoded picture of 32-bit B, G, R, A pixels;

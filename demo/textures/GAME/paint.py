@@ -3,8 +3,11 @@
 # game shows: a plate with a framed mark in its middle, a band of stripes below it
 # and a half-transparent shadow around it, on a transparent ground that the black
 # screen shows through. Run it to remake the picture.
-import struct
-import zlib
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+from rgbapng import write_rgba_png  # noqa: E402
 
 W, H = 1920, 1080
 PLATE = (720, 240, 1200, 840)  # left, top, right, bottom
@@ -36,13 +39,4 @@ def colour(x, y):
     return (200, 200, 210, 255) if (u // 40) % 2 else (120, 124, 136, 255)
 
 
-def chunk(kind, data):
-    body = kind + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-
-rows = b"".join(b"\0" + bytes(c for x in range(W) for c in colour(x, y)) for y in range(H))
-png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0)) +
-       chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
-with open("CESA.png", "wb") as out:
-    out.write(png)
+write_rgba_png("CESA.png", W, H, colour)

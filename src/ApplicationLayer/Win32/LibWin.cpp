@@ -18,6 +18,7 @@
 #include "ApplicationLayer/Win32/Win32ShaderProgram.h"
 #include "ApplicationLayer/Win32/XactCore.h"
 #include "ApplicationLayer/Win32/MovieLow.h"
+#include "ApplicationLayer/Win32/WMFDemuxFilter.h"
 #include "platform/win32/Win32Dialog.h"
 #include "platform/win32/Win32Gl.h"
 #include "platform/win32/Win32MemoryStatus.h"
@@ -637,8 +638,8 @@ LRESULT libWinWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             DefWindowProcW(window, message, wParam, lParam & 0x3FFFFFF0);
             return 0;
         case WM_APP + 1:
-            // A movie-graph notice names its object by pointer; nothing outside the
-            // game may make it use one, and no such object exists here.
+            // The older movie playback's graph notice; nothing makes its playback object.
+            if (DShowPlayback* playback = DShowGetPlayback()) DShowHandleGraphEvent(playback);
             return 0;
         default:
             return DefWindowProcW(window, message, wParam, lParam);

@@ -9,11 +9,11 @@
 #include "Game/AdvDataScript.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvSave.h"
+#include "Game/AdvStartup.h"
 #include "Game/command/AdvCommand.h"
 #include "Game/command/AdvCommandHandlers.h"
 #include "Game/command/AdvCommandItem.h"
 #include "Game/stubs/AdvResourcePathStub.h"
-#include "Game/stubs/AdvStartupStub.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
 
 using namespace advcmd;

@@ -16,7 +16,7 @@ bool advBlackoutIsBusy() {
 
 Task* advBlackoutManageCreate(Task* parent, uint32_t id) {
     AdvStubCall("advBlackoutManageCreate");
-    return AdvStubCreateManager(parent, id, "AdvBlackoutManage", sizeof(Task*));
+    return AdvStubCreateManager(parent, id, "AdvBlackoutManage", sizeof(AdvBlackoutManageWork));
 }
 
 void advBlackoutManageUpdate(bool, bool) {

@@ -19,6 +19,11 @@ enum : uint32_t {
 };
 constexpr int32_t kAdvBlackoutSystemLayerId = -20010;
 
+// The manager's work record; its first word is its task.
+struct AdvBlackoutManageWork {
+    Task* task;
+};
+
 // Writes each layer's id, phase, colours and alpha into the snapshot.
 void advBlackoutCaptureState(AdvStateSnapshot* snapshot);
 // OR of the layers' phases.

@@ -9,6 +9,7 @@
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/VectorMath.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/text/TextObject.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 
@@ -26,6 +27,11 @@ constexpr float kScreenWidth = 1920.0f;
 constexpr float kLineTop = 900.0f;
 // The talk windows' default reveal: (10 - text speed 2) frames a glyph.
 constexpr float kRevealFrames = 8.0f;
+// The line's voice: the demo speaker's first voice, streamed from the sound archive's
+// volume on a channel of its own; the manager lowers ducked music while it plays.
+constexpr int32_t kSoundVolume = 4;
+constexpr const char* kLineVoice = "/voice/010001.hca";
+constexpr int32_t kLineVoiceChannel = 0;
 
 struct LogoLine {
     char* file;      // the whole file, NUL-terminated; null until queued
@@ -97,8 +103,11 @@ void LogoLineUpdate(bool stillShown) {
         PickLine(gLine.file, SlGetLanguage());
         SetText(gLine.object, gLine.line);
         gLine.shown = true;
-        DebugPrint("PartLogo: the line under the still types itself out (%d glyphs)\n",
-                   TextGlyphCount(gLine.object));
+        mmPlayVOICE_DetailedPath(kSoundVolume, kLineVoice, 1.0f, 1.0f, 0, 0, kLineVoiceChannel, 0,
+                                 0);
+        DebugPrint(
+            "PartLogo: the line under the still types itself out (%d glyphs) with its voice\n",
+            TextGlyphCount(gLine.object));
         return;
     }
     const MkPadState* pad = MkPadGetState(0);
@@ -121,6 +130,8 @@ void LogoLineDraw() {
 void LogoLineEnd() {
     // A load still running must not fill the buffer once it is freed.
     if (gLine.load != 0) fsoLoadAbort(reinterpret_cast<FsoLoadRequest*>(gLine.load), 1);
+    // The voice goes with its line.
+    if (gLine.shown) mmStopVOICE(0, kLineVoiceChannel);
     TextDestroy(gLine.object);
     if (gLine.file != nullptr) LibFree(gLine.file);
     gLine = LogoLine{};

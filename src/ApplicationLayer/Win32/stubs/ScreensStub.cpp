@@ -7,6 +7,7 @@
 #include "ApplicationLayer/Win32/stubs/CharacterDemoStub.h"
 #include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "ApplicationLayer/Win32/stubs/LayoutDemoStub.h"
 #include "ApplicationLayer/Win32/stubs/LogoLineStub.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
@@ -168,9 +169,10 @@ uint32_t PartLogoProc(TaskManager*, uint32_t message, Task* task) {
         case kLogoFadeIn:
             if (still.fade.time < still.fade.duration) break;
             // The character code's stand-in shows the demo's character over the still,
-            // and the demo's menu window comes beside it.
+            // the demo's menu window comes beside it and its layout in the corner.
             CharacterDemoStart(task);
             DemoMenuStart();
+            LayoutDemoStart(task);
             gPartLogo.step = kLogoHold;
             break;
         default:

@@ -15,6 +15,9 @@ uint8_t PrimMonoRequest = 0;
 namespace {
 bool gKeepDraws = false;
 std::vector<FakePrimDraw> gDraws;
+int32_t gBlend = -1;
+bool gScissored = false;
+float gScissor[4] = {};
 
 // The vertices a primitive of the type and count takes.
 int32_t VertexCount(int32_t type, int32_t n) {
@@ -81,11 +84,17 @@ void PrimSetDepthFunc(int32_t code) {
 void PrimSetDepthWrite(uint8_t value) {
     Record("PrimSetDepthWrite", value, 0);
 }
-void PrimSetScissor(float, float, float, float) {
+void PrimSetScissor(float x0, float y0, float x1, float y1) {
     StubCall("PrimSetScissor");
+    gScissored = true;
+    gScissor[0] = x0;
+    gScissor[1] = y0;
+    gScissor[2] = x1;
+    gScissor[3] = y1;
 }
 void PrimDisableScissor() {
     StubCall("PrimDisableScissor");
+    gScissored = false;
 }
 void PrimSetViewMatrix(const Matrix44* matrix) {
     StubCall(matrix ? "PrimSetViewMatrix matrix" : "PrimSetViewMatrix none");
@@ -105,6 +114,7 @@ void PrimSetSceneCamera(float, float, float, float, float, float, float, float) 
 }
 bool gptSetBlendMode(int32_t mode) {
     Record("gptSetBlendMode", mode, 0);
+    gBlend = mode;
     return true;
 }
 bool gptSetCullMode(int32_t code) {
@@ -133,13 +143,16 @@ void gptFlush() {
 bool gptDrawPrimitive(int32_t type, const PrimVertex* vertices, int32_t n, GptTexture* texture) {
     Record("gptDrawPrimitive", type, n);
     if (gKeepDraws && vertices != nullptr && n > 0)
-        gDraws.push_back({type, std::vector<PrimVertex>(vertices, vertices + VertexCount(type, n)), texture});
+        gDraws.push_back({type, std::vector<PrimVertex>(vertices, vertices + VertexCount(type, n)), texture,
+                          gBlend, gScissored, {gScissor[0], gScissor[1], gScissor[2], gScissor[3]}});
     return true;
 }
 
 void FakePrimKeepDraws(bool on) {
     gKeepDraws = on;
     gDraws.clear();
+    gBlend = -1;
+    gScissored = false;
 }
 
 const std::vector<FakePrimDraw>& FakePrimDraws() {

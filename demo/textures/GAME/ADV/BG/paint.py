@@ -3,8 +3,11 @@
 # from flat shapes, a wall that darkens towards the ceiling, a window with the morning
 # sky, and the floor boards. The novel database names it "room" (file id 1, shown
 # over the whole 1920 x 1080 screen). Run it to remake the picture.
-import struct
-import zlib
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", ".."))
+from rgbapng import write_rgba_png  # noqa: E402
 
 W, H = 960, 540
 
@@ -21,13 +24,4 @@ def colour(x, y):
     return (220 - shade, 210 - shade, 190 - shade, 255)
 
 
-def chunk(kind, data):
-    body = kind + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-
-rows = b"".join(b"\0" + bytes(c for x in range(W) for c in colour(x, y)) for y in range(H))
-png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0)) +
-       chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
-with open("1.png", "wb") as out:
-    out.write(png)
+write_rgba_png("1.png", W, H, colour)

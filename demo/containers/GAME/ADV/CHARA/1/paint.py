@@ -2,8 +2,11 @@
 # Paints the demo character's texture, chara.png (256 x 512, RGBA), from flat shapes:
 # the head with its eyes at the top, the hair below it, the arm at the left and the body
 # plate at the bottom, each where chara.ma.txt cuts its part. Run it to remake the picture.
-import struct
-import zlib
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", ".."))
+from rgbapng import write_rgba_png  # noqa: E402
 
 W, H = 256, 512
 
@@ -26,13 +29,4 @@ def colour(x, y):
     return (0, 0, 0, 0)
 
 
-def chunk(kind, data):
-    body = kind + data
-    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-
-rows = b"".join(b"\0" + bytes(c for x in range(W) for c in colour(x, y)) for y in range(H))
-png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0)) +
-       chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
-with open("chara.png", "wb") as out:
-    out.write(png)
+write_rgba_png("chara.png", W, H, colour)

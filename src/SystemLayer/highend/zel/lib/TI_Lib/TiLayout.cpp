@@ -1,6 +1,7 @@
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiLayout.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,9 @@
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
+#include "SystemLayer/highend/zel/VectorMath.h"
+#include "SystemLayer/highend/zel/lib/TI_Lib/TiListView.h"
+#include "SystemLayer/highend/zel/text/TextObject.h"
 
 namespace {
 
@@ -49,6 +53,7 @@ enum : uint32_t {
 };
 
 constexpr float kQuarterTurn = 1.570795f;
+constexpr int32_t kLinearFilter = 1;
 constexpr float kDrawAlphaMin = 0.05f;
 constexpr float kFadeDrawMin = 0.0001f;
 
@@ -133,18 +138,10 @@ void Evaluate(TiPartInstance* inst, const TiPartInstance* parent, const TiPart& 
     for (int i = 0; i < 3; ++i)
         inst->drawColour[i] = v.colour[i] * (parent ? parent->drawColour[i] : 1.0f);
     inst->drawColour[3] = v.alpha * (parent ? parent->drawColour[3] : 1.0f);
-    inst->drawPriority = (parent ? parent->drawPriority : layout->basePriority) + part.priority;
-}
-
-// A pad button: a press of its mapped button reports pressed, activated and released.
-void PadButton(TiPartInstance* inst, const TiPart& part) {
-    TiLayout* layout = inst->layout;
-    const uint32_t mask = TI_PadKeyMask(part.padKey);
-    if (!mask || !layout->pad || !TI_InstanceTakesPad(inst) || !layout->callback) return;
-    if (!layout->pad->IsTriggered(mask)) return;
-    layout->callback(layout, kTiEventPressed, part.padKey, layout->user, inst);
-    layout->callback(layout, kTiEventActivated, part.padKey, layout->user, inst);
-    layout->callback(layout, kTiEventReleased, part.padKey, layout->user, inst);
+    // Summed in 64 bits and held to the 32-bit range: a damaged chain of priorities
+    // cannot overflow.
+    const int64_t priority = int64_t{parent ? parent->drawPriority : layout->basePriority} + part.priority;
+    inst->drawPriority = static_cast<int32_t>(std::clamp<int64_t>(priority, INT32_MIN, INT32_MAX));
 }
 
 void ApplyStateMessage(TiPartInstance* inst, int32_t message, intptr_t argument) {
@@ -187,6 +184,31 @@ bool SwitchSelection(const TiLayout* layout, const TiPart& part, int32_t* value)
 
 // ---- Drawing
 
+// Where the quads of a drawing routine go: drawn, or handed to a caller's function.
+struct QuadSink {
+    TiQuadFunction function;  // null: draw
+    uintptr_t user;
+};
+
+// The renderer's blend mode for an item's blend kind: 1 add, 2 subtract, else mix.
+int32_t PrimBlendOf(int32_t blend) {
+    if (blend == kTiBlendAdd) return kPrimBlendAdd;
+    if (blend == kTiBlendSubtract) return kPrimBlendSubtract;
+    return kPrimBlendMix;
+}
+
+void Emit(const QuadSink& sink, const TiPartInstance* inst, const PrimVertex (&quad)[4],
+          GptTexture* texture, int32_t blend) {
+    if (sink.function) {
+        sink.function(inst, quad, texture, blend, sink.user);
+        return;
+    }
+    // Items are drawn with linear filtering (filter selector 1) and the item's blend.
+    if (texture) PrimSetTextureFilter(&texture->descriptor, kLinearFilter, kLinearFilter);
+    gptSetBlendMode(PrimBlendOf(blend));
+    gptDrawPrimitive(kPrimTriangleFan, quad, 2, texture);
+}
+
 PrimVertex Placed(const TiPartInstance* inst, float x, float y, float u, float v) {
     const TiMatrix& m = inst->matrix;
     const float* c = inst->drawColour;
@@ -210,22 +232,25 @@ GptTexture* ItemTexture(const TiLayout* layout, int32_t itemIndex, TiItem* item,
 }
 
 // The item's texel corners on the four positions of the part, in the draw colour.
-void DrawTexelQuad(const TiPartInstance* inst, const TiItem& item, GptTexture* texture, float w,
-                   float h, const float (&corners)[4][2]) {
+void TexelQuad(const QuadSink& sink, const TiPartInstance* inst, const TiItem& item,
+               GptTexture* texture, float w, float h, const float (&corners)[4][2]) {
     PrimVertex quad[4];
     for (int k = 0; k < 4; ++k)
         quad[k] = Placed(inst, corners[k][0], corners[k][1],
                          static_cast<float>(item.texel[2 * k]) / w + inst->values.scroll[0],
                          static_cast<float>(item.texel[2 * k + 1]) / h + inst->values.scroll[1]);
-    gptDrawPrimitive(kPrimTriangleFan, quad, 2, texture);
+    Emit(sink, inst, quad, texture, item.blend);
 }
 
-// One item of the layout at its own corners.
-void DrawItem(const TiPartInstance* inst, int32_t itemIndex) {
+// One item of the layout at its own corners; false when its record lies past the item
+// table (and so do all after it).
+bool ItemQuad(const QuadSink& sink, const TiPartInstance* inst, int32_t itemIndex) {
     TiItem item;
+    if (itemIndex < 0 || !TI_ReadItem(inst->layout->image, inst->layout->header, itemIndex, &item))
+        return false;
     float w, h;
     GptTexture* texture = ItemTexture(inst->layout, itemIndex, &item, &w, &h);
-    if (!texture) return;
+    if (!texture) return true;
     float corners[4][2] = {{item.x, item.y}};
     for (int k = 1; k < 4; ++k) {
         if (item.flags & kTiItemFloatCorners) {
@@ -236,36 +261,34 @@ void DrawItem(const TiPartInstance* inst, int32_t itemIndex) {
             corners[k][1] = item.y + static_cast<float>(int64_t{item.texel[2 * k + 1]} - item.texel[1]);
         }
     }
-    DrawTexelQuad(inst, item, texture, w, h, corners);
+    TexelQuad(sink, inst, item, texture, w, h, corners);
+    return true;
 }
 
-int32_t BlockItems(TiPartInstance* inst, int32_t message) {
-    if (message != kTiMsgUpdate || !TI_InstanceDraws(inst)) return 0;
-    const int32_t effective = TI_GetEffectivePart(inst->layout, inst->part);
-    TiPart part;
-    if (!TI_GetPart(inst->layout, effective, &part)) return 0;
-    for (int32_t k = 0; k < part.itemCount; ++k) DrawItem(inst, TI_GetPartItem(inst->layout, effective, k));
-    return 0;
+// An item's texel rectangle stretched over the rectangle (x0, y0)..(x1, y1) of the part.
+void ItemRect(const QuadSink& sink, const TiPartInstance* inst, int32_t itemIndex, float x0,
+              float y0, float x1, float y1) {
+    TiItem item;
+    float w, h;
+    GptTexture* texture = ItemTexture(inst->layout, itemIndex, &item, &w, &h);
+    if (!texture) return;
+    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    TexelQuad(sink, inst, item, texture, w, h, corners);
 }
 
-int32_t BlockBox(TiPartInstance* inst, int32_t message) {
-    if (message != kTiMsgUpdate || !TI_InstanceDraws(inst)) return 0;
-    const float w = inst->values.width, h = inst->values.height;
-    const PrimVertex quad[4] = {Placed(inst, 0, 0, 0, 0), Placed(inst, w, 0, 1, 0),
-                                Placed(inst, w, h, 1, 1), Placed(inst, 0, h, 0, 1)};
+// An untextured rectangle of the part in a colour.
+void DrawBoxRect(const TiPartInstance* inst, float x0, float y0, float x1, float y1,
+                 const float (&colour)[4]) {
+    PrimVertex quad[4] = {Placed(inst, x0, y0, 0, 0), Placed(inst, x1, y0, 1, 0),
+                          Placed(inst, x1, y1, 1, 1), Placed(inst, x0, y1, 0, 1)};
+    for (PrimVertex& v : quad) {
+        v.r = colour[0];
+        v.g = colour[1];
+        v.b = colour[2];
+        v.a = colour[3];
+    }
+    gptSetBlendMode(kPrimBlendMix);
     gptDrawPrimitive(kPrimTriangleFan, quad, 2, nullptr);
-    return 0;
-}
-
-// Item i is drawn when bit i of the instance's mask is set; at most 64 items.
-int32_t BlockMasked(TiPartInstance* inst, int32_t message) {
-    if (message != kTiMsgUpdate || !TI_InstanceDraws(inst)) return 0;
-    const int32_t effective = TI_GetEffectivePart(inst->layout, inst->part);
-    TiPart part;
-    if (!TI_GetPart(inst->layout, effective, &part)) return 0;
-    for (int32_t k = 0; k < part.itemCount && k < 64; ++k)
-        if (inst->mask & (uint64_t{1} << k)) DrawItem(inst, TI_GetPartItem(inst->layout, effective, k));
-    return 0;
 }
 
 // The texel size of an item; false when it has none to read.
@@ -275,17 +298,6 @@ bool ItemTexelSize(const TiLayout* layout, int32_t itemIndex, float* w, float* h
     *w = static_cast<float>(std::abs(static_cast<int64_t>(item.texel[2]) - item.texel[0]));
     *h = static_cast<float>(std::abs(static_cast<int64_t>(item.texel[7]) - item.texel[1]));
     return true;
-}
-
-// An item's texel rectangle stretched over the rectangle (x0, y0)..(x1, y1) of the part.
-void DrawItemRect(const TiPartInstance* inst, int32_t itemIndex, float x0, float y0, float x1,
-                  float y1) {
-    TiItem item;
-    float w, h;
-    GptTexture* texture = ItemTexture(inst->layout, itemIndex, &item, &w, &h);
-    if (!texture) return;
-    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-    DrawTexelQuad(inst, item, texture, w, h, corners);
 }
 
 // The cuts of a stretched run of length total with ends a and b: where the middle starts
@@ -302,8 +314,19 @@ void Cuts(float total, float a, float b, float* first, float* second, bool* midd
     }
 }
 
-int32_t BlockThreeSlice(TiPartInstance* inst, int32_t message, bool vertical) {
-    if (message != kTiMsgUpdate || !TI_InstanceDraws(inst)) return 0;
+// ---- Per-quad routines: what types 0, 10, 11, 12 and 30 draw, quad by quad.
+
+using QuadRoutine = void (*)(const TiPartInstance* inst, const QuadSink& sink);
+
+void ItemsQuads(const TiPartInstance* inst, const QuadSink& sink) {
+    const int32_t effective = TI_GetEffectivePart(inst->layout, inst->part);
+    TiPart part;
+    if (!TI_GetPart(inst->layout, effective, &part)) return;
+    for (int32_t k = 0; k < part.itemCount; ++k)
+        if (!ItemQuad(sink, inst, TI_GetPartItem(inst->layout, effective, k))) break;
+}
+
+void ThreeSliceQuads(const TiPartInstance* inst, const QuadSink& sink, bool vertical) {
     const TiLayout* layout = inst->layout;
     const int32_t e = TI_GetEffectivePart(layout, inst->part);
     const int32_t items[3] = {TI_GetPartItem(layout, e, 0), TI_GetPartItem(layout, e, 1),
@@ -316,30 +339,28 @@ int32_t BlockThreeSlice(TiPartInstance* inst, int32_t message, bool vertical) {
     bool middle;
     if (!vertical) {
         Cuts(w, w0, w2, &a, &b, &middle);
-        DrawItemRect(inst, items[0], 0, 0, a, h);
-        if (middle) DrawItemRect(inst, items[1], a, 0, b, h);
-        DrawItemRect(inst, items[2], b, 0, w, h);
+        ItemRect(sink, inst, items[0], 0, 0, a, h);
+        if (middle) ItemRect(sink, inst, items[1], a, 0, b, h);
+        ItemRect(sink, inst, items[2], b, 0, w, h);
     } else {
         Cuts(h, h0, h2, &a, &b, &middle);
-        DrawItemRect(inst, items[0], 0, 0, w, a);
-        if (middle) DrawItemRect(inst, items[1], 0, a, w, b);
-        DrawItemRect(inst, items[2], 0, b, w, h);
+        ItemRect(sink, inst, items[0], 0, 0, w, a);
+        if (middle) ItemRect(sink, inst, items[1], 0, a, w, b);
+        ItemRect(sink, inst, items[2], 0, b, w, h);
     }
-    return 0;
 }
 
-int32_t BlockHorizontalFrame(TiPartInstance* inst, int32_t message) {
-    return BlockThreeSlice(inst, message, false);
+void HorizontalFrameQuads(const TiPartInstance* inst, const QuadSink& sink) {
+    ThreeSliceQuads(inst, sink, false);
 }
-int32_t BlockVerticalFrame(TiPartInstance* inst, int32_t message) {
-    return BlockThreeSlice(inst, message, true);
+void VerticalFrameQuads(const TiPartInstance* inst, const QuadSink& sink) {
+    ThreeSliceQuads(inst, sink, true);
 }
 
 // Nine slices: the corners keep their texel size (shrinking proportionally when the
 // part is smaller than two corners), the edges and the centre stretch; item 8 goes over
 // the top-left corner box.
-int32_t BlockNineSlice(TiPartInstance* inst, int32_t message) {
-    if (message != kTiMsgUpdate || !TI_InstanceDraws(inst)) return 0;
+void NineSliceQuads(const TiPartInstance* inst, const QuadSink& sink) {
     const TiLayout* layout = inst->layout;
     const int32_t e = TI_GetEffectivePart(layout, inst->part);
     int32_t items[9];
@@ -352,16 +373,15 @@ int32_t BlockNineSlice(TiPartInstance* inst, int32_t message) {
     bool midX, midY;
     Cuts(w, lw, rw, &x1, &x2, &midX);
     Cuts(h, th, bh, &y1, &y2, &midY);
-    DrawItemRect(inst, items[0], 0, 0, x1, y1);
-    if (midX) DrawItemRect(inst, items[1], x1, 0, x2, y1);
-    DrawItemRect(inst, items[2], x2, 0, w, y1);
-    if (midY) DrawItemRect(inst, items[3], 0, y1, x1, y2);
-    if (midX && midY) DrawItemRect(inst, items[4], x1, y1, x2, y2);
-    DrawItemRect(inst, items[5], 0, y2, x1, h);
-    if (midX) DrawItemRect(inst, items[6], x1, y2, x2, h);
-    DrawItemRect(inst, items[7], x2, y2, w, h);
-    DrawItemRect(inst, items[8], 0, 0, x1, y1);
-    return 0;
+    ItemRect(sink, inst, items[0], 0, 0, x1, y1);
+    if (midX) ItemRect(sink, inst, items[1], x1, 0, x2, y1);
+    ItemRect(sink, inst, items[2], x2, 0, w, y1);
+    if (midY) ItemRect(sink, inst, items[3], 0, y1, x1, y2);
+    if (midX && midY) ItemRect(sink, inst, items[4], x1, y1, x2, y2);
+    ItemRect(sink, inst, items[5], 0, y2, x1, h);
+    if (midX) ItemRect(sink, inst, items[6], x1, y2, x2, h);
+    ItemRect(sink, inst, items[7], x2, y2, w, h);
+    ItemRect(sink, inst, items[8], 0, 0, x1, y1);
 }
 
 // The number display's value as its characters: clamped to the largest number of its
@@ -382,12 +402,11 @@ std::string NumberText(int64_t value, int32_t digits, bool padded) {
 
 // Drawn right to left from the part's right edge: digit c with item c, the sign with the
 // sign item, a separator item after each separator's digit position while digits remain.
-int32_t BlockNumber(TiPartInstance* inst, int32_t message) {
-    if (message != kTiMsgUpdate || !TI_InstanceDraws(inst)) return 0;
+void NumberQuads(const TiPartInstance* inst, const QuadSink& sink) {
     const TiLayout* layout = inst->layout;
     TiNumberBlock block;
-    if (!TI_ReadNumberBlock(layout, inst->part, &block)) return 0;
-    const std::string text = NumberText(block.value, block.digits, block.flags & kTiNumberPadded);
+    if (!TI_ReadNumberBlock(layout, inst->part, &block)) return;
+    const std::string text = NumberText(inst->number, block.digits, block.flags & kTiNumberPadded);
     const int32_t e = TI_GetEffectivePart(layout, inst->part);
     float x = inst->values.width;
     int32_t digitsDrawn = 0;
@@ -395,7 +414,7 @@ int32_t BlockNumber(TiPartInstance* inst, int32_t message) {
         float w = 0, h = 0;
         if (!ItemTexelSize(layout, item, &w, &h)) return;
         x -= w;
-        DrawItemRect(inst, item, x, 0, x + w, h);
+        ItemRect(sink, inst, item, x, 0, x + w, h);
     };
     for (size_t i = text.size(); i-- > 0;) {
         const char c = text[i];
@@ -410,44 +429,393 @@ int32_t BlockNumber(TiPartInstance* inst, int32_t message) {
             if (block.separators[s].after == digitsDrawn)
                 put(TI_GetPartItem(layout, e, block.separators[s].item));
     }
-    return 0;
 }
 
-using BlockFunction = int32_t (*)(TiPartInstance* inst, int32_t message);
-
-// The block function of a part type; null for types without one.
-BlockFunction BlockFor(int32_t type) {
+// The per-quad table; null for types without a routine.
+QuadRoutine QuadRoutineFor(int32_t type) {
     switch (type) {
-    case 0: return BlockItems;
-    case 10: return BlockHorizontalFrame;
-    case 11: return BlockVerticalFrame;
-    case 12: return BlockNineSlice;
-    case 30: return BlockNumber;
-    case 23: case 25: return BlockBox;
-    case 31: return BlockMasked;
+    case 0: return ItemsQuads;
+    case 10: return HorizontalFrameQuads;
+    case 11: return VerticalFrameQuads;
+    case 12: return NineSliceQuads;
+    case 30: return NumberQuads;
     default: return nullptr;
     }
 }
+
+// ---- Block functions
 
 struct Walk {
     TiLayout* layout;
     int32_t visited;  // instances processed so far, at most the part count
 };
 
+// What a block function is called with.
+struct BlockCall {
+    Walk* walk;
+    TiPartInstance* inst;
+    const TiPart& part;
+    int32_t message;
+    intptr_t argument;
+    intptr_t extra;
+    int32_t depth;
+};
+
+// Result bit 0: the walk does not go on to the part's children.
+constexpr int32_t kSkipChildren = 1;
+
 void ProcessOne(Walk* walk, TiPartInstance* inst, const TiPartInstance* parent, int32_t message,
-                intptr_t argument, bool selected, int32_t depth) {
+                intptr_t argument, intptr_t extra, bool selected, int32_t depth);
+
+bool Draws(const BlockCall& call) {
+    return call.message == kTiMsgUpdate && TI_InstanceDraws(call.inst);
+}
+
+// Types 0, 10, 11, 12 and 30 draw what their per-quad routine gives.
+int32_t BlockQuads(const BlockCall& call) {
+    if (!Draws(call)) return 0;
+    if (QuadRoutine routine = QuadRoutineFor(call.part.type)) routine(call.inst, QuadSink{});
+    return 0;
+}
+
+int32_t BlockBox(const BlockCall& call) {
+    if (!Draws(call)) return 0;
+    const TiPartInstance* inst = call.inst;
+    const float* c = inst->drawColour;
+    DrawBoxRect(inst, 0, 0, inst->values.width, inst->values.height, {c[0], c[1], c[2], c[3]});
+    return 0;
+}
+
+// Item i is drawn when bit i of the instance's mask is set; at most 64 items.
+int32_t BlockMasked(const BlockCall& call) {
+    if (!Draws(call)) return 0;
+    const TiPartInstance* inst = call.inst;
+    const int32_t effective = TI_GetEffectivePart(inst->layout, inst->part);
+    TiPart part;
+    if (!TI_GetPart(inst->layout, effective, &part)) return 0;
+    for (int32_t k = 0; k < part.itemCount && k < 64; ++k)
+        if (inst->mask & (uint64_t{1} << k))
+            ItemQuad(QuadSink{}, inst, TI_GetPartItem(inst->layout, effective, k));
+    return 0;
+}
+
+// Bars: a box over the part, then the block's inner boxes at its steps, each 80 % of a
+// step (the whole part across an axis without a step), in the inverted colour at half
+// alpha. Boxes are drawn while they start inside the part, at most one a pixel of the
+// virtual screen's width (a damaged count or step draws no more).
+constexpr int32_t kMaxBars = 1920;
+int32_t BlockBars(const BlockCall& call) {
+    if (!Draws(call)) return 0;
+    const TiPartInstance* inst = call.inst;
+    const float* c = inst->drawColour;
+    const float w = inst->values.width, h = inst->values.height;
+    DrawBoxRect(inst, 0, 0, w, h, {c[0], c[1], c[2], c[3]});
+    size_t size = 0;
+    const uint8_t* data = TI_GetPartData(inst->layout, inst->part, &size);
+    if (!data || size < kTiBarsBlockSize) return 0;
+    ByteReader r(data, size);
+    const int32_t count = r.s32();
+    const float dx = r.f32(), dy = r.f32();
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return 0;
+    const float inverted[4] = {1.0f - c[0], 1.0f - c[1], 1.0f - c[2], c[3] * 0.5f};
+    const float bw = dx != 0.0f ? std::fabs(dx) * 0.8f : w, bh = dy != 0.0f ? std::fabs(dy) * 0.8f : h;
+    for (int32_t i = 0; i < std::min(count, kMaxBars); ++i) {
+        const float x = static_cast<float>(i) * dx, y = static_cast<float>(i) * dy;
+        if (std::fabs(x) >= std::max(w, 1.0f) || std::fabs(y) >= std::max(h, 1.0f) ||
+            (i > 0 && dx == 0.0f && dy == 0.0f))
+            break;
+        DrawBoxRect(inst, x, y, x + bw, y + bh, inverted);
+    }
+    return 0;
+}
+
+// The instance matrix as the text engine's 4 x 4 (columns of four).
+Matrix44 TextMatrix(const TiMatrix& m) {
+    Matrix44 out{};
+    out.m[0] = m.a;
+    out.m[1] = m.b;
+    out.m[4] = m.c;
+    out.m[5] = m.d;
+    out.m[10] = 1.0f;
+    out.m[12] = m.tx;
+    out.m[13] = m.ty;
+    out.m[15] = 1.0f;
+    return out;
+}
+
+// The text parameters of a text window: its block's own when the block holds them
+// (whether or not its text ends within its 512 bytes), else the engine's defaults.
+AdvTextParam TextParameters(const TiLayout* layout, int32_t n) {
+    AdvTextParam p = kTextEngineDefaults;
+    size_t size = 0;
+    const uint8_t* block = TI_GetPartData(layout, n, &size);
+    if (!block || size < kTiTextParamAt + kTiTextParamSize) return p;
+    ByteReader r(block + kTiTextParamAt, kTiTextParamSize);
+    p.flags = r.u32();
+    p.fontType = r.s32();
+    p.color = r.s32();
+    p.pitchMode = r.s32();
+    p.spacing = r.s32();
+    p.lineSpacing = r.s32();
+    p.scaleX = r.f32();
+    p.scaleY = r.f32();
+    p.effect = r.s32();
+    p.align = r.s32();
+    p.revealDelay = r.f32();
+    p.rubyScale = r.f32();
+    p.fontSize = r.s32();
+    p.slant = r.f32();
+    return p;
+}
+
+// Text windows: a text object a slot, made on message 0 from the block's text and
+// parameters with the part's size as its box, drawn in the instance colour and matrix
+// (the extra word choosing the slot), destroyed on message 2. Without a text system
+// nothing is made.
+int32_t BlockText(const BlockCall& call) {
+    TiPartInstance* inst = call.inst;
+    if (call.message == kTiMsgCreate) {
+        TextSystem* system = TI_GetTextSystem();
+        if (!system || inst->textCount > 0) return 0;
+        TiTextBlock block{};
+        const bool hasText = TI_ReadTextBlock(inst->layout->image, call.part, &block);
+        const AdvTextParam parameters = TextParameters(inst->layout, inst->part);
+        for (int32_t slot = 0; slot < kTiTextSlots; ++slot) {
+            TextObject* text = TextCreate(system, &parameters, "TestTxtWin");
+            if (!text) break;
+            TextSetBox(text, call.part.width, call.part.height);
+            if (hasText) SetText(text, block.text.data());
+            inst->text[slot] = text;
+            inst->textCount = slot + 1;
+        }
+    } else if (call.message == kTiMsgDestroy) {
+        for (int32_t slot = 0; slot < inst->textCount; ++slot) {
+            TextDestroy(inst->text[slot]);
+            inst->text[slot] = nullptr;
+        }
+        inst->textCount = 0;
+    } else if (Draws(call) && call.extra >= 0 && call.extra < inst->textCount) {
+        const Matrix44 matrix = TextMatrix(inst->matrix);
+        const float* c = inst->drawColour;
+        TextDraw(inst->text[call.extra], c[0], c[1], c[2], c[3], 0, &matrix);
+    }
+    return 0;
+}
+
+// A number display keeps the value it shows; its block's value to begin with.
+int32_t BlockNumber(const BlockCall& call) {
+    if (call.message == kTiMsgCreate) {
+        TiNumberBlock block;
+        call.inst->number = TI_ReadNumberBlock(call.inst->layout, call.inst->part, &block) ? block.value : 0;
+        return 0;
+    }
+    return BlockQuads(call);
+}
+
+int32_t BlockScrollBar(const BlockCall& call) {
+    if (call.message != kTiMsgUpdate) return 0;
+    size_t size = 0;
+    const uint8_t* data = TI_GetPartData(call.inst->layout, call.inst->part, &size);
+    TiScrollBarUpdate(call.inst, data, size);
+    return 0;
+}
+
+// A list cell walked at its place under the list, as a walk of its own (user: the
+// list's block call).
+void PlaceCell(TiPartInstance* list, int32_t cellPart, float x, float y, uintptr_t user) {
+    const BlockCall& call = *reinterpret_cast<const BlockCall*>(user);
+    TiPartInstance* cell = &list->layout->instances[cellPart];
+    if (cell == list) return;
+    cell->offsetX = x;
+    cell->offsetY = y;
+    Walk walk{list->layout, 0};
+    ProcessOne(&walk, cell, list, kTiMsgUpdate, call.argument, call.extra, true, call.depth + 1);
+}
+
+// List views draw their cells themselves on message 1; their children, which the cells
+// are normally, are not walked then. A list whose cells lead back to it is walked once.
+int32_t BlockList(const BlockCall& call) {
+    TiPartInstance* inst = call.inst;
+    if (call.message == kTiMsgCreate) TiListCreate(inst);
+    if (call.message == kTiMsgDestroy) TiListDestroy(inst);
+    if (call.message != kTiMsgUpdate) return 0;
+    if (!inst->list || inst->list->walking || !TI_InstanceDraws(inst)) return kSkipChildren;
+    size_t size = 0;
+    const uint8_t* data = TI_GetPartData(inst->layout, inst->part, &size);
+    inst->list->walking = true;
+    TiListFrameUpdate({inst, data, size}, PlaceCell, reinterpret_cast<uintptr_t>(&call));
+    inst->list->walking = false;
+    return kSkipChildren;
+}
+
+using BlockFunction = int32_t (*)(const BlockCall& call);
+
+// The block function of a part type; null for types without one.
+BlockFunction BlockFor(int32_t type) {
+    switch (type) {
+    case 0: case 10: case 11: case 12: return BlockQuads;
+    case 1: return BlockText;
+    case 20: return BlockScrollBar;
+    case 22: return BlockBars;
+    case 23: case 25: return BlockBox;
+    case 24: return BlockList;
+    case 30: return BlockNumber;
+    case 31: return BlockMasked;
+    default: return nullptr;
+    }
+}
+
+// ---- Input
+
+// A pad button: a press of its mapped button reports pressed, activated and released.
+void PadButton(TiPartInstance* inst, const TiPart& part) {
+    TiLayout* layout = inst->layout;
+    const uint32_t mask = TI_PadKeyMask(part.padKey);
+    if (!mask || !layout->pad || !TI_InstanceTakesPad(inst) || !layout->callback) return;
+    if (!layout->pad->IsTriggered(mask)) return;
+    layout->callback(layout, kTiEventPressed, part.padKey, layout->user, inst);
+    layout->callback(layout, kTiEventActivated, part.padKey, layout->user, inst);
+    layout->callback(layout, kTiEventReleased, part.padKey, layout->user, inst);
+}
+
+void Report(TiLayout* layout, int32_t event, intptr_t data, TiPartInstance* inst) {
+    if (layout->callback) layout->callback(layout, event, data, layout->user, inst);
+}
+
+// A touch button: a press inside its quad marks it pressed; a release less than 64 pixels
+// from the press and still inside activates it; leaving the quad, or being hidden or
+// switched off for touch, lets it go.
+void TouchButton(TiPartInstance* inst, const TiPart& part) {
+    TiLayout* layout = inst->layout;
+    const TiTouchState& t = layout->touch;
+    if (layout->pressed == nullptr) {
+        if (t.down && !layout->touchWasDown && TI_InstanceTakesTouch(inst) &&
+            TI_InstanceContains(inst, t.x, t.y)) {
+            layout->pressed = inst;
+            Report(layout, kTiEventPressed, part.padKey, inst);
+        }
+        return;
+    }
+    if (layout->pressed != inst) return;
+    // A button that stops taking touch while pressed is let go without activating.
+    const bool takes = TI_InstanceTakesTouch(inst);
+    const bool inside = TI_InstanceContains(inst, t.x, t.y);
+    if (t.down && inside && takes) return;
+    if (!t.down && inside && takes &&
+        std::hypot(t.x - layout->pressX, t.y - layout->pressY) < kTiTouchActivateDistance)
+        Report(layout, kTiEventActivated, part.padKey, inst);
+    Report(layout, kTiEventReleased, part.padKey, inst);
+    layout->pressed = nullptr;
+}
+
+bool PanelTouch(TiTouchState* touch) {
+    const TouchPanel* panel = GetTouchPanel(0);
+    if (!panel) return false;
+    const TouchPanelVector at = panel->GetCurrentPos();
+    *touch = TiTouchState{panel->GetState() != 0, at.x, at.y};
+    return true;
+}
+
+TiTouchReader gTouchReader = PanelTouch;
+
+// This frame's touch, and where a new one went down.
+void ReadTouch(TiLayout* layout) {
+    layout->touchWasDown = layout->touch.down;
+    TiTouchState touch{};
+    if (!gTouchReader(&touch)) touch = TiTouchState{false, layout->touch.x, layout->touch.y};
+    layout->touch = touch;
+    if (touch.down && !layout->touchWasDown) {
+        layout->pressX = touch.x;
+        layout->pressY = touch.y;
+    }
+}
+
+// A released touch that moved more than 16 pixels along its main axis is a flick.
+void ReportFlick(TiLayout* layout, TiPartInstance* began) {
+    const TiTouchState& t = layout->touch;
+    if (t.down || !layout->touchWasDown) return;
+    const float dx = t.x - layout->pressX, dy = t.y - layout->pressY;
+    if (std::fabs(dx) >= std::fabs(dy)) {
+        if (std::fabs(dx) > kTiFlickDistance) Report(layout, kTiEventFlick, dx > 0 ? kTiFlickRight : kTiFlickLeft, began);
+    } else if (std::fabs(dy) > kTiFlickDistance) {
+        Report(layout, kTiEventFlick, dy < 0 ? kTiFlickUp : kTiFlickDown, began);
+    }
+}
+
+// ---- Clipping
+
+// The screen rectangle of the instance: the bounds of its four corners.
+void ScreenRect(const TiPartInstance* inst, float (&rect)[4]) {
+    const float w = inst->values.width, h = inst->values.height;
+    const float xs[4] = {0, w, w, 0}, ys[4] = {0, 0, h, h};
+    const TiMatrix& m = inst->matrix;
+    rect[0] = rect[1] = INFINITY;
+    rect[2] = rect[3] = -INFINITY;
+    for (int k = 0; k < 4; ++k) {
+        const float x = m.a * xs[k] + m.c * ys[k] + m.tx, y = m.b * xs[k] + m.d * ys[k] + m.ty;
+        rect[0] = std::min(rect[0], x);
+        rect[1] = std::min(rect[1], y);
+        rect[2] = std::max(rect[2], x);
+        rect[3] = std::max(rect[3], y);
+    }
+}
+
+// The clip in force before a clipping part, restored after its children.
+struct SavedClip {
+    bool clipping;
+    float clip[4];
+};
+
+SavedClip BeginClip(TiLayout* layout, const TiPartInstance* inst) {
+    const SavedClip saved{layout->clipping, {layout->clip[0], layout->clip[1], layout->clip[2], layout->clip[3]}};
+    float rect[4];
+    ScreenRect(inst, rect);
+    if (layout->clipping) {
+        rect[0] = std::max(rect[0], layout->clip[0]);
+        rect[1] = std::max(rect[1], layout->clip[1]);
+        rect[2] = std::max(std::min(rect[2], layout->clip[2]), rect[0]);
+        rect[3] = std::max(std::min(rect[3], layout->clip[3]), rect[1]);
+    }
+    layout->clipping = true;
+    std::memcpy(layout->clip, rect, sizeof rect);
+    PrimSetScissor(rect[0], rect[1], rect[2], rect[3]);
+    return saved;
+}
+
+void EndClip(TiLayout* layout, const SavedClip& saved) {
+    layout->clipping = saved.clipping;
+    std::memcpy(layout->clip, saved.clip, sizeof saved.clip);
+    if (saved.clipping)
+        PrimSetScissor(saved.clip[0], saved.clip[1], saved.clip[2], saved.clip[3]);
+    else
+        PrimDisableScissor();
+}
+
+// ---- The walk
+
+void ProcessOne(Walk* walk, TiPartInstance* inst, const TiPartInstance* parent, int32_t message,
+                intptr_t argument, intptr_t extra, bool selected, int32_t depth) {
     TiLayout* layout = walk->layout;
     TiPart part;
     if (walk->visited >= layout->partCount || depth > layout->partCount ||
         !TI_ReadPart(layout->image, layout->header, inst->part, &part))
         return;
     ++walk->visited;
+    bool clips = false;
+    SavedClip saved{};
     if (message == kTiMsgCreate) {
         if (part.flags & kTiPartStartHidden) inst->state |= kTiHiddenA;
         Evaluate(inst, parent, part);
     } else if (message == kTiMsgUpdate) {
         Evaluate(inst, parent, part);
-        if (part.flags & kTiPartButton) PadButton(inst, part);
+        if (part.flags & kTiPartButton) {
+            PadButton(inst, part);
+            TouchButton(inst, part);
+        }
+        if (part.flags & kTiPartClip) {
+            clips = true;
+            saved = BeginClip(layout, inst);
+        }
     } else {
         ApplyStateMessage(inst, message, argument);
     }
@@ -455,22 +823,27 @@ void ProcessOne(Walk* walk, TiPartInstance* inst, const TiPartInstance* parent, 
     // The block function runs unless a switching parent selects another selection word;
     // the children of a part left out are not drawn either, though other messages reach them.
     const bool runs = selected || (part.flags & kTiPartRunUnselected);
-    if (!runs && message == kTiMsgUpdate) return;
-    if (BlockFunction block = BlockFor(part.type); runs && block && (block(inst, message) & 1))
-        return;
-    int32_t value = 0;
-    const bool switching = SwitchSelection(layout, part, &value);
-    for (TiPartInstance* c = inst->child; c && walk->visited < layout->partCount; c = c->next) {
-        bool childSelected = true;
-        if (switching) {
-            TiPart childPart;
-            childSelected = TI_ReadPart(layout->image, layout->header, c->part, &childPart) &&
-                            childPart.selection == value;
+    int32_t result = 0;
+    if (runs || message != kTiMsgUpdate) {
+        if (BlockFunction block = BlockFor(part.type); runs && block)
+            result = block(BlockCall{walk, inst, part, message, argument, extra, depth});
+        if (!(result & kSkipChildren)) {
+            int32_t value = 0;
+            const bool switching = SwitchSelection(layout, part, &value);
+            for (TiPartInstance* c = inst->child; c && walk->visited < layout->partCount; c = c->next) {
+                bool childSelected = true;
+                if (switching) {
+                    TiPart childPart;
+                    childSelected = TI_ReadPart(layout->image, layout->header, c->part, &childPart) &&
+                                    childPart.selection == value;
+                }
+                ProcessOne(walk, c, inst, message, argument, extra, childSelected, depth + 1);
+            }
         }
-        ProcessOne(walk, c, inst, message, argument, childSelected, depth + 1);
+        if (message == kTiMsgUpdate && inst->callback)
+            inst->callback(inst, kTiMsgAfterChildren, argument, &part);
     }
-    if (message == kTiMsgUpdate && inst->callback)
-        inst->callback(inst, kTiMsgAfterChildren, argument, &part);
+    if (clips) EndClip(layout, saved);
 }
 
 // Links every part's children, in table order, to their instances; an instance already
@@ -558,6 +931,7 @@ TiLayout* TI_CreateLayout(const void* image, TiLayoutCallback callback, uintptr_
     layout->basePriority = basePriority;
     layout->fade = 1.0f;
     layout->pad = MkPadGetState(0);
+    layout->frameFactor = 1.0f;
     for (int32_t n = 0; n < layout->partCount; ++n) {
         TiPartInstance* inst = new (&layout->instances[n]) TiPartInstance{};
         inst->layout = layout;
@@ -580,13 +954,36 @@ TiLayout* TI_CreateLayout(const void* image, TiLayoutCallback callback, uintptr_
 void TI_DestroyLayout(TiLayout* layout) {
     if (!layout) return;
     TI_SendLayoutMessage(layout, kTiMsgDestroy, 0);
+    // Block work of instances the walk did not reach (a damaged tree) goes as well.
+    for (int32_t n = 0; n < layout->partCount; ++n) {
+        TiPartInstance* inst = &layout->instances[n];
+        TiListDestroy(inst);
+        for (int32_t slot = 0; slot < inst->textCount; ++slot) TextDestroy(inst->text[slot]);
+        inst->textCount = 0;
+    }
     gDefaultAllocHooks.free(layout);
 }
 
 void TI_UpdateLayout(TiLayout* layout, float frameFactor) {
     if (!layout) return;
+    layout->frameFactor = frameFactor;
     TI_SendLayoutMessage(layout, kTiMsgAdvance, TI_FloatArgument(frameFactor));
+    ReadTouch(layout);
+    // The button a touch that ends this frame began on, unless the touch left it.
+    TiPartInstance* began = layout->pressed;
     TI_SendLayoutMessage(layout, kTiMsgUpdate, 0);
+    ReportFlick(layout, began);
+    // A button that was not walked when its touch ended is let go all the same.
+    if (!layout->touch.down && layout->pressed) {
+        TiPart part;
+        const int32_t key = TI_GetPart(layout, layout->pressed->part, &part) ? part.padKey : 0;
+        Report(layout, kTiEventReleased, key, layout->pressed);
+        layout->pressed = nullptr;
+    }
+}
+
+void TI_SetTouchReader(TiTouchReader reader) {
+    gTouchReader = reader ? reader : PanelTouch;
 }
 
 int32_t TI_SendLayoutMessage(TiLayout* layout, int32_t message, intptr_t argument) {
@@ -595,17 +992,53 @@ int32_t TI_SendLayoutMessage(TiLayout* layout, int32_t message, intptr_t argumen
     for (int32_t n = 0; n < layout->partCount && walk.visited < layout->partCount; ++n) {
         TiPart part;
         if (TI_ReadPart(layout->image, layout->header, n, &part) && part.parent == -1)
-            ProcessOne(&walk, &layout->instances[n], nullptr, message, argument, true, 0);
+            ProcessOne(&walk, &layout->instances[n], nullptr, message, argument, 0, true, 0);
     }
     return walk.visited;
 }
 
 int32_t TiProcessPart(TiLayout* layout, TiPartInstance* instance, int32_t message,
-                      intptr_t argument, intptr_t) {
+                      intptr_t argument, intptr_t extra) {
     if (!layout || !instance) return 0;
     Walk walk{layout, 0};
-    ProcessOne(&walk, instance, nullptr, message, argument, true, 0);
+    ProcessOne(&walk, instance, nullptr, message, argument, extra, true, 0);
     return walk.visited;
+}
+
+bool TI_InstanceContains(const TiPartInstance* inst, float x, float y) {
+    const float w = inst->values.width, h = inst->values.height;
+    const float xs[4] = {0, w, w, 0}, ys[4] = {0, 0, h, h};
+    const TiMatrix& m = inst->matrix;
+    float px[4], py[4];
+    for (int k = 0; k < 4; ++k) {
+        px[k] = m.a * xs[k] + m.c * ys[k] + m.tx;
+        py[k] = m.b * xs[k] + m.d * ys[k] + m.ty;
+    }
+    // The point is on the same side of all four edges (either winding), edges included.
+    bool anyPositive = false, anyNegative = false;
+    for (int k = 0; k < 4; ++k) {
+        const int j = (k + 1) % 4;
+        const float cross = (px[j] - px[k]) * (y - py[k]) - (py[j] - py[k]) * (x - px[k]);
+        anyPositive = anyPositive || cross > 0.0f;
+        anyNegative = anyNegative || cross < 0.0f;
+    }
+    return !(anyPositive && anyNegative) && w != 0.0f && h != 0.0f;
+}
+
+bool TI_ForEachQuad(TiPartInstance* instance, TiQuadFunction function, uintptr_t user) {
+    TiPart part;
+    if (!instance || !function || !TI_GetPart(instance->layout, instance->part, &part)) return false;
+    QuadRoutine routine = QuadRoutineFor(part.type);
+    if (!routine) return false;
+    routine(instance, QuadSink{function, user});
+    return true;
+}
+
+bool TI_SetNumberValue(TiLayout* layout, int32_t n, int64_t value) {
+    TiPart part;
+    if (!TI_GetPart(layout, n, &part) || part.type != kTiPartNumber) return false;
+    layout->instances[n].number = value;
+    return true;
 }
 
 const uint8_t* TI_GetLayoutTextureTable(const TiLayout* layout) {

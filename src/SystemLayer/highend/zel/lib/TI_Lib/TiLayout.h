@@ -1,8 +1,10 @@
 // The layout runtime: brings an accepted layout image to life. Every part gets an
 // instance, evaluated each frame from the part's key tracks, walked as a tree with
-// messages, and fed with pad input; buttons report their events through the layout's
-// callback. The image is outside data, so every walk is bounded by the part count in
-// depth and in instances visited, and every record is read through the bounded readers.
+// messages, and fed with pad and touch input; buttons report their events through the
+// layout's callback, and each part type draws through its block function (items,
+// frames, boxes, bars, text windows, number displays, scroll bars and list views). The
+// image is outside data, so every walk is bounded by the part count in depth and in
+// instances visited, and every record is read through the bounded readers.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +15,12 @@
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiTextSystem.h"
 
+struct GptTexture;
 struct MkPadState;
+struct PrimVertex;
+struct TextObject;
 struct TiLayout;
+struct TiListView;
 struct TiPartInstance;
 
 // Messages of the part-tree walk.
@@ -46,7 +52,8 @@ enum : uint32_t {
 };
 
 // Layout callback messages: button events 0 pressed (data: the pad key), 2 activated and
-// 1 released; 6 a flick (data: 0 right, 1 left, 2 up, 3 down); 7 a list cursor change.
+// 1 released; 6 a flick (data: a TiFlick direction; the instance: the button the touch
+// began on, or null); 7 a list cursor change (data: the cell index).
 enum : int32_t {
     kTiEventPressed = 0,
     kTiEventReleased = 1,
@@ -55,11 +62,39 @@ enum : int32_t {
     kTiEventCursor = 7,
 };
 
+// Flick directions.
+enum : int32_t {
+    kTiFlickRight = 0,
+    kTiFlickLeft = 1,
+    kTiFlickUp = 2,
+    kTiFlickDown = 3,
+};
+
+// Touch distances: a button is activated by a release less than 64 pixels from its
+// press; a touch that moved more than 16 pixels along its main axis is a flick.
+constexpr float kTiTouchActivateDistance = 64.0f;
+constexpr float kTiFlickDistance = 16.0f;
+
+// The touch the runtime reads once a frame, on the virtual screen.
+struct TiTouchState {
+    bool down;
+    float x, y;
+};
+// Fills the touch; false when there is no touch device. The default reads touch panel 0,
+// which this system never has.
+using TiTouchReader = bool (*)(TiTouchState* touch);
+// Null restores the default reader.
+void TI_SetTouchReader(TiTouchReader reader);
+
 using TiLayoutCallback = int32_t (*)(TiLayout* layout, int32_t message, intptr_t data,
                                      uintptr_t user, TiPartInstance* instance);
-// Answers are ignored; the callback sees every message before the block function.
+// Answers are ignored; the callback sees every message before the block function, and
+// a list view's instance gets message 8 with the cell index when its cursor moves.
 using TiInstanceCallback = int32_t (*)(TiPartInstance* instance, int32_t message,
                                        intptr_t argument, const TiPart* part);
+
+// Text slots of a text-window instance; the walk's extra word chooses the one drawn.
+constexpr int32_t kTiTextSlots = 1;
 
 // The evaluated values of an instance.
 struct TiValues {
@@ -98,6 +133,10 @@ struct TiPartInstance {
     KeyTrackState trackState;
     uint32_t state;
     int32_t textCount;
+    // Block work by part type.
+    TextObject* text[kTiTextSlots];  // text windows, made on message 0
+    int64_t number;                  // number displays: the value shown
+    TiListView* list;                // list views, made on message 0
 };
 
 struct TiLayout {
@@ -111,7 +150,17 @@ struct TiLayout {
     float fade;  // 0..1
     float width, height;
     bool fading;
-    MkPadState* pad;  // the pad buttons are read from; null: none
+    MkPadState* pad;    // the pad buttons are read from; null: none
+    float frameFactor;  // of the last message 3; list views move by it
+    // Touch tracking: this frame's touch and the last, where the touch went down, and the
+    // button it pressed, which a release or leaving its quad lets go.
+    TiTouchState touch;
+    bool touchWasDown;
+    float pressX, pressY;
+    TiPartInstance* pressed;
+    // The screen rectangle drawing is clipped to while a clipping part is walked.
+    bool clipping;
+    float clip[4];
 };
 
 // Makes one instance per part of an accepted image and sends message 0 down the tree;
@@ -120,7 +169,8 @@ TiLayout* TI_CreateLayout(const void* image, TiLayoutCallback callback, uintptr_
                           int32_t basePriority);
 // Message 2 down the tree, then the layout freed. Null is ignored.
 void TI_DestroyLayout(TiLayout* layout);
-// One frame: messages 3 (advance by the frame factor) and 1 (evaluate and draw).
+// One frame: messages 3 (advance by the frame factor) and 1 (evaluate and draw), with
+// the touch read before message 1 and a flick reported after it.
 void TI_UpdateLayout(TiLayout* layout, float frameFactor);
 // Sends a message down the whole tree from the root parts; the instances processed.
 int32_t TI_SendLayoutMessage(TiLayout* layout, int32_t message, intptr_t argument);
@@ -137,7 +187,7 @@ int32_t TI_GetEffectivePart(const TiLayout* layout, int32_t n);
 int32_t TI_GetPartItem(const TiLayout* layout, int32_t n, int32_t k);
 
 // The walk from one instance, evaluated as a root: the message to it, its block function
-// and its children. The extra word is not read yet. The instances processed.
+// and its children. The extra word chooses a text window's slot. The instances processed.
 int32_t TiProcessPart(TiLayout* layout, TiPartInstance* instance, int32_t message,
                       intptr_t argument, intptr_t extra);
 
@@ -148,6 +198,17 @@ bool TI_InstanceTakesTouch(const TiPartInstance* instance);
 
 // The pad mask of a button's pad key 1..19; 0 for other keys.
 uint32_t TI_PadKeyMask(int32_t padKey);
+
+// Whether the point lies inside the instance's quad: its four corners through its
+// matrix, the point on the inner side of every edge (either winding).
+bool TI_InstanceContains(const TiPartInstance* instance, float x, float y);
+
+// The per-quad routines of part types 0, 10, 11, 12 and 30: every quad the part would
+// draw, in draw order, handed to the function instead of drawn (the corners placed and
+// coloured as drawn, the texture resolved, the item's blend). False for other types.
+using TiQuadFunction = void (*)(const TiPartInstance* instance, const PrimVertex* quad,
+                                GptTexture* texture, int32_t blend, uintptr_t user);
+bool TI_ForEachQuad(TiPartInstance* instance, TiQuadFunction function, uintptr_t user);
 
 // A number display's block (type 30), our own layout: u32 flags (8: zero-padded),
 // i32 digit count (clamped to 1..18 when drawn), i64 value, i32 sign item (-1: none),
@@ -169,9 +230,16 @@ struct TiNumberBlock {
 };
 // False when part n has no block of at least 24 bytes.
 bool TI_ReadNumberBlock(const TiLayout* layout, int32_t n, TiNumberBlock* out);
+// The value a number display shows from now on (its block's value until then); false
+// when part n is no number display.
+bool TI_SetNumberValue(TiLayout* layout, int32_t n, int64_t value);
 // The characters a display shows for a value: clamped to the largest number of its digit
 // count (1..18), zero-padded to the count when padded.
 std::string TI_NumberText(int64_t value, int32_t digits, bool padded);
+
+// A bars part's block (type 22), our own layout: i32 number of inner boxes, f32 x step,
+// f32 y step. Boxes are drawn while they start inside the part, at most 1920 of them.
+constexpr size_t kTiBarsBlockSize = 12;
 
 // Float arguments travel in the argument word as their bits.
 intptr_t TI_FloatArgument(float value);

@@ -18,45 +18,11 @@
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "ti/TiWriter.h"
+#include "TiLayoutFixtures.h"
 
 namespace {
 
-struct Event {
-    int32_t message;
-    intptr_t data;
-    int32_t part;
-};
-std::vector<Event> gEvents;
-
-int32_t Record(TiLayout*, int32_t message, intptr_t data, uintptr_t, TiPartInstance* inst) {
-    gEvents.push_back({message, data, inst ? inst->part : -1});
-    return 0;
-}
-
-// An image accepted for the test's lifetime.
-struct Image {
-    std::vector<uint8_t> bytes;
-    explicit Image(const ti::File& file) : bytes(ti::Build(file)) {
-        EXPECT_TRUE(TI_AcceptImage(bytes.data(), bytes.size()));
-    }
-    ~Image() { TI_ForgetImage(bytes.data()); }
-};
-
-ti::Part Root(int32_t firstChild = 0, int32_t childCount = 0) {
-    ti::Part p;
-    p.width = 100.0f;
-    p.height = 50.0f;
-    p.firstChild = firstChild;
-    p.childCount = childCount;
-    return p;
-}
-
-ti::Part Child(int32_t parent, float x = 0.0f) {
-    ti::Part p;
-    p.parent = parent;
-    p.x = x;
-    return p;
-}
+using namespace tilayout_test;
 
 TEST(TiLayout, HiddenAndInputBitsAreSetAndClearedIndependently) {
     ti::File file;
@@ -277,39 +243,6 @@ TEST(TiLayout, ItemsDrawWithTheirTexelCoordinatesAndMaskedItemsByTheirBits) {
     FakePrimKeepDraws(false);
     TI_DestroyLayout(layout);
 }
-
-// A texture of 64 x 64 texels and one item per texel rectangle {x, y, w, h} on it.
-struct Sheet {
-    GptTexture texture{};
-    ti::File file;
-    Sheet() {
-        texture.descriptor.width = 64;
-        texture.descriptor.height = 64;
-        file.textures = {{"sheet.tid", ObjectIdFor(&texture, kObjectTexture)}};
-    }
-    void Items(std::initializer_list<std::array<int32_t, 4>> rects) {
-        for (const auto& r : rects) {
-            ti::Item item;
-            item.texture = 0;
-            const int32_t texel[8] = {r[0], r[1], r[0] + r[2], r[1], r[0] + r[2], r[1] + r[3], r[0], r[1] + r[3]};
-            std::memcpy(item.texel, texel, sizeof texel);
-            file.items.push_back(item);
-        }
-    }
-};
-
-// The quads drawn by one update, each as {x0, y0, x1, y1}.
-std::vector<std::array<float, 4>> DrawnRects(TiLayout* layout) {
-    FakePrimKeepDraws(true);
-    TI_SendLayoutMessage(layout, kTiMsgUpdate, 0);
-    std::vector<std::array<float, 4>> rects;
-    for (const FakePrimDraw& d : FakePrimDraws())
-        rects.push_back({d.vertices[0].x, d.vertices[0].y, d.vertices[2].x, d.vertices[2].y});
-    FakePrimKeepDraws(false);
-    return rects;
-}
-
-using Rects = std::vector<std::array<float, 4>>;
 
 TEST(TiLayout, ThreeSliceFramesStretchTheirMiddleAndShrinkWideEnds) {
     const struct {

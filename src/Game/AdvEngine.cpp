@@ -1,0 +1,269 @@
+#include "Game/AdvEngine.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "Game/AdvConfig.h"
+#include "Game/AdvDataBackLog.h"
+#include "Game/AdvDataBatchRun.h"
+#include "Game/AdvDataFlag.h"
+#include "Game/AdvDataMain.h"
+#include "Game/AdvDataScript.h"
+#include "Game/AdvDatabase.h"
+#include "Game/AdvGameBinding.h"
+#include "Game/AdvGameHost.h"
+#include "Game/AdvHost.h"
+#include "Game/AdvProc.h"
+#include "Game/AdvSave.h"
+#include "Game/AdvStartup.h"
+#include "Game/command/AdvCommand.h"
+#include "Game/stubs/AdvBlackoutStub.h"
+#include "Game/stubs/AdvCameraStub.h"
+#include "Game/stubs/AdvCharaStub.h"
+#include "Game/stubs/AdvIconStub.h"
+#include "Game/stubs/AdvInputStub.h"
+#include "Game/stubs/AdvInterfaceStub.h"
+#include "Game/stubs/AdvMovieStub.h"
+#include "Game/stubs/AdvNovelStub.h"
+#include "Game/stubs/AdvPictureStub.h"
+#include "Game/stubs/AdvScreenEffectStub.h"
+#include "Game/stubs/AdvSoundStub.h"
+#include "Game/stubs/AdvTalkStub.h"
+#include "Game/stubs/AdvTouchStub.h"
+#include "Game/stubs/GameDatabaseStub.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "SystemLayer/highend/zel/Stcm2Vm.h"
+
+namespace {
+
+// The creation message's answer that kills the new task at once.
+constexpr uint32_t kCreateRefused = 1;
+
+// The process's creation word of every story part's process.
+constexpr uint32_t kProcCreationWord = 1;
+
+// The backlog action: the stick pushed past a tenth of its travel.
+constexpr AdvKeyBinding kBacklogBinding{1, 1, 0.1f};
+
+Task* gEngine = nullptr;
+
+// The save images as the save layer reads, accepts and sizes them.
+const SlSaveImages kSaveImages = {
+    advSaveGetGameData,    advSaveGetSystemData, advSaveAcceptGameData,   advSaveAcceptSystemData,
+    advConfigGetBgmVolume, advConfigGetSeVolume, advConfigGetMovieVolume,
+};
+
+// What the debug line says once the start-up scripts have run.
+struct StartupReport {
+    bool pending;
+    char ids[32];            // "1 2 ..." of the scripts started
+    uint32_t entriesBefore;  // database entries before they ran
+};
+StartupReport gReport{};
+
+AdvEngineWork* EngineWork() {
+    return gEngine ? reinterpret_cast<AdvEngineWork*>(GetTaskUserData(gEngine)) : nullptr;
+}
+
+// Every definition the database holds.
+uint32_t DatabaseEntries() {
+    const AdvDbCounts* counts = advDbGetCounts();
+    if (!counts) return 0;
+    return counts->flagDefs + counts->values + counts->charas + counts->poses + counts->faces +
+           counts->pictures;
+}
+
+void ReportStartupDone() {
+    if (!gReport.pending || advEngineIsStartupRunning()) return;
+    gReport.pending = false;
+    DebugPrint("AdvGameInit : start-up scripts %s ran; the novel database gained %u entries\n",
+               gReport.ids, DatabaseEntries() - gReport.entriesBefore);
+}
+
+// Picture task 0 (the scene's first picture), or null without pictures.
+AdvPictureWork* FirstPicture() {
+    void* manage = advPictureManageGetWork();
+    return manage ? static_cast<AdvPictureWork*>(advTaskFindChildWork(manage, 0)) : nullptr;
+}
+
+uint32_t EngineCallback(TaskManager*, uint32_t message, Task* task) {
+    switch (message) {
+        case kTaskMsgCreate: {
+            void* block = MemoryAreas::AllocInterfaceLow(sizeof(AdvEngineWork), GetTaskName(task));
+            if (!block) return kCreateRefused;
+            SetTaskUserData(task, reinterpret_cast<uintptr_t>(new (block) AdvEngineWork{}));
+            gEngine = task;
+            advScreenEffectManageCreate(task, kAdvEngineScreenEffect);
+            advBlackoutManageCreate(task, kAdvEngineBlackout);
+            advSeManageCreate(task, kAdvEngineSe, kAdvEngineSeGroups);
+            return 0;
+        }
+        case kTaskMsgKill: {
+            void* work = reinterpret_cast<void*>(GetTaskUserData(task));
+            SetTaskUserData(task, 0);
+            if (work) MemoryAreas::FreeInterface(work);
+            if (gEngine == task) gEngine = nullptr;
+            return 0;
+        }
+        case kTaskMsgStep:
+            advEngineFrameUpdate();
+            ReportStartupDone();
+            return kTaskStepWalkChildren;
+        default:
+            return 0;
+    }
+}
+
+// The start-up scripts: each id of the first six that the game's script table knows,
+// from the story archive at the entry's path and label.
+void StartStartupScripts() {
+    gReport = StartupReport{};
+    gReport.entriesBefore = DatabaseEntries();
+    size_t used = 0;
+    for (uint32_t id = kAdvStartupFirstId; id <= kAdvStartupLastId; ++id) {
+        const void* entry = dbEntryScriptFind(id, nullptr);
+        if (!entry) continue;
+        advStartupCreate(kAdvStartupArchive, dbGetString4(entry), dbGetString8(entry));
+        const int written = std::snprintf(gReport.ids + used, sizeof gReport.ids - used, "%s%u",
+                                          used ? " " : "", id);
+        if (written > 0) used += static_cast<size_t>(written);
+    }
+    if (used == 0) {
+        DebugPrint("AdvGameInit : the script table has no start-up scripts\n");
+        return;
+    }
+    gReport.pending = true;
+}
+
+// The engine's global data and both save images exist: a process can run.
+bool EngineReady() {
+    return advDataMainGetData() && advSaveGetGameData(nullptr) && advSaveGetSystemData(nullptr);
+}
+
+// A story part's process with the game's callbacks, hooks and cameras; null when the
+// engine is not ready or the process cannot be made.
+Task* CreateStoryProcess(Task* parent, bool loadGlossary) {
+    if (!EngineReady()) return nullptr;
+    Task* task = advProcCreate(parent, &kProcCreationWord, loadGlossary);
+    if (!task) return nullptr;
+    advResourceLoadParts();
+    advProcSetEventCallback(advGameProcEvent);
+    advIconTaskCreate();
+    advTalkInstallCallbacks();
+    advNovelHookDraw();
+    advUiFactoryInstall();
+    const AdvCameraManageWork* cameras = advCameraManageGetWork();
+    if (cameras && cameras->task) {
+        for (uint32_t kind : {kAdvCameraMain, kAdvCameraBg, kAdvCameraCharaAll})
+            advCameraCreate(cameras->task, kind);
+        const AdvCharaRoot* root = advDataCharaGetRoot();
+        for (uint32_t i = 0; root && i < root->charaCount; ++i)
+            advCameraCreate(cameras->task, kAdvCameraCharaOne);
+    }
+    return task;
+}
+
+// A compiled scene is still there: its pages and position stay.
+bool ScenePresent() {
+    const AdvEngine_GlobalData* data = advDataMainGetData();
+    return data && data->batchCounter > 0;
+}
+
+}  // namespace
+
+void advEngineInit(const AdvEngineInitParams& p) {
+    advDataMainCreateData(&p.pools);
+    advSaveCreateSystemData(p.systemExtraSize, p.systemTailSize, p.systemSwitchCount,
+                            p.systemParamCount, p.readEntryCount);
+    advSaveCreateGameData(p.gameExtraSize, p.gameSwitchCount, p.gameParamCount, p.systemSwitchCount,
+                          p.systemParamCount);
+    advDataFlagWorkInit(p.systemSwitchCount, p.systemParamCount, p.gameSwitchCount,
+                        p.gameParamCount);
+    advKeyBindInit();
+    advTouchCreateTasks();
+    advDataBackLogCreate();
+    if (!gEngine) CreateTask(gTaskSystem.workRoot, 0, "AdvEngine", 0, 0, EngineCallback, 0);
+    if (AdvEngineWork* work = EngineWork()) *work = p.pools;
+}
+
+void AdvGameInit() {
+    advEngineInit(kAdvGameInitParams);
+    SlSetSaveImages(&kSaveImages);
+    if (AdvEngine_GlobalData* data = advDataMainGetData())
+        std::memcpy(data->tint, kAdvGameTint, sizeof data->tint);
+    advDbCreate();
+    RegisterGameCommands(GetScriptVm());
+    advHostInstall();
+    advHostResetConfig();
+    advHostApplyConfig();
+    advGameInstallPageHook();
+    if (AdvKeyBinding* bindings = advKeyBindGetTable()) bindings[kAdvBindBacklog] = kBacklogBinding;
+    advScreenEffectHookDraw();
+    StartStartupScripts();
+}
+
+Task* AdvGameStart(Task* parent, uint32_t scriptId, const char* name, bool loadGlossary) {
+    Task* task = CreateStoryProcess(parent, loadGlossary);
+    if (!task || ScenePresent()) return task;
+    AdvResetAll();
+    advSaveClearGameState();
+    if (AdvEngine_GlobalData* data = advDataMainGetData())
+        advDataScriptSetPos(&data->script.next, scriptId, name, 0, 0, 0);
+    return task;
+}
+
+bool AdvGameResume(Task* parent) {
+    if (!CreateStoryProcess(parent, false)) return false;
+    if (ScenePresent()) return true;
+    AdvResetAll();
+    advProcLoadFromGameData(advProcGetState());
+    advProcSetModeBits(kAdvModeResumePending);
+    return true;
+}
+
+void advEngineFrameUpdate() {
+    advDataCharaUpdateLoad();
+    const AdvPictureWork* picture = FirstPicture();
+    const uint32_t pictureState = picture ? picture->state : 0;
+    const bool loading = advDataBatchIsPictureLoading();
+    advBlackoutManageUpdate(loading, false);
+    if (!loading) {
+        const uint32_t blackout = advBlackoutGetStateBits(false);
+        if (AdvCameraManageWork* cameras = advCameraManageGetWork())
+            cameras->pictureCameraWord = picture ? picture->cameraWord : 0;
+        advDataCharaUpdateMotion(blackout, pictureState);
+        advScreenEffectManageUpdate();
+    }
+    advSoundUpdate();
+    advMovieUpdate();
+}
+
+Task* advEngineGetTask() {
+    return gEngine;
+}
+
+AdvBlackoutManageWork* advEngineGetBlackoutManage() {
+    return gEngine ? static_cast<AdvBlackoutManageWork*>(
+                         advTaskFindChildWork(&gEngine, kAdvEngineBlackout))
+                   : nullptr;
+}
+
+AdvScreenEffectManageWork* advEngineGetScreenEffectManage() {
+    return gEngine ? static_cast<AdvScreenEffectManageWork*>(
+                         advTaskFindChildWork(&gEngine, kAdvEngineScreenEffect))
+                   : nullptr;
+}
+
+uint8_t advEngineGetCharaFaceFlag() {
+    const AdvEngineWork* work = EngineWork();
+    return work ? work->facePassOption : 0;
+}
+
+bool advEngineIsStartupRunning() {
+    return advStartupGetManager() != nullptr;
+}

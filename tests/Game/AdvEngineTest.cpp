@@ -1,0 +1,321 @@
+// The novel engine's start-up and the ways into a scene, each scenario in a child
+// process of its own (the engine task, the database and the start-up run once per
+// process): the real file service, database tables, script loader, VM and scheduler
+// under the task walk, the scene presentation stubbed.
+#include "Game/AdvEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "AdvEngineBoot.h"
+#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "Game/AdvDataBatch.h"
+#include "Game/AdvDataMain.h"
+#include "Game/AdvDataScript.h"
+#include "Game/AdvGameBinding.h"
+#include "Game/AdvProc.h"
+#include "Game/AdvSave.h"
+#include "Game/AdvStartup.h"
+#include "Game/command/AdvCommand.h"
+#include "Game/stubs/AdvCameraStub.h"
+#include "Game/stubs/AdvCharaStub.h"
+#include "Game/stubs/AdvInputStub.h"
+#include "Game/stubs/AdvPictureStub.h"
+#include "Game/stubs/AdvPresentationStub.h"
+#include "Game/stubs/AdvScreenEffectStub.h"
+#include "SystemLayer/highend/loader/DataBaseCore.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
+#include "stcm2/Stcm2Assembler.h"
+#include "support/ChildProcess.h"
+#include "support/GbnFixtures.h"
+#include "support/PackFixtures.h"
+
+namespace {
+
+// What the child saw, one event a line.
+std::string gLog;
+int gFrame = 0;
+
+void Note(const std::string& line) {
+    gLog += "frame " + std::to_string(gFrame) + ": " + line + "\n";
+}
+
+// Command 4000 of the test scripts: "mark n".
+constexpr uint32_t kMarkCommand = 4000;
+uint32_t Mark(Stcm2Vm* vm) {
+    Note("mark " + std::to_string(GetCommandParamInt(vm, 0)));
+    return 1;
+}
+
+// The host's system events, noted before the game answers them.
+uint32_t NotedEvent(uint32_t code, AdvRequestBlock* request, AdvRequestBlock* answer) {
+    if (code == kAdvEventInitSystemVariables || code == kAdvEventInitGameVariables)
+        Note("host event " + std::to_string(code));
+    return AdvSystemEvent(code, request, answer);
+}
+
+std::vector<uint8_t> Assembled(const std::string& source) {
+    std::vector<uint8_t> image;
+    std::string error;
+    EXPECT_TRUE(stcm2::Assemble(source, &image, &error)) << error;
+    return image;
+}
+
+void Frame() {
+    ++gFrame;
+    advboot::Frame();
+}
+
+// The services under the engine, the game's tables in the system archive (volume 0)
+// and the scripts in the story archive (volume 5), then AdvGameInit with the noting
+// host. False when a service does not come up.
+bool Boot(const testpack::TempFolder& folder, const std::string& scriptTable,
+          const std::vector<pack::Source>& scripts) {
+    if (!advboot::StartServices()) return false;
+    std::vector<pack::Source> tables;
+    if (!scriptTable.empty())
+        tables.push_back(pack::Source{"database/dbEntryScript.gbin", testgbn::Table(scriptTable)});
+    testpack::WritePack(folder / "SYSTEM", tables);
+    testpack::WritePack(folder / "STORY", scripts);
+    if (!fsoEntryArchive(0, (folder / "SYSTEM.cpk").c_str(), 0, 0, 0) ||
+        !fsoEntryArchive(5, (folder / "STORY.cpk").c_str(), 0, 0, 0) || !dbCoreCreate())
+        return false;
+    advboot::Settle();
+    AdvGameInit();
+    RegisterScriptCommand(GetScriptVm(), kMarkCommand, Mark);
+    if (AdvHostCallbacks* host = advHostGetCallbacks()) host->systemEvent = NotedEvent;
+    return true;
+}
+
+std::string ChildNames(Task* task) {
+    std::string names;
+    for (Task* child = task ? task->firstChild : nullptr; child; child = child->next)
+        names += std::string(names.empty() ? "" : ", ") + GetTaskName(child) + " " +
+                 std::to_string(GetTaskKind(child));
+    return names;
+}
+
+Task* FindWork(const char* name) {
+    for (Task* task = gTaskSystem.workRoot->firstChild; task; task = task->next)
+        if (std::strcmp(GetTaskName(task), name) == 0) return task;
+    return nullptr;
+}
+
+TEST(AdvEngineStartup, WithoutStartupEntriesTheEngineStandsAndAProcessLeavesPhaseZeroAtOnce) {
+    const testchild::Result run = testchild::Run([] {
+        testpack::TempFolder folder;
+        // A scene entry only: ids past 6 are never start-up scripts.
+        if (!Boot(folder,
+                  "record 12\nfield u32 0\nfield text 4\nfield text 8\n"
+                  "row 7 \"/s/scene.stcm2\" \"main\"\n",
+                  {}))
+            return std::string("boot");
+        std::string text;
+        text += "manager " + std::string(advStartupGetManager() ? "yes" : "no") + "\n";
+        Task* engine = FindWork("AdvEngine");
+        text += "engine " + std::string(engine && engine == advEngineGetTask() ? "yes" : "no") +
+                " priority " + std::to_string(engine ? GetTaskPriority(engine) : -1) + "\n";
+        text += "children " + ChildNames(engine) + "\n";
+        text += std::string("touch ") + (FindWork("AdvTouch-Start") ? "start " : "") +
+                std::to_string(
+                    FindWork("AdvTouch-Start") ? GetTaskPriority(FindWork("AdvTouch-Start")) : 0) +
+                (FindWork("AdvTouch-End") ? " end " : "") +
+                std::to_string(FindWork("AdvTouch-End") ? GetTaskPriority(FindWork("AdvTouch-End"))
+                                                        : 0) +
+                "\n";
+        const AdvEngine_GlobalData* data = advDataMainGetData();
+        text += "tint " + std::to_string(data->tint[0]) + " " + std::to_string(data->tint[1]) +
+                " " + std::to_string(data->tint[2]) + "\n";
+        text += "face " + std::to_string(advEngineGetCharaFaceFlag()) + "\n";
+        text += std::string("managers ") + (advEngineGetBlackoutManage() ? "blackout " : "") +
+                (advEngineGetScreenEffectManage() == advScreenEffectManageGetWork() &&
+                         advScreenEffectManageGetWork()
+                     ? "effect"
+                     : "") +
+                "\n";
+        const AdvKeyBinding& backlog = advKeyBindGetTable()[kAdvBindBacklog];
+        text += "backlog binding " + std::to_string(backlog.mode) + " " +
+                std::to_string(backlog.value) + " " + std::to_string(backlog.factor) + "\n";
+        text += "commands " + std::string(GetScriptVm()->commands[500] ? "yes" : "no") + "\n";
+
+        Task* process = AdvGameStart(nullptr, 10, "morning", false);
+        AdvProcState* state = advProcGetState();
+        text += "process " +
+                std::string(process && state && state->task == process ? "yes" : "no") + " phase " +
+                std::to_string(state ? state->phase : 99) + " next " +
+                std::to_string(data->script.next.scriptId) + " " + data->script.next.label + "\n";
+        // The walk after a task's creation passes it over; its first step is the next.
+        Frame();
+        Frame();
+        text += "after its first step phase " + std::to_string(state->phase) + "\n";
+        return text + gLog;
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string& out = run.output;
+    EXPECT_NE(out.find("manager no\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("engine yes priority 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("children AdvScreenEffectManage 2, AdvBlackoutManage 3, AdvSeManage 4\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("touch start 100 end -1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("tint 137 116 100\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("face 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("managers blackout effect\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("backlog binding 1 1 0.100000\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("commands yes\n"), std::string::npos) << out;
+    // The new scene's position, the game state cleared (host event 1), and no waiting.
+    EXPECT_NE(out.find("process yes phase 0 next 10 morning\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("frame 0: host event 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("after its first step phase 2\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("host event 0"), std::string::npos) << out;
+}
+
+TEST(AdvEngineStartup, StartupScriptsRunOneAfterAnotherAndTheLastEndSendsEventZeroOnce) {
+    const testchild::Result run = testchild::Run([] {
+        testpack::TempFolder folder;
+        const std::string table =
+            "record 12\nfield u32 0\nfield text 4\nfield text 8\n"
+            "row 3 \"/s/second.stcm2\" \"go\"\n"
+            "row 1 \"/s/first.stcm2\" \"main\"\n"
+            "row 2 \"/s/missing.stcm2\" \"main\"\n"  // passed over: no such file
+            "row 9 \"/s/scene.stcm2\" \"main\"\n";
+        const std::vector<pack::Source> scripts = {
+            {"s/first.stcm2",
+             Assembled("export main\n    4000 1\n    wait 3\n    4000 2\n    return\n")},
+            {"s/second.stcm2", Assembled("export go\n    4000 3\n    return\n")},
+            {"s/scene.stcm2", Assembled("export main\n    4000 9\n    return\n")},
+        };
+        if (!Boot(folder, table, scripts)) return std::string("boot");
+        std::string text = "loaders " + std::to_string(CountChildTasks(advStartupGetManager())) +
+                           " under " + GetTaskName(advStartupGetManager()->parent) + "\n";
+        AdvGameStart(nullptr, 9, "main", false);
+        AdvProcState* state = advProcGetState();
+        for (int i = 0; i < 40; ++i) {
+            const bool running = advEngineIsStartupRunning();
+            Frame();
+            if (running && !advEngineIsStartupRunning()) Note("start-up done");
+            if (state->phase != kAdvPhaseStartup) {
+                Note("process leaves phase 0");
+                break;
+            }
+        }
+        return text + gLog;
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string& out = run.output;
+    EXPECT_NE(out.find("loaders 3 under AdvEngine\n"), std::string::npos) << out;
+    // The first script waits three frames between its marks; the second starts only
+    // after it has ended, and event 0 follows the second's end, once.
+    const size_t first = out.find("mark 1\n"), second = out.find("mark 2\n"),
+                 third = out.find("mark 3\n"), event = out.find("host event 0\n"),
+                 done = out.find("start-up done\n"), leaves = out.find("process leaves phase 0");
+    ASSERT_NE(first, std::string::npos) << out;
+    ASSERT_NE(second, std::string::npos) << out;
+    ASSERT_NE(third, std::string::npos) << out;
+    ASSERT_NE(event, std::string::npos) << out;
+    ASSERT_NE(leaves, std::string::npos) << out;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_LT(third, event);
+    EXPECT_LE(event, done);
+    EXPECT_LT(done, leaves);
+    EXPECT_EQ(out.find("host event 0", event + 1), std::string::npos) << out;
+    EXPECT_EQ(out.find("mark 9"), std::string::npos) << out;  // the scene is not a start-up script
+    // Frames apart: the second script's mark comes in a later frame than the first's end.
+    auto frameOf = [&](size_t at) {
+        const size_t line = out.rfind("frame ", at);
+        return std::stoi(out.substr(line + 6));
+    };
+    EXPECT_GE(frameOf(second) - frameOf(first), 3) << out;
+    EXPECT_GT(frameOf(third), frameOf(second)) << out;
+}
+
+TEST(AdvEngineStartup, TheEngineHoldsItsStepsWhileAPictureLoads) {
+    const testchild::Result run = testchild::Run([] {
+        testpack::TempFolder folder;
+        if (!Boot(folder, "", {}) || !AdvGameStart(nullptr, 10, "x", false))
+            return std::string("boot");
+        auto* picture =
+            static_cast<AdvPictureWork*>(advTaskFindChildWork(advPictureManageGetWork(), 0));
+        picture->cameraWord = 77;
+        StubRecordCalls(true);
+        std::string text;
+        for (int32_t busy : {static_cast<int32_t>(kAdvCharaLoading), 0}) {
+            AdvStubSetAnswer("advDataCharaGetBusyBits", busy);
+            StubClearCalls();
+            advEngineFrameUpdate();
+            text += "busy " + std::to_string(busy) + ":";
+            for (const std::string& call : StubCalls())
+                if (call != "advDataCharaGetBusyBits" && call != "advBlackoutGetStateBits")
+                    text += " " + call;
+            text +=
+                ", camera " + std::to_string(advCameraManageGetWork()->pictureCameraWord) + "\n";
+        }
+        return text;
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "busy 4: advDataCharaUpdateLoad advBlackoutManageUpdate advSoundUpdate "
+              "advMovieUpdate, camera 0\n"
+              "busy 0: advDataCharaUpdateLoad advBlackoutManageUpdate advDataCharaUpdateMotion "
+              "advScreenEffectManageUpdate advSoundUpdate advMovieUpdate, camera 77\n");
+}
+
+TEST(AdvEngineStartup, AStillCompiledSceneKeepsItsPagesAndAResumeLoadsTheGameImage) {
+    const testchild::Result run = testchild::Run([] {
+        std::string text;
+        // Before the engine exists neither entry runs a process.
+        if (!testfso::EngineHeaps() || CreateTaskManager(&gTaskSystem) < 0)
+            return std::string("boot");
+        text += "before " +
+                std::string(AdvGameStart(nullptr, 10, "x", false) ? "process" : "none") + " " +
+                (AdvGameResume(nullptr) ? "true" : "false") + "\n";
+        testpack::TempFolder folder;
+        if (!Boot(folder, "", {})) return std::string("boot");
+        AdvEngine_GlobalData* data = advDataMainGetData();
+
+        // A compiled scene of two pages, on its second.
+        advDataBatchCreateData();
+        advDataBatchFlushPage();
+        data->batchCounter = 2;
+        advDataScriptSetPos(&data->script.next, 5, "old", 0, 0, 0);
+        Batch* first = advDataBatchGetFirst();
+        Task* process = AdvGameStart(nullptr, 10, "new", true);
+        text += "kept " + std::string(process ? "process " : "none ") +
+                std::to_string(data->script.next.scriptId) + " " + data->script.next.label +
+                (advDataBatchGetFirst() == first && first != &data->tailBatch ? " batches" : "") +
+                "\n";
+        KillTask(process);
+        text += "resume kept " + std::string(AdvGameResume(nullptr) ? "true " : "false ") +
+                std::to_string(advProcIsResumePending()) + "\n";
+
+        // No scene: the game image's saved position comes back, resume pending.
+        KillTask(advProcGetState()->task);
+        advDataBatchFreeAll();
+        data->batchCounter = 0;
+        std::vector<uint8_t> saved(advSaveGetGameStateSize(), 0);
+        AdvImage image(saved.data(), saved.size());
+        AdvScriptPosition position{};
+        advDataScriptSetPos(&position, 20, "saved", 0, 0, 3);
+        image.PutPosition(AdvSnapOffset(AdvSnapField::ScriptPosition), position);
+        advSaveStoreGameState(reinterpret_cast<AdvStateSnapshot*>(saved.data()));
+        const bool resumed = AdvGameResume(nullptr);
+        AdvProcState* state = advProcGetState();
+        text += "resume " + std::string(resumed ? "true " : "false ") +
+                std::to_string(advProcIsResumePending()) + " phase " +
+                std::to_string(state->phase) + " next " +
+                std::to_string(data->script.next.scriptId) + " " + data->script.next.label +
+                " load " + (advDataBatchGetLoad() ? "yes" : "no") + "\n";
+        return text;
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string& out = run.output;
+    EXPECT_NE(out.find("before none false\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("kept process 5 old batches\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("resume kept true 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("resume true 1 phase 1 next 20 saved load yes\n"), std::string::npos) << out;
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+// The novel engine end to end on the demo, as the game runs it frame by frame: the
+// archives the build packed, the real file service, database tables, script loader,
+// VM, scheduler and novel engine under the task walk, with the presentation, input and
+// screens stubbed. AdvGameInit runs the start-up script, AdvGameStart plays the
+// prologue, each advance press plays the next page, a choice branches, a quick load
+// and a game saved to a file come back on their page. Each scenario runs in a child
+// process of its own; -V prints what each step reached.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AdvEngineBoot.h"
+#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "Game/AdvDataBackLog.h"
+#include "Game/AdvDataBatchRun.h"
+#include "Game/AdvDataFlag.h"
+#include "Game/AdvDataMain.h"
+#include "Game/AdvDataScript.h"
+#include "Game/AdvDatabase.h"
+#include "Game/AdvEngine.h"
+#include "Game/AdvProc.h"
+#include "Game/AdvSave.h"
+#include "Game/stubs/AdvPresentationStub.h"
+#include "Game/stubs/AdvWindowStub.h"
+#include "SystemLayer/highend/loader/DataBaseCore.h"
+#include "support/ChildProcess.h"
+#include "support/PackFixtures.h"
+
+#if !defined(VELMORA_DEMO_FOLDER)
+#error "VELMORA_DEMO_FOLDER names the demo's working folder"
+#endif
+
+namespace {
+
+// The prologue's script entry and the labels it starts at.
+constexpr uint32_t kPrologue = 10;
+
+// The presentation's executors, by their stand-ins' names.
+const std::set<std::string> kExecutors = {
+    "advDataBatchProcWindow",   "advDataBatchProcMessage",
+    "advPictureCommand",        "CharaEntry",
+    "advDataCharaBatchEmotion", "CharaBatchMove",
+    "advBlackoutCommand",       "advDataBatchProcSound",
+    "advCameraCommand",         "advEffectCommand",
+    "advTalkSetText",           "advTalkSetNamePlate",
+};
+
+// The presentation's message executor opens the page's backlog entry and stores the
+// variables with it, which the page's flush then closes with the scene's state; the
+// stand-in keeps no backlog, so the suite's executor does that part before it.
+bool MessageWithBacklog(Batch_item* item) {
+    advDataBackLogStoreVariables(advDataBackLogGetEntry(true));
+    return advDataBatchProcMessage(item);
+}
+
+// The demo as the English edition mounts it, its tables loaded, then AdvGameInit and
+// the frames until the start-up scripts have run. False when something does not come up.
+bool BootDemo() {
+    if (chdir(VELMORA_DEMO_FOLDER) != 0 || !advboot::StartServices()) return false;
+    if (!advboot::MountEnglishArchives() || !dbCoreCreate()) return false;
+    advboot::Settle();
+    StubRecordCalls(true);
+    AdvGameInit();
+    advDataBatchSetProc(kBatchMessage, MessageWithBacklog);
+    for (int frame = 0; frame < 100 && advEngineIsStartupRunning(); ++frame)
+        advboot::Frame();
+    return !advEngineIsStartupRunning();
+}
+
+// What a scene run saw, one line at a time.
+struct Play {
+    AdvProcState* state = nullptr;
+    std::string log;
+    std::string leftLabel;  // of the page the next note leaves
+
+    int32_t Page() const { return advDataMainGetData()->batchCounter; }
+
+    // Frames until the page waits for the player or the scene has ended (at most
+    // limit); the executors the frames reached, in order.
+    std::string Run(int limit = 600) {
+        std::string reached;
+        StubClearCalls();
+        state->lastResult = -1;  // until the runner answers for the page now playing
+        for (int frame = 0; frame < limit; ++frame) {
+            advboot::Frame();
+            if (state->phase == kAdvPhasePlay &&
+                (state->lastResult == kAdvRunWaitClick || state->lastResult == kAdvRunScriptEnd))
+                break;
+        }
+        for (const std::string& call : StubCalls())
+            if (kExecutors.count(call)) reached += " " + call;
+        StubClearCalls();
+        return reached;
+    }
+    // An advance press on the waiting page (its line on screen: the stand-in windows
+    // keep no text), then the frames of the next page; notes what it reached.
+    void Press() {
+        const int32_t before = Page();
+        std::strcpy(advWindowGetRecord(0)->text, "line");
+        AdvStubHoldAnswer("advInputAdvance", 1, 1);
+        const std::string reached = Run();
+        Note("press on page " + std::to_string(before), before, reached);
+    }
+    // The choice menu's decision on the waiting page, then the frames that follow.
+    void Choose(int32_t index) {
+        const int32_t before = Page();
+        advDataSelectDecide(index);
+        const std::string reached = Run();
+        Note("choice " + std::to_string(index) + " on page " + std::to_string(before), before,
+             reached);
+    }
+    // A quick save or quick load asked for on the waiting page and confirmed by the
+    // player (the default callback's dialog is a stand-in, so the suite makes child 17),
+    // then the frames that follow.
+    void Quick(const char* action) {
+        const int32_t before = Page();
+        AdvStubHoldAnswer(action, 1, 1);
+        advboot::Frame();
+        AdvStubCreateManager(state->task, kAdvProcConfirmDialog, "Conf", sizeof(Task*));
+        AdvStubHoldAnswer("advUiConfGetAnswer", 1, 1);
+        const std::string reached = Run();
+        Note(std::string(action) + " on page " + std::to_string(before), -1, reached);
+    }
+    // "<what> (the page left read or unread) -> page N of <label>, result R: executors".
+    void Note(const std::string& what, int32_t left, const std::string& reached) {
+        const AdvScriptPosition& at = advDataMainGetData()->script.current;
+        std::string line = what;
+        if (left >= 0)
+            line += advSaveCheckReadFlag(kPrologue, leftLabel.c_str(), 0, 0,
+                                         static_cast<uint32_t>(left + 1) & 0xFF)
+                        ? " (read)"
+                        : " (unread)";
+        log += line + " -> page " + std::to_string(Page()) + " of " + at.label + ", result " +
+               std::to_string(state->lastResult) + ":" + reached + "\n";
+        leftLabel = at.label;
+    }
+};
+
+// The prologue from Aoi's start up to its question (page 2), each step noted.
+bool PlayToTheQuestion(Play& play) {
+    if (!AdvGameStart(nullptr, kPrologue, "start_aoi", false)) return false;
+    play.state = advProcGetState();
+    play.Note("start", -1, play.Run());
+    play.Press();
+    return play.Page() == 2;
+}
+
+std::string Variable(const char* name) {
+    return std::string(name) + " " + std::to_string(advDataFlagGetByName(name)) + "\n";
+}
+
+TEST(AdvScene, PressesPlayTheProloguePageByPageAndStayingInGoesOn) {
+    const testchild::Result run = testchild::Run(
+        [] {
+            if (!BootDemo()) return std::string("boot");
+            std::string text;
+            // What the start-up script defined.
+            int32_t index = -1;
+            text += std::string("defined") +
+                    (advDbFindFlagDefIndex("walk") < kAdvDbFlagDefCount ? " walk" : "") +
+                    (advDbFindFlagDefIndex("trust") < kAdvDbFlagDefCount ? " trust" : "") +
+                    (advDbFindBg("room", &index) ? " room" : "") +
+                    (advDbFindChara("aoi", &index) ? " aoi" : "") +
+                    (advDbFindPoseByName("aoi_stand", &index) ? " aoi_stand" : "") + "\n";
+            Play play;
+            if (!PlayToTheQuestion(play)) return text + play.log + "no question";
+            // The choice menu decides "Stay in": "walk" takes its value, the page goes on.
+            advDataFlagSetByName("walk", 5);
+            play.Choose(1);
+            text += Variable("walk");
+            play.Press();
+            text += "exit " + std::to_string(play.state->exitCode) + "\n";
+            return text + play.log;
+        },
+        120);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::cout << run.output;
+    const std::string& out = run.output;
+    EXPECT_NE(out.find("defined walk trust room aoi aoi_stand\n"), std::string::npos) << out;
+    // The room runs on by itself into Aoi's first line; each press plays the next page
+    // and marks the one it leaves as read.
+    EXPECT_NE(out.find("start -> page 1 of start_aoi, result 2: advDataBatchProcWindow "
+                       "advPictureCommand advDataBatchProcSound"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("press on page 1 (read) -> page 2 of start_aoi, result 2:"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("choice 1 on page 2 (read) -> page 3 of start_aoi, result 2: "
+                       "advDataCharaBatchEmotion advDataBatchProcMessage"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("walk 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("press on page 3 (read) -> page 4 of start_aoi, result 7:"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("exit 1\n"), std::string::npos) << out;
+}
+
+TEST(AdvScene, WalkingToTheStationJumpsToItsFirstPage) {
+    const testchild::Result run = testchild::Run(
+        [] {
+            if (!BootDemo()) return std::string("boot");
+            Play play;
+            if (!PlayToTheQuestion(play)) return play.log + "no question";
+            play.Choose(0);
+            play.Press();
+            return play.log + "exit " + std::to_string(play.state->exitCode) + "\n";
+        },
+        120);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::cout << run.output;
+    const std::string& out = run.output;
+    // The jump reloads the scene at "station": its blackout page runs on into the platform.
+    EXPECT_NE(out.find("choice 0 on page 2 (read) -> page 1 of station, result 2: "
+                       "advBlackoutCommand"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("press on page 1 (read) -> page 2 of station, result 7:"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("exit 1\n"), std::string::npos) << out;
+}
+
+TEST(AdvScene, AQuickLoadTwoPagesOnComesBackToTheSavedPageWithItsVariables) {
+    const testchild::Result run = testchild::Run(
+        [] {
+            if (!BootDemo()) return std::string("boot");
+            Play play;
+            if (!PlayToTheQuestion(play)) return play.log + "no question";
+            play.Quick("advInputQuickSave");
+            std::string text =
+                std::string("quick data ") + (advSaveHasQuickData() ? "yes" : "no") + "\n";
+            // Play goes on two pages by the other road; the variables change meanwhile.
+            advDataFlagSetByName("trust", 9);
+            play.Choose(0);
+            play.Quick("advInputQuickLoad");
+            text += Variable("trust");
+            text += std::string("cueing ") +
+                    (advProcIsCueing() || advProcIsResumePending() ? "on" : "off") + "\n";
+            play.Press();
+            return text + play.log;
+        },
+        120);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::cout << run.output;
+    const std::string& out = run.output;
+    EXPECT_NE(out.find("quick data yes\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("advInputQuickSave on page 2 -> page 2 of start_aoi, result 2:"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("choice 0 on page 2 (read) -> page 1 of station, result 2:"),
+              std::string::npos)
+        << out;
+    // After the cueing: the question again, with the variables it was saved with.
+    EXPECT_NE(out.find("advInputQuickLoad on page 1 -> page 2 of start_aoi, result 2: "
+                       "advDataBatchProcMessage"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("trust 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("cueing off\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("press on page 2 (read) -> page 3 of start_aoi, result 2:"),
+              std::string::npos)
+        << out;
+}
+
+TEST(AdvScene, AGameSavedToAFileResumesOnItsPageInAFreshEngine) {
+    const testpack::TempFolder folder;
+    const std::string file = folder / "game.sav";
+    // The in-game menu's save: the latest backlog entry becomes the game image's state.
+    const testchild::Result saved = testchild::Run(
+        [&] {
+            if (!BootDemo()) return std::string("boot");
+            Play play;
+            if (!PlayToTheQuestion(play)) return play.log + "no question";
+            advSaveStoreGameState(advDataBackLogGetLatest());
+            uint32_t size = 0;
+            const uint8_t* image = advSaveGetGameData(&size);
+            std::ofstream out(file, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(image), size);
+            return play.log + (out.good() ? "written\n" : "not written\n");
+        },
+        120);
+    ASSERT_EQ(saved.exitCode, 0) << saved.output;
+    ASSERT_NE(saved.output.find("written\n"), std::string::npos) << saved.output;
+
+    const testchild::Result resumed = testchild::Run(
+        [&] {
+            if (!BootDemo()) return std::string("boot");
+            std::ifstream in(file, std::ios::binary);
+            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+            std::string text = std::string("accepted ") +
+                               (advSaveAcceptGameData(bytes.data(), bytes.size()) ? "yes" : "no") +
+                               "\n";
+            Play play;
+            if (!AdvGameResume(nullptr)) return text + "no process";
+            play.state = advProcGetState();
+            play.Note("resume", -1, play.Run());
+            play.Press();
+            return text + play.log;
+        },
+        120);
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.output;
+    std::cout << resumed.output;
+    const std::string& out = resumed.output;
+    EXPECT_NE(out.find("accepted yes\n"), std::string::npos) << out;
+    // The saved page replayed behind the reserved layer: its window and message items ran.
+    EXPECT_NE(out.find("resume -> page 2 of start_aoi, result 2: advDataBatchProcMessage"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("press on page 2 (read) -> page 3 of start_aoi, result 2:"),
+              std::string::npos)
+        << out;
+}
+
+}  // namespace
