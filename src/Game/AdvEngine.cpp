@@ -211,6 +211,9 @@ Task* AdvGameStart(Task* parent, uint32_t scriptId, const char* name, bool loadG
     Task* task = CreateStoryProcess(parent, loadGlossary);
     if (!task || ScenePresent()) return task;
     AdvResetAll();
+    // A resume that never played (its script did not load) leaves its snapshot; a new
+    // game must not be cued to that save's page and state.
+    advDataBatchFreeLoad();
     advSaveClearGameState();
     if (AdvEngine_GlobalData* data = advDataMainGetData())
         advDataScriptSetPos(&data->script.next, scriptId, name, 0, 0, 0);

@@ -63,6 +63,13 @@ std::vector<uint8_t> Assembled(const std::string& source) {
     return image;
 }
 
+std::string Repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 void Frame() {
     ++gFrame;
     advboot::Frame();
@@ -316,6 +323,53 @@ TEST(AdvEngineStartup, AStillCompiledSceneKeepsItsPagesAndAResumeLoadsTheGameIma
     EXPECT_NE(out.find("kept process 5 old batches\n"), std::string::npos) << out;
     EXPECT_NE(out.find("resume kept true 0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("resume true 1 phase 1 next 20 saved load yes\n"), std::string::npos) << out;
+}
+
+TEST(AdvEngineStartup, ANewGameDropsTheSnapshotOfAResumeThatNeverPlayed) {
+    const testchild::Result run = testchild::Run([] {
+        testpack::TempFolder folder;
+        // The saved game names a script the story archive does not hold; the new game's
+        // scene has five pages (a scene's path takes the language folder).
+        const std::vector<uint8_t> scene = Assembled(
+            "export main\n" + Repeated("    text 0, \"line\"\n    batch\n", 5) + "    return\n");
+        if (!Boot(folder,
+                  "record 12\nfield u32 0\nfield text 4\nfield text 8\n"
+                  "row 20 \"/s/gone.stcm2\" \"\"\n"
+                  "row 10 \"/s/scene.stcm2\" \"\"\n",
+                  {{"s/jp/scene.stcm2", scene}, {"s/cn/scene.stcm2", scene},
+                   {"s/en/scene.stcm2", scene}}))
+            return std::string("boot");
+        std::vector<uint8_t> saved(advSaveGetGameStateSize(), 0);
+        AdvImage image(saved.data(), saved.size());
+        AdvScriptPosition position{};
+        advDataScriptSetPos(&position, 20, "saved", 0, 0, 3);
+        image.PutPosition(AdvSnapOffset(AdvSnapField::ScriptPosition), position);
+        advSaveStoreGameState(reinterpret_cast<AdvStateSnapshot*>(saved.data()));
+        if (!AdvGameResume(nullptr)) return std::string("no resume");
+        // The process gives the load up; the screen resets and ends it, as on exit.
+        Task* resumed = advProcGetState()->task;
+        for (int i = 0; i < 200 && advProcGetExitCode(resumed) == 0; ++i)
+            Frame();
+        std::string text = "gave up " + std::to_string(advProcGetExitCode(resumed)) + "\n";
+        AdvResetAll();
+        KillTask(resumed);
+
+        Task* process = AdvGameStart(nullptr, 10, "main", false);
+        text += std::string("load ") + (advDataBatchGetLoad() ? "yes" : "no") + "\n";
+        bool cueing = false;
+        for (int i = 0; i < 30; ++i) {
+            Frame();
+            cueing = cueing || advProcIsCueing();
+        }
+        text += std::string("cueing ") + (cueing ? "yes" : "no") + " page " +
+                std::to_string(advDataMainGetData()->batchCounter) + "\n";
+        return text + (process ? "" : "no process\n");
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string& out = run.output;
+    EXPECT_NE(out.find("gave up 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("load no\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("cueing no page 0\n"), std::string::npos) << out;
 }
 
 }  // namespace
