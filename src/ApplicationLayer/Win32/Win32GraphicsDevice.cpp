@@ -77,6 +77,17 @@ IWin32Surface* NativeOf(CSurface* surface) {
     return surface ? static_cast<IWin32Surface*>(surface->GetNative()) : nullptr;
 }
 
+// The corner (x, y) of the window blit's quad in normalised device coordinates: the
+// quad is symmetric about the origin, so the drawn rectangle's centre enters only here.
+struct BlitExtent {
+    float x, y;
+};
+BlitExtent BlitExtentOf(float centreX, float centreY, float drawnWidth, float drawnHeight, float outputWidth,
+                        float outputHeight) {
+    return {((drawnWidth * 0.5f + centreX) / outputWidth) * 2.0f - 1.0f,
+            ((drawnHeight * 0.5f + centreY) / outputHeight) * 2.0f - 1.0f};
+}
+
 // The window blit's vertex: the layout of the "draw2dtex" sets.
 struct BlitVertex {
     float x, y, z;
@@ -401,9 +412,15 @@ void IWin32GraphicsDevice::EndFrame() {
                    static_cast<uint32_t>(ClampToInt(std::trunc(geometry[5] - 1))));
         scaleScissor_ = 1;
         // The bands outside the drawn picture are black whatever drew there before.
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        // A picture that fills the output replaces every pixel of it (the blit neither
+        // blends nor tests depth), so it needs no clear: that saves a full-window pass.
+        const BlitExtent extent =
+            BlitExtentOf(geometry[0], geometry[1], geometry[2], geometry[3], geometry[4], geometry[5]);
+        if (!blitSet_ || !(extent.x >= 1.0f && extent.y >= 1.0f)) {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
         DrawOffscreenToWindow(texture, geometry[0], geometry[1], geometry[2], geometry[3], geometry[4], geometry[5],
                               1);
     }
@@ -444,8 +461,7 @@ void IWin32GraphicsDevice::DrawOffscreenToWindow(CTexture* texture, float centre
                                                  float drawnHeight, float outputWidth, float outputHeight,
                                                  uint8_t flip) {
     if (!texture || !blitSet_ || !UploadStandardMatrices(blitSet_, 1)) return;
-    const float x = ((drawnWidth * 0.5f + centreX) / outputWidth) * 2.0f - 1.0f;
-    const float y = ((drawnHeight * 0.5f + centreY) / outputHeight) * 2.0f - 1.0f;
+    const auto [x, y] = BlitExtentOf(centreX, centreY, drawnWidth, drawnHeight, outputWidth, outputHeight);
     const float bottomV = flip ? 0.0f : 1.0f;
     const float topV = flip ? 1.0f : 0.0f;
     const BlitVertex corners[4] = {

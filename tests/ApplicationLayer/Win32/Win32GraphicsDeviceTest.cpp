@@ -295,4 +295,29 @@ TEST_F(DeviceTest, TheBlitLetterboxesTheOffscreenPictureBetweenBlackBands) {
     gfxEndShaderSet();
 }
 
+// A picture that fills the window is not blended over what the window held: a
+// transparent red one replaces a green window everywhere, also where the window is
+// not cleared first.
+TEST_F(DeviceTest, AFullWindowPictureReplacesWhatTheWindowHeld) {
+    const LetterboxCallback saved = gfxGetLetterboxCallback();
+    gfxSetLetterboxCallback(nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    gfxSetRenderTarget(nullptr, nullptr, nullptr, 0);
+    gfxSetClearColor(1, 0, 0, 0);
+    gfxClear(0);
+    gfxEndRenderTarget();
+    gfxEndFrame();
+    const std::vector<uint8_t> frame = velmora::test::ReadFrameRgba(0, 0, 1920, 1080);
+    size_t off = 0;
+    for (size_t at = 0; at < frame.size(); at += 4)
+        if (frame[at] != 255 || frame[at + 1] != 0 || frame[at + 2] != 0) ++off;
+    EXPECT_EQ(off, 0u) << "pixels not the picture's red";
+    gfxSetLetterboxCallback(saved);
+    gfxEndShaderSet();
+}
+
 }  // namespace
