@@ -467,7 +467,7 @@ uint32_t AdvProcEvent(Task* task, uint32_t code, AdvRequestBlock* in, AdvRequest
         case kAdvProcEventConfirmPoll: {
             Task* dialog = state ? advTaskFindChild(state, kAdvProcConfirmDialog) : nullptr;
             const int32_t answer = dialog ? advUiConfGetAnswer(dialog) : 0;
-            if (out) out->words[0] = dialog && answer != -1 ? answer : 0;
+            if (out) out->words[0] = dialog ? answer : 0;
             return 0;
         }
         default:

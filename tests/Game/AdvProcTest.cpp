@@ -151,6 +151,23 @@ TEST_F(Proc, CancelWhileHiddenShowsTheWindowOrAsksToLeaveAReplay) {
     EXPECT_NE(state->mode & kAdvModeHidden, 0u);
 }
 
+TEST_F(Proc, ANoToLeavingTheReplayClosesTheDialogAndShowsTheWindow) {
+    Pages({kBatchPageMessage});
+    gReplay = 1;
+    state->mode |= kAdvModeHidden;
+    Frame({"advInputCancel"});
+    ASSERT_EQ(state->dialogKind, kAdvDialogLeaveReplay);
+    ASSERT_NE(AdvStubCreateManager(state->task, kAdvProcConfirmDialog, "Conf", sizeof(Task*)),
+              nullptr);
+    gEvents.clear();
+    AdvStubHoldAnswer("advUiConfGetAnswer", -1, 1);  // the player answers no
+    Frame();
+    EXPECT_TRUE(HasEvent(kAdvProcEventConfirmDone));
+    EXPECT_EQ(state->mode & kAdvModeHidden, 0u);
+    EXPECT_TRUE(HasEvent(kAdvProcEventVisibility, kAdvVisibleWindow));
+    EXPECT_EQ(state->exitCode, kAdvExitRunning);
+}
+
 TEST_F(Proc, TheMenuStaysShutUnderRestrictionBit4) {
     Pages({kBatchPageMessage});
     state->params.restriction = kAdvRestrictMenu;
