@@ -458,7 +458,10 @@ uint32_t AdvProcEvent(Task* task, uint32_t code, AdvRequestBlock* in, AdvRequest
         case kAdvProcEventConfirmOpen:
             if (task && in && in->words[0] >= kAdvDialogQuickSave &&
                 in->words[0] <= kAdvDialogLeaveReplay) {
-                const int32_t parameters[kAdvUiConfParamWords] = {};
+                // Cancel answers no, and the choice starts on no.
+                int32_t parameters[kAdvUiConfParamWords] = {};
+                parameters[kAdvUiConfCancelAnswer] = -1;
+                parameters[kAdvUiConfInitialChoice] = -1;
                 Task* dialog = advUiConfDefaultCreate(
                     task, static_cast<const char*>(in->pointers[0]), parameters);
                 if (dialog) SetTaskKind(dialog, kAdvProcConfirmDialog);

@@ -16,6 +16,7 @@
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataScript.h"
+#include "Game/stubs/AdvInterfaceStub.h"
 #include "Game/stubs/AdvWindowStub.h"
 
 namespace {
@@ -166,6 +167,17 @@ TEST_F(Proc, ANoToLeavingTheReplayClosesTheDialogAndShowsTheWindow) {
     EXPECT_EQ(state->mode & kAdvModeHidden, 0u);
     EXPECT_TRUE(HasEvent(kAdvProcEventVisibility, kAdvVisibleWindow));
     EXPECT_EQ(state->exitCode, kAdvExitRunning);
+}
+
+TEST_F(Proc, TheDefaultConfirmationCancelsAsNoAndStartsOnNo) {
+    AdvRequestBlock in{};
+    in.words[0] = kAdvDialogQuickSave;
+    in.pointers[0] = "Save?";
+    StubClearCalls();
+    AdvProcEvent(state->task, kAdvProcEventConfirmOpen, &in, nullptr);
+    ASSERT_EQ(CountCalls("advUiConfDefaultCreate"), 1u);
+    EXPECT_EQ(AdvStubConfParameters()[kAdvUiConfCancelAnswer], -1);
+    EXPECT_EQ(AdvStubConfParameters()[kAdvUiConfInitialChoice], -1);
 }
 
 TEST_F(Proc, TheMenuStaysShutUnderRestrictionBit4) {

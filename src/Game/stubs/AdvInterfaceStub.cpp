@@ -4,6 +4,7 @@
 
 namespace {
 Task* gInterface = nullptr;
+int32_t gConfParameters[kAdvUiConfParamWords] = {};
 }  // namespace
 
 void advInterfaceCloseBacklog() {
@@ -60,9 +61,15 @@ void advUiCloseWindow(void*) {
     AdvStubCall("advUiCloseWindow");
 }
 
-Task* advUiConfDefaultCreate(Task*, const char*, const int32_t*) {
+Task* advUiConfDefaultCreate(Task*, const char*, const int32_t* parameters) {
     AdvStubCall("advUiConfDefaultCreate");
+    for (uint32_t i = 0; i < kAdvUiConfParamWords; ++i)
+        gConfParameters[i] = parameters ? parameters[i] : 0;
     return nullptr;
+}
+
+const int32_t* AdvStubConfParameters() {
+    return gConfParameters;
 }
 
 int32_t advUiConfGetAnswer(Task*) {

@@ -32,6 +32,9 @@ enum : uint32_t {
 
 constexpr uint32_t kAdvUiLayoutWords = 16;
 constexpr uint32_t kAdvUiConfParamWords = 34;
+// Words of the default confirmation's parameter block after its two 64-byte labels.
+constexpr uint32_t kAdvUiConfCancelAnswer = 32;   // the answer cancel gives; 0 ignores cancel
+constexpr uint32_t kAdvUiConfInitialChoice = 33;  // 1 yes, -1 no, 0 none
 
 struct AdvInterfaceWork {
     Task* task;
@@ -62,6 +65,8 @@ int32_t advCstmUiSimpleWait(Task* simple);
 void advUiCloseWindow(void* uiWork);
 // An AdvUiConfDefault confirmation task (34 parameter words).
 Task* advUiConfDefaultCreate(Task* parent, const char* question, const int32_t* parameters);
+// The parameter block the last advUiConfDefaultCreate was given (zero when none was).
+const int32_t* AdvStubConfParameters();
 // The answer of an AdvUiConf task, or -1.
 int32_t advUiConfGetAnswer(Task* conf);
 // Fills the interface's layout constants and installs the UI factory's callbacks.
