@@ -250,7 +250,7 @@ void ResetManagers(bool keepBacklog) {
 void FastForward(AdvProcState* state) {
     if (state->params.restriction & kAdvRestrictFastForward) return;
     if (advDataCharaIsBusy()) return;
-    if (advDataBatchIsLoading()) return;
+    if (advDataBatchIsPictureLoading()) return;
     if (advBlackoutGetStateBits(false) & kAdvBlackoutFadingIn) return;
     AdvEngine_GlobalData* data = advDataMainGetData();
     const int32_t wait = data ? data->waitCounter : 0;

@@ -376,6 +376,23 @@ TEST_F(Proc, AClickWhileThePagePlaysFastForwardsItUnlessForbidden) {
     }
 }
 
+TEST_F(Proc, AClickFastForwardsWhileAnEffectIsStillLoading) {
+    Batch* batch = advDataBatchCreateData();
+    Batch_item* wait = advDataBatchCreateItemData(batch, nullptr);
+    advDataBatchSetItemCode(wait, kBatchWait);
+    advDataBatchSetItemParam(wait, 0, 120);
+    advDataBatchSetItemCode(advDataBatchCreateItemData(batch, nullptr), kBatchFlush);
+    advDataBatchFirst();
+    Frame();
+    AdvStubSetAnswer("advEffectIsBusy", 1);  // only pictures and characters hold a click back
+    StubClearCalls();
+    Frame({"advInputAdvance"});
+    AdvStubSetAnswer("advEffectIsBusy", 0);
+    EXPECT_EQ(CountCalls("advDataCharaFinishAll"), 1u);
+    EXPECT_EQ(CountCalls("advEffectFinishFades"), 1u);
+    EXPECT_EQ(data->waitCounter, 0);
+}
+
 class ProcPhases : public ::testing::Test {
 protected:
     void SetUp() override {
