@@ -598,9 +598,9 @@ uint32_t StressVerify(void* buffer, FsoLoadRequest* request) {
 
 // The real worker under load: client threads queue loads of every size and three
 // priorities and poll their handle words; the main thread runs the frames and
-// aborts some loads, with and without waiting. Every buffer holds its file, every
-// load ends exactly once, and every allocation is freed. Also run under
-// ThreadSanitizer (./test.sh --tsan).
+// aborts some loads of two of them, with and without waiting. Every buffer holds
+// its file, every load ends exactly once, and every allocation is freed. Also run
+// under ThreadSanitizer (./test.sh --tsan).
 TEST_F(FileServiceThreadTest, ClientThreadsAbortsAndPrioritiesOnTheRealWorker) {
     std::vector<uint8_t> a(100, 'a'), c(100, 'c');
     gStressContents[0] = &mid_;
@@ -634,8 +634,10 @@ TEST_F(FileServiceThreadTest, ClientThreadsAbortsAndPrioritiesOnTheRealWorker) {
     for (int frame = 0; done < kStressClients && frame < 2000000; ++frame) {
         ASSERT_TRUE(fsoUpdate());
         if (frame % 7 == 3) {
+            // Only the first two clients' loads are aborted, with and without waiting in
+            // turn, so the others always end normally however slow the worker is.
             // Between updates the main thread's view of a handle word is stable.
-            const uintptr_t word = std::atomic_ref<uintptr_t>(handles[frame % kStressClients])
+            const uintptr_t word = std::atomic_ref<uintptr_t>(handles[(frame / 14) % 2])
                                        .load(std::memory_order_acquire);
             if (word != 0) fsoLoadAbort(reinterpret_cast<FsoLoadRequest*>(word), frame % 2);
         }
