@@ -10,7 +10,7 @@ packages=(
   libsimpleini-dev libfaudio-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libfreetype-dev libpng-dev zlib1g-dev
-  fonts-droid-fallback
+  fonts-droid-fallback fonts-dejavu-core
   libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth

@@ -1,5 +1,5 @@
 // ffutool as the demo build and a font maker run it: a font made from synthetic glyphs
-// and from the installed fallback face, then printed back.
+// and from the installed faces, then printed back; a character it cannot store stops it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -55,6 +55,69 @@ TEST(FfuTool, FallbackFaceRendersAChineseCharacter) {
     ASSERT_EQ(status, 0) << dump;
     EXPECT_TRUE(Has(dump, "glyph 0xe5a5bd: 24 x 24")) << dump;
     EXPECT_TRUE(Has(dump, "@")) << dump;  // ink
+}
+
+constexpr const char* kCjkFace = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+constexpr const char* kLatinFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The "W x H" of the glyph line of a dump, and the dump's rows of the glyph.
+std::string GlyphSize(const std::string& dump) {
+    const size_t at = dump.find("glyph 0x");
+    if (at == std::string::npos) return "";
+    const size_t colon = dump.find(": ", at), comma = dump.find(',', at);
+    return dump.substr(colon + 2, comma - colon - 2);
+}
+
+TEST(FfuTool, LaterFacesDrawWhatTheFirstLacks) {
+    if (!std::filesystem::exists(kCjkFace) || !std::filesystem::exists(kLatinFace))
+        GTEST_SKIP() << "fonts-droid-fallback or fonts-dejavu-core is not installed";
+    testpack::TempFolder folder;
+    const std::string both = (folder.path() / "both.ffu").string();
+    const std::string latin = (folder.path() / "latin.ffu").string();
+    int status = -1;
+    const std::string made = RunTool("make " + both + " --font " + kCjkFace + " --font " + kLatinFace +
+                                         " --height 24 --kind 1 --ascii --text '好'",
+                                     &status);
+    ASSERT_EQ(status, 0) << made;
+    // The fallback face holds next to nothing of the ASCII set; the Latin face the rest.
+    EXPECT_TRUE(Has(made, "96 glyphs (")) << made;
+    EXPECT_TRUE(Has(made, " from " + std::string(kLatinFace) + ")")) << made;
+    RunTool("make " + latin + " --font " + kLatinFace + " --height 24 --kind 1 --text A", &status);
+    ASSERT_EQ(status, 0);
+    // 'A' is the Latin face's, not the first face's missing-glyph box (24 wide).
+    const std::string a = RunTool("dump " + both + " --char A", &status);
+    ASSERT_EQ(status, 0) << a;
+    const std::string alone = RunTool("dump " + latin + " --char A", &status);
+    EXPECT_EQ(GlyphSize(a), GlyphSize(alone)) << a << alone;
+    EXPECT_NE(GlyphSize(a), "24 x 24") << a;
+    EXPECT_EQ(GlyphSize(RunTool("dump " + both + " --char '好'", &status)), "24 x 24");
+}
+
+TEST(FfuTool, ACharacterItCannotStoreFailsTheRunNamingItAndItsText) {
+    if (!std::filesystem::exists(kCjkFace)) GTEST_SKIP() << "fonts-droid-fallback is not installed";
+    testpack::TempFolder folder;
+    const std::string font = (folder.path() / "x.ffu").string();
+    const std::string text = (folder.path() / "menu.txt").string();
+    testpack::WriteFile(text, testpack::Bytes("好的\nOK 好\n"));
+    int status = -1;
+    std::string out = RunTool("make " + font + " --font " + kCjkFace + " --kind 1 --chars " + text +
+                                  " --text 'x'",
+                              &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_TRUE(Has(out, "U+004F 'O' (" + text + ", line 2) is in none of the faces")) << out;
+    EXPECT_TRUE(Has(out, "U+004B 'K' (" + text + ", line 2) is in none of the faces")) << out;
+    EXPECT_TRUE(Has(out, "U+0078 'x' (--text) is in none of the faces")) << out;
+    EXPECT_TRUE(Has(out, "not written: 3 characters cannot be stored")) << out;
+    EXPECT_FALSE(std::filesystem::exists(font));
+    // The ASCII set is named as such; a character without a code page 932 code is
+    // refused in code kind 0 even with synthetic glyphs.
+    out = RunTool("make " + font + " --font " + kCjkFace + " --ascii", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(Has(out, "U+0041 'A' (--ascii, the printable ASCII set)")) << out;
+    out = RunTool("make " + font + " --synthetic --kind 0 --text 'あ한'", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(Has(out, "U+D55C '한' (--text) has no code in code kind 0")) << out;
+    EXPECT_FALSE(std::filesystem::exists(font));
 }
 
 TEST(FfuTool, RefusesWhatItCannotStore) {

@@ -1,17 +1,22 @@
 // ffutool: makes FFU bitmap fonts and prints them back.
-//   ffutool make <out.ffu> (--font <face.ttf> | --synthetic) [options]
+//   ffutool make <out.ffu> (--font <face.ttf>... | --synthetic) [options]
+//     --font <face>        a face to render from; repeated, the faces are tried in
+//                          order and each character comes from the first that holds
+//                          it, on the first face's baseline
 //     --format 1|2|3|5     bitmap format (3)
 //     --height N           glyph height in pixels (24); --width N largest width (height)
 //     --kind 0|1           codes: 0 code page 932 (one or two bytes), 1 UTF-8 packed (0)
 //     --chars <file>       the characters to include (UTF-8 text; repeats and line
 //                          ends are dropped); --text <string> the same inline;
 //                          --ascii adds 0x20..0x7E
+//     Every character asked for must be stored: one that no face holds, or that has
+//     no code in the code kind, fails the run, each named with the text it came from.
 //     --palette            a palette font: a 16-step white ramp, glyph values index it
 //     --big-endian         store the file big-endian
 //     --band TOP,BOTTOM    the ink band
 //   ffutool dump <file.ffu> [--char <utf8> | --code <hex>]
 //     prints the header, the code ranges and one glyph (the first by default) as text.
-// FreeType renders the face; the synthetic glyphs are boxes around the code's bits.
+// FreeType renders the faces; the synthetic glyphs are boxes around the code's bits.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -21,6 +26,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +39,7 @@ namespace {
 
 int Usage() {
     std::fputs(
-        "usage: ffutool make <out.ffu> (--font <face.ttf> | --synthetic) [--format 1|2|3|5]\n"
+        "usage: ffutool make <out.ffu> (--font <face.ttf>... | --synthetic) [--format 1|2|3|5]\n"
         "                    [--height N] [--width N] [--kind 0|1] [--chars <file>]\n"
         "                    [--text <string>] [--ascii] [--palette] [--big-endian]\n"
         "                    [--band TOP,BOTTOM]\n"
@@ -94,7 +100,7 @@ uint32_t CodeOf(uint32_t cp, uint8_t kind) {
         char16_t utf16[4] = {};
         char sjis[8] = {};
         if (cp > 0xFFFF || !Utf8ToUtf16(utf16, sizeof utf16, bytes.c_str()) ||
-            !Utf16ToSjis(sjis, sizeof sjis, utf16, 2))
+            !Utf16ToSjisExact(sjis, sizeof sjis, utf16, 2))
             return 0;
         bytes = sjis;
         if (bytes.empty() || bytes.size() > 2) return 0;
@@ -104,22 +110,76 @@ uint32_t CodeOf(uint32_t cp, uint8_t kind) {
     return code;
 }
 
+// A text the characters come from, named in the messages about them.
+struct CharSource {
+    std::string name;
+    std::string text;
+    bool lines;  // a file: its characters are named with their line
+};
+
+// A character asked for, with the first place it was asked for.
+struct Wanted {
+    uint32_t cp;
+    const CharSource* source;
+    int line;
+};
+
 struct Options {
-    std::string out, face;
+    std::string out;
+    std::vector<std::string> faces;
     bool synthetic = false, ascii = false;
-    std::string chars;
+    std::vector<CharSource> sources;
     ffu::Font font;
     int height = 24, width = 0;
 };
 
-// One character rendered by FreeType into a glyph of the line height.
-bool RenderGlyph(FT_Face face, uint32_t cp, int height, int maxWidth, ffu::Glyph* glyph) {
+// How a character is named to the person who asked for it: its code point, the
+// character itself when it prints, and the text and line it came from.
+std::string Describe(const Wanted& wanted) {
+    char text[64];
+    std::snprintf(text, sizeof text, "U+%04X", wanted.cp);
+    std::string out = text;
+    if (wanted.cp > 0x20 && wanted.cp != 0x7F) out += " '" + Utf8Of(wanted.cp) + "'";
+    out += " (" + wanted.source->name;
+    if (wanted.line > 0) out += ", line " + std::to_string(wanted.line);
+    return out + ")";
+}
+
+// The characters of every source in order, each with the first place it appears;
+// false (with the source named) at text that is not UTF-8.
+bool Collect(const Options& o, std::vector<Wanted>* out, std::string* error) {
+    for (const CharSource& source : o.sources) {
+        std::vector<uint32_t> points;
+        if (!CodePoints(source.text, &points)) {
+            *error = source.name + " is not UTF-8";
+            return false;
+        }
+        int line = source.lines ? 1 : 0;
+        for (uint32_t cp : points) {
+            if (cp == '\n') {
+                if (source.lines) ++line;
+                continue;
+            }
+            out->push_back({cp, &source, line});
+        }
+    }
+    return true;
+}
+
+// The index of the first face that holds the character, or -1.
+int FaceFor(const std::vector<FT_Face>& faces, uint32_t cp) {
+    for (size_t i = 0; i < faces.size(); ++i)
+        if (FT_Get_Char_Index(faces[i], cp) != 0) return static_cast<int>(i);
+    return -1;
+}
+
+// One character rendered by FreeType into a glyph of the line height, its baseline
+// `ascender` rows below the top.
+bool RenderGlyph(FT_Face face, uint32_t cp, int height, int ascender, int maxWidth,
+                 ffu::Glyph* glyph) {
     if (FT_Load_Char(face, cp, FT_LOAD_RENDER) != 0) return false;
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
-    // The baseline splits the line in the face's own ascender to descender ratio.
-    const long span = static_cast<long>(face->ascender) - face->descender;
-    const int ascender = span > 0 ? static_cast<int>(height * face->ascender / span) : height;
     const int advance = static_cast<int>((slot->advance.x + 63) >> 6);
     const int left = std::max(0, static_cast<int>(slot->bitmap_left));
     const int width = std::clamp(std::max(advance, left + static_cast<int>(bitmap.width)), 1, maxWidth);
@@ -139,11 +199,21 @@ bool RenderGlyph(FT_Face face, uint32_t cp, int height, int maxWidth, ffu::Glyph
     return true;
 }
 
+// The FreeType library and the faces opened in it, closed together.
+struct Faces {
+    FT_Library library = nullptr;
+    std::vector<FT_Face> faces;
+    ~Faces() {
+        for (FT_Face face : faces) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+};
+
 int Make(int argc, char** argv) {
     if (argc < 3) return Usage();
     Options o;
     o.out = argv[2];
-    std::vector<uint32_t> points;
+    CharSource inline_text{"--text", "", false};
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -153,16 +223,16 @@ int Make(int argc, char** argv) {
         else if (arg == "--palette") o.font.hasPalette = true;
         else if (arg == "--big-endian") o.font.bigEndian = true;
         else if (!(v = value())) return Usage();
-        else if (arg == "--font") o.face = v;
+        else if (arg == "--font") o.faces.push_back(v);
         else if (arg == "--format") o.font.format = static_cast<uint8_t>(std::atoi(v));
         else if (arg == "--height") o.height = std::atoi(v);
         else if (arg == "--width") o.width = std::atoi(v);
         else if (arg == "--kind") o.font.codeKind = static_cast<uint8_t>(std::atoi(v));
-        else if (arg == "--text") o.chars += v;
+        else if (arg == "--text") inline_text.text += v;
         else if (arg == "--chars") {
-            std::vector<uint8_t> data;
-            if (!ReadWholeFile(v, &data)) return Fail(std::string("cannot read ") + v);
-            o.chars.append(data.begin(), data.end());
+            std::string text;
+            if (!ReadWholeFile(v, &text)) return Fail(std::string("cannot read ") + v);
+            o.sources.push_back({v, std::move(text), true});
         } else if (arg == "--band") {
             int top = 0, bottom = 0;
             if (std::sscanf(v, "%d,%d", &top, &bottom) != 2) return Usage();
@@ -170,14 +240,20 @@ int Make(int argc, char** argv) {
             o.font.bandBottom = static_cast<uint8_t>(std::clamp(bottom, 0, 255));
         } else return Usage();
     }
-    if (o.synthetic == !o.face.empty()) return Usage();
+    if (o.synthetic == !o.faces.empty()) return Usage();
     if (o.height < 1 || o.height > 255) return Fail("--height must be 1..255");
     if (o.width == 0) o.width = o.height;
     if (o.width < 1 || o.width > 255) return Fail("--width must be 1..255");
     if (o.font.codeKind > 1) return Fail("--kind must be 0 or 1");
-    if (!CodePoints(o.chars, &points)) return Fail("the character list is not UTF-8");
-    if (o.ascii)
-        for (uint32_t cp = 0x20; cp < 0x7F; ++cp) points.push_back(cp);
+    if (!inline_text.text.empty()) o.sources.push_back(std::move(inline_text));
+    if (o.ascii) {
+        CharSource ascii{"--ascii, the printable ASCII set", "", false};
+        for (char c = 0x20; c < 0x7F; ++c) ascii.text += c;
+        o.sources.push_back(std::move(ascii));
+    }
+    std::vector<Wanted> wanted;
+    std::string error;
+    if (!Collect(o, &wanted, &error)) return Fail(error);
     if (o.font.hasPalette)
         for (int i = 0; i < 16; ++i) {
             o.font.palette[i][0] = o.font.palette[i][1] = o.font.palette[i][2] = 255;
@@ -186,47 +262,80 @@ int Make(int argc, char** argv) {
     o.font.height = static_cast<uint8_t>(o.height);
     o.font.maxWidth = static_cast<uint8_t>(o.width);
 
-    std::map<uint32_t, uint32_t> codes;  // font code -> code point, sorted by code
-    for (uint32_t cp : points) {
-        if (cp < 0x20) continue;
-        if (const uint32_t code = CodeOf(cp, o.font.codeKind)) codes.emplace(code, cp);
+    Faces faces;
+    int ascender = o.height;
+    if (!o.synthetic) {
+        if (FT_Init_FreeType(&faces.library) != 0) return Fail("FreeType did not start");
+        for (const std::string& path : o.faces) {
+            FT_Face face = nullptr;
+            if (FT_New_Face(faces.library, path.c_str(), 0, &face) != 0)
+                return Fail("cannot open the face " + path);
+            faces.faces.push_back(face);
+            if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(o.height)) != 0)
+                return Fail("cannot open the face " + path);
+        }
+        // The baseline splits the line in the first face's ascender to descender
+        // ratio; the other faces' characters sit on the same line.
+        const FT_Face first = faces.faces[0];
+        const long span = static_cast<long>(first->ascender) - first->descender;
+        if (span > 0) ascender = static_cast<int>(o.height * first->ascender / span);
+    }
+
+    // font code -> the character and the face it is drawn from, sorted by code
+    std::map<uint32_t, std::pair<uint32_t, int>> codes;
+    std::vector<std::string> lacking;
+    std::set<uint32_t> seen;  // each character is looked at (and named) once
+    for (const Wanted& w : wanted) {
+        if (w.cp < 0x20) continue;  // line ends and other controls draw nothing
+        if (!seen.insert(w.cp).second) continue;
+        const uint32_t code = CodeOf(w.cp, o.font.codeKind);
+        if (code == 0) {
+            lacking.push_back(Describe(w) + " has no code in code kind " +
+                              std::to_string(o.font.codeKind));
+            continue;
+        }
+        if (codes.count(code) != 0) continue;
+        const int face = o.synthetic ? -1 : FaceFor(faces.faces, w.cp);
+        if (!o.synthetic && face < 0) {
+            lacking.push_back(Describe(w) + " is in none of the faces");
+            continue;
+        }
+        codes.emplace(code, std::make_pair(w.cp, face));
+    }
+    if (!lacking.empty()) {
+        for (const std::string& line : lacking) std::fprintf(stderr, "ffutool: %s\n", line.c_str());
+        return Fail(o.out + " not written: " + std::to_string(lacking.size()) +
+                    (lacking.size() == 1 ? " character" : " characters") + " cannot be stored");
     }
     if (codes.empty()) return Fail("no character to store");
 
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    if (!o.synthetic) {
-        if (FT_Init_FreeType(&library) != 0) return Fail("FreeType did not start");
-        if (FT_New_Face(library, o.face.c_str(), 0, &face) != 0 ||
-            FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(o.height)) != 0) {
-            FT_Done_FreeType(library);
-            return Fail("cannot open the face " + o.face);
-        }
-    }
-    uint32_t missing = 0;
-    for (const auto& [code, cp] : codes) {
+    std::vector<size_t> perFace(faces.faces.size(), 0);
+    for (const auto& [code, choice] : codes) {
+        const auto [cp, face] = choice;
         ffu::Glyph glyph;
         if (o.synthetic) {
             const uint8_t w = static_cast<uint8_t>(cp < 0x80 ? std::max(1, o.width / 2) : o.width);
             glyph = ffu::SyntheticGlyph(code, w, static_cast<uint8_t>(o.height));
-        } else if (!RenderGlyph(face, cp, o.height, o.width, &glyph)) {
-            ++missing;
-            continue;
+        } else if (!RenderGlyph(faces.faces[face], cp, o.height, ascender, o.width, &glyph)) {
+            return Fail("FreeType cannot render " + Utf8Of(cp) + " from " + o.faces[face]);
+        } else {
+            ++perFace[face];
         }
         glyph.code = code;
         if (o.font.hasPalette)
             for (uint8_t& p : glyph.pixels) p = static_cast<uint8_t>(p >> 4);
         o.font.glyphs.push_back(std::move(glyph));
     }
-    if (face) FT_Done_Face(face);
-    if (library) FT_Done_FreeType(library);
 
-    std::string error;
     const std::vector<uint8_t> file = ffu::Write(o.font, &error);
     if (file.empty()) return Fail(error);
     if (!WriteFileReplacing(o.out, file)) return Fail("cannot write " + o.out);
-    std::printf("%s: %zu glyphs (%u characters the face lacks), %zu bytes\n", o.out.c_str(),
-                o.font.glyphs.size(), missing, file.size());
+    std::string from;
+    for (size_t i = 0; i < perFace.size(); ++i)
+        from += (i == 0 ? " (" : ", ") + std::to_string(perFace[i]) + " from " + o.faces[i] +
+                (i + 1 == perFace.size() ? ")" : "");
+    std::printf("%s: %zu glyphs%s, %zu bytes\n", o.out.c_str(), o.font.glyphs.size(), from.c_str(),
+                file.size());
     return 0;
 }
 
