@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <climits>
@@ -106,6 +107,17 @@ void OuterSize(float width, float height, float& outerWidth, float& outerHeight)
     outerHeight = static_cast<float>(rect.bottom - rect.top);
 }
 
+// The outer position (x, y) of the framed window moved so that its client area, of
+// the current client size, lies on the desktop where it fits.
+void KeepClientOnDesktop(int& x, int& y) {
+    RECT frame = {0, 0, 0, 0};
+    AdjustWindowRect(&frame, kWindowStyle, FALSE);
+    x = libWinKeepClientOnDesktop(x, gLayer.desktopWidth, static_cast<int>(gWork.clientWidth),
+                                  static_cast<int>(-frame.left));
+    y = libWinKeepClientOnDesktop(y, gLayer.desktopHeight, static_cast<int>(gWork.clientHeight),
+                                  static_cast<int>(-frame.top));
+}
+
 void ReadDesktopSize() {
     gLayer.desktopWidth = GetSystemMetrics(SM_CXSCREEN);
     gLayer.desktopHeight = GetSystemMetrics(SM_CYSCREEN);
@@ -135,8 +147,9 @@ bool libWinRegisterClass() {
 
 void libWinCreateWindow() {
     EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &gLayer.savedMode);
-    const int x = static_cast<int>((gLayer.desktopWidth - gWork.outerWidth) / 2);
-    const int y = static_cast<int>((gLayer.desktopHeight - gWork.outerHeight) / 2);
+    int x = static_cast<int>((gLayer.desktopWidth - gWork.outerWidth) / 2);
+    int y = static_cast<int>((gLayer.desktopHeight - gWork.outerHeight) / 2);
+    KeepClientOnDesktop(x, y);
     gWork.window = CreateWindowExW(
         0, kClassName, gWork.title, kWindowStyle, x, y, static_cast<int>(gWork.outerWidth),
         static_cast<int>(gWork.outerHeight), nullptr, nullptr, gWork.instance, nullptr);
@@ -291,6 +304,15 @@ int libwinCheckMaxResolution() {
     return usable;
 }
 
+int libWinKeepClientOnDesktop(int wanted, int desktop, int client, int frameBefore) {
+    if (client > desktop) return wanted;
+    // The client area starts at the desktop's near edge at the lowest position and
+    // ends at its far edge at the highest.
+    const int64_t lowest = -int64_t{frameBefore};
+    const int64_t highest = int64_t{desktop} - client - frameBefore;
+    return static_cast<int>(std::clamp<int64_t>(wanted, lowest, highest));
+}
+
 int libWinGetResolutionCount() {
     return gLayer.usableResolutions;
 }
@@ -384,6 +406,7 @@ void libWinSetWindowSize(float width, float height, bool centre) {
         x = static_cast<int>(gLayer.desktopWidth / 2.0f - gWork.outerWidth / 2.0f);
         y = static_cast<int>(gLayer.desktopHeight / 2.0f - gWork.outerHeight / 2.0f);
     }
+    KeepClientOnDesktop(x, y);
     SetWindowPos(gWork.window, nullptr, x, y, static_cast<int>(gWork.outerWidth),
                  static_cast<int>(gWork.outerHeight), SWP_NOZORDER);
 }

@@ -88,8 +88,16 @@ uint32_t libWinGetScreenMode();
 float libWinGetDisplayScale();
 
 // In window mode resizes the window to this client size, centred on the desktop
-// or at (0, 0); in a full-screen mode only stores the size.
+// or at (0, 0), where a client area that fits the desktop is moved wholly onto it
+// (libWinKeepClientOnDesktop); in a full-screen mode only stores the size.
 void libWinSetWindowSize(float width, float height, bool centre);
+// Where a framed window's outer edge goes along one axis of the desktop: `wanted`,
+// moved just enough that a client area of `client` pixels, `frameBefore` pixels of
+// frame after the outer edge, lies wholly on a desktop of `desktop` pixels. A client
+// area larger than the desktop stays where it was wanted. So a 1920x1080 window on a
+// 1920x1080 desktop has its client area on the whole desktop and its caption above
+// it, not its last rows below the screen.
+int libWinKeepClientOnDesktop(int wanted, int desktop, int client, int frameBefore);
 // Switches to kLibWinWindowed, kLibWinFullScreen or kLibWinBorderless; any other
 // value is refused (nothing changes or is stored). Always 0.
 int32_t libWinChangeScreenMode(uint32_t mode);

@@ -333,6 +333,70 @@ TEST_F(LibWinTest, BorderlessSettingSwitchesBeforeTheContextExists) {
     }
 }
 
+TEST(LibWinPlacement, AClientAreaThatFitsTheDesktopIsMovedWhollyOntoIt) {
+    const struct {
+        int wanted, desktop, client, frameBefore, expected;
+    } cases[] = {
+        {-14, 1080, 1080, 26, -26},  // 1080 rows on 1080: the caption goes above the screen
+        {-3, 1920, 1920, 3, -3},     // the side frames already lie off it
+        {165, 1080, 720, 26, 165},   // the whole window fits: where it was wanted
+        {0, 1080, 1080, 26, -26},    // at the origin the last 26 rows would be off the screen
+        {-100, 768, 720, 26, -26},
+        {2000, 1080, 720, 26, 334},  // past the far edge: the client area ends at it
+        {-14, 720, 1080, 26, -14},   // larger than the desktop: stays where wanted
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wanted << " " << c.desktop << " " << c.client);
+        EXPECT_EQ(libWinKeepClientOnDesktop(c.wanted, c.desktop, c.client, c.frameBefore), c.expected);
+    }
+}
+
+TEST_F(LibWinTest, ADesktopSizedWindowHasItsClientAreaOnTheWholeDesktop) {
+    // On an injected 1920x1080 desktop: at start-up, centred and at the origin.
+    Win32SetDesktopSizeOverride(1920, 1080);
+    Start();
+    RECT outer{};
+    ASSERT_TRUE(GetWindowRect(Window(), &outer));
+    RECT frame{};
+    AdjustWindowRect(&frame, 0x00CA0000, FALSE);
+    EXPECT_EQ(outer.left - frame.left, 0);
+    EXPECT_EQ(outer.top - frame.top, 0);
+    for (const bool centre : {true, false}) {
+        libWinSetWindowSize(1920.0f, 1080.0f, centre);
+        ASSERT_TRUE(GetWindowRect(Window(), &outer));
+        EXPECT_EQ(outer.left - frame.left, 0) << centre;
+        EXPECT_EQ(outer.top - frame.top, 0) << centre;
+    }
+    libWinFinalize();
+
+    // On the real desktop, where the display server puts it, when the desktop has a
+    // size of the table.
+    Win32SetDesktopSizeOverride(0, 0);
+    SDL_Init(SDL_INIT_VIDEO);
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    bool inTable = false;
+    for (const LibWinResolution& entry : kLibWinResolutions)
+        inTable |= entry.width == desktop.w && entry.height == desktop.h;
+    if (!inTable) GTEST_SKIP() << "the desktop's " << desktop.w << "x" << desktop.h << " is no table size";
+    ClearSettings();
+    auto wide = [](int value) {
+        const std::string text = std::to_string(value);
+        return std::u16string(text.begin(), text.end());
+    };
+    StoreSetting(u"GRAPHICS", u"Width", wide(desktop.w).c_str());
+    StoreSetting(u"GRAPHICS", u"Height", wide(desktop.h).c_str());
+    Start(SW_SHOW);
+    SDL_Window* sdl = Win32GetSdlWindow(Window());
+    int sx = -1, sy = -1, sw = 0, sh = 0;
+    ASSERT_TRUE(ServerPosition(sdl, sx, sy));
+    SDL_GetWindowSize(sdl, &sw, &sh);
+    EXPECT_EQ(sx, 0);
+    EXPECT_EQ(sy, 0);
+    EXPECT_EQ(sw, desktop.w);
+    EXPECT_EQ(sh, desktop.h);
+}
+
 TEST_F(LibWinTest, LetterboxFollowsTheModeAndTheDesktopAspect) {
     Start();
     float v[6] = {};
