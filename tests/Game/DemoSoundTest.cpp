@@ -163,7 +163,8 @@ constexpr size_t kHop = 480;      // 10 ms
 constexpr double kHopSeconds = kHop / kRate;
 constexpr double kVoiceTone = 300, kVoiceSeconds = 1.5, kVoiceLevel = 0.3;  // the voice cue at 1.0
 constexpr double kMusic = 0.4 * 0.25;        // BGM01 at 0.4, music at 25 on a first run
-constexpr double kCursorTone = 660;          // system sound 3, the list cursor's ("Page")
+constexpr double kCursorTone = 1320;         // system sound 3, the cursor move's
+constexpr double kPageTone = 660;            // system sound 4, the page turn's
 constexpr double kCursorLevel = 0.3 * 0.75;  // the cue at 0.3, effects at 75 on a first run
 
 // The keys, frame by frame: a decide tap now and then takes the boot's messages and
@@ -251,7 +252,8 @@ void PlayScript() {
 struct Heard {
     std::vector<double> voice;                  // the voice's tone, left
     std::vector<double> musicLeft, musicRight;  // BGM01's tone of each channel
-    std::vector<double> crossLeft, crossRight;  // the other's; the cursor sound is on the left
+    std::vector<double> crossLeft, crossRight;  // the other's (the page tone on the left)
+    std::vector<double> cursor;                 // the cursor sound's, left
 };
 
 Heard Listen(const std::vector<float>& samples) {
@@ -261,8 +263,9 @@ Heard Listen(const std::vector<float>& samples) {
         heard.voice.push_back(Amplitude(samples, 0, at, at + kWindow, kVoiceTone));
         heard.musicLeft.push_back(Amplitude(samples, 0, at, at + kWindow, 440));
         heard.musicRight.push_back(Amplitude(samples, 1, at, at + kWindow, 660));
-        heard.crossLeft.push_back(Amplitude(samples, 0, at, at + kWindow, 660));
+        heard.crossLeft.push_back(Amplitude(samples, 0, at, at + kWindow, kPageTone));
         heard.crossRight.push_back(Amplitude(samples, 1, at, at + kWindow, 440));
+        heard.cursor.push_back(Amplitude(samples, 0, at, at + kWindow, kCursorTone));
     }
     return heard;
 }
@@ -306,7 +309,7 @@ TEST(DemoSoundTest, TheLogoLinesVoiceDucksBgm01ByHalfAndADownPressPlaysTheCursor
     const size_t voice = FirstAbove(heard.voice, music, kVoiceLevel / 2);
     size_t voiceEnd = voice;
     while (voiceEnd < end && heard.voice[voiceEnd] >= kVoiceLevel / 2) ++voiceEnd;
-    const size_t cursor = FirstAbove(heard.crossLeft, voiceEnd, kCursorLevel / 2);
+    const size_t cursor = FirstAbove(heard.cursor, voiceEnd, kCursorLevel / 2);
     ASSERT_LT(music, end) << "BGM01 was not heard";
     ASSERT_LT(voiceEnd, end) << "the voice was not heard to its end after the music began";
     ASSERT_LT(cursor + 15, end) << "no cursor sound after the voice";
@@ -330,10 +333,11 @@ TEST(DemoSoundTest, TheLogoLinesVoiceDucksBgm01ByHalfAndADownPressPlaysTheCursor
     EXPECT_NEAR(duckedLeft / backLeft, 0.5, 0.03);
     EXPECT_NEAR(duckedRight / backRight, 0.5, 0.03);
     EXPECT_LT(Max(heard.crossRight, backBegin, backEnd), 0.002) << "440 Hz on the right";
-    // The cursor sound only after the press, heard on the left, where the music has no 660 Hz.
-    EXPECT_LT(Max(heard.crossLeft, music, cursor - 5), 0.01)
-        << "660 Hz on the left before the press";
-    EXPECT_NEAR(Max(heard.crossLeft, cursor, cursor + 15), kCursorLevel, 0.01);
+    // The cursor sound only after the press, and the cursor's own tone: not the page
+    // turn's, which the left channel's music does not have either.
+    EXPECT_LT(Max(heard.cursor, music, cursor - 5), 0.01) << "the cursor tone before the press";
+    EXPECT_NEAR(Max(heard.cursor, cursor, cursor + 15), kCursorLevel, 0.01);
+    EXPECT_LT(Max(heard.crossLeft, music, end), 0.01) << "the page tone on the left";
 }
 
 }  // namespace
