@@ -9,11 +9,11 @@
 //     --chars <file>       the characters to include (UTF-8 text; repeats and line
 //                          ends are dropped); --text <string> the same inline;
 //                          --ascii adds 0x20..0x7E
-//     Every character asked for must be stored: one that no face holds, or that has
-//     no code in the code kind, fails the run, each named with the text it came from.
 //     --palette            a palette font: a 16-step white ramp, glyph values index it
 //     --big-endian         store the file big-endian
 //     --band TOP,BOTTOM    the ink band
+//     Every character asked for must be stored: one that no face holds, or that has
+//     no code in the code kind, fails the run, each named with the text it came from.
 //   ffutool dump <file.ffu> [--char <utf8> | --code <hex>]
 //     prints the header, the code ranges and one glyph (the first by default) as text.
 // FreeType renders the faces; the synthetic glyphs are boxes around the code's bits.
