@@ -1,6 +1,5 @@
 #include "Game/AdvDisplayParam.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "Game/stubs/AdvCameraStub.h"
@@ -12,20 +11,7 @@
 
 namespace {
 
-constexpr float kShakeCycleFrames = 120.0f;
-constexpr float kTwoPi = 6.28318530718f;
 constexpr uint8_t kMagenta[3] = {255, 0, 255};
-
-// A tween resting at a value.
-void TweenRestAt(AdvTween* tween, float value) {
-    advTweenInit(tween);
-    tween->from = tween->to = tween->value = value;
-}
-
-void ShakeInit(AdvShakeChannel* shake) {
-    *shake = AdvShakeChannel{};
-    advTweenInit(&shake->decay);
-}
 
 void SubChannelInit(AdvCameraSubChannel* sub) {
     *sub = AdvCameraSubChannel{};
@@ -35,114 +21,15 @@ void SubChannelInit(AdvCameraSubChannel* sub) {
     sub->alpha = 255;
 }
 
-void IdentityMatrix(float* matrix) {
-    for (int i = 0; i < 16; ++i)
-        matrix[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-}
-
-bool TweenRunning(const AdvTween& tween) {
-    return tween.time < tween.duration;
-}
-
-// Starts the tweens that the pending move request names, each from its current
-// value; then the area is cleared.
-void ApplyMove(AdvDispParam* display) {
-    if (display->moveChannels == 0) return;
-    for (uint32_t channel = 0; channel < kAdvDispChannels; ++channel) {
-        if (!(display->moveChannels & (1u << channel))) continue;
-        const int16_t* words = &display->moveRequest[channel * 3];
-        const uint32_t kind = words[1] > 0 ? static_cast<uint32_t>(words[1]) : kEaseLinear;
-        const float duration = static_cast<float>(words[2]) / 1000.0f;
-        if (channel == 3) {
-            AdvRotationTween& rotation = display->rotationTween;
-            rotation = {kind,
-                        rotation.current,
-                        words[0] / 360.0f,
-                        0.0f,
-                        duration,
-                        rotation.extra,
-                        rotation.current,
-                        rotation.currentFree,
-                        rotation.freeRunning,
-                        rotation.freePeriod,
-                        rotation.freePhase};
-            continue;
-        }
-        AdvTween* tween =
-            channel < 3 ? &display->positionTween[channel] : &display->scaleTween[channel - 4];
-        const float target = channel < 3 ? words[0] : words[0] / 100.0f;
-        *tween = {kind, tween->value, target, 0.0f, duration, tween->extra, tween->value};
-    }
-    std::memset(display->moveRequest, 0, sizeof display->moveRequest);
-    display->moveMarker = 1;
-    display->moveChannels = 0;
-}
-
-// The rotation channel's value at its elapsed time plus the free run's phase, in turns.
-void StepRotation(AdvRotationTween* rotation) {
-    EaseCurve curve{rotation->kind,     rotation->start, rotation->end,    rotation->elapsed,
-                    rotation->duration, rotation->extra, rotation->current};
-    rotation->current = EaseCurveEvaluate(&curve);
-    if (rotation->freeRunning && rotation->freePeriod > 0.0f) {
-        rotation->freePhase += 1.0f / (rotation->freePeriod * 60.0f);
-        rotation->freePhase -= std::floor(rotation->freePhase);
-    }
-    rotation->currentFree = rotation->current + rotation->freePhase;
-}
-
-// A shake channel's offset for this frame: the wave times the decay curve's value.
-void StepShake(AdvShakeChannel* shake) {
-    if (!shake->active) {
-        shake->offset = 0.0f;
-        return;
-    }
-    const float period = shake->period > 0.0f ? shake->period : kShakeCycleFrames;
-    const float decay = shake->decay.duration > 0.0f ? EaseCurveEvaluate(&shake->decay) : 1.0f;
-    float wave;
-    if (shake->wave == 0) {
-        wave = std::cos(kTwoPi * shake->phase / period);
-    } else {
-        // A fixed sequence keeps replays and tests repeatable.
-        const uint32_t n = static_cast<uint32_t>(shake->phase) * 2654435761u;
-        wave = static_cast<float>(n >> 8) / static_cast<float>(1u << 23) - 1.0f;
-    }
-    shake->offset = wave * shake->amplitude * decay;
-    shake->phase = std::fmod(shake->phase + 1.0f, period);
-}
-
-// The slot's 2-D matrix from its position plus the shake, the rotation and the scale.
-void BuildSlotMatrix(AdvCameraSlot* slot) {
-    const AdvDispParam& display = slot->display;
-    const float turns = display.rotationTween.currentFree;
-    const float c = std::cos(turns * kTwoPi);
-    const float s = std::sin(turns * kTwoPi);
-    const float overall = display.scale[3];
-    const float sx = display.scale[0] * overall;
-    const float sy = display.scale[1] * overall;
-    IdentityMatrix(slot->matrix);
-    slot->matrix[0] = c * sx;
-    slot->matrix[1] = s * sx;
-    slot->matrix[4] = -s * sy;
-    slot->matrix[5] = c * sy;
-    slot->matrix[10] = display.scale[2];
-    slot->matrix[12] = display.position[0] + display.shake[0].offset;
-    slot->matrix[13] = display.position[1] + display.shake[1].offset;
-    slot->matrix[14] = display.position[2] + display.shake[2].offset;
-}
-
+// The slot's head request, applied once, and its block evaluated where it stands.
 void EvaluateSlot(AdvCameraSlot* slot) {
     AdvDispParam& display = slot->display;
-    ApplyMove(&display);
-    for (uint32_t i = 0; i < 3; ++i)
-        display.position[i] = display.positionTween[i].value =
-            EaseCurveEvaluate(&display.positionTween[i]);
-    for (uint32_t i = 0; i < 5; ++i)
-        display.scale[i] = display.scaleTween[i].value = EaseCurveEvaluate(&display.scaleTween[i]);
-    StepRotation(&display.rotationTween);
-    display.rotation = display.rotationTween.currentFree * 360.0f;
-    for (AdvShakeChannel& shake : display.shake)
-        StepShake(&shake);
-    BuildSlotMatrix(slot);
+    if (slot->request.flags != 0) {
+        advDispApplyMove(&display, &slot->request);
+        advDispMoveBlank(&slot->request);
+    }
+    advDispRefresh(&display);
+    advDispBuildMatrix(&display, &slot->matrix);
 }
 
 bool SlotActive(const AdvCameraData& record, uint32_t slot) {
@@ -172,53 +59,18 @@ void advTweenFinish(AdvTween* tween) {
     tween->value = tween->to;
 }
 
-void advDispInit(AdvDispParam* display) {
-    if (!display) return;
-    std::memset(display, 0, sizeof *display);
-    for (float& value : display->scale)
-        value = 1.0f;
-    advDispResetChannels(display);
-}
-
-void advDispResetChannels(AdvDispParam* display) {
-    if (!display) return;
-    std::memset(display->moveRequest, 0, sizeof display->moveRequest);
-    display->moveMarker = 1;
-    display->moveChannels = 0;
-    for (uint32_t i = 0; i < 3; ++i)
-        TweenRestAt(&display->positionTween[i], display->position[i]);
-    for (uint32_t i = 0; i < 5; ++i)
-        TweenRestAt(&display->scaleTween[i], display->scale[i]);
-    AdvRotationTween& rotation = display->rotationTween;
-    rotation = AdvRotationTween{};
-    rotation.kind = kEaseLinear;
-    rotation.start = rotation.end = rotation.current = rotation.currentFree =
-        display->rotation / 360.0f;
-    for (AdvShakeChannel& shake : display->shake)
-        ShakeInit(&shake);
-}
-
-bool advDispIsMoving(const AdvDispParam* display) {
-    if (!display) return false;
-    for (const AdvTween& tween : display->positionTween)
-        if (TweenRunning(tween)) return true;
-    for (const AdvTween& tween : display->scaleTween)
-        if (TweenRunning(tween)) return true;
-    return display->rotationTween.elapsed < display->rotationTween.duration ||
-           display->moveChannels != 0;
-}
-
 void advCameraSlotInit(AdvCameraSlot* slot) {
     if (!slot) return;
     std::memset(slot, 0, sizeof *slot);
     advDispInit(&slot->display);
+    advDispMoveBlank(&slot->request);
     for (AdvCameraSubChannel& sub : slot->sub)
         SubChannelInit(&sub);
     std::memcpy(slot->colourKey, kMagenta, sizeof kMagenta);
     slot->alpha = 255;
     for (uint16_t& percent : slot->scalePercent)
         percent = 100;
-    IdentityMatrix(slot->matrix);
+    Matrix44Identity(&slot->matrix);
 }
 
 void advCameraDataInit(AdvCameraData* record) {
@@ -299,14 +151,8 @@ void advCameraEvaluateAll(AdvCameraManageWork* manage) {
 void advCameraFinishAll(AdvCameraManageWork* manage) {
     ForEachCamera(manage, [](AdvCameraData& record) {
         for (AdvCameraSlot& slot : record.slots) {
-            AdvDispParam& display = slot.display;
-            for (AdvTween& tween : display.positionTween)
-                advTweenFinish(&tween);
-            for (AdvTween& tween : display.scaleTween)
-                advTweenFinish(&tween);
-            display.rotationTween.elapsed = display.rotationTween.duration;
-            display.rotationTween.current = display.rotationTween.end;
-            display.moveChannels = 0;
+            advDispFinishAll(&slot.display);
+            advDispMoveBlank(&slot.request);
         }
     });
 }
@@ -327,7 +173,8 @@ void advCameraCountMoving(AdvCameraManageWork* manage, int32_t* count, int32_t* 
                 running |= sub.running != 0;
                 loop |= sub.running && sub.looping;
             }
-            if (!advDispIsMoving(&slot.display) && !running) continue;
+            // A head request not yet applied still counts as a move to come.
+            if (!advDispIsMoving(&slot.display) && slot.request.flags == 0 && !running) continue;
             ++moving;
             if (loop) ++loops;
         }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Game/scene/AdvDisplayBlock.h"
 #include "SystemLayer/highend/zel/Easing.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
 
@@ -20,56 +21,6 @@ struct AdvWindowRecord;
 // One animated value: easing kind (1 linear), start, end, elapsed, duration, extra and
 // current value: the easing record itself.
 using AdvTween = EaseCurve;
-
-// The rotation channel: a tween in turns with a free-running part (one turn every
-// `freePeriod` seconds while `freeRunning` is set; the run's phase in `freePhase`).
-struct AdvRotationTween {
-    uint32_t kind;
-    float start;
-    float end;
-    float elapsed;
-    float duration;
-    float extra;
-    float current;
-    float currentFree;  // the tweened turns plus the free run's phase
-    uint32_t freeRunning;
-    float freePeriod;
-    float freePhase;
-};
-
-// A shake channel: a cosine wave on a 120-frame cycle (wave 0) or random offsets
-// (wave 1) of up to the amplitude, times the decay curve.
-struct AdvShakeChannel {
-    uint8_t wave;
-    uint16_t mode;
-    float amplitude;
-    float period;  // frames of one cycle of the wave
-    float phase;   // frames into the cycle
-    AdvTween decay;
-    uint8_t active;
-    float offset;  // the last step's offset
-};
-
-constexpr uint32_t kAdvDispShakeCount = 3;
-// Channels of a display block, in the order of its tweens and of a move request.
-constexpr uint32_t kAdvDispChannels = 9;  // positional 1..3, rotation, scale and alpha 1..5
-
-struct AdvDispParam {
-    uint32_t flags;
-    float position[3];
-    float rotation;  // degrees
-    float scale[5];  // scale x, y, z, overall scale and alpha
-    // The pending move area: a request of {target, easing, time in ms} per channel
-    // (degrees for the rotation, hundredths for scale and alpha), the marker word and
-    // the bits of the channels it moves; the next evaluation applies it.
-    int16_t moveRequest[kAdvDispChannels * 3];
-    int32_t moveMarker;  // 1 once cleared
-    uint32_t moveChannels;
-    AdvTween positionTween[3];
-    AdvRotationTween rotationTween;
-    AdvTween scaleTween[5];
-    AdvShakeChannel shake[kAdvDispShakeCount];
-};
 
 // A sub-channel of a camera slot (an overlay whose colour, scale and alpha animate).
 struct AdvCameraSubChannel {
@@ -87,13 +38,14 @@ constexpr uint32_t kAdvCameraNameSize = 64;
 
 struct AdvCameraSlot {
     AdvDispParam display;
+    AdvDispMove request;  // the head move request: the next evaluation applies it
     AdvCameraSubChannel sub[kAdvCameraSubChannels];
     uint8_t colourKey[3];
     uint8_t alpha;
     uint16_t scalePercent[3];
     uint8_t reservedBlocks[2][16];
     uint32_t reservedWords[3];
-    float matrix[16];  // 2-D transform, element = column x 4 + row
+    Matrix44 matrix;  // the display block's 2-D transform
 };
 
 // Camera record state bytes.
@@ -135,12 +87,6 @@ struct AdvPictureLayer {
 void advTweenInit(AdvTween* tween);
 // The tween at its end: current = end, elapsed = duration.
 void advTweenFinish(AdvTween* tween);
-void advDispInit(AdvDispParam* display);
-// Every channel at rest on the block's base values (the rotation in turns), the move area
-// and the shakes cleared: what advDispInit does after zeroing the base values.
-void advDispResetChannels(AdvDispParam* display);
-// Some tween channel is still short of its duration.
-bool advDispIsMoving(const AdvDispParam* display);
 void advCameraSlotInit(AdvCameraSlot* slot);
 void advCameraDataInit(AdvCameraData* record);
 
@@ -155,7 +101,9 @@ void advDataWindowClearName(AdvWindowRecord* record);
 // A non-empty name sets the name-shown flag.
 void advDataWindowSetName(AdvWindowRecord* record, const char* name);
 
-// One evaluation of a camera record this frame; a record already evaluated is left.
+// One evaluation of a camera record this frame; a record already evaluated is left. Each
+// active slot applies its head request (which is then blank), re-evaluates its block at
+// the present times and rebuilds its matrix.
 void advCameraEvaluate(AdvCameraData* record);
 
 // The managers' forms (their works are the presentation's).
@@ -165,7 +113,7 @@ struct AdvScreenEffectManageWork;
 
 // Every camera task's record, once for this frame.
 void advCameraEvaluateAll(AdvCameraManageWork* manage);
-// Every camera slot's tweens at their ends and its pending move dropped.
+// Every camera slot's block at its end state and its head request dropped.
 void advCameraFinishAll(AdvCameraManageWork* manage);
 // Starts a new frame: every camera record may be evaluated again.
 void advCameraNewFrame(AdvCameraManageWork* manage);

@@ -361,20 +361,19 @@ TEST_F(Runner, AFlushStuckOnLoadingSaysWhatItWaitsForOnce) {
 // ---- Display records ----
 
 TEST(DisplayRecords, ABlockRestsOnItsBaseValuesWithTheRotationInTurns) {
-    AdvDispParam display;
+    AdvDispParam display{};
     std::memset(&display, 0xFF, sizeof display);
+    display.shakeTimer = EaseCurve{};  // the owner's record is zero-filled
     advDispInit(&display);
-    EXPECT_EQ(display.flags, 0u);
-    EXPECT_EQ(display.position[1], 0.0f);
-    EXPECT_EQ(display.scale[4], 1.0f);
-    EXPECT_EQ(display.scaleTween[4].value, 1.0f);
-    EXPECT_EQ(display.moveMarker, 1);
-    EXPECT_EQ(display.shake[2].decay.type, kEaseLinear);
+    EXPECT_EQ(display.value[kAdvDispPositionY], 0.0f);
+    EXPECT_EQ(display.value[kAdvDispBlue], 1.0f);
+    EXPECT_EQ(display.look[4].value, 1.0f);
+    EXPECT_EQ(display.shake[2].envelope.type, kEaseLinear);
     EXPECT_FALSE(advDispIsMoving(&display));
-    display.rotation = 90.0f;
+    display.value[kAdvDispRotation] = 90.0f;
     advDispResetChannels(&display);
-    EXPECT_FLOAT_EQ(display.rotationTween.start, 0.25f);
-    EXPECT_FLOAT_EQ(display.rotationTween.currentFree, 0.25f);
+    EXPECT_FLOAT_EQ(display.rotation.curve.from, 0.25f);
+    EXPECT_FLOAT_EQ(display.rotation.current, 0.25f);
 }
 
 class CameraRecords : public Runner {
@@ -397,22 +396,21 @@ TEST_F(CameraRecords, ARecordIsEvaluatedOncePerFrame) {
     AdvCameraData& camera = Camera(kAdvCameraMain);
     EXPECT_EQ(camera.slots[1].colourKey[2], 255);
     EXPECT_EQ(camera.slots[0].sub[4].scalePercent[2], 100);
-    EXPECT_EQ(camera.slots[0].matrix[15], 1.0f);
+    EXPECT_EQ(camera.slots[0].matrix.m[15], 1.0f);
+    EXPECT_EQ(camera.slots[0].request.scale[1].value, 100);
     camera.state[kAdvCameraStateActive0] = 1;
-    AdvDispParam& display = camera.slots[0].display;
-    display.moveChannels = 1;  // x to 100 over one second
-    display.moveRequest[0] = 100;
-    display.moveRequest[2] = 1000;
-    display.positionTween[0].time = 0.0f;
+    AdvCameraSlot& slot = camera.slots[0];
+    slot.request.flags = kAdvMovePositionX;  // x to 100 over one second
+    slot.request.position[0] = {100, kEaseLinear, 1000};
     advCameraEvaluateAll(advCameraManageGetWork());
-    EXPECT_EQ(display.moveChannels, 0u);
-    display.positionTween[0].time = 0.5f;  // the manager's step would advance it
+    EXPECT_EQ(slot.request.flags, 0u);
+    slot.display.placement[0].time = 0.5f;  // the manager's step would advance it
     advCameraEvaluateAll(advCameraManageGetWork());
-    EXPECT_EQ(display.position[0], 0.0f) << "evaluated twice in one frame";
+    EXPECT_EQ(slot.display.value[kAdvDispPositionX], 0.0f) << "evaluated twice in one frame";
     advCameraNewFrame(advCameraManageGetWork());
     advCameraEvaluateAll(advCameraManageGetWork());
-    EXPECT_FLOAT_EQ(display.position[0], 50.0f);
-    EXPECT_FLOAT_EQ(camera.slots[0].matrix[12], 50.0f);
+    EXPECT_FLOAT_EQ(slot.display.value[kAdvDispPositionX], 50.0f);
+    EXPECT_FLOAT_EQ(slot.matrix.m[12], 50.0f);
 }
 
 TEST_F(CameraRecords, OnlyRecordsEvaluatedThisFrameCountAsMoving) {

@@ -8,7 +8,6 @@
 #include "Game/stubs/AdvCameraStub.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvDictStub.h"
-#include "Game/stubs/AdvDisplayStub.h"
 #include "Game/stubs/AdvEffectStub.h"
 #include "Game/stubs/AdvIconStub.h"
 #include "Game/stubs/AdvInputStub.h"
@@ -27,6 +26,17 @@
 namespace {
 
 #define SERVICE(name) reinterpret_cast<const void*>(&name)
+
+// The works the child lookups reach open with their task handles.
+ADV_WORK_OPENS_WITH_TASK(AdvBlackoutManageWork);
+ADV_WORK_OPENS_WITH_TASK(AdvCameraManageWork);
+ADV_WORK_OPENS_WITH_TASK(AdvCameraWork);
+ADV_WORK_OPENS_WITH_TASK(AdvEffectManage);
+ADV_WORK_OPENS_WITH_TASK(AdvInterfaceWork);
+ADV_WORK_OPENS_WITH_TASK(AdvNovelManageWork);
+ADV_WORK_OPENS_WITH_TASK(AdvPictureWork);
+ADV_WORK_OPENS_WITH_TASK(AdvScreenEffectManageWork);
+ADV_WORK_OPENS_WITH_TASK(AdvTalkManageWork);
 
 TEST(PresentationStubs, EveryServiceIsDeclared) {
     const void* services[] = {
@@ -87,11 +97,6 @@ TEST(PresentationStubs, EveryServiceIsDeclared) {
         SERVICE(advDictSetKnownIds),
         SERVICE(advDictSetShownIds),
         SERVICE(advDictShowPending),
-        SERVICE(advDispApplyMove),
-        SERVICE(advDispBuildMatrix),
-        SERVICE(advDispIsMoving),
-        SERVICE(advDispRotationStep),
-        SERVICE(advDispShakeStep),
         SERVICE(advEffectCaptureState),
         SERVICE(advEffectDeleteAll),
         SERVICE(advEffectFinishFades),
@@ -146,6 +151,8 @@ TEST(PresentationStubs, EveryServiceIsDeclared) {
         SERVICE(advNovelShowAllText),
         SERVICE(advNovelTickTimers),
         SERVICE(advPictureCaptureState),
+        SERVICE(advPictureIsLoading),
+        SERVICE(advPictureManageGetState),
         SERVICE(advPictureManageCreate),
         SERVICE(advPictureRestoreState),
         SERVICE(advResourceCreate),
@@ -189,8 +196,10 @@ TEST(PresentationStubs, EveryServiceIsDeclared) {
         SERVICE(advTalkShowAllText),
         SERVICE(advTalkTickTimers),
         SERVICE(advTaskFindChild),
+        SERVICE(advTaskFindChildById),
         SERVICE(advTaskFindChildNamed),
         SERVICE(advTaskFindChildWork),
+        SERVICE(advTaskKillChildren),
         SERVICE(advTouchCreateTasks),
         SERVICE(advUiCloseWindow),
         SERVICE(advUiConfDefaultCreate),

@@ -33,6 +33,14 @@ void advPictureRestoreState(AdvStateSnapshot*, int32_t) {
     AdvStubCall("advPictureRestoreState");
 }
 
+bool advPictureIsLoading(const AdvPictureWork*) {
+    return AdvStubAnswer("advPictureIsLoading", 0) != 0;
+}
+
+uint32_t advPictureManageGetState(const void*) {
+    return static_cast<uint32_t>(AdvStubAnswer("advPictureManageGetState", 0));
+}
+
 bool advPictureCommand(Batch_item*) {
     return AdvStubAnswer("advPictureCommand", 1) != 0;
 }

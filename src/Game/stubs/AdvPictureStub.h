@@ -40,5 +40,15 @@ Task* advPictureManageCreate(Task* parent, uint32_t id);
 void* advPictureManageGetWork();
 // Picture 0 or 1 from the snapshot.
 void advPictureRestoreState(AdvStateSnapshot* snapshot, int32_t picture);
+// Bits of advPictureManageGetState.
+enum : uint32_t {
+    kAdvPictureStatePlaneLoading = 1,  // a plane has a part texture or animation not ready
+    kAdvPictureStateChanging = 2,      // a picture in states 1 to 3
+    kAdvPictureStateFadingOut = 4,     // a picture in state 5
+};
+// A plane of the picture still loads a part texture or an animation.
+bool advPictureIsLoading(const AdvPictureWork* picture);
+// The OR of the picture tasks' state bits; 0 without a manager.
+uint32_t advPictureManageGetState(const void* pictureManage);
 // Executor of batch code 7.
 bool advPictureCommand(Batch_item* item);

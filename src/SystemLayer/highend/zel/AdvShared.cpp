@@ -142,6 +142,20 @@ void* advTaskFindChildByName(const void* record, uint32_t kind, const char* name
     return nullptr;
 }
 
+void* advTaskFindChildById(const void* record, uint32_t kind, uint32_t n) {
+    void* work = nullptr;
+    return advTaskFindNthChildWork(record, kind, n, &work) ? work : nullptr;
+}
+
+void advTaskKillChildren(const void* record) {
+    // A kill unlinks the child (and may take siblings with it), so the walk starts
+    // again from the first child each time; a child that stays linked ends it.
+    while (Task* child = FirstChild(record)) {
+        KillTask(child);
+        if (FirstChild(record) == child) break;
+    }
+}
+
 Task* advTaskFindChildNamed(const void* record, int32_t number) {
     char text[16];
     const auto [end, error] = std::to_chars(text, text + sizeof text - 1, number);

@@ -3,7 +3,9 @@
 // finds its own child tasks. They keep no state and take no locks (main thread only).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "SystemLayer/highend/zel/Easing.h"
 
@@ -44,6 +46,12 @@ bool LinkedListAppend(AdvList* list, AdvListNode* node);
 // Unlinks the node from its list; false for a node that belongs to none.
 bool LinkedListRemove(AdvListNode* node);
 
+// Every manager's and item's work opens with its task handle: the lookups below read it
+// through a `const void*`. A module states it of each work it declares with this check.
+#define ADV_WORK_OPENS_WITH_TASK(Work)                                                   \
+    static_assert(std::is_same_v<decltype(Work::task), Task*> && offsetof(Work, task) == 0, \
+                  #Work " must open with its task handle")
+
 // Child lookups. `record` is a manager's work record, whose first word is its task handle;
 // children are walked in run order. Every lookup reports nothing for a null record or
 // a null task handle.
@@ -54,6 +62,11 @@ Task* advTaskFindChild(const void* record, uint32_t kind);
 void* advTaskFindChildWork(const void* record, uint32_t kind);
 // The work of the n-th (from 0) child of that kind.
 bool advTaskFindNthChildWork(const void* record, uint32_t kind, uint32_t n, void** work);
+// The work of the n-th (from 0) child of that kind, or null: the process's managers are
+// found this way by their ids.
+void* advTaskFindChildById(const void* record, uint32_t kind, uint32_t n);
+// Kills every child of the record's task (each child's own children first).
+void advTaskKillChildren(const void* record);
 // The work of the first child of that kind whose work begins with the text `name`. The walk
 // stops at the first child without work.
 void* advTaskFindChildByName(const void* record, uint32_t kind, const char* name);

@@ -299,4 +299,37 @@ TEST_F(ChildLookupTest, ReportNothingWithoutATask) {
     EXPECT_EQ(CountChildTasksOf(&childless), 0u);
 }
 
+TEST_F(ChildLookupTest, FindsTheNthChildOfAKindById) {
+    Child("0", 5, &alpha_);
+    Child("1", 7, &beta_);
+    Child("2", 5, &gamma_);
+    EXPECT_EQ(advTaskFindChildById(&manager_, 5, 0), &alpha_);
+    EXPECT_EQ(advTaskFindChildById(&manager_, 5, 1), &gamma_);
+    EXPECT_EQ(advTaskFindChildById(&manager_, 5, 2), nullptr);
+    EXPECT_EQ(advTaskFindChildById(&manager_, 7, 0), &beta_);
+    EXPECT_EQ(advTaskFindChildById(nullptr, 5, 0), nullptr);
+}
+
+int gKills = 0;
+uint32_t CountKills(TaskManager*, uint32_t message, Task*) {
+    if (message == kTaskMsgKill) ++gKills;
+    return kTaskStepWalkChildren;
+}
+
+TEST_F(ChildLookupTest, KillingTheChildrenKeepsTheTaskItself) {
+    gKills = 0;
+    for (const char* name : {"0", "1", "2"}) {
+        Task* child = CreateTask(manager_.task, 0, name, 3, 0, CountKills, 0);
+        ASSERT_NE(child, nullptr);
+        ASSERT_NE(CreateTask(child, 0, "leaf", 3, 0, CountKills, 0), nullptr);
+    }
+    advTaskKillChildren(&manager_);
+    EXPECT_EQ(CountChildTasksOf(&manager_), 0u);
+    EXPECT_EQ(gKills, 6);
+    EXPECT_EQ(GetTaskState(manager_.task), 4u);
+    ManagerWork none{nullptr};
+    advTaskKillChildren(&none);
+    advTaskKillChildren(nullptr);
+}
+
 }  // namespace
