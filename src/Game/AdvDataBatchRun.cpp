@@ -27,6 +27,7 @@
 #include "Game/stubs/AdvWindowStub.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 
 namespace {
 
@@ -120,8 +121,10 @@ bool PictureLayerLoading() {
     ForEachPictureLayer([&](AdvPictureWork& picture) {
         for (const AdvPictureLayer& layer : picture.layers) {
             if (layer.animation && !lrlIsLoadEnd(layer.animation)) loading = true;
+            // A part whose texture failed will never be ready: it holds nothing up.
             for (const AdvPicturePart& part : layer.parts)
-                if (part.texture && !advTextureIsReady(part.texture)) loading = true;
+                if (part.texture && !advTextureIsReady(part.texture) && !gptIsTextureFailed(part.texture))
+                    loading = true;
         }
     });
     return loading;

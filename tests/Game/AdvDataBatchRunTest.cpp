@@ -358,6 +358,28 @@ TEST_F(Runner, AFlushStuckOnLoadingSaysWhatItWaitsForOnce) {
     gptReleaseTexture(texture);
 }
 
+// A picture texture whose image failed (a 32-bit TID whose check refuses it) will
+// never be ready: the flush does not wait for it.
+TEST_F(Runner, AFlushDoesNotWaitForATextureThatFailed) {
+    void* manage = advPictureManageGetWork();
+    ASSERT_NE(manage, nullptr);
+    Task* picture = (*static_cast<Task**>(manage))->firstChild;
+    AdvPictureWork* work = reinterpret_cast<AdvPictureWork*>(GetTaskUserData(picture));
+    gptCreateTexturePool(16);
+    std::vector<uint8_t> damaged(80, 0);
+    std::memcpy(damaged.data(), "TID", 3);
+    damaged[16 + 44] = 32;  // the first image's bits per texel; no size, no data
+    GptTexture* texture = gptCreateTextureDataTid(nullptr, damaged.data(), damaged.size());
+    ASSERT_NE(texture, nullptr);
+    ASSERT_TRUE(gptIsTextureFailed(texture));
+    work->layers[0].parts[0].texture = texture;
+    MakePage({{kBatchFlush, {}}});
+    advDataBatchFirst();
+    EXPECT_EQ(advDataBatchRun(), kAdvRunContinue);
+    work->layers[0].parts[0].texture = nullptr;
+    gptReleaseTexture(texture);
+}
+
 // ---- Display records ----
 
 TEST(DisplayRecords, ABlockRestsOnItsBaseValuesWithTheRotationInTurns) {

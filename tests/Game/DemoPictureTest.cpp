@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,10 @@
 #include "support/DemoGame.h"
 #include "support/GlTestEnvironment.h"
 
-#if !defined(VELMORA_DEMO_FOLDER) || !defined(VELMORA_DEMO_STILL)
-#error "VELMORA_DEMO_FOLDER and VELMORA_DEMO_STILL name the demo's working folder and its still"
+#if !defined(VELMORA_DEMO_FOLDER) || !defined(VELMORA_DEMO_STILL) || !defined(VELMORA_DEMO_WORK) || \
+    !defined(PACK_TOOL)
+#error "VELMORA_DEMO_FOLDER and VELMORA_DEMO_STILL name the demo's working folder and its still, \
+VELMORA_DEMO_WORK the folder of the demo's built files and PACK_TOOL the pack tool"
 #endif
 
 namespace {
@@ -121,6 +125,50 @@ TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
     }
     EXPECT_EQ(off, 0u) << "worst " << worst << " at (" << worstAt % kWidth << ", "
                        << worstAt / kWidth << ")";
+}
+
+// A damaged rating still (its header words 4 to 76 overwritten, so that no texture
+// takes it): the logo part passes over the picture that failed, and its fade runs as
+// if it had come, instead of waiting for it for good after the opening movie.
+int gPassedFrames = 0;
+bool gPassed = false;
+void EndOnceTheStillIsPassed() {
+    ++gPassedFrames;
+    gPassed = StubLogoStillFade() >= 1.0f;
+    if (gPassed || gPassedFrames >= kFrameLimit) AppRequestExit(0);
+}
+
+TEST(DemoPictureTest, AStillThatFailedIsPassedOver) {
+    namespace fs = std::filesystem;
+    testpack::TempFolder sandbox;
+    const fs::path demo = sandbox.path() / "demo";
+    // The demo linked, but for the archive that holds the still, which is packed anew.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(VELMORA_DEMO_FOLDER)) {
+        const fs::path relative = fs::relative(entry.path(), VELMORA_DEMO_FOLDER);
+        if (relative.parent_path() == "data" && relative.filename().string().rfind("GAME", 0) == 0) continue;
+        if (entry.is_directory())
+            fs::create_directories(demo / relative);
+        else
+            fs::create_hard_link(entry.path(), demo / relative);
+    }
+    std::vector<uint8_t> still = testpack::ReadFile(VELMORA_DEMO_WORK "/textures/GAME/CESA.tid");
+    ASSERT_GE(still.size(), 80u);
+    std::fill(still.begin() + 4, still.begin() + 80, 0xFF);
+    testpack::WriteFile(sandbox / "CESA.tid", still);
+    std::ifstream files(VELMORA_DEMO_WORK "/data_GAME.files");
+    std::string list, line;
+    while (std::getline(files, line))
+        list += (line.rfind("CESA.tid=", 0) == 0 ? "CESA.tid=" + (sandbox / "CESA.tid") : line) + "\n";
+    testpack::WriteFile(sandbox / "list.txt", testpack::Bytes(list));
+    const std::string pack = std::string(PACK_TOOL) + " pack " + (demo / "data/GAME").string() + " --files " +
+                             (sandbox / "list.txt") + " > /dev/null";
+    ASSERT_EQ(std::system(pack.c_str()), 0);
+
+    const testchild::Result run = testdemo::RunGame(sandbox, demo.c_str(), EndOnceTheStillIsPassed, [] {
+        return std::string(gPassed ? "passed" : "stuck") + " after " + std::to_string(gPassedFrames) + " frames";
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.substr(0, 16), "status 0 passed ") << run.output;
 }
 
 }  // namespace
