@@ -214,6 +214,11 @@ bool DumpFile(const std::vector<uint8_t>& bytes, std::string* text, std::string*
         out += " " + std::to_string(word);
     out += "\n";
     for (size_t i = 0; i < file.entries.size(); ++i) {
+        // An entry with no text at all is what the table leaves out; the last one
+        // stays, so the count reads back.
+        const Entry& entry = file.entries[i];
+        const bool blank = entry[0].empty() && entry[1].empty() && entry[2].empty();
+        if (blank && i + 1 < file.entries.size()) continue;
         out += std::to_string(i);
         for (const std::string& stored : file.entries[i]) {
             std::string shown = stored;
