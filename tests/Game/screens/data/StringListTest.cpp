@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -155,6 +156,33 @@ TEST_F(StringListTest, AFileWhoseCountOrOffsetsDoNotFitIsRefused) {
     EXPECT_STREQ(strListGet(kStrListSystem, 1, 1), "f");
     // No entries at all is a list.
     EXPECT_TRUE(Take(kStrListTest, Smsg("")));
+}
+
+// The command-line tool packs a table file and dumps the list back in the same form;
+// a table it cannot store fails the run and writes nothing.
+TEST_F(StringListTest, SmsgtoolPacksAndDumpsATableFile) {
+    testpack::TempFolder folder;
+    const std::string table = folder / "strSystem.txt";
+    const std::string list = folder / "strSystem.smsg";
+    const std::string dump = folder / "dump.txt";
+    testpack::WriteFile(folder / "strSystem.txt", testpack::Bytes(kTexts));
+    const std::string tool = SMSGTOOL_PATH;
+    ASSERT_EQ(std::system((tool + " pack " + table + " " + list).c_str()), 0);
+    ASSERT_TRUE(Take(kStrListSystem, testpack::ReadFile(list)));
+    EXPECT_STREQ(strListGet(kStrListSystem, 1, 0), "\x82\xA2\x82\xA2\x82\xA6");  // いいえ
+    ASSERT_EQ(std::system((tool + " dump " + list + " > " + dump).c_str()), 0);
+    const std::vector<uint8_t> text = testpack::ReadFile(dump);
+    EXPECT_NE(std::string(text.begin(), text.end()).find("1 \"いいえ\" \"否\" \"No\"\n"),
+              std::string::npos);
+    // Chinese has no code page 932 form: the run fails, the old list stays.
+    testpack::WriteFile(folder / "zh.txt", testpack::Bytes("0 \"这\" \"这\" \"这\"\n"));
+    EXPECT_NE(std::system((tool + " pack " + (folder / "zh.txt") + " " + list +
+                           " 2>/dev/null").c_str()),
+              0);
+    EXPECT_EQ(testpack::ReadFile(list).size(), Smsg(kTexts, smsg::Encoding::Cp932).size());
+    ASSERT_EQ(std::system((tool + " pack --encoding utf8 " + (folder / "zh.txt") + " " +
+                           list).c_str()),
+              0);
 }
 
 // Loading through the core: the seven files in order from the system volume, each
