@@ -34,7 +34,7 @@
 #include "Game/stubs/AdvSoundStub.h"
 #include "Game/stubs/AdvTalkStub.h"
 #include "Game/stubs/AdvTouchStub.h"
-#include "Game/stubs/GameDatabaseStub.h"
+#include "Game/screens/data/GameDatabase.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"

@@ -15,7 +15,8 @@
 #include "Game/stubs/AdvInterfaceStub.h"
 #include "Game/stubs/AdvTalkStub.h"
 #include "Game/stubs/AdvWindowStub.h"
-#include "Game/stubs/GameDatabaseStub.h"
+#include "Game/screens/data/GameDatabase.h"
+#include "Game/screens/data/GameGlobal.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 
 namespace {

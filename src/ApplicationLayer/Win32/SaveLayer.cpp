@@ -11,6 +11,7 @@
 #include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
+#include "ApplicationLayer/Win32/ScreenServices.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
@@ -313,7 +314,7 @@ void ShowMessage(SystemDataWork* work, int32_t n, float seconds) {
     param.closeMask = MkPadDecideMask;
     param.last = 1;
     DebugPrint("boot: message %d\n", n);
-    work->message = simpleOpenWindow(strSystemGet(n), &param);
+    work->message = simpleOpenWindow(ScrStrSystemGet(n), &param);
     work->timer = seconds;
 }
 
@@ -432,7 +433,7 @@ void BootStep(SystemDataWork* work) {
             confInitParam(&param);
             param.word[16] = static_cast<uint32_t>(-1);
             DebugPrint("boot: message %d\n", 69);
-            confOpenWindowLowOnce(&work->question, strSystemGet(69), &param);
+            confOpenWindowLowOnce(&work->question, ScrStrSystemGet(69), &param);
             work->state = kBootKeyAnswer;
             break;
         }
@@ -452,7 +453,7 @@ void BootStep(SystemDataWork* work) {
             param.word[16] = 1;
             DebugPrint("boot: message %d\n", 70);
             work->question =
-                confOpenWindowLow(strSystemGet(70), &param, strOptionGet(186), strOptionGet(187));
+                confOpenWindowLow(ScrStrSystemGet(70), &param, ScrStrOptionGet(186), ScrStrOptionGet(187));
             work->state = kBootMovieAnswer;
             [[fallthrough]];  // polled at once
         }

@@ -25,6 +25,7 @@
 #include "SystemLayer/highend/zel/window/WindowList.h"
 #include "support/FakeInputBackend.h"
 #include "support/RecordingGraphicsDevice.h"
+#include "support/NumberedScreenTexts.h"
 #include "support/SaveFixture.h"
 #include "support/TestHeap.h"
 #include "support/WindowTestSupport.h"
@@ -96,6 +97,7 @@ protected:
 
     void SetUp() override {
         SaveFixture::SetUp();
+        ScreenServicesInstall(&testscreens::kNumberedTexts);
         MkPadInitialize();
         velmora::test::WindowsReset();
         StubConfSetAnswer(1);
@@ -115,6 +117,7 @@ protected:
         KeyConfigSetsClear();
         InputDevicesDestroy();
         PadEmulationReset();
+        ScreenServicesInstall(nullptr);
         SaveFixture::TearDown();
         SlSetLanguage(1);
     }

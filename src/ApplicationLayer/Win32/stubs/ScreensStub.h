@@ -1,9 +1,7 @@
 // Stand-in for the screens and the game flow until they land: the first tasks of the
-// game, which stand in the tree and do nothing yet, and the string lists.
+// game, which stand in the tree and do nothing yet.
 #pragma once
 
-// Creates "GameGlobal" under "gtfWork".
-void gameGlobalCreate();
 // Creates "PartStart" under "gtfWork", the first part of the game; true. Once the
 // system data is loaded it ends and creates "PartLogo".
 bool partStartStart();
@@ -15,14 +13,11 @@ bool partLogoStart();
 // Test hook: the still's fade value while "PartLogo" shows it, else -1.
 float StubLogoStillFade();
 
-// The string lists and the message and yes/no windows, until the screens land.
+// The message and yes/no windows, until the screens land.
 // The stand-in's windows are fake windows of the window-system stand-in.
 #include <cstdint>
 
 struct WindowRecord;
-
-// Text n of the system string list; the stand-in answers "SYSTEM n".
-const char* strSystemGet(int32_t n);
 
 // The parameter block of the message windows: the fields the callers set.
 struct SimpleParam {
@@ -54,8 +49,6 @@ void StubConfSetAnswer(int32_t answer);
 const ConfParam& StubConfLastParam();
 const char* StubConfLastMessage();
 
-// Text n of the option string list; the stand-in answers "OPTION n".
-const char* strOptionGet(int32_t n);
 // The centred message window ("uiSimpleWnd"); the text is recorded as
 // "simpleOpenWindow <text>".
 WindowRecord* simpleOpenWindow(const char* text, const SimpleParam* param);
@@ -64,6 +57,3 @@ void confOpenWindowLowOnce(WindowRecord** slot, const char* message, const ConfP
 // The low two-button window ("uiConfWnd").
 WindowRecord* confOpenWindowLow(const char* message, const ConfParam* param, const char* first,
                                 const char* second);
-
-// Loads the string lists once (the database core calls it); recorded only.
-void strListLoad();
