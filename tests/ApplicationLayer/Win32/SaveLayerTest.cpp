@@ -325,6 +325,14 @@ TEST_F(SaveLayerTest, AWriteThatAlwaysFailsEndsTheBootAfterThreeTries) {
     ASSERT_TRUE(trace.done);
     EXPECT_NE(errors.find("system data could not be written"), std::string::npos);
     EXPECT_EQ(std::count(trace.messages.begin(), trace.messages.end(), 35), 3);
+    // The first-run questions are asked once, and the settings they change that
+    // cannot be stored are said once.
+    EXPECT_EQ(std::count(trace.messages.begin(), trace.messages.end(), 69), 1);
+    EXPECT_EQ(std::count(trace.messages.begin(), trace.messages.end(), 70), 1);
+    const size_t said = errors.find("VelmoraMiro.ini cannot be written");
+    EXPECT_NE(said, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("VelmoraMiro.ini cannot be written", said + 1), std::string::npos)
+        << errors;
     EXPECT_EQ(trace.messages.back(), 28);
 }
 
