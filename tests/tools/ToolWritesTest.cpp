@@ -100,3 +100,23 @@ TEST_F(ToolWritesTest, AFullDiskFailsTheRunAndKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pair the game kept as damaged copies is checked as a pair by its numbered names.
+TEST_F(ToolWritesTest, SavetoolVerifiesAKeptCopyAsAPair) {
+    std::string output;
+    ASSERT_EQ(RunCommandLine(Command(SAVE_TOOL, "write out SaveData 3 in/slot.dat"), &output), 0)
+        << output;
+    const fs::path folder = root / "out/SaveData/CN";
+    fs::copy_file(folder / "SaveData_0003.savslot", folder / "SaveData_0003.savslot.damaged.2");
+    fs::copy_file(folder / "SaveData_0003.sav", folder / "SaveData_0003.sav.damaged.2");
+    const std::string verify =
+        std::string(SAVE_TOOL) + " verify " + (folder / "SaveData_0003.savslot.damaged.2").string();
+    EXPECT_EQ(RunCommandLine(verify, &output), 0) << output;
+    StorefrontSandbox::WriteFile((folder / "SaveData_0003.sav.damaged.2").string(), "other");
+    EXPECT_EQ(RunCommandLine(verify, &output), 1) << output;
+    EXPECT_NE(output.find("damaged (data digest)"), std::string::npos) << output;
+}
+
+}  // namespace

@@ -24,7 +24,7 @@ constexpr const char* kUsage =
     "                      [--third X] [--time \"YYYY-MM-DD hh:mm:ss\"] [--language N] "
     "[--version 0]\n"
     "       savetool list <cloud folder>\n"
-    "       savetool verify <file.savslot>\n"
+    "       savetool verify <file.savslot>   (or a kept copy, <file.savslot>.damaged[.N])\n"
     "Texts are given in UTF-8 and stored in code page 932; the language picks the folder\n"
     "(0 SaveData/JP, 1 SaveData/NA, 4 SaveData/CN, else SaveData). Times are local.\n";
 
@@ -142,8 +142,15 @@ int Write(int argc, char** argv) {
 
 // Checks one pair; prints a line and answers true when it is valid.
 bool Report(const std::filesystem::path& slotFile, const std::string& shown) {
+    // The data file beside it: ".savslot" becomes ".sav", also in the name of a kept
+    // copy ("x.savslot.damaged.2" pairs with "x.sav.damaged.2").
     std::filesystem::path dataFile = slotFile;
-    dataFile.replace_extension(".sav");
+    const std::string name = slotFile.filename().string();
+    const size_t at = name.rfind(".savslot");
+    if (at != std::string::npos)
+        dataFile.replace_filename(name.substr(0, at) + ".sav" + name.substr(at + 8));
+    else
+        dataFile.replace_extension(".sav");
     std::vector<uint8_t> header, data;
     const bool haveHeader = ReadFile(slotFile, &header) && !header.empty();
     const bool haveData = ReadFile(dataFile, &data) && !data.empty();
