@@ -195,8 +195,8 @@ bool ShiftDamagedCopy(const char* file, int from) {
 }
 
 // Keeps the damaged pair's files (those with bytes) as the newest copies, or finds
-// them kept already; false when a copy could not be written. Each file is said on
-// standard error once its copy exists, or with the copy that could not be made.
+// them kept already; false when a copy could not be written. Each file copied is said
+// on standard error once its copy exists, or with the copy that could not be made.
 bool KeepDamagedPair(const SlotNames& names, const SlotPair& pair, const char* fault) {
     const char* files[2] = {names.slot, names.data};
     const std::vector<uint8_t>* bytes[2] = {&pair.header, &pair.data};
@@ -206,25 +206,24 @@ bool KeepDamagedPair(const SlotNames& names, const SlotPair& pair, const char* f
         DamagedName(files[f], 0, copy);
         kept = CloudReadNamed(copy) == *bytes[f];
     }
-    if (!kept) {
-        int free = kDamagedCopies - 1;  // all taken: the oldest is written over
-        for (int number = 0; number < kDamagedCopies - 1; ++number) {
-            CopyName slotCopy, dataCopy;
-            DamagedName(names.slot, number, slotCopy);
-            DamagedName(names.data, number, dataCopy);
-            if (!CloudExistsNamed(slotCopy) && !CloudExistsNamed(dataCopy)) {
-                free = number;
-                break;
-            }
+    if (kept) return true;  // kept (and said) when it was found
+    int free = kDamagedCopies - 1;  // all taken: the oldest is written over
+    for (int number = 0; number < kDamagedCopies - 1; ++number) {
+        CopyName slotCopy, dataCopy;
+        DamagedName(names.slot, number, slotCopy);
+        DamagedName(names.data, number, dataCopy);
+        if (!CloudExistsNamed(slotCopy) && !CloudExistsNamed(dataCopy)) {
+            free = number;
+            break;
         }
-        kept = true;
-        for (int number = free - 1; number >= 0 && kept; --number)
-            kept = ShiftDamagedCopy(names.slot, number) && ShiftDamagedCopy(names.data, number);
-        for (int f = 0; f < 2 && kept; ++f) {
-            DamagedName(files[f], 0, copy);
-            kept = bytes[f]->empty() ? !CloudExistsNamed(copy) || CloudDeleteNamed(copy)
-                                     : CloudWriteNamed(copy, bytes[f]->data(), bytes[f]->size());
-        }
+    }
+    kept = true;
+    for (int number = free - 1; number >= 0 && kept; --number)
+        kept = ShiftDamagedCopy(names.slot, number) && ShiftDamagedCopy(names.data, number);
+    for (int f = 0; f < 2 && kept; ++f) {
+        DamagedName(files[f], 0, copy);
+        kept = bytes[f]->empty() ? !CloudExistsNamed(copy) || CloudDeleteNamed(copy)
+                                 : CloudWriteNamed(copy, bytes[f]->data(), bytes[f]->size());
     }
     for (int f = 0; f < 2; ++f) {
         if (bytes[f]->empty()) continue;
@@ -549,8 +548,15 @@ int32_t SaveRequest::RunLoad() {
     SlotNames names;
     BuildSlotNames(prefix, slot, language, &names);
     int32_t result = kSaveResultOk;
-    // What a save cut short left is settled first, so its whole new pair is loaded.
-    SettleSlot(names);
+    // What a save cut short left is settled first, so its whole new pair is loaded; a
+    // pair that cannot be loaded but holds bytes is kept as a copy at once, before the
+    // game starts anew and saves over it.
+    {
+        const SlotPair main = SettleSlot(names);
+        char faultText[96];
+        if (const char* fault = PairFault(main, static_cast<size_t>(size), faultText))
+            KeepDamagedPair(names, main, fault);
+    }
 
     char devicePath[kSaveNameSize + 16];
     FormatText(devicePath, sizeof devicePath, "savedata0:%s", names.data);
