@@ -141,6 +141,22 @@ int Write(int argc, char** argv) {
 }
 
 // Checks one pair; prints a line and answers true when it is valid.
+// What the checks of one pair found: "valid" (with its record), or why not.
+std::string CheckPair(const std::filesystem::path& slotFile, const std::filesystem::path& dataFile,
+                      SlotRecord* record) {
+    std::vector<uint8_t> header, data;
+    const bool haveHeader = ReadFile(slotFile, &header) && !header.empty();
+    const bool haveData = ReadFile(dataFile, &data) && !data.empty();
+    if (!haveHeader || !haveData)
+        return std::string("missing (") + (haveHeader ? "data file" : "slot file") + ")";
+    const SlotCheck check =
+        SlotHeaderCheck(header.data(), header.size(), data.data(), data.size(), record);
+    return check == SlotCheck::kValid ? "valid" : std::string("damaged (") + SlotCheckName(check) + ")";
+}
+
+// Checks one pair; prints a line and answers true when the game loads it whole. A
+// save cut short leaves its whole new pair under the ".new" names, which the game's
+// next start commits: such a slot is valid too, and the line says so.
 bool Report(const std::filesystem::path& slotFile, const std::string& shown) {
     // The data file beside it: ".savslot" becomes ".sav", also in the name of a kept
     // copy ("x.savslot.damaged.2" pairs with "x.sav.damaged.2").
@@ -151,23 +167,21 @@ bool Report(const std::filesystem::path& slotFile, const std::string& shown) {
         dataFile.replace_filename(name.substr(0, at) + ".sav" + name.substr(at + 8));
     else
         dataFile.replace_extension(".sav");
-    std::vector<uint8_t> header, data;
-    const bool haveHeader = ReadFile(slotFile, &header) && !header.empty();
-    const bool haveData = ReadFile(dataFile, &data) && !data.empty();
-    if (!haveHeader || !haveData) {
-        std::printf("%s  missing (%s)\n", shown.c_str(), haveHeader ? "data file" : "slot file");
-        return false;
-    }
     SlotRecord record;
-    const SlotCheck check =
-        SlotHeaderCheck(header.data(), header.size(), data.data(), data.size(), &record);
-    if (check != SlotCheck::kValid) {
-        std::printf("%s  damaged (%s)\n", shown.c_str(), SlotCheckName(check));
-        return false;
+    std::string verdict = CheckPair(slotFile, dataFile, &record);
+    if (verdict != "valid") {
+        const std::filesystem::path slotSide = slotFile.string() + ".new";
+        const std::filesystem::path dataSide = dataFile.string() + ".new";
+        if (CheckPair(slotSide, dataSide, &record) != "valid") {
+            std::printf("%s  %s\n", shown.c_str(), verdict.c_str());
+            return false;
+        }
+        verdict = "valid (" + verdict + "; the whole new pair under the .new names is taken " +
+                  "at the game's next start)";
     }
     const SlotSaveTime& t = record.time;
-    std::printf("%s  valid  %04u/%02u/%02u %02u:%02u:%02u  %s\n", shown.c_str(), t.year, t.month,
-                t.day, t.hour, t.minute, t.second, ToUtf8(record.title).c_str());
+    std::printf("%s  %s  %04u/%02u/%02u %02u:%02u:%02u  %s\n", shown.c_str(), verdict.c_str(),
+                t.year, t.month, t.day, t.hour, t.minute, t.second, ToUtf8(record.title).c_str());
     return true;
 }
 

@@ -333,6 +333,11 @@ TEST(SaveKill, ASlotThatSavetoolWritesSurvivesAKillAtAnyStep) {
         const int64_t version = found + 1;
         const int status = write(static_cast<uint32_t>(version), killAt);
         EXPECT_EQ(status, killAt >= 10 ? 0 : -1) << killAt;
+        // Right after the kill the tool itself finds the slot whole, old or new.
+        std::string output;
+        const std::string verify =
+            std::string(SAVE_TOOL) + " verify " + cloud + kFolder + "/SaveData_0001.savslot";
+        EXPECT_EQ(RunCommandLine(verify, &output), 0) << killAt << ": " << output;
 
         const ChildRun next = RunChild([&](int fd) { NextStart(fd, cloud); });
         ASSERT_TRUE(next.exited);
@@ -344,12 +349,7 @@ TEST(SaveKill, ASlotThatSavetoolWritesSurvivesAKillAtAnyStep) {
         }
         EXPECT_EQ(next.lines.back(),
                   "files SaveData_0001.sav SaveData_0001.savslot | SaveData");
-        std::string output;
-        EXPECT_EQ(RunCommandLine(std::string(SAVE_TOOL) + " verify " + cloud + kFolder +
-                                     "/SaveData_0001.savslot",
-                                 &output),
-                  0)
-            << output;
+        EXPECT_EQ(RunCommandLine(verify, &output), 0) << output;
         if (g.version < 0) break;
         found = g.version;
     }
