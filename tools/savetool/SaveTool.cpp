@@ -176,8 +176,8 @@ bool Report(const std::filesystem::path& slotFile, const std::string& shown) {
             std::printf("%s  %s\n", shown.c_str(), verdict.c_str());
             return false;
         }
-        verdict = "valid (" + verdict + "; the whole new pair under the .new names is taken " +
-                  "at the game's next start)";
+        verdict = "valid (a save cut short: the pair itself is " + verdict +
+                  ", the whole new pair under the .new names is taken at the game's next start)";
     }
     const SlotSaveTime& t = record.time;
     std::printf("%s  %s  %04u/%02u/%02u %02u:%02u:%02u  %s\n", shown.c_str(), verdict.c_str(),
