@@ -286,6 +286,9 @@ struct SystemDataWork {
 
 int32_t gFailedWrites = 0;
 bool gFirstRun = false;
+// The first-run questions are asked once a boot, also when the write that follows
+// them fails and the boot tries again.
+bool gQuestionsAsked = false;
 
 SystemDataWork* SystemWork(Task* task) {
     return task == nullptr ? nullptr : reinterpret_cast<SystemDataWork*>(GetTaskUserData(task));
@@ -357,6 +360,7 @@ void BootStep(SystemDataWork* work) {
         case kBootStart:
             gFailedWrites = 0;
             gFirstRun = false;
+            gQuestionsAsked = false;
             work->state = kBootChecking;
             break;
         case kBootChecking:
@@ -403,7 +407,8 @@ void BootStep(SystemDataWork* work) {
         case kBootWrite:
             if (!timeUp) break;
             SlSystemDataWrite();
-            work->state = gFirstRun ? kBootKeyQuestion : kBootWritten;
+            work->state = gFirstRun && !gQuestionsAsked ? kBootKeyQuestion : kBootWritten;
+            gQuestionsAsked = gQuestionsAsked || gFirstRun;
             break;
         case kBootWritten:
             if (!UtilityIdle()) break;  // the write is still running
