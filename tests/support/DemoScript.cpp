@@ -120,9 +120,10 @@ void Key(SDL_Scancode code, bool down) {
     Push(event);
 }
 
-// Text arrives in events of at most 31 bytes, cut between characters.
+// Text arrives in events of at most 31 bytes, cut between characters. No focus event
+// goes first: the devices let go of every held key when the focus comes, and text
+// often comes while its key is down.
 void Text(const std::string& text) {
-    Focus();
     constexpr size_t kChunk = sizeof(SDL_TextInputEvent::text) - 1;
     for (size_t at = 0; at < text.size();) {
         size_t end = std::min(text.size(), at + kChunk);
@@ -229,6 +230,14 @@ std::vector<uint8_t> ReadBackBufferRgba(int x, int y, int width, int height) {
     glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
     for (size_t at = 3; at < rgba.size(); at += 4) rgba[at] = 255;
     return rgba;
+}
+
+void DemoPushKey(int scancode, bool down) {
+    Key(static_cast<SDL_Scancode>(scancode), down);
+}
+
+void DemoPushText(const std::string& utf8) {
+    Text(utf8);
 }
 
 void DemoScript::Define(const std::string& command, int arity, DemoCommand run) {

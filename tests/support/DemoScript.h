@@ -21,7 +21,7 @@
 //
 // Commands that take no frame (text, wheel, shot, probe, quit) run in the frame the
 // command before them ended in, so a probe after a shot reads the frame shot. Every
-// key, click and pad press first gives the window the focus, since a bare X server
+// key, click, wheel and pad press first gives the window the focus, since a bare X server
 // does not always give it and the input devices read only a focused window. A script
 // that runs to its end ends the game with status 0.
 //
@@ -121,6 +121,11 @@ private:
 // The frame-end hook that plays the installed script (null: none).
 void DemoScriptInstall(DemoScript* script);
 void DemoScriptFrameEnd();
+
+// The player's input events, for commands of a test's own: a key (an SDL scancode)
+// going down (with the focus first) or up, and typed text.
+void DemoPushKey(int scancode, bool down);
+void DemoPushText(const std::string& utf8);
 
 // Frame pixels, read from the window's back buffer as the frame-end hook sees it:
 // RGBA, top row first, alpha forced opaque (the player sees no alpha).
