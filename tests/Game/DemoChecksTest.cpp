@@ -144,6 +144,14 @@ TEST(DemoScriptTest, ACommandOfTheTestsOwnIsCheckedForItsWords) {
     EXPECT_TRUE(script.Parse("until-menu open\n", &error)) << error;
     EXPECT_FALSE(script.Parse("wait 1\nuntil-menu\n", &error));
     EXPECT_EQ(error, "own.txt:2: until-menu takes 1 words");
+    // A wait of its own takes a frame bound as until-task does.
+    script.DefineUntil("until-still", [] { return true; }, "no still");
+    EXPECT_TRUE(script.Parse("until-still\nuntil-still 30\n", &error)) << error;
+    EXPECT_EQ(script.Lines()[1].a, 30);
+    EXPECT_FALSE(script.Parse("until-still 0\n", &error));
+    EXPECT_EQ(error, "own.txt:1: the frame bound '0' is not a number from 1 to 1000000");
+    EXPECT_FALSE(script.Parse("until-still 1 2\n", &error));
+    EXPECT_EQ(error, "own.txt:1: usage: until-still [max-frames]");
 }
 
 TEST(DemoScriptTest, AProbeThatDoesNotMatchEndsTheGameWithStatus3NamingItsLine) {

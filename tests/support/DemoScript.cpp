@@ -244,6 +244,28 @@ void DemoScript::Define(const std::string& command, int arity, DemoCommand run) 
     custom_[command] = {arity, std::move(run)};
 }
 
+void DemoScript::DefineUntil(const std::string& command, std::function<bool()> met, std::string waitedFor) {
+    Custom custom;
+    custom.arity = -1;
+    custom.until = true;
+    custom.run = [met = std::move(met), waitedFor = std::move(waitedFor)](const std::vector<std::string>& words,
+                                                                          int frame, std::string* message) {
+        if (met()) return DemoStep::kDone;
+        const int64_t bound = words.empty() ? kDemoScriptDefaultMaxFrames : std::stoll(words[0]);
+        if (frame < bound) return DemoStep::kWaiting;
+        *message = waitedFor + " after " + std::to_string(bound) + " frames";
+        return DemoStep::kFailed;
+    };
+    custom_[command] = std::move(custom);
+}
+
+void DemoScript::DefineStep(const std::string& command, std::function<void()> run) {
+    Define(command, 0, [run = std::move(run)](const std::vector<std::string>&, int, std::string*) {
+        run();
+        return DemoStep::kDone;
+    });
+}
+
 bool DemoScript::Load(const std::string& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -364,6 +386,8 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
     if (c == "quit") return count(0, 1, "quit [code]") && (w.empty() || number(0, 0, 255, &line->a, "the code"));
     const auto custom = custom_.find(c);
     if (custom != custom_.end()) {
+        if (custom->second.until)
+            return count(0, 1, (c + " [max-frames]").c_str()) && (w.empty() || number(0, 1, kFrames, &line->a, "the frame bound"));
         if (custom->second.arity >= 0 && w.size() != static_cast<size_t>(custom->second.arity)) {
             *why = c + " takes " + std::to_string(custom->second.arity) + " words";
             return false;
@@ -465,6 +489,7 @@ void DemoScript::End(int code) {
 }
 
 void DemoScript::Frame() {
+    ++frames_;
     if (finished_) return;
     if (!started_) {
         started_ = true;

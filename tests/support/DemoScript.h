@@ -75,6 +75,13 @@ public:
     // Adds a command of the test's own; arity is the number of words it takes (-1:
     // any). Call before Parse.
     void Define(const std::string& command, int arity, DemoCommand run);
+    // A wait of the test's own, `command [max-frames]` like until-task: done once met()
+    // holds, failed after max-frames (kDemoScriptDefaultMaxFrames when not given) with
+    // "<waitedFor> after N frames".
+    void DefineUntil(const std::string& command, std::function<bool()> met, std::string waitedFor);
+    // A command of the test's own without words that takes no frame: a note of what
+    // the game shows.
+    void DefineStep(const std::string& command, std::function<void()> run);
 
     // Checks and takes the script; false with "<name>:<line>: <why>" in error.
     bool Parse(const std::string& text, std::string* error);
@@ -89,6 +96,8 @@ public:
     // the script quits, ends or fails.
     void Frame();
 
+    // The frames played so far (Frame calls).
+    int FrameCount() const { return frames_; }
     bool Finished() const { return finished_; }
     // Empty unless a line failed: "<name>:<line>: <why>".
     const std::string& Failure() const { return failure_; }
@@ -100,6 +109,7 @@ private:
     struct Custom {
         int arity;
         DemoCommand run;
+        bool until = false;  // takes [max-frames]
     };
     bool ParseLine(DemoScriptLine* line, std::string* why) const;
     DemoStep Run(const DemoScriptLine& line, int frame, std::string* message);
@@ -112,6 +122,7 @@ private:
     std::vector<DemoScriptLine> lines_;
     size_t next_ = 0;
     int frame_ = 0;  // frames the current line has run
+    int frames_ = 0;
     bool started_ = false;
     bool finished_ = false;
     std::string failure_;
