@@ -6,10 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ApplicationLayer/Win32/Device/HumanInterface/ctrl/Controller.h"
+#include "ApplicationLayer/Win32/LibWin.h"
+#include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
+#include "SystemLayer/highend/zel/window/WindowRecord.h"
+#include "platform/win32/Win32Input.h"
 #include "support/DemoGame.h"
 #include "support/DemoScript.h"
 #include "support/GlTestEnvironment.h"
@@ -155,14 +161,15 @@ TEST(DemoScriptTest, ACommandOfTheTestsOwnIsCheckedForItsWords) {
 }
 
 TEST(DemoScriptTest, AProbeThatDoesNotMatchEndsTheGameWithStatus3NamingItsLine) {
-    // Black is wanted on the still's white frame.
+    // Green is wanted on the still's frame, white once the still shows, black before.
     const testchild::Result run = Play(
-        "mismatch.txt", "until-task PartLogo\nuntil-idle\nwait 60\nprobe 726 500 000000 8\nquit 0\n",
+        "mismatch.txt", "until-task PartLogo\nuntil-idle\nwait 60\nprobe 726 500 00FF00 8\nquit 0\n",
         VELMORA_CHECKS_FOLDER);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    const std::string message = "status 3 mismatch.txt:4: probe 726 500 wants 000000 within 8, the frame has ";
+    const std::string message = "status 3 mismatch.txt:4: probe 726 500 wants 00FF00 within 8, the frame has ";
     ASSERT_EQ(run.output.substr(0, message.size()), message) << run.output;
-    EXPECT_NE(run.output.substr(message.size()), "000000");
+    const std::string found = run.output.substr(message.size());
+    EXPECT_TRUE(found == "F8F8F8" || found == "000000") << found;
 }
 
 TEST(DemoScriptTest, AnExpiredWaitEndsTheGameWithStatus3NamingItsLine) {
@@ -170,6 +177,71 @@ TEST(DemoScriptTest, AnExpiredWaitEndsTheGameWithStatus3NamingItsLine) {
         Play("expired.txt", "wait 2\nuntil-task NoSuchTask 30\nquit 0\n", VELMORA_CHECKS_FOLDER);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output, "status 3 expired.txt:2: no task 'NoSuchTask' after 30 frames");
+}
+
+
+// ---- the pad, the wheel and the mouse, as the game's devices take them ----
+
+struct DevicesSeen {
+    int32_t wheelLow = 0;  // the lowest wheel total, from 0 at the start
+    bool leftSeen = false;
+    float cursorX = -1, cursorY = -1;
+    int menuCursor = -1;
+};
+DevicesSeen gDevices;
+int32_t gWheelStart = 0;
+bool gWheelKnown = false;
+
+// Each frame after the script's: what the mouse device read this frame.
+void PlayAndWatchTheMouse() {
+    velmora::test::DemoScriptFrameEnd();
+    const prMouse* mouse = GetMouseDevice();
+    if (mouse == nullptr) return;
+    if (!gWheelKnown) {
+        gWheelStart = mouse->wheelTotal;
+        gWheelKnown = true;
+    }
+    gDevices.wheelLow = std::min(gDevices.wheelLow, mouse->wheelTotal - gWheelStart);
+    gDevices.leftSeen |= (mouse->raw.rgbButtons[0] & 0x80) != 0;
+    gDevices.cursorX = mouse->cursorX;
+    gDevices.cursorY = mouse->cursorY;
+}
+
+TEST(DemoScriptTest, PadWheelAndClickReachTheGamesDevices) {
+    testpack::TempFolder sandbox;
+    const testchild::Result run = testchild::Run(
+        [&]() -> std::string {
+            DemoScript script("devices.txt");
+            script.DefineUntil(
+                "until-menu-settled",
+                [] {
+                    const WindowRecord* menu = DemoMenuWindow();
+                    return menu != nullptr && !(menu->style & kWndStyleAnimating);
+                },
+                "no settled menu");
+            script.DefineStep("note-menu-cursor", [] {
+                if (const WindowRecord* menu = DemoMenuWindow()) gDevices.menuCursor = menu->cursor;
+            });
+            std::string error;
+            if (!script.Parse("until-menu-settled\nwait 30\npad dpdown\nwait 10\nnote-menu-cursor\n"
+                              "wheel -2\nwait 3\nclick 300 700\nwait 3\nquit\n",
+                              &error))
+                return error;
+            velmora::test::DemoScriptInstall(&script);
+            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, PlayAndWatchTheMouse);
+            // Where the client pixel (300, 700) lies on the screen.
+            POINT expected{300, 700};
+            ClientToScreen(libWinGetWork()->window, &expected);
+            char text[160];
+            std::snprintf(text, sizeof text, "status %d%s menu %d wheel %d left %d cursor %s", status,
+                          script.Failure().c_str(), gDevices.menuCursor, gDevices.wheelLow, gDevices.leftSeen,
+                          gDevices.cursorX == expected.x && gDevices.cursorY == expected.y ? "at the click"
+                                                                                           : "elsewhere");
+            return text;
+        },
+        240);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, "status 0 menu 1 wheel -240 left 1 cursor at the click");
 }
 
 }  // namespace

@@ -520,6 +520,14 @@ void DemoScript::Frame() {
 
 void DemoScriptInstall(DemoScript* script) {
     gInstalled = script;
+    // The controller comes before the game starts, as a pad plugged in before the game,
+    // so that the game's first list of devices holds it.
+    if (script != nullptr)
+        for (const DemoScriptLine& line : script->Lines())
+            if (line.command == "pad") {
+                AttachPad();
+                break;
+            }
 }
 
 void DemoScriptFrameEnd() {

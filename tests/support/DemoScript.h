@@ -25,6 +25,11 @@
 // does not always give it and the input devices read only a focused window. A script
 // that runs to its end ends the game with status 0.
 //
+// A script with pad lines has its controller attached when it is installed, before
+// the game starts, as a pad plugged in beforehand: the game plays with one controller,
+// the one its settings name, and a first run (a fresh cloud folder) takes the first
+// in its list, the pad. The keyboard's bindings then rest, as they do with a real pad.
+//
 // Tests may add commands of their own (a wait on a state of the game, a note of what
 // it shows) with Define before the script is parsed.
 #pragma once
