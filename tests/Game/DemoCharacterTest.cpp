@@ -98,7 +98,8 @@ int Moved(const Picture& a, const Picture& b, const Region& region) {
 TEST(DemoCharacterTest, TheCharacterBreathesOverTheStillWithItsPlateUnmoved) {
     testpack::TempFolder sandbox;
     velmora::test::DemoScript script("character");
-    script.DefineUntil("until-character", [] { return CharacterDemoShownFrames() > 0; }, "no character");
+    script.DefineUntil(
+        "until-character", [] { return CharacterDemoShownFrames() > 0; }, "no character");
     std::string error;
     ASSERT_TRUE(script.Parse(kScript, &error)) << error;
     const testchild::Result run =

@@ -20,8 +20,10 @@
 #include "support/DemoScript.h"
 #include "support/GlTestEnvironment.h"
 
-#if !defined(VELMORA_DEMO_FOLDER) || !defined(VELMORA_CHECKS_FOLDER) || !defined(VELMORA_CHECKS_SOURCE)
-#error "VELMORA_DEMO_FOLDER, VELMORA_CHECKS_FOLDER and VELMORA_CHECKS_SOURCE name the demo, the shots and the scripts"
+#if !defined(VELMORA_DEMO_FOLDER) || !defined(VELMORA_CHECKS_FOLDER) || \
+    !defined(VELMORA_CHECKS_SOURCE)
+#error \
+    "VELMORA_DEMO_FOLDER, VELMORA_CHECKS_FOLDER and VELMORA_CHECKS_SOURCE name the demo, the shots and the scripts"
 #endif
 
 namespace {
@@ -39,8 +41,8 @@ testchild::Result Play(const std::string& name, const std::string& text, const s
             if (!script.Parse(text, &error)) return "refused " + error;
             script.SetShotFolder(shots);
             velmora::test::DemoScriptInstall(&script);
-            const int status =
-                velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, velmora::test::DemoScriptFrameEnd);
+            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox,
+                                                          velmora::test::DemoScriptFrameEnd);
             std::string out = "status " + std::to_string(status);
             if (!script.Finished()) out += " unfinished";
             if (!script.Failure().empty()) out += " " + script.Failure();
@@ -69,8 +71,10 @@ TEST_P(DemoCheck, PlaysToItsEnd) {
     // The shots the script names, gone before the run so that the run must make them.
     std::vector<std::string> shots;
     for (const auto& line : parsed.Lines())
-        if (line.command == "shot") shots.push_back(std::string(VELMORA_CHECKS_FOLDER) + "/" + line.name + ".png");
-    for (const std::string& shot : shots) std::filesystem::remove(shot);
+        if (line.command == "shot")
+            shots.push_back(std::string(VELMORA_CHECKS_FOLDER) + "/" + line.name + ".png");
+    for (const std::string& shot : shots)
+        std::filesystem::remove(shot);
 
     const testchild::Result run = Play(GetParam() + ".txt", text, VELMORA_CHECKS_FOLDER);
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -87,7 +91,9 @@ TEST_P(DemoCheck, PlaysToItsEnd) {
 INSTANTIATE_TEST_SUITE_P(Scripts, DemoCheck, ::testing::ValuesIn(CheckScripts()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); },
+                                 '_');
                              return name;
                          });
 
@@ -122,16 +128,18 @@ TEST(DemoScriptTest, ABadLineIsRefusedWithItsNumber) {
         DemoScript script("bad.txt");
         std::string error;
         // Good lines, a comment and a blank line before the bad one: it is line 5.
-        const std::string text = "wait 1\n# a comment\n\nkey Return 2\n" + std::string(c.line) + "\nquit\n";
+        const std::string text =
+            "wait 1\n# a comment\n\nkey Return 2\n" + std::string(c.line) + "\nquit\n";
         EXPECT_FALSE(script.Parse(text, &error)) << c.line;
         EXPECT_EQ(error, std::string("bad.txt:5: ") + c.why) << c.line;
         EXPECT_TRUE(script.Lines().empty()) << c.line;
     }
     DemoScript good("good.txt");
     std::string error;
-    ASSERT_TRUE(good.Parse("wait 1\r\n  until-task PartLogo 90\nkey Down\npad dpdown 2\ntext Lika \xE3\x81\x82\n"
-                           "click 3 4\nwheel -2\nshot a-b_c\nprobe 1 2 0a0B0c 8\nquit 7\n",
-                           &error))
+    ASSERT_TRUE(good.Parse(
+        "wait 1\r\n  until-task PartLogo 90\nkey Down\npad dpdown 2\ntext Lika \xE3\x81\x82\n"
+        "click 3 4\nwheel -2\nshot a-b_c\nprobe 1 2 0a0B0c 8\nquit 7\n",
+        &error))
         << error;
     ASSERT_EQ(good.Lines().size(), 10u);
     EXPECT_EQ(good.Lines()[1].number, 2);
@@ -151,7 +159,8 @@ TEST(DemoScriptTest, ACommandOfTheTestsOwnIsCheckedForItsWords) {
     EXPECT_FALSE(script.Parse("wait 1\nuntil-menu\n", &error));
     EXPECT_EQ(error, "own.txt:2: until-menu takes 1 words");
     // A wait of its own takes a frame bound as until-task does.
-    script.DefineUntil("until-still", [] { return true; }, "no still");
+    script.DefineUntil(
+        "until-still", [] { return true; }, "no still");
     EXPECT_TRUE(script.Parse("until-still\nuntil-still 30\n", &error)) << error;
     EXPECT_EQ(script.Lines()[1].a, 30);
     EXPECT_FALSE(script.Parse("until-still 0\n", &error));
@@ -162,11 +171,13 @@ TEST(DemoScriptTest, ACommandOfTheTestsOwnIsCheckedForItsWords) {
 
 TEST(DemoScriptTest, AProbeThatDoesNotMatchEndsTheGameWithStatus3NamingItsLine) {
     // Green is wanted on the still's frame, white once the still shows, black before.
-    const testchild::Result run = Play(
-        "mismatch.txt", "until-task PartLogo\nuntil-idle\nwait 60\nprobe 726 500 00FF00 8\nquit 0\n",
-        VELMORA_CHECKS_FOLDER);
+    const testchild::Result run =
+        Play("mismatch.txt",
+             "until-task PartLogo\nuntil-idle\nwait 60\nprobe 726 500 00FF00 8\nquit 0\n",
+             VELMORA_CHECKS_FOLDER);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    const std::string message = "status 3 mismatch.txt:4: probe 726 500 wants 00FF00 within 8, the frame has ";
+    const std::string message =
+        "status 3 mismatch.txt:4: probe 726 500 wants 00FF00 within 8, the frame has ";
     ASSERT_EQ(run.output.substr(0, message.size()), message) << run.output;
     const std::string found = run.output.substr(message.size());
     EXPECT_TRUE(found == "F8F8F8" || found == "000000") << found;
@@ -178,7 +189,6 @@ TEST(DemoScriptTest, AnExpiredWaitEndsTheGameWithStatus3NamingItsLine) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output, "status 3 expired.txt:2: no task 'NoSuchTask' after 30 frames");
 }
-
 
 // ---- the pad, the wheel and the mouse, as the game's devices take them ----
 
@@ -228,15 +238,17 @@ TEST(DemoScriptTest, PadWheelAndClickReachTheGamesDevices) {
                               &error))
                 return error;
             velmora::test::DemoScriptInstall(&script);
-            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, PlayAndWatchTheMouse);
+            const int status =
+                velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, PlayAndWatchTheMouse);
             // Where the client pixel (300, 700) lies on the screen.
             POINT expected{300, 700};
             ClientToScreen(libWinGetWork()->window, &expected);
             char text[160];
-            std::snprintf(text, sizeof text, "status %d%s menu %d wheel %d left %d cursor %s", status,
-                          script.Failure().c_str(), gDevices.menuCursor, gDevices.wheelLow, gDevices.leftSeen,
-                          gDevices.cursorX == expected.x && gDevices.cursorY == expected.y ? "at the click"
-                                                                                           : "elsewhere");
+            std::snprintf(
+                text, sizeof text, "status %d%s menu %d wheel %d left %d cursor %s", status,
+                script.Failure().c_str(), gDevices.menuCursor, gDevices.wheelLow, gDevices.leftSeen,
+                gDevices.cursorX == expected.x && gDevices.cursorY == expected.y ? "at the click"
+                                                                                 : "elsewhere");
             return text;
         },
         240);

@@ -38,12 +38,15 @@ quit
 std::string gCursors;
 
 void DefineCommands(velmora::test::DemoScript* script) {
-    script->Define("until-layout-frame", 1, [](const std::vector<std::string>& words, int frame, std::string* message) {
-        if (LayoutDemoShownFrames() >= std::stoi(words[0])) return velmora::test::DemoStep::kDone;
-        if (frame < velmora::test::kDemoScriptDefaultMaxFrames) return velmora::test::DemoStep::kWaiting;
-        *message = "the layout not shown " + words[0] + " frames";
-        return velmora::test::DemoStep::kFailed;
-    });
+    script->Define("until-layout-frame", 1,
+                   [](const std::vector<std::string>& words, int frame, std::string* message) {
+                       if (LayoutDemoShownFrames() >= std::stoi(words[0]))
+                           return velmora::test::DemoStep::kDone;
+                       if (frame < velmora::test::kDemoScriptDefaultMaxFrames)
+                           return velmora::test::DemoStep::kWaiting;
+                       *message = "the layout not shown " + words[0] + " frames";
+                       return velmora::test::DemoStep::kFailed;
+                   });
     script->DefineStep("note-cursor", [] { gCursors += " " + std::to_string(LayoutDemoCursor()); });
 }
 
@@ -75,8 +78,8 @@ TEST(DemoLayoutTest, TheCornerLayoutCountsFramesAndTheArrowKeysMoveItsCursor) {
     DefineCommands(&script);
     std::string error;
     ASSERT_TRUE(script.Parse(kScript, &error)) << error;
-    const testchild::Result run =
-        testdemo::PlayGame(sandbox, VELMORA_DEMO_FOLDER, script, [] { return "cursor" + gCursors; });
+    const testchild::Result run = testdemo::PlayGame(sandbox, VELMORA_DEMO_FOLDER, script,
+                                                     [] { return "cursor" + gCursors; });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output, "status 0 cursor 0 1");
 

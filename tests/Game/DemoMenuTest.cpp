@@ -208,7 +208,8 @@ TEST(DemoMenuTest, TheMenuWindowShowsItsSkinCursorBarAndIcon) {
         "until-menu-settled",
         [] {
             const WindowRecord* menu = DemoMenuWindow();
-            return menu != nullptr && !(menu->style & kWndStyleAnimating) && menu->text.elements.first != nullptr;
+            return menu != nullptr && !(menu->style & kWndStyleAnimating) &&
+                   menu->text.elements.first != nullptr;
         },
         "the menu not settled");
     script.DefineStep("note-menu", [] {
@@ -217,9 +218,9 @@ TEST(DemoMenuTest, TheMenuWindowShowsItsSkinCursorBarAndIcon) {
     std::string error;
     ASSERT_TRUE(script.Parse(kScript, &error)) << error;
     const std::string framePath = sandbox / "frame.png";
-    const testchild::Result run = testdemo::PlayGame(sandbox, VELMORA_DEMO_FOLDER, script, [&framePath] {
-        return "| " + CompareMenu(framePath);
-    });
+    const testchild::Result run =
+        testdemo::PlayGame(sandbox, VELMORA_DEMO_FOLDER, script,
+                           [&framePath] { return "| " + CompareMenu(framePath); });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output, "status 0 | matches");
 }

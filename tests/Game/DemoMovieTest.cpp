@@ -74,8 +74,8 @@ TEST(DemoMovieTest, ASecondIntoTheOpeningMovieShowsItsThirtiethFrame) {
     // The clock is set before the child is made, and the child inherits it.
     gScript = &script;
     BinkSetClock(GameFrameClock);
-    const testchild::Result run = testdemo::PlayGame(sandbox, VELMORA_DEMO_FOLDER, script,
-                                                     [] { return "shown " + std::to_string(gShown); });
+    const testchild::Result run = testdemo::PlayGame(
+        sandbox, VELMORA_DEMO_FOLDER, script, [] { return "shown " + std::to_string(gShown); });
     BinkSetClock(nullptr);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const size_t at = run.output.find(" shown ");

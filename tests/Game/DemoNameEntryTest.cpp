@@ -116,20 +116,25 @@ int gStill = 0;
 // its letter as a desktop sends it (the key goes down, its text arrives, the key comes
 // up), and a note of what the screen shows.
 void DefineCommands(velmora::test::DemoScript* script) {
-    script->Define("until-menu-still", 0, [](const std::vector<std::string>&, int frame, std::string* message) {
-        const WindowRecord* menu = DemoMenuWindow();
-        gStill = menu != nullptr && !(menu->style & kWndStyleAnimating) ? gStill + 1 : 0;
-        if (gStill >= kSettledFrames) return DemoStep::kDone;
-        if (frame < velmora::test::kDemoScriptDefaultMaxFrames) return DemoStep::kWaiting;
-        *message = "the menu never stood still";
-        return DemoStep::kFailed;
-    });
-    script->Define("until-keyboard", 1, [](const std::vector<std::string>& words, int frame, std::string* message) {
-        if (KeyboardScreenIsOpen() == (words[0] == "open")) return DemoStep::kDone;
-        if (frame < kStepLimit) return DemoStep::kWaiting;
-        *message = "waited in vain for the keyboard to " + std::string(words[0] == "open" ? "open" : "close");
-        return DemoStep::kFailed;
-    });
+    script->Define("until-menu-still", 0,
+                   [](const std::vector<std::string>&, int frame, std::string* message) {
+                       const WindowRecord* menu = DemoMenuWindow();
+                       gStill =
+                           menu != nullptr && !(menu->style & kWndStyleAnimating) ? gStill + 1 : 0;
+                       if (gStill >= kSettledFrames) return DemoStep::kDone;
+                       if (frame < velmora::test::kDemoScriptDefaultMaxFrames)
+                           return DemoStep::kWaiting;
+                       *message = "the menu never stood still";
+                       return DemoStep::kFailed;
+                   });
+    script->Define("until-keyboard", 1,
+                   [](const std::vector<std::string>& words, int frame, std::string* message) {
+                       if (KeyboardScreenIsOpen() == (words[0] == "open")) return DemoStep::kDone;
+                       if (frame < kStepLimit) return DemoStep::kWaiting;
+                       *message = "waited in vain for the keyboard to " +
+                                  std::string(words[0] == "open" ? "open" : "close");
+                       return DemoStep::kFailed;
+                   });
     script->Define("type", 2, [](const std::vector<std::string>& words, int frame, std::string*) {
         const SDL_Scancode code = SDL_GetScancodeFromName(words[0].c_str());
         if (frame == 0) {
@@ -137,7 +142,8 @@ void DefineCommands(velmora::test::DemoScript* script) {
             velmora::test::DemoPushText(words[1]);
         }
         if (frame == velmora::test::kDemoScriptKeyFrames) velmora::test::DemoPushKey(code, false);
-        return frame < velmora::test::kDemoScriptKeyFrames + 3 ? DemoStep::kWaiting : DemoStep::kDone;
+        return frame < velmora::test::kDemoScriptKeyFrames + 3 ? DemoStep::kWaiting
+                                                               : DemoStep::kDone;
     });
     script->Define("note", -1, [](const std::vector<std::string>& words, int, std::string*) {
         std::string what = words.empty() ? "" : words[0];

@@ -48,21 +48,23 @@ void NoteMenu() {
         // Opening, the frame slides in from 10 units up and left.
         const float slide = 10.0f;
         const float edges[4] = {f.x - slide, f.y - slide, f.x + f.width, f.y + f.height};
-        for (int i = 0; i < 4; ++i) gMenu[i] = static_cast<int>(std::lround(edges[i] * scale));
+        for (int i = 0; i < 4; ++i)
+            gMenu[i] = static_cast<int>(std::lround(edges[i] * scale));
     }
 }
 
 TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
     testpack::TempFolder sandbox;
     velmora::test::DemoScript script("picture");
-    script.DefineUntil("until-faded", [] { return StubLogoStillFade() >= 1.0f; }, "the still not faded in");
+    script.DefineUntil(
+        "until-faded", [] { return StubLogoStillFade() >= 1.0f; }, "the still not faded in");
     script.DefineStep("note-menu", NoteMenu);
     std::string error;
     ASSERT_TRUE(script.Parse(kScript, &error)) << error;
     const std::string framePath = sandbox / "frame.png";
     const testchild::Result run = testdemo::PlayGame(sandbox, VELMORA_DEMO_FOLDER, script, [] {
-        return "menu " + std::to_string(gMenu[0]) + " " + std::to_string(gMenu[1]) + " " + std::to_string(gMenu[2]) +
-               " " + std::to_string(gMenu[3]);
+        return "menu " + std::to_string(gMenu[0]) + " " + std::to_string(gMenu[1]) + " " +
+               std::to_string(gMenu[2]) + " " + std::to_string(gMenu[3]);
     });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ASSERT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;

@@ -196,27 +196,30 @@ bool AnyActive(const Handle* group, int count) {
 using velmora::test::DemoStep;
 
 void DefineCommands(velmora::test::DemoScript* script) {
-    script->Define("tap-until-music", 0, [](const std::vector<std::string>&, int frame, std::string* message) {
-        if (AnyActive(mmGetBGMHandles(), kMmBgmHandleCount)) {
-            velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, false);
-            return DemoStep::kDone;
-        }
-        if (frame >= kScriptFrameLimit) {
-            *message = "no music";
+    script->Define(
+        "tap-until-music", 0, [](const std::vector<std::string>&, int frame, std::string* message) {
+            if (AnyActive(mmGetBGMHandles(), kMmBgmHandleCount)) {
+                velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, false);
+                return DemoStep::kDone;
+            }
+            if (frame >= kScriptFrameLimit) {
+                *message = "no music";
+                return DemoStep::kFailed;
+            }
+            velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, (frame + 1) % kTapFrames == 0);
+            return DemoStep::kWaiting;
+        });
+    script->Define(
+        "until-voice-over", 0,
+        [](const std::vector<std::string>&, int frame, std::string* message) {
+            const bool voice = AnyActive(mmGetVOICEHandles(), kMmVoiceHandleCount);
+            gVoiceHeard |= voice;
+            if (gVoiceHeard && !voice && mmGetDuckFactor() == 1.0f && DemoMenuWindow() != nullptr)
+                return DemoStep::kDone;
+            if (frame < kScriptFrameLimit) return DemoStep::kWaiting;
+            *message = "the voice did not come and go";
             return DemoStep::kFailed;
-        }
-        velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, (frame + 1) % kTapFrames == 0);
-        return DemoStep::kWaiting;
-    });
-    script->Define("until-voice-over", 0, [](const std::vector<std::string>&, int frame, std::string* message) {
-        const bool voice = AnyActive(mmGetVOICEHandles(), kMmVoiceHandleCount);
-        gVoiceHeard |= voice;
-        if (gVoiceHeard && !voice && mmGetDuckFactor() == 1.0f && DemoMenuWindow() != nullptr)
-            return DemoStep::kDone;
-        if (frame < kScriptFrameLimit) return DemoStep::kWaiting;
-        *message = "the voice did not come and go";
-        return DemoStep::kFailed;
-    });
+        });
     script->Define("note-cursor", 0, [](const std::vector<std::string>&, int, std::string*) {
         if (const WindowRecord* menu = DemoMenuWindow()) gCursor = menu->cursor;
         return DemoStep::kDone;
@@ -272,10 +275,11 @@ TEST(DemoSoundTest, TheLogoLinesVoiceDucksBgm01ByHalfAndADownPressPlaysTheCursor
             std::string error;
             if (!script.Parse(kScript, &error)) return error;
             velmora::test::DemoScriptInstall(&script);
-            const int status =
-                velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, velmora::test::DemoScriptFrameEnd);
-            return "status " + std::to_string(status) + " voice " + std::to_string(gVoiceHeard) + " cursor " +
-                   std::to_string(gCursor) + (script.Failure().empty() ? "" : " " + script.Failure());
+            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox,
+                                                          velmora::test::DemoScriptFrameEnd);
+            return "status " + std::to_string(status) + " voice " + std::to_string(gVoiceHeard) +
+                   " cursor " + std::to_string(gCursor) +
+                   (script.Failure().empty() ? "" : " " + script.Failure());
         },
         120);
     ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -54,7 +54,8 @@ void DefineCommands(velmora::test::DemoScript* script) {
     script->DefineUntil(
         "until-half-revealed", [] { return gTotal > 0 && LogoLineRemaining() <= gTotal / 2; },
         "the line not half revealed");
-    script->DefineUntil("until-revealed", [] { return LogoLineRemaining() == 0; }, "the line not revealed");
+    script->DefineUntil(
+        "until-revealed", [] { return LogoLineRemaining() == 0; }, "the line not revealed");
 }
 
 struct Ink {
@@ -106,7 +107,8 @@ TEST(DemoTextTest, TheLineUnderTheStillTypesItselfOut) {
     std::string error;
     ASSERT_TRUE(script.Parse(kScript, &error)) << error;
     const std::string halfPath = sandbox / "half.png", fullPath = sandbox / "full.png";
-    const testchild::Result run = testdemo::PlayGame(sandbox, VELMORA_DEMO_FOLDER, script, [] { return std::string(); });
+    const testchild::Result run =
+        testdemo::PlayGame(sandbox, VELMORA_DEMO_FOLDER, script, [] { return std::string(); });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ASSERT_EQ(run.output, "status 0 ");
 

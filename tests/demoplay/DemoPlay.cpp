@@ -12,7 +12,8 @@
 #include "support/DemoScript.h"
 
 #if !defined(VELMORA_DEMO_FOLDER) || !defined(VELMORA_CHECKS_FOLDER)
-#error "VELMORA_DEMO_FOLDER and VELMORA_CHECKS_FOLDER name the demo's working folder and the shots' folder"
+#error \
+    "VELMORA_DEMO_FOLDER and VELMORA_CHECKS_FOLDER name the demo's working folder and the shots' folder"
 #endif
 
 #ifdef VELMORA_CHILD_LEAK_CHECK
@@ -39,17 +40,20 @@ int main(int argc, char** argv) {
     {
         testpack::TempFolder sandbox;
         velmora::test::DemoScriptInstall(&script);
-        status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, velmora::test::DemoScriptFrameEnd);
+        status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox,
+                                            velmora::test::DemoScriptFrameEnd);
         velmora::test::DemoScriptInstall(nullptr);
     }
     if (status == -1) {
-        std::fprintf(stderr, "demoplay: no demo folder at %s (build the demo target)\n", VELMORA_DEMO_FOLDER);
+        std::fprintf(stderr, "demoplay: no demo folder at %s (build the demo target)\n",
+                     VELMORA_DEMO_FOLDER);
         return 2;
     }
-    for (const std::string& shot : script.Shots()) std::printf("demoplay: shot %s\n", shot.c_str());
+    for (const std::string& shot : script.Shots())
+        std::printf("demoplay: shot %s\n", shot.c_str());
     if (!script.Finished()) {
-        std::fprintf(stderr, "demoplay: %s: the game ended before the script did (status %d)\n", path.c_str(),
-                     status);
+        std::fprintf(stderr, "demoplay: %s: the game ended before the script did (status %d)\n",
+                     path.c_str(), status);
         return status != 0 ? status : velmora::test::kDemoScriptFailStatus;
     }
     if (status == 0) std::printf("demoplay: %s: passed\n", path.c_str());

@@ -65,13 +65,14 @@ inline testchild::Result RunGame(const testpack::TempFolder& sandbox, const char
 // <WinMain's status> " followed by what report answers, then " | " and the script's
 // failure when a line failed.
 inline testchild::Result PlayGame(const testpack::TempFolder& sandbox, const char* demoFolder,
-                                  velmora::test::DemoScript& script, const std::function<std::string()>& report,
-                                  int seconds = 240) {
+                                  velmora::test::DemoScript& script,
+                                  const std::function<std::string()>& report, int seconds = 240) {
     if (script.ShotFolder().empty()) script.SetShotFolder(sandbox.path().string());
     return testchild::Run(
         [&]() -> std::string {
             velmora::test::DemoScriptInstall(&script);
-            const int status = velmora::test::RunDemoGame(demoFolder, sandbox, velmora::test::DemoScriptFrameEnd);
+            const int status =
+                velmora::test::RunDemoGame(demoFolder, sandbox, velmora::test::DemoScriptFrameEnd);
             if (status == -1) return "no demo folder";
             std::string text = "status " + std::to_string(status) + " " + report();
             if (!script.Failure().empty()) text += " | " + script.Failure();

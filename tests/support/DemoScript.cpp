@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,7 +31,8 @@ DemoScript* gInstalled = nullptr;
 std::vector<std::string> SplitWords(const std::string& text) {
     std::vector<std::string> words;
     std::istringstream in(text);
-    for (std::string word; in >> word;) words.push_back(word);
+    for (std::string word; in >> word;)
+        words.push_back(word);
     return words;
 }
 
@@ -60,7 +61,8 @@ bool ParseColour(const std::string& word, int64_t* out) {
 bool IsShotName(const std::string& name) {
     if (name.empty() || name.size() > 64 || name[0] == '.') return false;
     for (const char c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') return false;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.')
+            return false;
     return true;
 }
 
@@ -68,7 +70,11 @@ bool IsShotName(const std::string& name) {
 bool IsUtf8Text(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        const size_t length = lead < 0x80         ? 1
+                              : (lead >> 5) == 6  ? 2
+                              : (lead >> 4) == 14 ? 3
+                              : (lead >> 3) == 30 ? 4
+                                                  : 0;
         if (length == 0 || i + length > text.size() || (length == 1 && lead < 0x20)) return false;
         for (size_t k = 1; k < length; ++k)
             if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -127,7 +133,9 @@ void Text(const std::string& text) {
     constexpr size_t kChunk = sizeof(SDL_TextInputEvent::text) - 1;
     for (size_t at = 0; at < text.size();) {
         size_t end = std::min(text.size(), at + kChunk);
-        while (end < text.size() && end > at && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        while (end < text.size() && end > at &&
+               (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
         SDL_Event event{};
         event.type = SDL_TEXTINPUT;
         event.text.windowID = SDL_GetWindowID(GameWindow());
@@ -228,7 +236,8 @@ std::vector<uint8_t> ReadBackBufferRgba(int x, int y, int width, int height) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
     glReadBuffer(static_cast<GLenum>(readBuffer));
     glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
-    for (size_t at = 3; at < rgba.size(); at += 4) rgba[at] = 255;
+    for (size_t at = 3; at < rgba.size(); at += 4)
+        rgba[at] = 255;
     return rgba;
 }
 
@@ -244,12 +253,13 @@ void DemoScript::Define(const std::string& command, int arity, DemoCommand run) 
     custom_[command] = {arity, std::move(run)};
 }
 
-void DemoScript::DefineUntil(const std::string& command, std::function<bool()> met, std::string waitedFor) {
+void DemoScript::DefineUntil(const std::string& command, std::function<bool()> met,
+                             std::string waitedFor) {
     Custom custom;
     custom.arity = -1;
     custom.until = true;
-    custom.run = [met = std::move(met), waitedFor = std::move(waitedFor)](const std::vector<std::string>& words,
-                                                                          int frame, std::string* message) {
+    custom.run = [met = std::move(met), waitedFor = std::move(waitedFor)](
+                     const std::vector<std::string>& words, int frame, std::string* message) {
         if (met()) return DemoStep::kDone;
         const int64_t bound = words.empty() ? kDemoScriptDefaultMaxFrames : std::stoll(words[0]);
         if (frame < bound) return DemoStep::kWaiting;
@@ -313,14 +323,16 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
         *why = std::string("usage: ") + usage;
         return false;
     };
-    const auto number = [&](size_t index, int64_t low, int64_t high, int64_t* out, const char* what) {
+    const auto number = [&](size_t index, int64_t low, int64_t high, int64_t* out,
+                            const char* what) {
         if (ParseInt(w[index], low, high, out)) return true;
-        *why = std::string(what) + " '" + w[index] + "' is not a number from " + std::to_string(low) + " to " +
-               std::to_string(high);
+        *why = std::string(what) + " '" + w[index] + "' is not a number from " +
+               std::to_string(low) + " to " + std::to_string(high);
         return false;
     };
     constexpr int64_t kFrames = 1000000;
-    if (c == "wait") return count(1, 1, "wait N") && number(0, 0, kFrames, &line->a, "the frame count");
+    if (c == "wait")
+        return count(1, 1, "wait N") && number(0, 0, kFrames, &line->a, "the frame count");
     if (c == "until-task") {
         if (!count(1, 2, "until-task NAME [max-frames]")) return false;
         if (w[0].size() >= 24) {
@@ -362,9 +374,11 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
         return true;
     }
     if (c == "click")
-        return count(2, 2, "click X Y") && number(0, 0, 32767, &line->a, "x") && number(1, 0, 32767, &line->b, "y");
+        return count(2, 2, "click X Y") && number(0, 0, 32767, &line->a, "x") &&
+               number(1, 0, 32767, &line->b, "y");
     if (c == "wheel") {
-        if (!count(1, 1, "wheel N") || !number(0, -100, 100, &line->a, "the notch count")) return false;
+        if (!count(1, 1, "wheel N") || !number(0, -100, 100, &line->a, "the notch count"))
+            return false;
         if (line->a == 0) *why = "the notch count is not 0";
         return line->a != 0;
     }
@@ -376,18 +390,21 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
     }
     if (c == "probe") {
         if (!count(4, 4, "probe X Y RRGGBB TOL")) return false;
-        if (!number(0, 0, 32767, &line->a, "x") || !number(1, 0, 32767, &line->b, "y")) return false;
+        if (!number(0, 0, 32767, &line->a, "x") || !number(1, 0, 32767, &line->b, "y"))
+            return false;
         if (!ParseColour(w[2], &line->c)) {
             *why = "the colour '" + w[2] + "' is not six hex digits";
             return false;
         }
         return number(3, 0, 255, &line->d, "the tolerance");
     }
-    if (c == "quit") return count(0, 1, "quit [code]") && (w.empty() || number(0, 0, 255, &line->a, "the code"));
+    if (c == "quit")
+        return count(0, 1, "quit [code]") && (w.empty() || number(0, 0, 255, &line->a, "the code"));
     const auto custom = custom_.find(c);
     if (custom != custom_.end()) {
         if (custom->second.until)
-            return count(0, 1, (c + " [max-frames]").c_str()) && (w.empty() || number(0, 1, kFrames, &line->a, "the frame bound"));
+            return count(0, 1, (c + " [max-frames]").c_str()) &&
+                   (w.empty() || number(0, 1, kFrames, &line->a, "the frame bound"));
         if (custom->second.arity >= 0 && w.size() != static_cast<size_t>(custom->second.arity)) {
             *why = c + " takes " + std::to_string(custom->second.arity) + " words";
             return false;
@@ -405,7 +422,8 @@ DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* mes
         const bool met = c == "until-task" ? TaskAlive(line.name.c_str()) : !fsoIsAnyLoadPending();
         if (met) return DemoStep::kDone;
         if (frame < line.a) return DemoStep::kWaiting;
-        *message = (c == "until-task" ? "no task '" + line.name + "'" : std::string("loads still pending")) +
+        *message = (c == "until-task" ? "no task '" + line.name + "'"
+                                      : std::string("loads still pending")) +
                    " after " + std::to_string(line.a) + " frames";
         return DemoStep::kFailed;
     }
@@ -443,8 +461,10 @@ DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* mes
         if (c == "shot") {
             std::error_code ignored;
             std::filesystem::create_directories(shotFolder_, ignored);
-            const std::string path = (std::filesystem::path(shotFolder_) / (line.name + ".png")).string();
-            if (width <= 0 || height <= 0 || !WritePng(path, ReadBackBufferRgba(0, 0, width, height), width, height)) {
+            const std::string path =
+                (std::filesystem::path(shotFolder_) / (line.name + ".png")).string();
+            if (width <= 0 || height <= 0 ||
+                !WritePng(path, ReadBackBufferRgba(0, 0, width, height), width, height)) {
                 *message = "cannot write " + path;
                 return DemoStep::kFailed;
             }
@@ -453,8 +473,9 @@ DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* mes
         }
         const int x = static_cast<int>(line.a), y = static_cast<int>(line.b);
         if (x >= width || y >= height) {
-            *message = "probe " + std::to_string(x) + " " + std::to_string(y) + " lies outside the " +
-                       std::to_string(width) + "x" + std::to_string(height) + " frame";
+            *message = "probe " + std::to_string(x) + " " + std::to_string(y) +
+                       " lies outside the " + std::to_string(width) + "x" + std::to_string(height) +
+                       " frame";
             return DemoStep::kFailed;
         }
         const std::vector<uint8_t> pixel = ReadBackBufferRgba(x, y, 1, 1);
@@ -463,8 +484,9 @@ DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* mes
         for (int channel = 0; channel < 3; ++channel) {
             const int wanted = static_cast<int>((want >> (16 - 8 * channel)) & 0xFF);
             if (std::abs(pixel[channel] - wanted) > line.d) {
-                *message = "probe " + std::to_string(x) + " " + std::to_string(y) + " wants " + Hex(want) +
-                           " within " + std::to_string(line.d) + ", the frame has " + Hex(found);
+                *message = "probe " + std::to_string(x) + " " + std::to_string(y) + " wants " +
+                           Hex(want) + " within " + std::to_string(line.d) + ", the frame has " +
+                           Hex(found);
                 return DemoStep::kFailed;
             }
         }

@@ -63,10 +63,10 @@ using DemoCommand =
     std::function<DemoStep(const std::vector<std::string>& words, int frame, std::string* message)>;
 
 struct DemoScriptLine {
-    int number = 0;               // 1-based, in the file
-    std::string command;          // the first word
+    int number = 0;                  // 1-based, in the file
+    std::string command;             // the first word
     std::vector<std::string> words;  // the words after it
-    std::string rest;             // the text after the command and one blank (for text)
+    std::string rest;                // the text after the command and one blank (for text)
     // Parsed arguments of the built-in commands.
     int64_t a = 0, b = 0, c = 0, d = 0;
     std::string name;

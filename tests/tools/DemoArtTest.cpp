@@ -59,11 +59,13 @@ TEST(DemoArtTest, RectanglesLandOnTheirTexelsWithTheirLabelsInside) {
     EXPECT_EQ(bottom, 9u + 14 - 1);
     // The small rectangle is flat.
     for (uint32_t y = 30; y < 33; ++y)
-        for (uint32_t x = 0; x < 3; ++x) EXPECT_EQ(Texel(p, x, y), (Rgba{0x10, 0x20, 0x30, 0xFF}));
+        for (uint32_t x = 0; x < 3; ++x)
+            EXPECT_EQ(Texel(p, x, y), (Rgba{0x10, 0x20, 0x30, 0xFF}));
     // A dark fill takes white ink.
     const Picture dark = Paint("size 20 12\nrect 0 0 20 12 202020 I\n");
     size_t white = 0;
-    for (size_t at = 0; at < dark.rgba.size(); at += 4) white += dark.rgba[at] == 255 ? 1 : 0;
+    for (size_t at = 0; at < dark.rgba.size(); at += 4)
+        white += dark.rgba[at] == 255 ? 1 : 0;
     EXPECT_GT(white, 0u);
 }
 
@@ -97,12 +99,14 @@ TEST(DemoArtTest, ADescriptionThatCannotBePaintedNamesItsLine) {
         {"size 8 8\nsize 8 8\n", "line 2: the size is given twice"},
         {"size 0 8\n", "line 1: an empty picture"},
         {"size 5000 8\n", "line 1: width 5000 is not within 0..4096"},
-        {"size 8 8\n\n# a comment\nrect 4 4 5 1 FFFFFF\n", "line 4: the rectangle leaves the 8 x 8 picture"},
+        {"size 8 8\n\n# a comment\nrect 4 4 5 1 FFFFFF\n",
+         "line 4: the rectangle leaves the 8 x 8 picture"},
         {"size 8 8\nrect -1 0 2 2 FFFFFF\n", "line 2: x -1 is not within 0..4096"},
         {"size 8 8\nrect 0 0 2 2 FFFFF\n", "line 2: bad colour: FFFFF (RRGGBB or RRGGBBAA)"},
         {"size 8 8\nrect 0 0 2 2 GGGGGG\n", "line 2: bad colour: GGGGGG (RRGGBB or RRGGBBAA)"},
         {"size 8 8\nrect 0 0 2\n", "line 2: missing height"},
-        {"size 8 8\ngradient 0 0 2 2 000000 FFFFFF sideways\n", "line 2: the direction is across or down"},
+        {"size 8 8\ngradient 0 0 2 2 000000 FFFFFF sideways\n",
+         "line 2: the direction is across or down"},
         {"size 8 8\ndisc 2 2 3 FFFFFF\n", "line 2: the shape leaves the 8 x 8 picture"},
         {"size 8 8\nring 4 4 3 3 FFFFFF\n", "line 2: the inner radius is not below the outer one"},
         {"size 8 8\nclear 000000 extra\n", "line 2: more words than clear takes"},
@@ -121,11 +125,12 @@ TEST(DemoArtTest, ADescriptionThatCannotBePaintedNamesItsLine) {
 
 TEST(DemoArtTest, TheToolWritesThePictureAsAPngThatTidtoolTakes) {
     testpack::TempFolder folder;
-    const std::string description = "size 48 16\nclear 000000FF\nrect 0 0 24 16 3366CC BTN\n"
-                                    "gradient 24 0 24 16 FFFFFF 000000 down\n";
+    const std::string description =
+        "size 48 16\nclear 000000FF\nrect 0 0 24 16 3366CC BTN\n"
+        "gradient 24 0 24 16 FFFFFF 000000 down\n";
     testpack::WriteFile(folder / "atlas.txt", testpack::Bytes(description));
-    const std::string paint = std::string(DEMOARTTOOL_PATH) + " " + (folder / "atlas.txt") + " " +
-                              (folder / "atlas.png");
+    const std::string paint =
+        std::string(DEMOARTTOOL_PATH) + " " + (folder / "atlas.txt") + " " + (folder / "atlas.png");
     ASSERT_EQ(std::system(paint.c_str()), 0);
     std::vector<uint8_t> rgba;
     int width = 0, height = 0;

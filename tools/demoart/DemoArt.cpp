@@ -19,6 +19,7 @@ struct Glyph {
     char c;
     uint8_t rows[kGlyphHeight];
 };
+// clang-format off
 constexpr Glyph kFont[] = {
     {' ', {0, 0, 0, 0, 0, 0, 0}},
     {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
@@ -45,6 +46,7 @@ constexpr Glyph kFont[] = {
     {'(', {0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02}}, {')', {0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08}},
     {'?', {0x0E, 0x11, 0x01, 0x02, 0x04, 0, 0x04}},
 };
+// clang-format on
 constexpr uint32_t kAdvance = kGlyphWidth + 1;
 constexpr uint32_t kMaxLabelScale = 8;
 
@@ -61,8 +63,11 @@ struct Colour {
 
 Colour ReadColour(Line& line) {
     const std::string& word = line.Word("colour");
-    const bool hex = std::all_of(word.begin(), word.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-    if (!hex || (word.size() != 6 && word.size() != 8)) line.Fail("bad colour: " + word + " (RRGGBB or RRGGBBAA)");
+    const bool hex = std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c));
+    });
+    if (!hex || (word.size() != 6 && word.size() != 8))
+        line.Fail("bad colour: " + word + " (RRGGBB or RRGGBBAA)");
     Colour colour{{0, 0, 0, 255}};
     for (size_t i = 0; i < word.size() / 2; ++i)
         colour.c[i] = static_cast<uint8_t>(std::stoul(word.substr(i * 2, 2), nullptr, 16));
@@ -72,8 +77,9 @@ Colour ReadColour(Line& line) {
 // A whole number within [0, high].
 uint32_t ReadCount(Line& line, const char* what, uint32_t high) {
     const uint32_t value = line.Int(what);
-    if (value > high) line.Fail(std::string(what) + " " + std::to_string(static_cast<int32_t>(value)) +
-                                " is not within 0.." + std::to_string(high));
+    if (value > high)
+        line.Fail(std::string(what) + " " + std::to_string(static_cast<int32_t>(value)) +
+                  " is not within 0.." + std::to_string(high));
     return value;
 }
 
@@ -89,8 +95,8 @@ Box ReadBox(Line& line, const Picture& p) {
     box.height = ReadCount(line, "height", kMaxSide);
     if (box.width == 0 || box.height == 0) line.Fail("an empty rectangle");
     if (uint64_t{box.x} + box.width > p.width || uint64_t{box.y} + box.height > p.height)
-        line.Fail("the rectangle leaves the " + std::to_string(p.width) + " x " + std::to_string(p.height) +
-                  " picture");
+        line.Fail("the rectangle leaves the " + std::to_string(p.width) + " x " +
+                  std::to_string(p.height) + " picture");
     return box;
 }
 
@@ -100,7 +106,8 @@ void Put(Picture* p, uint32_t x, uint32_t y, const uint8_t c[4]) {
 
 void FillBox(Picture* p, const Box& box, const Colour& colour) {
     for (uint32_t y = box.y; y < box.y + box.height; ++y)
-        for (uint32_t x = box.x; x < box.x + box.width; ++x) Put(p, x, y, colour.c);
+        for (uint32_t x = box.x; x < box.x + box.width; ++x)
+            Put(p, x, y, colour.c);
 }
 
 void DrawLabel(Picture* p, const Box& box, const Colour& fill, const std::string& label) {
@@ -108,7 +115,8 @@ void DrawLabel(Picture* p, const Box& box, const Colour& fill, const std::string
     const auto length = static_cast<uint32_t>(std::min<size_t>(label.size(), kMaxSide));
     const uint32_t textWidth = length * kAdvance - 1;
     if (box.width < 3 || box.height < 3) return;
-    const uint32_t scale = std::min({(box.width - 2) / textWidth, (box.height - 2) / kGlyphHeight, kMaxLabelScale});
+    const uint32_t scale =
+        std::min({(box.width - 2) / textWidth, (box.height - 2) / kGlyphHeight, kMaxLabelScale});
     if (scale == 0) return;
     const uint32_t x0 = box.x + (box.width - textWidth * scale) / 2;
     const uint32_t y0 = box.y + (box.height - kGlyphHeight * scale) / 2;
@@ -121,7 +129,8 @@ void DrawLabel(Picture* p, const Box& box, const Colour& fill, const std::string
                 if (!(glyph.rows[row] & (0x10 >> column))) continue;
                 for (uint32_t sy = 0; sy < scale; ++sy)
                     for (uint32_t sx = 0; sx < scale; ++sx)
-                        Put(p, x0 + (i * kAdvance + column) * scale + sx, y0 + row * scale + sy, ink);
+                        Put(p, x0 + (i * kAdvance + column) * scale + sx, y0 + row * scale + sy,
+                            ink);
             }
     }
 }
@@ -140,10 +149,14 @@ void Gradient(Picture* p, const Box& box, const Colour& from, const Colour& to, 
 
 // Texels whose centre lies at a distance d from (cx, cy) with inner <= d <= outer
 // (inner < 0: from the centre on).
-void Round(Line& line, Picture* p, uint32_t cx, uint32_t cy, int64_t inner, uint32_t outer, const Colour& colour) {
-    if (outer == 0 || outer > cx || outer > cy || uint64_t{cx} + outer > p->width || uint64_t{cy} + outer > p->height)
-        line.Fail("the shape leaves the " + std::to_string(p->width) + " x " + std::to_string(p->height) + " picture");
-    const double r2 = static_cast<double>(outer) * outer, i2 = inner < 0 ? -1.0 : double(inner) * double(inner);
+void Round(Line& line, Picture* p, uint32_t cx, uint32_t cy, int64_t inner, uint32_t outer,
+           const Colour& colour) {
+    if (outer == 0 || outer > cx || outer > cy || uint64_t{cx} + outer > p->width ||
+        uint64_t{cy} + outer > p->height)
+        line.Fail("the shape leaves the " + std::to_string(p->width) + " x " +
+                  std::to_string(p->height) + " picture");
+    const double r2 = static_cast<double>(outer) * outer,
+                 i2 = inner < 0 ? -1.0 : double(inner) * double(inner);
     for (uint32_t y = cy - outer; y < cy + outer; ++y)
         for (uint32_t x = cx - outer; x < cx + outer; ++x) {
             const double dx = x + 0.5 - cx, dy = y + 0.5 - cy, d2 = dx * dx + dy * dy;
@@ -153,14 +166,16 @@ void Round(Line& line, Picture* p, uint32_t cx, uint32_t cy, int64_t inner, uint
 
 std::string RestOfLine(Line& line) {
     std::string rest;
-    while (!line.AtEnd()) rest += (rest.empty() ? "" : " ") + line.Word("label");
+    while (!line.AtEnd())
+        rest += (rest.empty() ? "" : " ") + line.Word("label");
     return rest;
 }
 
 }  // namespace
 
 bool LabelIsDark(const uint8_t fill[4]) {
-    const double luminance = (0.299 * fill[0] + 0.587 * fill[1] + 0.114 * fill[2]) * fill[3] / 255.0;
+    const double luminance =
+        (0.299 * fill[0] + 0.587 * fill[1] + 0.114 * fill[2]) * fill[3] / 255.0;
     return luminance >= 128.0;
 }
 
@@ -187,11 +202,13 @@ Picture Paint(const std::string& description) {
             const Box box = ReadBox(line, picture);
             const Colour from = ReadColour(line), to = ReadColour(line);
             const std::string direction = line.Word("direction");
-            if (direction != "across" && direction != "down") line.Fail("the direction is across or down");
+            if (direction != "across" && direction != "down")
+                line.Fail("the direction is across or down");
             Gradient(&picture, box, from, to, direction == "across");
         } else if (command == "disc" || command == "ring") {
             const uint32_t cx = ReadCount(line, "x", kMaxSide), cy = ReadCount(line, "y", kMaxSide);
-            const int64_t inner = command == "ring" ? int64_t{ReadCount(line, "inner radius", kMaxSide)} : -1;
+            const int64_t inner =
+                command == "ring" ? int64_t{ReadCount(line, "inner radius", kMaxSide)} : -1;
             const uint32_t outer = ReadCount(line, "radius", kMaxSide);
             if (inner >= outer) line.Fail("the inner radius is not below the outer one");
             Round(line, &picture, cx, cy, inner, outer, ReadColour(line));

@@ -31,7 +31,9 @@ struct Picture {
     uint32_t height = 0;
     std::vector<uint8_t> rgba;  // width x height x 4, top row first
 
-    const uint8_t* At(uint32_t x, uint32_t y) const { return &rgba[(std::size_t{y} * width + x) * 4]; }
+    const uint8_t* At(uint32_t x, uint32_t y) const {
+        return &rgba[(std::size_t{y} * width + x) * 4];
+    }
 };
 
 // A description that cannot be painted: "line N: why".
