@@ -127,14 +127,6 @@ TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
 // A damaged rating still (its header words 4 to 76 overwritten, so that no texture
 // takes it): the logo part passes over the picture that failed, and its fade runs as
 // if it had come, instead of waiting for it for good after the opening movie.
-int gPassedFrames = 0;
-bool gPassed = false;
-void EndOnceTheStillIsPassed() {
-    ++gPassedFrames;
-    gPassed = StubLogoStillFade() >= 1.0f;
-    if (gPassed || gPassedFrames >= kFrameLimit) AppRequestExit(0);
-}
-
 TEST(DemoPictureTest, AStillThatFailedIsPassedOver) {
     namespace fs = std::filesystem;
     testpack::TempFolder sandbox;
@@ -161,11 +153,14 @@ TEST(DemoPictureTest, AStillThatFailedIsPassedOver) {
                              (sandbox / "list.txt") + " > /dev/null";
     ASSERT_EQ(std::system(pack.c_str()), 0);
 
-    const testchild::Result run = testdemo::RunGame(sandbox, demo.c_str(), EndOnceTheStillIsPassed, [] {
-        return std::string(gPassed ? "passed" : "stuck") + " after " + std::to_string(gPassedFrames) + " frames";
-    });
+    velmora::test::DemoScript script("failed-still");
+    script.DefineUntil(
+        "until-faded", [] { return StubLogoStillFade() >= 1.0f; }, "the fade over the failed still");
+    std::string error;
+    ASSERT_TRUE(script.Parse("until-faded 6000\nquit\n", &error)) << error;
+    const testchild::Result run = testdemo::PlayGame(sandbox, demo.c_str(), script, [] { return std::string(); });
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.output.substr(0, 16), "status 0 passed ") << run.output;
+    EXPECT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;
 }
 
 }  // namespace
