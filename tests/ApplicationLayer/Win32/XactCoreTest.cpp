@@ -40,14 +40,15 @@ TEST(XactCoreTest, VolumeReachesVolAsItsDecibelPosition) {
         const struct {
             float volume, vol;
         } cases[] = {{1.0f, 1.0f}, {0.5f, 0.93728f}, {0.0f, 0.0f},
-                     {2.0f, 1.0f}, {1e-6f, 0.0f},    {-1.0f, 0.0f}};
+                     {2.0f, 1.0f}, {1e-6f, 0.0f},    {-1.0f, 0.0f},
+                     {NAN, 0.0f},  {INFINITY, 1.0f}, {-INFINITY, 0.0f}};
         const uint16_t index = FACTCue_GetVariableIndex(player->Cue, "Vol");
         for (const auto& c : cases) {
             player->volume = c.volume;
             MD_tbxAtomExPlayer_UpdateVolume(player);
             float vol = -1;
             FACTCue_GetVariable(player->Cue, index, &vol);
-            if (std::fabs(vol - c.vol) > 1e-4f)
+            if (!(std::fabs(vol - c.vol) <= 1e-4f))
                 failures += "volume " + std::to_string(c.volume) + " gave " + std::to_string(vol) + "\n";
         }
         (void)core;
