@@ -136,6 +136,7 @@ struct Stcm2Vm {
     int32_t ringRead;
     int32_t ringWrite;
     int32_t* ring;
+    uint8_t* inRing;  // threadCount entries: 1 while the index stands in the ring
     int32_t threadCount;
     int32_t priorityCount;
     int32_t* bucketHeads;  // priorityCount entries (the scheduler's work lists)
