@@ -203,6 +203,12 @@ uint32_t XactCore::Init() {
         DebugPrint("XactCore::Init Error 2\r\n");
         return kXactResultInvalidData;
     }
+    if (m_SettingsFacts.dspPresetCount > 1) {
+        DebugPrint("XactCore::Init: the engine's reverb takes the first of %u DSP presets; the other %u "
+                   "are ignored\r\n",
+                   static_cast<unsigned>(m_SettingsFacts.dspPresetCount),
+                   static_cast<unsigned>(m_SettingsFacts.dspPresetCount - 1));
+    }
 
     m_SettingsBuffer = settings;
     FACTRuntimeParameters params{};

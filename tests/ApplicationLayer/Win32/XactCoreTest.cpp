@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ApplicationLayer/Win32/SoundTestSupport.h"
+#include "xact/XactWriter.h"
 
 namespace {
 
@@ -228,6 +229,26 @@ TEST(XactCoreTest, StartsWithoutSettingsAndStaysSilentWhenBanksAreMissingOrNeedT
             return failures;
         });
     }
+}
+
+// A settings file with reverb presets starts the engine, and its cues play.
+TEST(XactCoreTest, SettingsWithReverbPresetsStartTheEngine) {
+    RunWithData({}, [] {
+        std::string failures;
+        xact::DspPreset reverb;
+        reverb.values.assign(xact::kReverbParameterCount, 0.0f);
+        const std::vector<uint8_t> settings = xact::WriteGlobalSettings(343.5f, {reverb, reverb}).bytes;
+        testpack::WriteFile("data/VelmoraTarnSteamSound.xgs", settings);
+        XactCore* core = StartCore(failures);
+        CHILD_CHECK(core != nullptr);
+        if (core == nullptr) return failures;
+        AtomExPlayerRecord* player = MD_tbxAtomExPlayer_Create(nullptr, nullptr, 0);
+        MD_tbxAtomExPlayer_SetFile(player, nullptr, "/sse/se_loop.hca");
+        MD_tbxAtomExPlayer_Start(player);
+        CHILD_CHECK(player->Cue != nullptr);
+        CHILD_CHECK(MD_tbxAtomExPlayer_GetStatus(player) == kAtomExStatusPlaying);
+        return failures;
+    });
 }
 
 TEST(XactCoreTest, ErrorNames) {
