@@ -25,8 +25,10 @@ fi
 if [ "${1:-}" = "--plain" ]; then
   shift
   build=build-plain
+  # Without -Werror: at -O3, GCC 12 warns falsely inside the standard library
+  # (-Wstringop-overflow, -Wrestrict); the other builds keep warnings fatal.
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DVELMORA_WERROR=ON -DVELMORA_TESTS=ON >/dev/null
+    -DVELMORA_WERROR=OFF -DVELMORA_TESTS=ON >/dev/null
 else
   build=build-test
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
