@@ -169,8 +169,7 @@ TEST(ArchiveEntryTest, FontLoadsCarryTheirSizesFlagAndVolume) {
 // come from its picture under demo/textures/<folder>/, which the build turns into it,
 // and the fonts are rendered by the demo build from the list in demo/fonts/fonts.txt.
 TEST(DemoDataTest, EachFileReadAtStartUpIsInTheArchiveOfItsVolume) {
-    const std::filesystem::path demo =
-        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "demo";
+    const std::filesystem::path demo = std::filesystem::path(VELMORA_PROJECT_DIR) / "demo";
     ASSERT_TRUE(std::filesystem::is_directory(demo)) << demo;
     const std::map<int32_t, std::string> folders = {
         {0, "SYSTEM_LANG"}, {2, "GAME"}, {3, "MOVIE"}, {4, "SOUND"}, {5, "STORY"}};
