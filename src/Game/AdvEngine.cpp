@@ -221,10 +221,16 @@ Task* AdvGameStart(Task* parent, uint32_t scriptId, const char* name, bool loadG
 }
 
 bool AdvGameResume(Task* parent) {
-    if (!CreateStoryProcess(parent, false)) return false;
+    Task* task = CreateStoryProcess(parent, false);
+    if (!task) return false;
     if (ScenePresent()) return true;
     AdvResetAll();
-    advProcLoadFromGameData(advProcGetState());
+    if (!advProcLoadFromGameData(advProcGetState())) {
+        // Without the load snapshot the process would start a scene at no saved page;
+        // the caller hears that the resume failed and nothing is left pending.
+        KillTask(task);
+        return false;
+    }
     advProcSetModeBits(kAdvModeResumePending);
     return true;
 }

@@ -490,9 +490,9 @@ void advProcSetEventCallback(AdvProcEventCallback callback) {
     if (AdvProcState* state = advProcGetState()) state->event = callback;
 }
 
-void advProcLoadFromGameData(AdvProcState* state) {
+bool advProcLoadFromGameData(AdvProcState* state) {
     AdvStateSnapshot* saved = advSaveGetGameState();
-    if (!state || !saved || !advDataBatchSetLoad(saved)) return;
+    if (!state || !saved || !advDataBatchSetLoad(saved)) return false;
     advDataBatchSetLoadKind(kAdvLoadSlot);
     AdvImage snapshot(advDataBatchGetLoad(), advDataGetSnapshotSize());
     state->params.restriction = snapshot.U32(AdvSnapOffset(AdvSnapField::Restriction));
@@ -501,6 +501,7 @@ void advProcLoadFromGameData(AdvProcState* state) {
     if (AdvEngine_GlobalData* data = advDataMainGetData())
         data->script.next = snapshot.GetPosition(AdvSnapOffset(AdvSnapField::ScriptPosition));
     state->phase = kAdvPhaseVariables;
+    return true;
 }
 
 void advProcCloseInterfaceChildren() {

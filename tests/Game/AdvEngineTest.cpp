@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AdvEngineBoot.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
@@ -27,6 +28,7 @@
 #include "Game/stubs/AdvScreenEffectStub.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "stcm2/Stcm2Assembler.h"
 #include "support/ChildProcess.h"
 #include "support/GbnFixtures.h"
@@ -323,6 +325,40 @@ TEST(AdvEngineStartup, AStillCompiledSceneKeepsItsPagesAndAResumeLoadsTheGameIma
     EXPECT_NE(out.find("kept process 5 old batches\n"), std::string::npos) << out;
     EXPECT_NE(out.find("resume kept true 0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("resume true 1 phase 1 next 20 saved load yes\n"), std::string::npos) << out;
+}
+
+// A resume whose load snapshot cannot be made (the resource heap is full) answers
+// false and leaves no process and nothing pending; once memory is back it resumes.
+TEST(AdvEngineStartup, AResumeWithoutMemoryForItsSnapshotAnswersFalse) {
+    const testchild::Result run = testchild::Run([] {
+        testpack::TempFolder folder;
+        if (!Boot(folder, "", {})) return std::string("boot");
+        std::vector<uint8_t> saved(advSaveGetGameStateSize(), 0);
+        AdvImage image(saved.data(), saved.size());
+        AdvScriptPosition position{};
+        advDataScriptSetPos(&position, 20, "saved", 0, 0, 3);
+        image.PutPosition(AdvSnapOffset(AdvSnapField::ScriptPosition), position);
+        advSaveStoreGameState(reinterpret_cast<AdvStateSnapshot*>(saved.data()));
+
+        std::vector<void*> taken;
+        for (size_t block = size_t{64} << 20; block >= 256; block /= 2)
+            while (void* p = MemoryAreas::AllocResourceLow(block, "filler")) taken.push_back(p);
+        const bool resumed = AdvGameResume(nullptr);
+        const AdvProcState* state = advProcGetState();
+        std::string text = "full " + std::string(resumed ? "true" : "false") + " pending " +
+                           std::to_string(advProcIsResumePending()) + " process " +
+                           (state && state->task ? "yes" : "no") + " load " +
+                           (advDataBatchGetLoad() ? "yes" : "no") + "\n";
+        for (void* p : taken) MemoryAreas::FreeResource(p);
+        const bool again = AdvGameResume(nullptr);
+        text += "freed " + std::string(again ? "true" : "false") + " pending " +
+                std::to_string(advProcIsResumePending()) + "\n";
+        return text;
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("full false pending 0 process no load no\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("freed true pending 1\n"), std::string::npos) << run.output;
 }
 
 TEST(AdvEngineStartup, ANewGameDropsTheSnapshotOfAResumeThatNeverPlayed) {
