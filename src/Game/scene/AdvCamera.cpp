@@ -492,8 +492,8 @@ void advCameraRestoreState(AdvStateSnapshot* snapshot) {
         AdvCameraData* record = NthCamera(static_cast<uint32_t>(kind), found[kind]);
         if (!record) continue;
         ++found[kind];
-        image.GetText(at + kAdvCameraStateName, kAdvCameraStateRequest - kAdvCameraStateName,
-                      record->name, sizeof record->name);
+        image.GetText(at + kAdvCameraStateName, kAdvCameraNameSize, record->name,
+                      sizeof record->name);
         // Kind-3 cameras come back into slot 1, the others into slot 0.
         AdvCameraSlot& slot = record->slots[kind == static_cast<int32_t>(kAdvCameraCharaOne)];
         advDispMoveRead(image.data() + at + kAdvCameraStateRequest, kAdvDispMoveSize,
