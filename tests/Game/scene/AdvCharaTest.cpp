@@ -13,6 +13,7 @@
 
 #include "../AdvSaveTestEngine.h"
 #include "Game/AdvCueing.h"
+#include "Game/AdvEngine.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "support/RecordingGraphicsDevice.h"
 
@@ -190,6 +191,27 @@ TEST_F(Charas, TheLoadPassStopsAtTheFirstCharacterThatWaits) {
     EXPECT_EQ(first->pending | second->pending, 0u);
     EXPECT_EQ(advDataCharaGetBusyBits(), 0u);
     EXPECT_FALSE(advDataCharaIsBusy());
+}
+
+TEST_F(Charas, WithTheFacePassTheSwapWaitsUntilTheIncomingSlotHasBeenDrawn) {
+    advEngineInit(kAdvGameInitParams);  // the engine's task holds the face pass flag 1
+    ASSERT_EQ(advEngineGetCharaFaceFlag(), 1);
+    AdvCharaRecord* aoi = Claim("aoi");
+    AdvCharaPicture* picture = Incoming(aoi, Picture());
+    advDataCharaUpdateLoad();
+    EXPECT_EQ(aoi->slotBlock[1].passCounter, 3);
+    EXPECT_EQ(aoi->currentSlot, 0) << "not swapped before the face pass";
+    EXPECT_NE(aoi->flags & kAdvCharaChangePending, 0u);
+    aoi->slotBlock[1].passCounter = 1;  // two frames drawn
+    advDataCharaUpdateLoad();
+    EXPECT_EQ(aoi->currentSlot, 0);
+    aoi->slotBlock[1].passCounter = 0;
+    advDataCharaUpdateLoad();
+    EXPECT_EQ(aoi->currentSlot, 1);
+    EXPECT_EQ(aoi->flags, kAdvCharaShown);
+    EXPECT_EQ(picture->pending, 0u);
+    KillTask(advEngineGetTask());
+    EXPECT_EQ(advEngineGetCharaFaceFlag(), 0);
 }
 
 TEST_F(Charas, MotionWaitsForPicturesAndTheReservedBlackout) {
