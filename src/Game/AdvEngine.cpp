@@ -22,7 +22,7 @@
 #include "Game/AdvStartup.h"
 #include "Game/command/AdvCommand.h"
 #include "Game/stubs/AdvBlackoutStub.h"
-#include "Game/stubs/AdvCameraStub.h"
+#include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvIconStub.h"
 #include "Game/stubs/AdvInputStub.h"
@@ -244,7 +244,7 @@ void advEngineFrameUpdate() {
     if (!loading) {
         const uint32_t blackout = advBlackoutGetStateBits(false);
         if (AdvCameraManageWork* cameras = advCameraManageGetWork())
-            cameras->pictureCameraWord = picture ? picture->cameraWord : 0;
+            cameras->plane = picture ? picture->cameraWord : 0;
         advDataCharaUpdateMotion(blackout, pictureState);
         advScreenEffectManageUpdate();
     }

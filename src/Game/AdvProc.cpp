@@ -13,7 +13,7 @@
 #include "Game/AdvSave.h"
 #include "Game/command/AdvCommand.h"
 #include "Game/stubs/AdvBlackoutStub.h"
-#include "Game/stubs/AdvCameraStub.h"
+#include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvDictStub.h"
 #include "Game/stubs/AdvEffectStub.h"
@@ -216,8 +216,10 @@ void ReinitCameras() {
     AdvCameraManageWork* cameras = advCameraManageGetWork();
     if (!cameras || !cameras->task) return;
     for (Task* child = cameras->task->firstChild; child; child = child->next)
-        if (AdvCameraWork* camera = reinterpret_cast<AdvCameraWork*>(GetTaskUserData(child)))
-            advCameraDataInit(&camera->data);
+        if (auto* camera = reinterpret_cast<AdvCameraData*>(GetTaskUserData(child))) {
+            advCameraDataInit(camera);
+            camera->kind = GetTaskKind(child);
+        }
 }
 
 void ReleasePictures() {

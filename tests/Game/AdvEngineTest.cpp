@@ -20,7 +20,7 @@
 #include "Game/AdvSave.h"
 #include "Game/AdvStartup.h"
 #include "Game/command/AdvCommand.h"
-#include "Game/stubs/AdvCameraStub.h"
+#include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvInputStub.h"
 #include "Game/stubs/AdvPictureStub.h"
@@ -249,27 +249,40 @@ TEST(AdvEngineStartup, TheEngineHoldsItsStepsWhileAPictureLoads) {
         auto* picture =
             static_cast<AdvPictureWork*>(advTaskFindChildWork(advPictureManageGetWork(), 0));
         picture->cameraWord = 77;
+        // Aoi's incoming picture still loads; Ren has a move under way.
+        AdvCharaRecord* aoi = advDataCharaFindByName("aoi", true, nullptr);
+        AdvCharaRecord* ren = advDataCharaFindByName("ren", true, nullptr);
+        int32_t index = -1;
+        AdvCharaPicture* pose = advDataCharaAllocPicture(&index);
+        if (!aoi || !ren || !pose) return std::string("charas");
+        pose->loadState = kAdvCharaLoadStarted;
+        pose->pending = kAdvCharaPictureLoadRequested;
+        advDataCharaSetSlotPicture(aoi, 1, index);
+        aoi->flags |= kAdvCharaChangePending;
+        AdvCharaTween* x = advDataCharaGetTween(ren, kAdvCharaX);
+        *x = AdvCharaTween{0.0f, 0.0f, 100.0f, 0, 10, kAdvCharaTweenRunning, 0};
+        ren->flags |= kAdvCharaMovingFlag;
         StubRecordCalls(true);
         std::string text;
         for (int32_t busy : {static_cast<int32_t>(kAdvCharaLoading), 0}) {
-            AdvStubSetAnswer("advDataCharaGetBusyBits", busy);
+            AdvStubSetAnswer("advCharaPictureIsLoadDone", busy == 0);
             StubClearCalls();
             advEngineFrameUpdate();
             text += "busy " + std::to_string(busy) + ":";
             for (const std::string& call : StubCalls())
-                if (call != "advDataCharaGetBusyBits" && call != "advBlackoutGetStateBits")
+                if (call != "advBlackoutGetStateBits" && call.rfind("advChara", 0) != 0 &&
+                    call.rfind("advDataChara", 0) != 0 && call.rfind("renew", 0) != 0)
                     text += " " + call;
-            text +=
-                ", camera " + std::to_string(advCameraManageGetWork()->pictureCameraWord) + "\n";
+            text += ", camera " + std::to_string(advCameraManageGetWork()->plane) + ", moved " +
+                    std::to_string(x->elapsed) + "\n";
         }
         return text;
     });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output,
-              "busy 4: advDataCharaUpdateLoad advBlackoutManageUpdate advSoundUpdate "
-              "advMovieUpdate, camera 0\n"
-              "busy 0: advDataCharaUpdateLoad advBlackoutManageUpdate advDataCharaUpdateMotion "
-              "advScreenEffectManageUpdate advSoundUpdate advMovieUpdate, camera 77\n");
+              "busy 4: advBlackoutManageUpdate advSoundUpdate advMovieUpdate, camera 0, moved 0\n"
+              "busy 0: advBlackoutManageUpdate advScreenEffectManageUpdate advSoundUpdate "
+              "advMovieUpdate, camera 77, moved 1\n");
 }
 
 TEST(AdvEngineStartup, AStillCompiledSceneKeepsItsPagesAndAResumeLoadsTheGameImage) {
