@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "SystemLayer/highend/zel/GraphicsPair.h"
+#include "SystemLayer/highend/zel/RenderEnv.h"
 
 namespace {
 
@@ -57,7 +58,16 @@ std::vector<const CRenderSceneOrder*> SceneGraphOrders() {
     return orders;
 }
 
+size_t SceneGraphOrderCount() {
+    size_t count = 0;
+    if (gSceneGraph) gSceneGraph->orders.ForEach([&](CRenderSceneOrder*) { ++count; });
+    return count;
+}
+
 void SceneGraphRender() {
     if (!gSceneGraph) return;
-    gSceneGraph->orders.ForEach([](CRenderSceneOrder* order) { order->Render(); });
+    // A frame that would draw the picture on screen again draws nothing.
+    if (!RenderEnvPlanFrame().keepPicture)
+        gSceneGraph->orders.ForEach([](CRenderSceneOrder* order) { order->Render(); });
+    RenderEnvEndFramePlan();
 }

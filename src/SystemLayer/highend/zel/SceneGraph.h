@@ -4,6 +4,7 @@
 // itself in the first update after an order was registered.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,3 +36,5 @@ void SceneGraphUpdate();
 void SceneGraphRender();
 // The registered orders, head to tail (empty without a graph).
 std::vector<const CRenderSceneOrder*> SceneGraphOrders();
+// The number of registered orders.
+size_t SceneGraphOrderCount();
