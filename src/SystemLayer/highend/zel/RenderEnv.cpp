@@ -189,6 +189,7 @@ bool RenderEnvBuild(const RenderTargetDesc* main, const RenderTargetDesc* shadow
     env->order3D->SetLight(env->light);
     gfxSetClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     gfxSetClearDepth(1.0f);
+    SceneGraphSetFramePlanner([] { return RenderEnvPlanFrame().keepPicture; }, RenderEnvEndFramePlan);
     env->built = true;
     return true;
 }

@@ -86,8 +86,8 @@ struct RenderFramePlan {
     // order renders and the frame end presents that picture again.
     bool keepPicture = false;
 };
-// The scene graph plans each frame just before its orders render; without a built
-// environment every pass runs. It closes the open batch of the primitive renderer
+// The scene graph plans each frame just before its orders render (the build installs
+// this as its planner); without a built environment every pass runs. It closes the open batch of the primitive renderer
 // first, as the background layer's draw would.
 const RenderFramePlan& RenderEnvPlanFrame();
 // The plan the orders follow: the frame's between RenderEnvPlanFrame and

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "SystemLayer/highend/zel/GraphicsPair.h"
-#include "SystemLayer/highend/zel/RenderEnv.h"
 
 namespace {
 
@@ -14,6 +13,8 @@ struct SceneGraph {
 };
 
 SceneGraph* gSceneGraph = nullptr;
+bool (*gPlanFrame)() = nullptr;
+void (*gEndFramePlan)() = nullptr;
 
 // Re-links the orders by ascending priority; a stable sort keeps equal ones in order.
 void SortOrders(SceneGraph* graph) {
@@ -64,10 +65,15 @@ size_t SceneGraphOrderCount() {
     return count;
 }
 
+void SceneGraphSetFramePlanner(bool (*begin)(), void (*end)()) {
+    gPlanFrame = begin;
+    gEndFramePlan = end;
+}
+
 void SceneGraphRender() {
     if (!gSceneGraph) return;
     // A frame that would draw the picture on screen again draws nothing.
-    if (!RenderEnvPlanFrame().keepPicture)
+    if (!gPlanFrame || !gPlanFrame())
         gSceneGraph->orders.ForEach([](CRenderSceneOrder* order) { order->Render(); });
-    RenderEnvEndFramePlan();
+    if (gEndFramePlan) gEndFramePlan();
 }

@@ -38,3 +38,7 @@ void SceneGraphRender();
 std::vector<const CRenderSceneOrder*> SceneGraphOrders();
 // The number of registered orders.
 size_t SceneGraphOrderCount();
+// The frame's planner, asked just before the orders render (the render environment
+// installs its own): true when the frame would draw the picture on screen again, and
+// then no order renders. `end` follows the orders either way. Null removes it.
+void SceneGraphSetFramePlanner(bool (*begin)(), void (*end)());
