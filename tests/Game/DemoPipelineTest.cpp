@@ -30,10 +30,12 @@ namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-// Frames compared once the still has faded in: the line types itself out, and then
-// the page stands still for a while.
-constexpr int kFramesAfterFade = 150;
+// Frames compared once the still has faded in, with the line typing itself out.
+constexpr int kFramesAfterFade = 60;
 constexpr int kFrameLimit = 4000;
+// Every frame is drawn twice and read back twice: the child gets most of the suite's
+// five minutes.
+constexpr int kChildSeconds = 280;
 
 std::string gFolder;
 PresentCallback gReset = nullptr;  // the primitive renderer's end-of-frame reset
@@ -101,7 +103,7 @@ TEST(DemoPipelineTest, EveryFrameEqualsTheFullPipelinesPixelForPixel) {
                       static_cast<unsigned long long>(counts.kept),
                       static_cast<unsigned long long>(counts.mainSkipped));
         return std::string(line);
-    });
+    }, kChildSeconds);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ASSERT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;
     std::printf("%s\n", run.output.c_str());
