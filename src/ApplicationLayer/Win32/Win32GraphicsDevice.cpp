@@ -219,7 +219,7 @@ bool IWin32GraphicsDevice::SetRenderTarget(CRenderTarget* target, CSurface* colo
         SetRenderSurfaces(color, depth);
         return true;
     }
-    if (target == offscreen_) ++offscreenBinds_;
+    if (target == offscreen_ || (color && color == defaultColor_)) ++offscreenBinds_;
     scaleScissor_ = 0;
     const bool bound = target->Bind(color, depth);
     currentTarget_ = target;
@@ -240,8 +240,9 @@ void IWin32GraphicsDevice::SetSurfaceViewport(CSurface* surface) {
 }
 
 void IWin32GraphicsDevice::SetRenderSurfaces(CSurface* color, CSurface* depth) {
+    // Whatever is bound here may draw into the offscreen target's colour.
+    ++offscreenBinds_;
     if (!color && !depth && offscreen_) {
-        ++offscreenBinds_;
         offscreen_->Bind(nullptr, nullptr);
         currentTarget_ = offscreen_;
         return;
