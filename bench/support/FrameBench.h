@@ -36,11 +36,14 @@ public:
     void End() {
         glFinish();
         process_ += CpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID) - process0_;
-        wall_ += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - wall0_).count();
+        wall_ +=
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - wall0_)
+                .count();
     }
     void Report(benchmark::State& state) const {
         state.counters["cpu_us"] = benchmark::Counter(thread_, benchmark::Counter::kAvgIterations);
-        state.counters["process_cpu_us"] = benchmark::Counter(process_, benchmark::Counter::kAvgIterations);
+        state.counters["process_cpu_us"] =
+            benchmark::Counter(process_, benchmark::Counter::kAvgIterations);
         state.counters["wall_us"] = benchmark::Counter(wall_, benchmark::Counter::kAvgIterations);
     }
 

@@ -73,7 +73,8 @@ void CompareBothWays(uintptr_t first, uintptr_t second) {
     if (DifferingPixels(presented, full) != 0) {
         if (gDiffering++ == 0) {
             gFirstDiffering = gFrames;
-            velmora::test::WritePng(gFolder + "/demo-pipeline-presented.png", presented, kWidth, kHeight);
+            velmora::test::WritePng(gFolder + "/demo-pipeline-presented.png", presented, kWidth,
+                                    kHeight);
             velmora::test::WritePng(gFolder + "/demo-pipeline-full.png", full, kWidth, kHeight);
         }
     }
@@ -95,26 +96,32 @@ TEST(DemoPipelineTest, EveryFrameEqualsTheFullPipelinesPixelForPixel) {
     testpack::TempFolder sandbox;
     // The child works in the demo's folder; the pictures of a differing frame go here.
     gFolder = std::filesystem::current_path().string();
-    const testchild::Result run = testdemo::RunGame(sandbox, VELMORA_DEMO_FOLDER, CountFrames, [] {
-        const RenderFrameCounts counts = RenderEnvGetFrameCounts();
-        char line[200];
-        std::snprintf(line, sizeof line, "frames %d faded %d differing %d first %d kept %llu main-skipped %llu",
-                      gFrames, gAfterFade, gDiffering, gFirstDiffering,
-                      static_cast<unsigned long long>(counts.kept),
-                      static_cast<unsigned long long>(counts.mainSkipped));
-        return std::string(line);
-    }, kChildSeconds);
+    const testchild::Result run = testdemo::RunGame(
+        sandbox, VELMORA_DEMO_FOLDER, CountFrames,
+        [] {
+            const RenderFrameCounts counts = RenderEnvGetFrameCounts();
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "frames %d faded %d differing %d first %d kept %llu main-skipped %llu",
+                          gFrames, gAfterFade, gDiffering, gFirstDiffering,
+                          static_cast<unsigned long long>(counts.kept),
+                          static_cast<unsigned long long>(counts.mainSkipped));
+            return std::string(line);
+        },
+        kChildSeconds);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ASSERT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;
     std::printf("%s\n", run.output.c_str());
     int frames = 0, faded = 0, differing = -1, first = 0;
     unsigned long long kept = 0, mainSkipped = 0;
-    ASSERT_EQ(std::sscanf(run.output.c_str() + 9, "frames %d faded %d differing %d first %d kept %llu main-skipped %llu",
+    ASSERT_EQ(std::sscanf(run.output.c_str() + 9,
+                          "frames %d faded %d differing %d first %d kept %llu main-skipped %llu",
                           &frames, &faded, &differing, &first, &kept, &mainSkipped),
               6)
         << run.output;
     EXPECT_EQ(faded, kFramesAfterFade) << run.output;
-    EXPECT_EQ(differing, 0) << run.output << " (the first: demo-pipeline-presented.png, demo-pipeline-full.png)";
+    EXPECT_EQ(differing, 0) << run.output
+                            << " (the first: demo-pipeline-presented.png, demo-pipeline-full.png)";
     // Both shortcuts were taken, so the comparison covered them.
     EXPECT_GT(mainSkipped, 0u) << run.output;
     EXPECT_GT(kept, 0u) << run.output;

@@ -44,8 +44,8 @@ int BareWindow() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1920, 1080,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          1920, 1080, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (!window) return 1;
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) return 1;
@@ -108,12 +108,13 @@ std::string MakeSandbox() {
     if (!made) return {};
     const std::string root = made;
     std::filesystem::create_directories(root + "/cloud");
-    std::ofstream(root + "/cloud/VelmoraMiro.ini") << "[GRAPHICS]\nFullScreen=0\nWidth=1920\nHeight=1080\n";
+    std::ofstream(root + "/cloud/VelmoraMiro.ini")
+        << "[GRAPHICS]\nFullScreen=0\nWidth=1920\nHeight=1080\n";
     return root;
 }
 
-pid_t Launch(const std::vector<std::string>& argv, const std::string& folder, const std::string& sandbox,
-             int stderrPipe) {
+pid_t Launch(const std::vector<std::string>& argv, const std::string& folder,
+             const std::string& sandbox, int stderrPipe) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
@@ -126,7 +127,8 @@ pid_t Launch(const std::vector<std::string>& argv, const std::string& folder, co
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, STDOUT_FILENO);
     std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     execv(args[0], args.data());
     _exit(127);
@@ -240,7 +242,8 @@ double Min(const std::vector<double>& values) {
 
 void Print(const char* what, const std::vector<double>& values) {
     std::printf("  %-28s median %8.1f  min %8.1f  runs:", what, Median(values), Min(values));
-    for (double v : values) std::printf(" %.0f", v);
+    for (double v : values)
+        std::printf(" %.0f", v);
     std::printf("\n");
 }
 
@@ -262,7 +265,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--demo" && i + 1 < argc && !games.empty()) {
             games.back().demo = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--page-seconds S] [--game PATH --demo FOLDER]...\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--runs N] [--page-seconds S] [--game PATH --demo FOLDER]...\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -274,14 +279,18 @@ int main(int argc, char** argv) {
     }
     const std::string self = std::filesystem::canonical("/proc/self/exe");
     for (int run = 0; run < runs; ++run)
-        for (Game& game : games) RunOnce(game, watch, self, pageSeconds);
+        for (Game& game : games)
+            RunOnce(game, watch, self, pageSeconds);
     for (const Game& game : games) {
-        std::printf("%s on %s, %d runs (milliseconds from the exec; MiB)\n", game.path.c_str(), game.demo.c_str(), runs);
+        std::printf("%s on %s, %d runs (milliseconds from the exec; MiB)\n", game.path.c_str(),
+                    game.demo.c_str(), runs);
         Print("window mapped", game.mapped);
         Print("bare SDL window mapped", game.bareMapped);
         std::vector<double> ratio;
         for (size_t i = 0; i < game.mapped.size() && i < game.bareMapped.size(); ++i)
-            ratio.push_back(game.mapped[i] > 0 && game.bareMapped[i] > 0 ? game.mapped[i] / game.bareMapped[i] : -1);
+            ratio.push_back(game.mapped[i] > 0 && game.bareMapped[i] > 0
+                                ? game.mapped[i] / game.bareMapped[i]
+                                : -1);
         std::printf("  %-28s median %8.2f\n", "window / bare window", Median(ratio));
         Print("first boot message", game.firstMessage);
         Print("peak resident (VmHWM)", game.peakMb);
