@@ -381,8 +381,13 @@ int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
         }
         if (!keepRunning) break;
     }
-    DebugPrint("frame loop: %llu passes in %llu ms\n", static_cast<unsigned long long>(passes),
-               static_cast<unsigned long long>(GetTickCount64() - loopStart));
+    const RenderFrameCounts frames = RenderEnvGetFrameCounts();
+    DebugPrint("frame loop: %llu passes in %llu ms; %llu frames planned, %llu pictures kept, %llu without "
+               "the main pass\n",
+               static_cast<unsigned long long>(passes),
+               static_cast<unsigned long long>(GetTickCount64() - loopStart),
+               static_cast<unsigned long long>(frames.planned), static_cast<unsigned long long>(frames.kept),
+               static_cast<unsigned long long>(frames.mainSkipped));
 
     framework->Finalize();
     framework->~AppFramework();
