@@ -1,9 +1,13 @@
 // The stored key configuration: the input is the settings file "VelmoraMiro.ini".
 // Its bindings are loaded onto a keyboard, a mouse and a pad with every key,
 // button and direction held, a frame is read, every binding is named, and the
-// active set is written back. The settings file lives in an in-memory store in
-// place of the cloud folder, so that an input costs no file writes and syncs.
+// active set is written back, and the file stored at the end must stay within
+// what was parsed and the keys written. The settings file lives in an in-memory
+// store in place of the cloud folder, so that an input costs no file writes and
+// syncs.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -106,6 +110,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     KeyConfigSave();
+    // One write stores at most about twice the bytes it parsed (" = " for "=", the
+    // blank lines between sections) plus its key, and a stored file is read back as
+    // it was written; so the 21 writes of a save must leave a file of the input's
+    // order of size. A file that multiplies with every write ends here.
+    const int64_t stored = CloudGetFileSize(IniGetFilePath());
+    const int64_t bound = 2 * static_cast<int64_t>(size) + 4096;
+    if (stored > bound) {
+        std::fprintf(stderr, "key_config: %zu stored bytes became %lld over one save\n", size,
+                     static_cast<long long>(stored));
+        std::abort();
+    }
     return 0;
 }
 

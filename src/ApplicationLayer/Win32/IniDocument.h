@@ -17,8 +17,9 @@ public:
     explicit IniStoreConverter(bool storeIsUtf8) : utf8_(storeIsUtf8) {}
 
     // UTF-16 units the bytes give. Reading never fails on the text: a zero byte
-    // is a line break, and in a line that is not valid text each byte that begins
-    // no character becomes "?".
+    // is a line break, in a line that is not valid text each byte that begins no
+    // character becomes "?", and a line that opens a section name ("[") without
+    // closing it ("]") reads as a comment (";" put before its "[").
     size_t SizeFromStore(const char* data, size_t bytes);
     bool ConvertFromStore(const char* data, size_t bytes, char16_t* out, size_t outChars);
     // Bytes the terminated text needs, terminator included; (size_t)-1 on failure.
@@ -35,6 +36,8 @@ private:
 using IniDocument = CSimpleIniTempl<char16_t, SI_GenericNoCase<char16_t>, IniStoreConverter>;
 
 // Parses the stored bytes of a settings file into ini (left empty on failure).
+// Every section name parsed is one closed line's, so saving writes each stored
+// line once.
 bool IniParseStored(const char* data, size_t bytes, IniDocument& ini);
 // Reads the stored file into ini (left empty when nothing could be read). True
 // when ini holds the stored settings or there are none (no file, or an empty

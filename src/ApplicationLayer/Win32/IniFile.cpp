@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "ApplicationLayer/Win32/CloudStorage.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
@@ -72,10 +73,45 @@ void DecodeLeniently(const char* data, size_t bytes, bool utf8, std::u16string* 
     }
 }
 
+bool IsLineBreak(char16_t unit) {
+    return unit == u'\n' || unit == u'\r';
+}
+
+// The parser takes a line that opens a section name ("[") as a section header even
+// when the name is never closed ("]") on it, and keeps that unterminated name: it
+// runs on over the following lines, which the parser then moves and cuts, so the
+// keys after it land in a section whose name holds line breaks, and every save
+// stores those lines once more. Such a line is no section header: it becomes a
+// comment (";" before its "["), which keeps its text and leaves the keys after it
+// in the section before it. A stored comment stays one, so this holds across saves.
+std::u16string CommentOutUnclosedSectionNames(const std::u16string& text) {
+    std::u16string out;
+    out.reserve(text.size() + 16);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = start;
+        while (end < text.size() && !IsLineBreak(text[end]))
+            ++end;
+        size_t first = start;
+        while (first < end && (text[first] == u' ' || text[first] == u'\t'))
+            ++first;
+        out.append(text, start, first - start);
+        const std::u16string_view line(text.data() + first, end - first);
+        if (!line.empty() && line.front() == u'[' && line.find(u']') == line.npos)
+            out.push_back(u';');
+        // The line with the break that ends it ("\r\n" is two breaks, the second
+        // ending an empty line).
+        const size_t next = end < text.size() ? end + 1 : end;
+        out.append(text, first, next - first);
+        start = next;
+    }
+    return out;
+}
+
 // The stored bytes as text. A zero byte counts as a line break, so that nothing
 // after it is lost; a line that is not valid text is decoded leniently on its own,
 // so one bad byte costs neither the keys around it nor later writes.
-std::u16string DecodeStored(const char* data, size_t bytes, bool utf8) {
+std::u16string DecodeText(const char* data, size_t bytes, bool utf8) {
     std::string stored(data, bytes);
     for (char& c : stored)
         if (c == '\0') c = '\n';
@@ -92,6 +128,11 @@ std::u16string DecodeStored(const char* data, size_t bytes, bool utf8) {
         start = end + 1;
     }
     return text;
+}
+
+// The stored bytes as the parser is given them.
+std::u16string DecodeStored(const char* data, size_t bytes, bool utf8) {
+    return CommentOutUnclosedSectionNames(DecodeText(data, bytes, utf8));
 }
 
 }  // namespace

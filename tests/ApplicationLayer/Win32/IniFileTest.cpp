@@ -208,6 +208,65 @@ TEST(IniFile, AReadErrorOfTheStorefrontNeverLetsAWriteReplaceTheFile) {
     CloudSetRemoteStorage(nullptr);
 }
 
+// A line that opens a section name and never closes it is no section header: it is
+// kept as a comment and the keys after it stay in the section before it. Such a
+// line (with zero bytes and a comment after it, as a fuzz run found) once left the
+// parser a section name running on over the following lines, so that every write
+// stored those lines once more and the file doubled; now it keeps its size over
+// any number of writes, and a write of values already stored changes nothing.
+TEST(IniFile, ALineOpeningASectionNameThatNeverClosesIsACommentAndNeverGrows) {
+    using namespace std::string_literals;
+    InitializeProcessLocks();
+    FakeRemoteStorage storage;
+    CloudSetRemoteStorage(&storage);
+    const std::string& stored = storage.files["VelmoraMiro.ini"];
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"found by the fuzz target",
+         "[Controller {6f1d2b60-d5a0-11cf-bfc7-44455354\xFF\xFF`\x80\0\0;SI\0\0\0\0\0\0\0\0"
+         " 99999,-5,4,-1\r\nInput01 = 2,40\r\nInput02\0\0\0\0\0\0\0\0 == abc\r\n"
+         "Input03 = 12345678901234567890\r\n"s},
+        {"zero bytes and a comment", "[GRAPHICS]\nWidth = 1280\n[Controller {0A1B}\0\0;x\0"
+                                     "Height = 720\n"s},
+        {"line breaks inside the brackets", "[GRAPHICS]\nWidth = 1280\n[\n\n;x\nname]\n"
+                                            "Height = 720\n"s},
+        {"a carriage return", "[GRAPHICS]\nWidth = 1280\n[Controller\r]\n;x\nHeight = 720\n"s},
+    };
+    // The writes of one key-configuration save: 21 keys, each stored on its own.
+    const auto save = [](int round) {
+        const char16_t value[] = {static_cast<char16_t>(u'0' + round), 0};
+        bool stored = true;
+        for (int i = 0; i < 21; ++i) {
+            const char16_t key[] = {u'I', u'n', u'p', u'u', u't', static_cast<char16_t>(u'0' + i / 10),
+                                    static_cast<char16_t>(u'0' + i % 10), 0};
+            stored = IniWriteString(u"Controller {0A1B}", key, value, kPath) && stored;
+        }
+        return stored;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        storage.files["VelmoraMiro.ini"] = c.text;
+        EXPECT_EQ(IniReadInt(u"GRAPHICS", u"Height", 720, kPath), 720);
+        EXPECT_TRUE(save(0));
+        const size_t first = stored.size();
+        EXPECT_LT(first, c.text.size() + 21 * 16);
+        for (int round = 1; round < 10; ++round) {
+            EXPECT_TRUE(save(round));
+            EXPECT_EQ(stored.size(), first) << "round " << round;
+        }
+        const std::string settled = stored;
+        EXPECT_TRUE(save(9));
+        EXPECT_EQ(stored, settled);
+        EXPECT_EQ(ReadString(u"Controller {0A1B}", u"Input20"), u"9");
+        EXPECT_EQ(IniReadInt(u"GRAPHICS", u"Width", 1280, kPath), 1280);
+        EXPECT_EQ(IniReadInt(u"GRAPHICS", u"Height", 720, kPath), 720);
+    }
+    CloudSetRemoteStorage(nullptr);
+}
+
 // Settings that cannot be written are said on standard error, once for a run of
 // failed writes (every key the game stores fails the same way), and again after a
 // write that succeeded.
