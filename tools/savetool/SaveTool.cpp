@@ -140,7 +140,6 @@ int Write(int argc, char** argv) {
     return 0;
 }
 
-// Checks one pair; prints a line and answers true when it is valid.
 // What the checks of one pair found: "valid" (with its record), or why not.
 std::string CheckPair(const std::filesystem::path& slotFile, const std::filesystem::path& dataFile,
                       SlotRecord* record) {

@@ -451,29 +451,42 @@ WMFOutputPin* WMFDemuxFilter::FindOutputPin(WORD stream) {
 // ---- the reader's callback object ------------------------------------------------
 
 namespace {
-// Calls of the reader's callback objects that the current thread is inside, so that a
-// filter detached from within one of them (a graph stopped from an event) does not
-// wait for its own thread.
-thread_local int tCallbackDepth = 0;
+// The calls of the reader's callback objects that the current thread is inside,
+// innermost first, so that a filter detached from within one of its own (a graph
+// stopped from an event) does not wait for its own thread, while one detached from
+// within another filter's call still waits for every other thread inside its own.
+struct CallLink {
+    const void* owner;
+    const CallLink* outer;
+};
+thread_local const CallLink* tInnermostCall = nullptr;
+
+// How many of the calls the current thread is inside are the owner's.
+int CallsOfThisThread(const void* owner) {
+    int calls = 0;
+    for (const CallLink* link = tInnermostCall; link != nullptr; link = link->outer)
+        calls += link->owner == owner ? 1 : 0;
+    return calls;
+}
 }  // namespace
 
 // One call handed on to the filter: counted from before it reaches the filter until
 // after it has left it.
 class WMFReaderCallbacks::Call {
 public:
-    explicit Call(WMFReaderCallbacks* owner) : owner_(owner) {
+    explicit Call(WMFReaderCallbacks* owner) : owner_(owner), link_{owner, tInnermostCall} {
         CriticalSectionGuard guard(&owner_->lock_);
         filter = owner_->filter_;
         if (filter) {
             ++owner_->calls_;
-            ++tCallbackDepth;
+            tInnermostCall = &link_;
         }
     }
     ~Call() {
         if (!filter) return;
         CriticalSectionGuard guard(&owner_->lock_);
         --owner_->calls_;
-        --tCallbackDepth;
+        tInnermostCall = link_.outer;
     }
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
@@ -482,6 +495,7 @@ public:
 
 private:
     WMFReaderCallbacks* owner_;
+    CallLink link_;
 };
 
 WMFReaderCallbacks::WMFReaderCallbacks(WMFDemuxFilter* filter) : CUnknown(nullptr), filter_(filter) {
@@ -503,7 +517,8 @@ HRESULT WMFReaderCallbacks::NonDelegatingQueryInterface(REFIID iid, void** objec
 void WMFReaderCallbacks::Detach() {
     CriticalSectionGuard guard(&lock_);
     filter_ = nullptr;
-    while (calls_ > tCallbackDepth) {
+    const int own = CallsOfThisThread(this);
+    while (calls_ > own) {
         LeaveCriticalSection(&lock_);
         SleepEx(1, FALSE);
         EnterCriticalSection(&lock_);

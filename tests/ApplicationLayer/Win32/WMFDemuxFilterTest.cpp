@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -397,7 +398,9 @@ TEST(WMFDemuxFilter, DisconnectingDuringDeliveryStopsTheQueuesFirst) {
 // its own state: the test acts while the reader's thread is inside it.
 class GatedAllocator final : public CUnknown, public IMemAllocator {
 public:
-    GatedAllocator(HANDLE entered, HANDLE open) : CUnknown(nullptr), entered_(entered), open_(open) {}
+    // `inside` runs on the thread that asked for a buffer, once it has entered.
+    GatedAllocator(HANDLE entered, HANDLE open, std::function<void()> inside = {})
+        : CUnknown(nullptr), entered_(entered), open_(open), inside_(std::move(inside)) {}
     DECLARE_IUNKNOWN
     HRESULT NonDelegatingQueryInterface(REFIID iid, void** object) override {
         if (iid == IID_IMemAllocator) return GetInterface(static_cast<IMemAllocator*>(this), object);
@@ -419,6 +422,7 @@ public:
     HRESULT GetBuffer(IMediaSample** sample, REFERENCE_TIME*, REFERENCE_TIME*, DWORD) override {
         *sample = nullptr;
         SetEvent(entered_);
+        if (inside_) inside_();
         WaitForSingleObject(open_, kWaitMs);
         return committed_ ? E_FAIL : VFW_E_NOT_COMMITTED;
     }
@@ -427,6 +431,7 @@ public:
 private:
     HANDLE entered_;
     HANDLE open_;
+    std::function<void()> inside_;
     std::atomic<bool> committed_{false};
 };
 
@@ -724,6 +729,76 @@ TEST_F(WMFDemuxFilterWithFakeReader, ALateReaderIsWaitedForAndTurnedAwayBeforeTh
     late->Release();
     CloseHandle(entered);
     CloseHandle(open);
+}
+
+// A filter disconnected from within a call of another filter's reader (one graph
+// torn down from another's delivery) still waits for a late reader inside its own
+// callbacks: the calls the disconnecting thread is inside belong to the other filter.
+TEST_F(WMFDemuxFilterWithFakeReader, ADisconnectFromAnotherFiltersCallbackStillWaitsForItsLateReader) {
+    // Connects the graph's first output pin through the allocator and answers the
+    // graph's reader's advanced callback (counted).
+    auto connectThrough = [](DemuxGraph& g, GatedAllocator* allocator) {
+        allocator->NonDelegatingAddRef();
+        CountingSink* sink = CountingSink::Create();
+        g.sinks_.push_back(sink);
+        sink->OfferAllocator(allocator);
+        std::vector<IPin*> pins = PinsOf(g.demux_, PINDIR_OUTPUT);
+        EXPECT_EQ(pins.size(), 1u);
+        if (!pins.empty()) {
+            EXPECT_EQ(pins[0]->Connect(sink->InputPin(), nullptr), S_OK);
+        }
+        sink->OfferAllocator(nullptr);
+        allocator->NonDelegatingRelease();
+        for (IPin* pin : pins) pin->Release();
+        IWMReaderCallbackAdvanced* advanced = nullptr;
+        if (FakeReader::last != nullptr && FakeReader::last->Callback() != nullptr)
+            FakeReader::last->Callback()->QueryInterface(IID_IWMReaderCallbackAdvanced,
+                                                         reinterpret_cast<void**>(&advanced));
+        return advanced;
+    };
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE open = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE otherEntered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE otherOpen = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+
+    DemuxGraph g(ShortAsf().bytes);
+    DemuxGraph other(ShortAsf().bytes);
+    std::atomic<bool> gateOpened{false};
+    ASSERT_EQ(other.ConnectInput(), S_OK);
+    IWMReaderCallbackAdvanced* otherAdvanced = connectThrough(
+        other, new GatedAllocator(otherEntered, otherOpen, [&] {
+            EXPECT_EQ(g.input_->Disconnect(), S_OK);
+            EXPECT_TRUE(gateOpened) << "the pins went while the late reader was still inside one";
+        }));
+    ASSERT_NE(otherAdvanced, nullptr);
+    ASSERT_EQ(g.ConnectInput(), S_OK);
+    IWMReaderCallbackAdvanced* lateAdvanced = connectThrough(g, new GatedAllocator(entered, open));
+    ASSERT_NE(lateAdvanced, nullptr);
+
+    std::thread reader([&] {
+        INSSBuffer* buffer = nullptr;
+        lateAdvanced->AllocateForStream(1, 16, &buffer, nullptr);
+        if (buffer) buffer->Release();
+    });
+    ASSERT_EQ(WaitForSingleObject(entered, kWaitMs), WAIT_OBJECT_0);
+    FakeReader::answer = false;
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        gateOpened = true;
+        SetEvent(open);
+    });
+    // The other filter's reader asks for a buffer on this thread; its allocator
+    // disconnects the first graph from inside that call.
+    INSSBuffer* buffer = nullptr;
+    otherAdvanced->AllocateForStream(1, 16, &buffer, nullptr);
+    if (buffer) buffer->Release();
+    EXPECT_EQ(WaitForSingleObject(otherEntered, 0), WAIT_OBJECT_0);
+    reader.join();
+    opener.join();
+    EXPECT_TRUE(PinsOf(g.demux_, PINDIR_OUTPUT).empty());
+    lateAdvanced->Release();
+    otherAdvanced->Release();
+    for (HANDLE event : {entered, open, otherEntered, otherOpen}) CloseHandle(event);
 }
 
 // The reader's hold on its callback does not keep the filter: once the graph lets go
