@@ -170,17 +170,21 @@ TEST(DemoScriptTest, ACommandOfTheTestsOwnIsCheckedForItsWords) {
 }
 
 TEST(DemoScriptTest, AProbeThatDoesNotMatchEndsTheGameWithStatus3NamingItsLine) {
-    // Green is wanted on the still's frame, white once the still shows, black before.
+    // Green is wanted on the still's white frame, waited for as the logo check does
+    // (the opening movie plays while the logo part starts, so its frames come first).
     const testchild::Result run =
         Play("mismatch.txt",
-             "until-task PartLogo\nuntil-idle\nwait 60\nprobe 726 500 00FF00 8\nquit 0\n",
+             "until-task PartLogo\nwait 5\nuntil-idle\nwait 30\nuntil-idle\nwait 240\n"
+             "probe 726 500 00FF00 8\nquit 0\n",
              VELMORA_CHECKS_FOLDER);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string message =
-        "status 3 mismatch.txt:4: probe 726 500 wants 00FF00 within 8, the frame has ";
+        "status 3 mismatch.txt:7: probe 726 500 wants 00FF00 within 8, the frame has ";
     ASSERT_EQ(run.output.substr(0, message.size()), message) << run.output;
     const std::string found = run.output.substr(message.size());
-    EXPECT_TRUE(found == "F8F8F8" || found == "000000") << found;
+    ASSERT_EQ(found.size(), 6u) << found;
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_GE(std::stoi(found.substr(channel * 2, 2), nullptr, 16), 0xF4) << found;
 }
 
 TEST(DemoScriptTest, AnExpiredWaitEndsTheGameWithStatus3NamingItsLine) {
