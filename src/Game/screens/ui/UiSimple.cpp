@@ -244,6 +244,7 @@ WindowRecord* OpenWindow(float x, float y, const char* message, const SimplePara
     descriptor.halfScreen = saveVersion ? 1 : 0;
     descriptor.x = x;
     descriptor.y = y;
+    descriptor.width = descriptor.height = 0.0f;  // the size follows the text
     descriptor.proc = saveVersion ? SaveVerWndProc : SimpleWndProc;
     descriptor.animProc = SimpleWndAnimProc;
     WindowRecord* window = wndCreate(&descriptor);
