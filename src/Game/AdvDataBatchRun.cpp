@@ -13,7 +13,7 @@
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
 #include "Game/stubs/AdvBlackoutStub.h"
-#include "Game/stubs/AdvCameraStub.h"
+#include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvDictStub.h"
 #include "Game/stubs/AdvEffectStub.h"
 #include "Game/stubs/AdvInterfaceStub.h"

@@ -263,8 +263,13 @@ TEST_F(BackLogTest, ClosingCapturesPageProcessSaveAndPlayerFields) {
         captures,
         (std::vector<std::string>{
             "advScreenEffectCaptureState", "advBlackoutCaptureState", "advPictureCaptureState",
-            "advDataCharaCaptureState", "advEffectCaptureState", "advSoundCaptureState",
-            "advWindowCaptureState", "advCameraCaptureState", "advNovelCaptureState"}));
+            "advEffectCaptureState", "advSoundCaptureState", "advWindowCaptureState",
+            "advNovelCaptureState"}));
+    // The characters and the cameras wrote their regions whole: no character, and the
+    // twelve camera entries empty.
+    EXPECT_EQ(image.U8(2724), 0);
+    for (uint32_t i = 0; i < 12; ++i)
+        EXPECT_EQ(image.U8(14580 + 660 * i), 0xFF) << i;
 }
 
 TEST_F(BackLogTest, PlainTextLeavesOutTheMarkUp) {

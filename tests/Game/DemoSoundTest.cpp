@@ -23,6 +23,7 @@
 #include "SystemLayer/highend/zel/window/WindowRecord.h"
 #include "platform/win32/Win32Window.h"
 #include "support/DemoGame.h"
+#include "support/DemoScript.h"
 #include "support/PackFixtures.h"
 
 #if !defined(VELMORA_GAME_BINARY) || !defined(VELMORA_DEMO_FOLDER)
@@ -167,42 +168,24 @@ constexpr double kCursorTone = 1320;         // system sound 3, the cursor move'
 constexpr double kPageTone = 660;            // system sound 4, the page turn's
 constexpr double kCursorLevel = 0.3 * 0.75;  // the cue at 0.3, effects at 75 on a first run
 
-// The keys, frame by frame: a decide tap now and then takes the boot's messages and
+// The keys, as a play script: a decide tap now and then takes the boot's messages and
 // the opening movie away (each tap starts the movie's stop over, so the taps leave it
 // a few frames to end); once the voice has come and gone and the music is back up,
-// down moves the menu's cursor; a little later the game is asked to end.
-enum class Script { kSkipMovie, kListen, kRecovered, kPressed, kDone };
-struct ScriptState {
-    Script step = Script::kSkipMovie;
-    int frames = 0;  // in the step
-    bool voiceHeard = false;
-    int cursor = -1;  // the menu's cursor once the press has been taken
-};
-ScriptState gScript;
-int gScriptFrames = 0;
+// down moves the menu's cursor (held 3 frames); 30 frames after the press the cursor
+// is noted and the game is asked to end.
+constexpr char kScript[] = R"(tap-until-music
+until-voice-over
+wait 20
+key Down 3
+wait 26
+note-cursor
+quit
+)";
 constexpr int kTapFrames = 8;
-constexpr int kRecoveredFrames = 20;  // music back up before the press
-constexpr int kPressFrames = 3;       // the key is held
-constexpr int kAfterPressFrames = 30;
 constexpr int kScriptFrameLimit = 1500;
 
-// Keys reach the pad only while the window has the focus, which a bare X server does
-// not always give, so each press comes with it.
-void Key(SDL_Scancode code, bool down) {
-    SDL_Event event{};
-    if (down) {
-        event.type = SDL_WINDOWEVENT;
-        event.window.windowID = SDL_GetWindowID(Win32GetSdlWindow(libWinGetWork()->window));
-        event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-        SDL_PushEvent(&event);
-        event = SDL_Event{};
-    }
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.keysym.scancode = code;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&event);
-}
+bool gVoiceHeard = false;
+int gCursor = -1;  // the menu's cursor once the press has been taken
 
 template <typename Handle>
 bool AnyActive(const Handle* group, int count) {
@@ -211,41 +194,37 @@ bool AnyActive(const Handle* group, int count) {
     return false;
 }
 
-void PlayScript() {
-    ++gScript.frames;
-    switch (gScript.step) {
-        case Script::kSkipMovie:
-            Key(SDL_SCANCODE_RETURN, gScript.frames % kTapFrames == 0);
+using velmora::test::DemoStep;
+
+void DefineCommands(velmora::test::DemoScript* script) {
+    script->Define(
+        "tap-until-music", 0, [](const std::vector<std::string>&, int frame, std::string* message) {
             if (AnyActive(mmGetBGMHandles(), kMmBgmHandleCount)) {
-                Key(SDL_SCANCODE_RETURN, false);
-                gScript = {Script::kListen, 0, false, -1};
+                velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, false);
+                return DemoStep::kDone;
             }
-            break;
-        case Script::kListen: {
+            if (frame >= kScriptFrameLimit) {
+                *message = "no music";
+                return DemoStep::kFailed;
+            }
+            velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, (frame + 1) % kTapFrames == 0);
+            return DemoStep::kWaiting;
+        });
+    script->Define(
+        "until-voice-over", 0,
+        [](const std::vector<std::string>&, int frame, std::string* message) {
             const bool voice = AnyActive(mmGetVOICEHandles(), kMmVoiceHandleCount);
-            gScript.voiceHeard |= voice;
-            if (gScript.voiceHeard && !voice && mmGetDuckFactor() == 1.0f &&
-                DemoMenuWindow() != nullptr)
-                gScript = {Script::kRecovered, 0, true, -1};
-            break;
-        }
-        case Script::kRecovered:
-            if (gScript.frames < kRecoveredFrames) break;
-            Key(SDL_SCANCODE_DOWN, true);
-            gScript.step = Script::kPressed;
-            gScript.frames = 0;
-            break;
-        case Script::kPressed:
-            if (gScript.frames == kPressFrames) Key(SDL_SCANCODE_DOWN, false);
-            if (gScript.frames < kAfterPressFrames) break;
-            if (const WindowRecord* menu = DemoMenuWindow()) gScript.cursor = menu->cursor;
-            gScript.step = Script::kDone;
-            AppRequestExit(0);
-            break;
-        case Script::kDone:
-            break;
-    }
-    if (++gScriptFrames == kScriptFrameLimit) AppRequestExit(0);
+            gVoiceHeard |= voice;
+            if (gVoiceHeard && !voice && mmGetDuckFactor() == 1.0f && DemoMenuWindow() != nullptr)
+                return DemoStep::kDone;
+            if (frame < kScriptFrameLimit) return DemoStep::kWaiting;
+            *message = "the voice did not come and go";
+            return DemoStep::kFailed;
+        });
+    script->Define("note-cursor", 0, [](const std::vector<std::string>&, int, std::string*) {
+        if (const WindowRecord* menu = DemoMenuWindow()) gCursor = menu->cursor;
+        return DemoStep::kDone;
+    });
 }
 
 // What sounds in each 50 ms window, one every 10 ms.
@@ -294,9 +273,16 @@ TEST(DemoSoundTest, TheLogoLinesVoiceDucksBgm01ByHalfAndADownPressPlaysTheCursor
         [&]() -> std::string {
             setenv("SDL_AUDIODRIVER", "disk", 1);
             setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, PlayScript);
-            return "status " + std::to_string(status) + " voice " +
-                   std::to_string(gScript.voiceHeard) + " cursor " + std::to_string(gScript.cursor);
+            velmora::test::DemoScript script("sound");
+            DefineCommands(&script);
+            std::string error;
+            if (!script.Parse(kScript, &error)) return error;
+            velmora::test::DemoScriptInstall(&script);
+            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox,
+                                                          velmora::test::DemoScriptFrameEnd);
+            return "status " + std::to_string(status) + " voice " + std::to_string(gVoiceHeard) +
+                   " cursor " + std::to_string(gCursor) +
+                   (script.Failure().empty() ? "" : " " + script.Failure());
         },
         120);
     ASSERT_EQ(run.exitCode, 0) << run.output;
