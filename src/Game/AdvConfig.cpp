@@ -4,7 +4,7 @@
 
 #include "Game/AdvSave.h"
 #include "Game/AdvStateSnapshot.h"
-#include "Game/stubs/AdvInputStub.h"
+#include "Game/scene/AdvInput.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "Game/stubs/AdvDictStub.h"
 #include "Game/stubs/AdvEffectStub.h"
 #include "Game/stubs/AdvIconStub.h"
-#include "Game/stubs/AdvInputStub.h"
+#include "Game/scene/AdvInput.h"
 #include "Game/stubs/AdvInterfaceStub.h"
 #include "Game/stubs/AdvLipsyncStub.h"
 #include "Game/stubs/AdvNovelStub.h"

@@ -11,7 +11,7 @@
 #include "Game/AdvSave.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvIconStub.h"
-#include "Game/stubs/AdvInputStub.h"
+#include "Game/scene/AdvInput.h"
 #include "Game/stubs/AdvInterfaceStub.h"
 #include "Game/stubs/AdvMovieStub.h"
 #include "Game/stubs/AdvNovelStub.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "AdvSaveTestEngine.h"
-#include "Game/stubs/AdvInputStub.h"
+#include "Game/scene/AdvInput.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "advsave/AdvSaveWriter.h"
 #include "support/ChildProcess.h"

@@ -1,6 +1,7 @@
 // The resume of a saved state frame by frame: a load snapshot made by hand over a scene
 // of hand-built pages, played through the batch runner (and once through the novel
 // process) against the presentation stand-ins, which record what the resume reaches.
+#include "support/AdvInputPress.h"
 #include "Game/AdvCueing.h"
 
 #include <gtest/gtest.h>
@@ -489,8 +490,9 @@ TEST_F(Cueing, TheProcessComesBackOnTheSavedPageAndPlaysOnFromIt) {
     std::strcpy(advWindowGetRecord(0)->text, "line");
     AdvProcUpdate(state);
     EXPECT_EQ(state->lastResult, kAdvRunWaitClick);
-    AdvStubHoldAnswer("advInputAdvance", 1, 1);
+    advinput::Press("advInputAdvance");
     AdvProcUpdate(state);
+    advinput::Release();
     EXPECT_EQ(data->batchCounter, 3);
 }
 

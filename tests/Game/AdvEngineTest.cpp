@@ -22,7 +22,7 @@
 #include "Game/command/AdvCommand.h"
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
-#include "Game/stubs/AdvInputStub.h"
+#include "Game/scene/AdvInput.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvPresentationStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"

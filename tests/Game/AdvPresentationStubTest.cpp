@@ -10,7 +10,7 @@
 #include "Game/stubs/AdvDictStub.h"
 #include "Game/stubs/AdvEffectStub.h"
 #include "Game/stubs/AdvIconStub.h"
-#include "Game/stubs/AdvInputStub.h"
+#include "Game/scene/AdvInput.h"
 #include "Game/stubs/AdvInterfaceStub.h"
 #include "Game/stubs/AdvLipsyncStub.h"
 #include "Game/stubs/AdvMovieStub.h"
@@ -19,7 +19,6 @@
 #include "Game/stubs/AdvScreenEffectStub.h"
 #include "Game/stubs/AdvSoundStub.h"
 #include "Game/stubs/AdvTalkStub.h"
-#include "Game/stubs/AdvTouchStub.h"
 #include "Game/stubs/AdvWindowStub.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "support/AdvInputPress.h"
 #include "AdvDemoPrologue.h"
 #include "AdvSaveTestEngine.h"
 #include "AdvTestProcess.h"
@@ -38,10 +39,11 @@ TEST(ProcDemoScene, PressesPlayThePrologueToItsEnd) {
         if (press) {
             // The page's line is on screen (the stand-in windows keep no text).
             std::strcpy(advWindowGetRecord(0)->text, "line");
-            AdvStubHoldAnswer("advInputAdvance", 1, 1);
+            advinput::Press("advInputAdvance");
         }
         const int32_t before = data->batchCounter;
         AdvProcUpdate(state);
+        advinput::Release();
         if (press) {
             ++presses;
             std::cout << "press " << presses << ": page " << before << " -> " << data->batchCounter

@@ -1,6 +1,7 @@
 // The novel process frame by frame: pages built by hand and played through
 // AdvProcUpdate with the input bindings' answers set per frame, and the phase machine
 // stepped through the task walk.
+#include "support/AdvInputPress.h"
 #include "Game/AdvProc.h"
 
 #include <gtest/gtest.h>
@@ -91,10 +92,9 @@ protected:
     // One frame with the named inputs pressed.
     void Frame(std::initializer_list<const char*> pressed = {}) {
         for (const char* input : pressed)
-            AdvStubHoldAnswer(input, 1, 1);
+            advinput::Press(input);
         AdvProcUpdate(state);
-        for (const char* input : pressed)
-            AdvStubHoldAnswer(input, 0, 0);
+        advinput::Release();
     }
     int32_t Page() const { return data->batchCounter; }
 

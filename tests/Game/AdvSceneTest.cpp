@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/AdvInputPress.h"
 #include "AdvEngineBoot.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "Game/AdvDataBackLog.h"
@@ -93,6 +94,7 @@ struct Play {
         state->lastResult = -1;  // until the runner answers for the page now playing
         for (int frame = 0; frame < limit; ++frame) {
             advboot::Frame();
+            advinput::Release();  // a press counts for one frame
             if (state->phase == kAdvPhasePlay &&
                 (state->lastResult == kAdvRunWaitClick || state->lastResult == kAdvRunScriptEnd))
                 break;
@@ -107,7 +109,7 @@ struct Play {
     void Press() {
         const int32_t before = Page();
         std::strcpy(advWindowGetRecord(0)->text, "line");
-        AdvStubHoldAnswer("advInputAdvance", 1, 1);
+        advinput::Press("advInputAdvance");
         const std::string reached = Run();
         Note("press on page " + std::to_string(before), before, reached);
     }
@@ -124,8 +126,9 @@ struct Play {
     // then the frames that follow.
     void Quick(const char* action) {
         const int32_t before = Page();
-        AdvStubHoldAnswer(action, 1, 1);
+        advinput::Press(action);
         advboot::Frame();
+        advinput::Release();
         AdvStubCreateManager(state->task, kAdvProcConfirmDialog, "Conf", sizeof(Task*));
         AdvStubHoldAnswer("advUiConfGetAnswer", 1, 1);
         const std::string reached = Run();

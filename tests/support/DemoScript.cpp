@@ -18,6 +18,7 @@
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32Window.h"
 #include "support/GlTestEnvironment.h"
@@ -94,6 +95,16 @@ bool TaskAlive(const char* name) {
         if (task.prev == nullptr || (task.flags & kTaskFlagKilled) != 0) continue;
         if (std::strncmp(manager.names[slot], name, kTaskNameSize) == 0) return true;
     }
+    return false;
+}
+
+// A window of that name is in the draw list and not closing.
+bool WindowOpen(const char* name) {
+    const wndSystemWork* work = wndWork();
+    if (work == nullptr) return false;
+    for (const WindowRecord* w = work->drawList; w != nullptr; w = w->next)
+        if (std::strncmp(w->name, name, kWndNameSize) == 0 && !(w->state & kWndStateClosing))
+            return true;
     return false;
 }
 
@@ -346,6 +357,16 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
         line->a = kDemoScriptDefaultMaxFrames;
         return w.size() < 2 || number(1, 1, kFrames, &line->a, "the frame bound");
     }
+    if (c == "until-window") {
+        if (!count(1, 2, "until-window NAME [max-frames]")) return false;
+        if (w[0].size() >= kWndNameSize) {
+            *why = "a window name has at most 31 characters";
+            return false;
+        }
+        line->name = w[0];
+        line->a = kDemoScriptDefaultMaxFrames;
+        return w.size() < 2 || number(1, 1, kFrames, &line->a, "the frame bound");
+    }
     if (c == "until-idle") {
         line->a = kDemoScriptDefaultMaxFrames;
         return count(0, 0, "until-idle");
@@ -421,12 +442,15 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
 DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* message) {
     const std::string& c = line.command;
     if (c == "wait") return frame >= line.a ? DemoStep::kDone : DemoStep::kWaiting;
-    if (c == "until-task" || c == "until-idle") {
-        const bool met = c == "until-task" ? TaskAlive(line.name.c_str()) : !fsoIsAnyLoadPending();
+    if (c == "until-task" || c == "until-idle" || c == "until-window") {
+        const bool met = c == "until-task"     ? TaskAlive(line.name.c_str())
+                         : c == "until-window" ? WindowOpen(line.name.c_str())
+                                               : !fsoIsAnyLoadPending();
         if (met) return DemoStep::kDone;
         if (frame < line.a) return DemoStep::kWaiting;
-        *message = (c == "until-task" ? "no task '" + line.name + "'"
-                                      : std::string("loads still pending")) +
+        *message = (c == "until-task"     ? "no task '" + line.name + "'"
+                    : c == "until-window" ? "no window '" + line.name + "'"
+                                          : std::string("loads still pending")) +
                    " after " + std::to_string(line.a) + " frames";
         return DemoStep::kFailed;
     }

@@ -10,6 +10,7 @@
 //   wait N                       N frames
 //   until-task NAME [max-frames] until a live task has that name
 //   until-idle                   until no file load is pending
+//   until-window NAME [max-frames] until a window of that name is open (not closing)
 //   key NAME [frames]            an SDL key name ("Return", "Down", "A"), held 4 frames
 //   text UTF8                    the rest of the line as typed text
 //   click X Y                    the left button at client pixel (X, Y), held 2 frames

@@ -1,12 +1,17 @@
 // A screens' services table for the port layer's suites, which run without the
 // game: the system and option texts read "SYSTEM n" and "OPTION n", so a test sees
-// which text a dialog asked for.
+// which text a dialog asked for, and the message dialogs are plain windows named
+// "uiSimpleWnd" that show the text as their own, the centred one recorded in the stub
+// log as "simpleOpenWindow <text>".
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
 #include "ApplicationLayer/Win32/ScreenServices.h"
+#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "SystemLayer/highend/zel/window/WindowApi.h"
+#include "SystemLayer/highend/zel/window/WindowLife.h"
 
 namespace testscreens {
 
@@ -21,6 +26,22 @@ inline const char* Numbered(const char* list, int32_t n) {
 inline const char* SystemText(int32_t n) { return Numbered("SYSTEM", n); }
 inline const char* OptionText(int32_t n) { return Numbered("OPTION", n); }
 
-inline const ScreenServices kNumberedTexts = {nullptr, SystemText, OptionText, nullptr, nullptr};
+inline WindowRecord* PlainMessage(const char* text, const SimpleParam*) {
+    WindowDescriptor descriptor;
+    wndInitDesc(&descriptor);
+    descriptor.name = "uiSimpleWnd";
+    WindowRecord* window = wndCreate(&descriptor);
+    wndSetText(window, text);
+    return window;
+}
+inline WindowRecord* RecordedMessage(const char* text, const SimpleParam* param) {
+    char line[320];
+    std::snprintf(line, sizeof line, "simpleOpenWindow %s", text);
+    StubCall(line);
+    return PlainMessage(text, param);
+}
+
+inline const ScreenServices kNumberedTexts = {nullptr,         SystemText,   OptionText, nullptr,
+                                              nullptr,         RecordedMessage, PlainMessage};
 
 }  // namespace testscreens

@@ -311,13 +311,13 @@ int32_t LastResult() {
 void ShowMessage(SystemDataWork* work, int32_t n, float seconds) {
     work->message = wndClose(work->message);
     SimpleParam param = {};
-    param.kind = 1;
+    param.frame = 1;
     param.fadeIn = kMessageFade;
     param.fadeOut = kMessageFade;
     param.closeMask = MkPadDecideMask;
-    param.last = 1;
+    param.touchClose = 1;
     DebugPrint("boot: message %d\n", n);
-    work->message = simpleOpenWindow(ScrStrSystemGet(n), &param);
+    work->message = ScrSimpleOpenWindow(ScrStrSystemGet(n), &param);
     work->timer = seconds;
 }
 

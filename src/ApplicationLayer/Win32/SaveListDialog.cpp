@@ -140,12 +140,12 @@ void ShowDetail(int32_t row) {
     }
     if (gList.detail != nullptr) wndDestroy(gList.detail);
     SimpleParam param = {};
-    param.kind = 0;
+    param.frame = 0;
     param.fadeIn = kDetailFade;
     param.fadeOut = kDetailFade;
     param.closeMask = MkPadDecideMask;
-    param.last = 1;
-    gList.detail = simpleSaveVerOpenWindow(text, &param);
+    param.touchClose = 1;
+    gList.detail = ScrSimpleSaveVerOpenWindow(text, &param);
 }
 
 int32_t FloatBits(float value) {

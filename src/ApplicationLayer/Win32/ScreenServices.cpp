@@ -40,3 +40,13 @@ const char* ScrDbGetString4(const void* record) {
     if (gServices == nullptr || gServices->dbGetString4 == nullptr) return "";
     return TextOrEmpty(gServices->dbGetString4(record));
 }
+
+WindowRecord* ScrSimpleOpenWindow(const char* text, const SimpleParam* param) {
+    if (gServices == nullptr || gServices->simpleOpenWindow == nullptr) return nullptr;
+    return gServices->simpleOpenWindow(TextOrEmpty(text), param);
+}
+
+WindowRecord* ScrSimpleSaveVerOpenWindow(const char* text, const SimpleParam* param) {
+    if (gServices == nullptr || gServices->simpleSaveVerOpenWindow == nullptr) return nullptr;
+    return gServices->simpleSaveVerOpenWindow(TextOrEmpty(text), param);
+}

@@ -209,10 +209,6 @@ WindowRecord* OpenStubWindow(const char* name, const char* text) {
 }
 }  // namespace
 
-WindowRecord* simpleSaveVerOpenWindow(const char* text, const SimpleParam*) {
-    return OpenStubWindow("uiSimpleWnd", text);
-}
-
 void confTextParam(ConfParam* param) {
     for (int i = 0; i < 14; ++i) param->word[i] = 0x7E570000u + static_cast<uint32_t>(i);
 }
@@ -248,11 +244,6 @@ void RecordOpen(const char* call, const char* text) {
     StubCall(line);
 }
 }  // namespace
-
-WindowRecord* simpleOpenWindow(const char* text, const SimpleParam*) {
-    RecordOpen("simpleOpenWindow", text);
-    return OpenStubWindow("uiSimpleWnd", text);
-}
 
 void confOpenWindowLowOnce(WindowRecord** slot, const char* message, const ConfParam* param) {
     if (*slot) return;

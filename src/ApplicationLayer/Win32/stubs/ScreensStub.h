@@ -13,22 +13,11 @@ bool partLogoStart();
 // Test hook: the still's fade value while "PartLogo" shows it, else -1.
 float StubLogoStillFade();
 
-// The message and yes/no windows, until the screens land.
+// The yes/no windows, until the screens land.
 // The stand-in's windows are fake windows of the window-system stand-in.
 #include <cstdint>
 
 struct WindowRecord;
-
-// The parameter block of the message windows: the fields the callers set.
-struct SimpleParam {
-    int32_t kind;
-    float fadeIn;
-    float fadeOut;
-    uint32_t closeMask;
-    int32_t last;
-};
-// The save-dialog variant of the centred message window ("uiSimpleWnd").
-WindowRecord* simpleSaveVerOpenWindow(const char* text, const SimpleParam* param);
 
 // The 25-word block of the yes/no windows (floats in words 17 to 20, 23 and 24).
 constexpr int kConfParamWords = 25;
@@ -49,9 +38,6 @@ void StubConfSetAnswer(int32_t answer);
 const ConfParam& StubConfLastParam();
 const char* StubConfLastMessage();
 
-// The centred message window ("uiSimpleWnd"); the text is recorded as
-// "simpleOpenWindow <text>".
-WindowRecord* simpleOpenWindow(const char* text, const SimpleParam* param);
 // The low yes/no window ("uiConfWnd") into the slot unless it holds one.
 void confOpenWindowLowOnce(WindowRecord** slot, const char* message, const ConfParam* param);
 // The low two-button window ("uiConfWnd").
