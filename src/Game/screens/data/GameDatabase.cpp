@@ -640,7 +640,7 @@ void dbLibMovieMarkSeen(const char* name) {
     const void* record = dbLibMovieFind(name);
     if (record == nullptr) return;
     Register(Movies(), uint32_t{U16(record, 0)} + 1);
-    if (U8(record, 2) == kDbLibMovieCountedType) awardAchievementIf(kDbAwardMovies);
+    if (U8(record, 2) == kDbLibMovieCountedType) awardAchievementIf(kAwardAllMovies);
 }
 
 bool dbLibMovieIsSeen(const void* record) {
@@ -653,7 +653,7 @@ void dbDictWordRegister(const void* record) {
     const SeenList list = Glossary();
     const int32_t stored = Register(list, U16(record, 0));
     if (stored >= 0) list.entry(static_cast<uint32_t>(stored))[2] |= kDbGlossaryNewMark;
-    awardAchievementIf(kDbAwardGlossary);
+    awardAchievementIf(kAwardAllWords);
 }
 
 bool dbDictWordSeen(uint32_t id) {
@@ -720,7 +720,7 @@ const void* dbLibPictureUnlockBonus() {
     const void* bonus = dbLibPictureGetByName(kDbBonusPictureName);
     if (bonus == nullptr) return nullptr;
     if (dbLibPictureIsSeen(bonus)) {
-        awardAchievementIf(kDbAwardPictures);
+        awardAchievementIf(kAwardAllPictures);
         return nullptr;
     }
     for (uint32_t i = 0; i < view.count; ++i) {
@@ -729,6 +729,6 @@ const void* dbLibPictureUnlockBonus() {
         if (!dbLibPictureIsSeen(record)) return nullptr;
     }
     dbLibPictureRegister(bonus);
-    awardAchievementIf(kDbAwardPictures);
+    awardAchievementIf(kAwardAllPictures);
     return bonus;
 }
