@@ -170,7 +170,9 @@ TEST(DemoScriptTest, ACommandOfTheTestsOwnIsCheckedForItsWords) {
 }
 
 TEST(DemoScriptTest, AProbeThatDoesNotMatchEndsTheGameWithStatus3NamingItsLine) {
-    // Green is wanted on the still's frame, white once the still shows, black before.
+    // Green is wanted on the still's frame, where nothing green ever shows. What the
+    // frame has there depends on the machine's pace (black before the still, the
+    // still fading in, the still, what comes over it later): only its form is checked.
     const testchild::Result run =
         Play("mismatch.txt",
              "until-task PartLogo\nuntil-idle\nwait 60\nprobe 726 500 00FF00 8\nquit 0\n",
@@ -180,7 +182,8 @@ TEST(DemoScriptTest, AProbeThatDoesNotMatchEndsTheGameWithStatus3NamingItsLine) 
         "status 3 mismatch.txt:4: probe 726 500 wants 00FF00 within 8, the frame has ";
     ASSERT_EQ(run.output.substr(0, message.size()), message) << run.output;
     const std::string found = run.output.substr(message.size());
-    EXPECT_TRUE(found == "F8F8F8" || found == "000000") << found;
+    EXPECT_EQ(found.size(), 6u) << found;
+    EXPECT_EQ(found.find_first_not_of("0123456789ABCDEF"), std::string::npos) << found;
 }
 
 TEST(DemoScriptTest, AnExpiredWaitEndsTheGameWithStatus3NamingItsLine) {
