@@ -1,34 +1,15 @@
 #include "smsg/SmsgWriter.h"
 
-#include <iconv.h>
-
 #include <cstring>
 #include <map>
 
 #include "SystemLayer/highend/zel/ByteReader.h"
 #include "common/ByteWriter.h"
+#include "common/StrictConvert.h"
 
 namespace smsg {
 
 namespace {
-
-// One conversion through iconv that fails on any character the target cannot hold.
-bool ConvertStrict(const char* to, const char* from, std::string_view in, std::string* out) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    std::string result(in.size() * 4 + 16, '\0');
-    char* inPtr = const_cast<char*>(in.data());
-    size_t inLeft = in.size();
-    char* outPtr = result.data();
-    size_t outLeft = result.size();
-    const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    const size_t flushed = iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (rc != 0 || flushed == static_cast<size_t>(-1) || inLeft != 0) return false;
-    result.resize(result.size() - outLeft);
-    *out = std::move(result);
-    return true;
-}
 
 bool IsUtf8(std::string_view text) {
     std::string ignored;

@@ -1,13 +1,12 @@
 #include "stcm2/Stcm2Writer.h"
 
-#include <iconv.h>
-
 #include <cstring>
 #include <map>
 #include <utility>
 
 #include "SystemLayer/highend/zel/Stcm2Image.h"
 #include "common/ByteWriter.h"
+#include "common/StrictConvert.h"
 
 namespace stcm2 {
 
@@ -106,24 +105,6 @@ void Program::Bytes(std::string name, std::vector<uint8_t> bytes, int line) {
 }
 
 namespace {
-
-// One conversion through iconv that fails on any character the target cannot hold.
-bool ConvertStrict(const char* to, const char* from, std::string_view in, std::string* out) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    std::string result(in.size() * 4 + 16, '\0');
-    char* inPtr = const_cast<char*>(in.data());
-    size_t inLeft = in.size();
-    char* outPtr = result.data();
-    size_t outLeft = result.size();
-    const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    const size_t flushed = iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-    iconv_close(cd);
-    if (rc != 0 || flushed == static_cast<size_t>(-1) || inLeft != 0) return false;
-    result.resize(result.size() - outLeft);
-    *out = std::move(result);
-    return true;
-}
 
 size_t AlignUp4(size_t n) { return (n + 3) & ~size_t{3}; }
 

@@ -304,8 +304,10 @@ float advDispRotationStep(AdvRotationChannel* channel, float deltaSeconds) {
     const float delta = FiniteOr0(deltaSeconds);
     if (channel->mode >= 0) {
         channel->current = EaseCurveStepBy(&channel->curve, delta);
-    } else if (channel->period != 0.0f) {
-        channel->current = WrapFreeTurns(channel->current + delta / channel->period);
+    } else {
+        // A period of 0 stands still, but the turns are still brought within -1..1.
+        if (channel->period != 0.0f) channel->current += delta / channel->period;
+        channel->current = WrapFreeTurns(channel->current);
     }
     return ReduceTurns(channel->current) * 360.0f;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "Game/AdvDisplayParam.h"
@@ -166,6 +167,16 @@ TEST(DisplayBlock, AFreeRunTurnsOnlyWhileARotationTweenRuns) {
     AdvRotationChannel channel = block.rotation;
     EXPECT_FLOAT_EQ(advDispRotationStep(&channel, 0.5f), -90.0f);
     EXPECT_FLOAT_EQ(advDispRotationStep(&channel, 3.0f), -360.0f * 0.75f) << "kept within -1..1";
+
+    // A free run of period 0 does not turn, yet the turns a tween left beyond one turn
+    // come back within -1..1 (after a -450 degree tween the next one starts at -90).
+    for (const auto& [turns, kept] : {std::pair{-1.25f, -0.25f}, std::pair{1.5f, 0.5f}}) {
+        AdvRotationChannel still{};
+        still.mode = -1;
+        still.current = turns;
+        EXPECT_FLOAT_EQ(advDispRotationStep(&still, 0.5f), kept * 360.0f) << turns;
+        EXPECT_FLOAT_EQ(still.current, kept) << turns;
+    }
 }
 
 AdvShakeRequest Shake(uint8_t mode, float duration, int16_t period = 4) {

@@ -41,18 +41,27 @@ struct RecordPlace {
     uint32_t stride;
 };
 
+// The index of a record of the view; false for a pointer that is not the start of
+// one of its records.
+bool IndexIn(const TableView& view, const void* record, uint32_t* index) {
+    if (record == nullptr || view.base == nullptr) return false;
+    const auto* bytes = static_cast<const uint8_t*>(record);
+    if (bytes < view.base) return false;
+    const uint64_t distance = static_cast<uint64_t>(bytes - view.base);
+    if (distance % view.stride != 0 || distance / view.stride >= view.count) return false;
+    *index = static_cast<uint32_t>(distance / view.stride);
+    return true;
+}
+
 // The place of a record of any loaded table; false for a pointer that is not the
 // start of a record.
 bool Locate(const void* record, RecordPlace* place) {
     if (record == nullptr) return false;
-    const auto* bytes = static_cast<const uint8_t*>(record);
     for (uint32_t table = 0; table < kDbTableCount; ++table) {
         const TableView view = View(table, 1);
-        if (view.base == nullptr || bytes < view.base) continue;
-        const uint64_t distance = static_cast<uint64_t>(bytes - view.base);
-        if (distance >= static_cast<uint64_t>(view.count) * view.stride) continue;
-        if (distance % view.stride != 0) return false;
-        *place = RecordPlace{table, static_cast<uint32_t>(distance / view.stride), view.stride};
+        uint32_t index;
+        if (!IndexIn(view, record, &index)) continue;
+        *place = RecordPlace{table, index, view.stride};
         return true;
     }
     return false;
@@ -153,12 +162,8 @@ TableView DlcScripts() { return View(kDbDlcScript, kDbDlcScriptSize); }
 
 // A record's text when it belongs to the table of the view, else null.
 const char* TextIn(const TableView& view, const void* record, uint32_t offset) {
-    if (record == nullptr || view.base == nullptr) return nullptr;
-    const auto* bytes = static_cast<const uint8_t*>(record);
-    if (bytes < view.base) return nullptr;
-    const uint64_t distance = static_cast<uint64_t>(bytes - view.base);
-    if (distance % view.stride != 0 || distance / view.stride >= view.count) return nullptr;
-    return dbTableText(view.table, static_cast<uint32_t>(distance / view.stride), offset);
+    uint32_t index;
+    return IndexIn(view, record, &index) ? dbTableText(view.table, index, offset) : nullptr;
 }
 
 // ---- Seen lists ----
@@ -228,13 +233,10 @@ uint32_t PictureKey(const void* record) {
     return U8(record, 0) | uint32_t{U8(record, 1)} << 8 | uint32_t{U8(record, 2)} << 16;
 }
 
-// The record's own table view when it is one of that table's records.
+// The record is one of the view's records.
 bool IsRecordOf(const TableView& view, const void* record) {
-    if (record == nullptr || view.base == nullptr) return false;
-    const auto* bytes = static_cast<const uint8_t*>(record);
-    if (bytes < view.base) return false;
-    const uint64_t distance = static_cast<uint64_t>(bytes - view.base);
-    return distance % view.stride == 0 && distance / view.stride < view.count;
+    uint32_t index;
+    return IndexIn(view, record, &index);
 }
 
 // The gauge level: the position of the highest threshold (from the last down) that
@@ -638,7 +640,7 @@ void dbLibMovieMarkSeen(const char* name) {
     const void* record = dbLibMovieFind(name);
     if (record == nullptr) return;
     Register(Movies(), uint32_t{U16(record, 0)} + 1);
-    if (U8(record, 2) == kDbLibMovieCountedType) awardAchievementIf(kDbAwardMovies);
+    if (U8(record, 2) == kDbLibMovieCountedType) awardAchievementIf(kAwardAllMovies);
 }
 
 bool dbLibMovieIsSeen(const void* record) {
@@ -651,7 +653,7 @@ void dbDictWordRegister(const void* record) {
     const SeenList list = Glossary();
     const int32_t stored = Register(list, U16(record, 0));
     if (stored >= 0) list.entry(static_cast<uint32_t>(stored))[2] |= kDbGlossaryNewMark;
-    awardAchievementIf(kDbAwardGlossary);
+    awardAchievementIf(kAwardAllWords);
 }
 
 bool dbDictWordSeen(uint32_t id) {
@@ -718,7 +720,7 @@ const void* dbLibPictureUnlockBonus() {
     const void* bonus = dbLibPictureGetByName(kDbBonusPictureName);
     if (bonus == nullptr) return nullptr;
     if (dbLibPictureIsSeen(bonus)) {
-        awardAchievementIf(kDbAwardPictures);
+        awardAchievementIf(kAwardAllPictures);
         return nullptr;
     }
     for (uint32_t i = 0; i < view.count; ++i) {
@@ -727,6 +729,6 @@ const void* dbLibPictureUnlockBonus() {
         if (!dbLibPictureIsSeen(record)) return nullptr;
     }
     dbLibPictureRegister(bonus);
-    awardAchievementIf(kDbAwardPictures);
+    awardAchievementIf(kAwardAllPictures);
     return bonus;
 }

@@ -46,10 +46,6 @@ constexpr uint16_t kDbFeelingAlwaysShown = 11;     // the feeling shown without 
 constexpr uint16_t kDbReferFlagTitle = 1;          // the variable the title tests
 constexpr uint16_t kDbReferFlagPlayedChara = 2;    // receives the played character
 constexpr const char* kDbBonusPictureName = "ev213300";
-// Awards asked for by the seen lists.
-constexpr int32_t kDbAwardMovies = 33;
-constexpr int32_t kDbAwardPictures = 34;
-constexpr int32_t kDbAwardGlossary = 35;
 constexpr uint32_t kDbGameArchive = 2;  // where gallery thumbnails live
 
 // The seen lists in the system save's extra area: offset, entries, bytes an entry.

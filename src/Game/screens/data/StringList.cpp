@@ -73,6 +73,8 @@ bool ReadOffsets(ByteReader* file, uint32_t count, uint32_t base, uint32_t* offs
 // Starts one list's load; false when the sequence has to end here.
 bool QueueList(uint32_t n) {
     StringList* list = &gLists[n];
+    // A list loaded or on its way is kept: the texts it handed out stay valid.
+    if (list->text != nullptr || list->request != 0) return true;
     const uint64_t size = fsoGetFileSize(kStrListVolume, kListPaths[n], 0);
     if (size == 0 || size >= UINT32_MAX) return false;
     auto* buffer = static_cast<char*>(

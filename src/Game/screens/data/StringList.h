@@ -58,8 +58,8 @@ struct StringList {
 const char* strListPath(uint32_t list);
 
 // Queues the seven loads, once. An absent file, a refused allocation or a refused
-// request ends the sequence where it stands: the lists before it still load, and
-// a later call does not start again.
+// request ends the sequence where it stands: the lists before it still load, and a
+// later call queues only the lists not loaded yet, so no text handed out goes away.
 void strListLoad();
 // The completion of one list's load (the request's parameter 1 is the list
 // number): the file becomes the list when it checks out, else the list stays

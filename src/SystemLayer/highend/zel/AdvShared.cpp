@@ -149,10 +149,13 @@ void* advTaskFindChildById(const void* record, uint32_t kind, uint32_t n) {
 
 void advTaskKillChildren(const void* record) {
     // A kill unlinks the child (and may take siblings with it), so the walk starts
-    // again from the first child each time; a child that stays linked ends it.
-    while (Task* child = FirstChild(record)) {
+    // again from the first child after each kill; a child the kill leaves linked (a
+    // task without a callback) is passed over, and the walk goes on with its sibling.
+    Task* child = FirstChild(record);
+    while (child) {
         KillTask(child);
-        if (FirstChild(record) == child) break;
+        child = child->prev != nullptr && !(child->flags & kTaskFlagKilled) ? child->next
+                                                                            : FirstChild(record);
     }
 }
 

@@ -258,6 +258,19 @@ TEST_F(StringListLoad, AMissingFileEndsTheSequenceWhereItStands) {
     for (uint32_t n = kStrListKeyHelp; n < kStrListCount; ++n)
         EXPECT_EQ(strListGetList(n), nullptr) << n;
     EXPECT_STREQ(strSystemGet(0), "");
+
+    // Asked again, the lists already loaded stay as they are: a text handed out
+    // before keeps pointing into a live file.
+    SlSetLanguage(0);
+    const char* held = strGameGet(0);
+    const char* file = strListGetList(kStrListGame)->text;
+    strListLoad();
+    for (int frame = 0; frame < 100 && fsoIsAnyLoadPending(); ++frame)
+        testfso::LoadFrame();
+    EXPECT_EQ(strListGetList(kStrListGame)->text, file);
+    EXPECT_EQ(strGameGet(0), held);
+    EXPECT_STREQ(held, "list 1");
+    EXPECT_EQ(strListGetList(kStrListKeyHelp), nullptr);
 }
 
 }  // namespace

@@ -318,13 +318,16 @@ uint32_t CountKills(TaskManager*, uint32_t message, Task*) {
 
 TEST_F(ChildLookupTest, KillingTheChildrenKeepsTheTaskItself) {
     gKills = 0;
+    // A child without a callback, which a kill leaves in place, does not shield the
+    // children after it.
+    ASSERT_NE(CreateTask(manager_.task, 0, "holder", 3, 0, nullptr, 0), nullptr);
     for (const char* name : {"0", "1", "2"}) {
         Task* child = CreateTask(manager_.task, 0, name, 3, 0, CountKills, 0);
         ASSERT_NE(child, nullptr);
         ASSERT_NE(CreateTask(child, 0, "leaf", 3, 0, CountKills, 0), nullptr);
     }
     advTaskKillChildren(&manager_);
-    EXPECT_EQ(CountChildTasksOf(&manager_), 0u);
+    EXPECT_EQ(CountChildTasksOf(&manager_), 1u);  // the holder alone
     EXPECT_EQ(gKills, 6);
     EXPECT_EQ(GetTaskState(manager_.task), 4u);
     ManagerWork none{nullptr};

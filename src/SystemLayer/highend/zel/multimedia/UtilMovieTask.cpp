@@ -1,6 +1,7 @@
 // The "UtilMovie" task: the utility movie run by itself under a parent task, with its
 // draw task, until the movie ends or is ended by a press or a click. It reads the
-// movie's file name from the movie table, so it links with the game's database.
+// movie's file name from the movie table, through the screens' services the game
+// installs at start-up (no table: no movie).
 #include "ApplicationLayer/Win32/ScreenServices.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
