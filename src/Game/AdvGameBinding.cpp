@@ -13,8 +13,8 @@
 #include "Game/stubs/AdvDictStub.h"
 #include "Game/AdvEngine.h"
 #include "Game/stubs/AdvInterfaceStub.h"
-#include "Game/stubs/AdvTalkStub.h"
-#include "Game/stubs/AdvWindowStub.h"
+#include "Game/scene/AdvTalk.h"
+#include "Game/scene/AdvWindow.h"
 #include "Game/stubs/GameDatabaseStub.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 

@@ -255,16 +255,16 @@ TEST_F(BackLogTest, ClosingCapturesPageProcessSaveAndPlayerFields) {
         EXPECT_EQ(advDataBackLogGetPlayerName(entry, i), expected);
     }
     EXPECT_EQ(image.U8(27028), 0xAB);
-    // Every manager was asked for its region, in the capture's order.
+    // Every stand-in manager was asked for its region, in the capture's order (the sound
+    // channels and the message windows write theirs between the effects and the cameras).
     std::vector<std::string> captures;
     for (const std::string& call : StubCalls())
         if (call.find("CaptureState") != std::string::npos) captures.push_back(call);
-    EXPECT_EQ(
-        captures,
-        (std::vector<std::string>{
-            "advScreenEffectCaptureState", "advBlackoutCaptureState", "advPictureCaptureState",
-            "advDataCharaCaptureState", "advEffectCaptureState", "advSoundCaptureState",
-            "advWindowCaptureState", "advCameraCaptureState", "advNovelCaptureState"}));
+    EXPECT_EQ(captures, (std::vector<std::string>{
+                            "advScreenEffectCaptureState", "advBlackoutCaptureState",
+                            "advPictureCaptureState", "advDataCharaCaptureState",
+                            "advEffectCaptureState", "advCameraCaptureState",
+                            "advNovelCaptureState"}));
 }
 
 TEST_F(BackLogTest, PlainTextLeavesOutTheMarkUp) {

@@ -264,10 +264,9 @@ TEST(AdvEngineStartup, TheEngineHoldsItsStepsWhileAPictureLoads) {
     });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output,
-              "busy 4: advDataCharaUpdateLoad advBlackoutManageUpdate advSoundUpdate "
-              "advMovieUpdate, camera 0\n"
+              "busy 4: advDataCharaUpdateLoad advBlackoutManageUpdate advMovieUpdate, camera 0\n"
               "busy 0: advDataCharaUpdateLoad advBlackoutManageUpdate advDataCharaUpdateMotion "
-              "advScreenEffectManageUpdate advSoundUpdate advMovieUpdate, camera 77\n");
+              "advScreenEffectManageUpdate advMovieUpdate, camera 77\n");
 }
 
 TEST(AdvEngineStartup, AStillCompiledSceneKeepsItsPagesAndAResumeLoadsTheGameImage) {

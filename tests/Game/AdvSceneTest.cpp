@@ -1,9 +1,10 @@
 // The novel engine end to end on the demo, as the game runs it frame by frame: the
 // archives the build packed, the real file service, database tables, script loader,
-// VM, scheduler and novel engine under the task walk, with the presentation, input and
-// screens stubbed. AdvGameInit runs the start-up script, AdvGameStart plays the
-// prologue, each advance press plays the next page, a choice branches, a quick load
-// and a game saved to a file come back on their page. Each scenario runs in a child
+// VM, scheduler and novel engine under the task walk, with the message windows and
+// sound channels real, talk windows without a window system (AdvFakeTalk.h) and the
+// rest of the presentation, input and screens stubbed. AdvGameInit runs the start-up
+// script, AdvGameStart plays the prologue, each advance press plays the next page, a
+// choice branches, a quick load and a game saved to a file come back on their page. Each scenario runs in a child
 // process of its own; -V prints what each step reached.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "AdvEngineBoot.h"
+#include "AdvFakeTalk.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataBatchRun.h"
@@ -28,7 +30,7 @@
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
 #include "Game/stubs/AdvPresentationStub.h"
-#include "Game/stubs/AdvWindowStub.h"
+#include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "support/ChildProcess.h"
 #include "support/PackFixtures.h"
@@ -52,12 +54,18 @@ const std::set<std::string> kExecutors = {
     "advTalkSetText",           "advTalkSetNamePlate",
 };
 
-// The presentation's message executor opens the page's backlog entry and stores the
-// variables with it, which the page's flush then closes with the scene's state; the
-// stand-in keeps no backlog, so the suite's executor does that part before it.
-bool MessageWithBacklog(Batch_item* item) {
-    advDataBackLogStoreVariables(advDataBackLogGetEntry(true));
+// The executors of the message windows and the sounds, noted as they run.
+bool NotedWindow(Batch_item* item) {
+    StubCall("advDataBatchProcWindow");
+    return advDataBatchProcWindow(item);
+}
+bool NotedMessage(Batch_item* item) {
+    StubCall("advDataBatchProcMessage");
     return advDataBatchProcMessage(item);
+}
+bool NotedSound(Batch_item* item) {
+    StubCall("advDataBatchProcSound");
+    return advDataBatchProcSound(item);
 }
 
 // The demo as the English edition mounts it, its tables loaded, then AdvGameInit and
@@ -68,7 +76,9 @@ bool BootDemo() {
     advboot::Settle();
     StubRecordCalls(true);
     AdvGameInit();
-    advDataBatchSetProc(kBatchMessage, MessageWithBacklog);
+    advDataBatchSetProc(kBatchWindow, NotedWindow);
+    advDataBatchSetProc(kBatchMessage, NotedMessage);
+    advDataBatchSetProc(kBatchSound, NotedSound);
     for (int frame = 0; frame < 100 && advEngineIsStartupRunning(); ++frame)
         advboot::Frame();
     return !advEngineIsStartupRunning();
@@ -99,11 +109,10 @@ struct Play {
         StubClearCalls();
         return reached;
     }
-    // An advance press on the waiting page (its line on screen: the stand-in windows
-    // keep no text), then the frames of the next page; notes what it reached.
+    // An advance press on the waiting page, then the frames of the next page; notes
+    // what it reached.
     void Press() {
         const int32_t before = Page();
-        std::strcpy(advWindowGetRecord(0)->text, "line");
         AdvStubHoldAnswer("advInputAdvance", 1, 1);
         const std::string reached = Run();
         Note("press on page " + std::to_string(before), before, reached);
@@ -145,7 +154,8 @@ struct Play {
 
 // The prologue from Aoi's start up to its question (page 2), each step noted.
 bool PlayToTheQuestion(Play& play) {
-    if (!AdvGameStart(nullptr, kPrologue, "start_aoi", false)) return false;
+    if (!AdvGameStart(nullptr, kPrologue, "start_aoi", false) || !advfaketalk::Install())
+        return false;
     play.state = advProcGetState();
     play.Note("start", -1, play.Run());
     play.Press();
@@ -300,7 +310,7 @@ TEST(AdvScene, AGameSavedToAFileResumesOnItsPageInAFreshEngine) {
                                (advSaveAcceptGameData(bytes.data(), bytes.size()) ? "yes" : "no") +
                                "\n";
             Play play;
-            if (!AdvGameResume(nullptr)) return text + "no process";
+            if (!AdvGameResume(nullptr) || !advfaketalk::Install()) return text + "no process";
             play.state = advProcGetState();
             play.Note("resume", -1, play.Run());
             play.Press();
