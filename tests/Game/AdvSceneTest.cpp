@@ -197,7 +197,8 @@ TEST(AdvScene, PressesPlayTheProloguePageByPageAndStayingInGoesOn) {
     // The room runs on by itself into Aoi's first line; each press plays the next page
     // and marks the one it leaves as read.
     EXPECT_NE(out.find("start -> page 1 of start_aoi, result 2: advDataBatchProcWindow "
-                       "advPictureCommand advDataBatchProcSound"),
+                       "advDataBatchProcWindow advDataBatchProcWindow advPictureCommand "
+                       "advDataBatchProcSound"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("press on page 1 (read) -> page 2 of start_aoi, result 2:"),

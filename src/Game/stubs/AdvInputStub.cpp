@@ -1,13 +1,18 @@
 #include "Game/stubs/AdvInputStub.h"
 
 #include "Game/stubs/AdvPresentationStub.h"
+#include "SystemLayer/highend/zel/MkPad.h"
 
 namespace {
 AdvKeyBinding gKeyBindings[kAdvKeyBindingCount];
 }  // namespace
 
+// Until the bindings land, a new press of the pad's decide button advances, so the
+// running game can be played page by page.
 bool advInputAdvance() {
-    return AdvStubAnswer("advInputAdvance", 0) != 0;
+    const MkPadState* pad = MkPadGetState(0);
+    const int32_t decide = pad && pad->IsTriggered(MkPadDecideMask) ? 1 : 0;
+    return AdvStubAnswer("advInputAdvance", decide) != 0;
 }
 
 bool advInputCancel() {

@@ -1,6 +1,6 @@
 // Stand-in for the novel's input bindings until they land: the nine actions a page
-// reacts to (none is pressed unless a test says so) and the key-binding table that the
-// configuration fills.
+// reacts to (none is pressed unless a test says so, but a new press of the pad's decide
+// button advances) and the key-binding table that the configuration fills.
 #pragma once
 
 #include <cstddef>
