@@ -6,6 +6,9 @@
 # suites of the threaded file path (the file service, the file middleware and
 # the pack reader with its threaded Huffman decoder),
 # or the ones the extra arguments select.
+# ./test.sh --plain builds build-plain/ in Release without any sanitizer and runs
+# every suite as the default run does: faults that the sanitizers' own allocator and
+# stack layout hide (a dangling pointer into a dead stack frame) show there.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
@@ -19,9 +22,18 @@ if [ "${1:-}" = "--tsan" ]; then
   [ $# -gt 0 ] || set -- -L "fileservice|filemw|pack"
   exec ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"
 fi
-build=build-test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON -DVELMORA_TESTS=ON >/dev/null
+if [ "${1:-}" = "--plain" ]; then
+  shift
+  build=build-plain
+  # Without -Werror: at -O3, GCC 12 warns falsely inside the standard library
+  # (-Wstringop-overflow, -Wrestrict); the other builds keep warnings fatal.
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DVELMORA_WERROR=OFF -DVELMORA_TESTS=ON >/dev/null
+else
+  build=build-test
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON -DVELMORA_TESTS=ON >/dev/null
+fi
 cmake --build "$build"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

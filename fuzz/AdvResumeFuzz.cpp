@@ -12,7 +12,7 @@
 #include "Game/AdvDataScript.h"
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
-#include "Game/stubs/AdvCameraStub.h"
+#include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"

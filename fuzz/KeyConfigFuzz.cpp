@@ -1,18 +1,21 @@
 // The stored key configuration: the input is the settings file "VelmoraMiro.ini".
 // Its bindings are loaded onto a keyboard, a mouse and a pad with every key,
 // button and direction held, a frame is read, every binding is named, and the
-// active set is written back.
+// active set is written back. The settings file lives in an in-memory store in
+// place of the cloud folder, so that an input costs no file writes and syncs.
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "ApplicationLayer/Win32/CloudStorage.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
 #include "ApplicationLayer/Win32/IniFile.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "FuzzFiles.h"
 #include "FuzzTarget.h"
 #include "platform/dinput/DInputBackend.h"
-#include "platform/steam/SteamInternal.h"
+#include "platform/steam/SteamApi.h"
 
 namespace {
 
@@ -47,14 +50,41 @@ public:
     }
 };
 
+// Remote storage as the cloud folder answers it, kept in memory: whole files by name.
+class MemoryStorage final : public ISteamRemoteStorage {
+public:
+    bool FileWrite(const char* name, const void* data, int32_t size) override {
+        if (!name || size < 0 || (size > 0 && !data)) return false;
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        files_[name].assign(bytes, bytes + size);
+        return true;
+    }
+    int32_t FileRead(const char* name, void* data, int32_t size) override {
+        const auto found = name ? files_.find(name) : files_.end();
+        if (size <= 0 || !data || found == files_.end()) return 0;
+        const int32_t count = std::min<int32_t>(size, static_cast<int32_t>(found->second.size()));
+        if (count > 0) std::memcpy(data, found->second.data(), static_cast<size_t>(count));
+        return count;
+    }
+    int32_t GetFileSize(const char* name) override {
+        const auto found = name ? files_.find(name) : files_.end();
+        return found == files_.end() ? 0 : static_cast<int32_t>(found->second.size());
+    }
+    bool FileExists(const char* name) override { return name && files_.count(name) != 0; }
+    bool FileDelete(const char* name) override { return name && files_.erase(name) != 0; }
+
+private:
+    std::map<std::string, std::vector<uint8_t>> files_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InitializeProcessLocks();
     static HeldDevices devices;
+    static MemoryStorage storage;
     static const bool started = [] {
-        SteamRemoteStorageStart(FuzzTempFolder() + "/cloud");
-        CloudSetRemoteStorage(SteamRemoteStorageInstance());
+        CloudSetRemoteStorage(&storage);
         DInputSetBackend(&devices);
         InputDevicesCreate();
         return true;

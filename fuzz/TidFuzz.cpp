@@ -1,8 +1,9 @@
-// TID textures: the input is a whole TID file. It is checked as texture creation
-// checks it; a TID that passes has every image read through the accessors and filled
-// into a layer buffer of its format's size, as creation fills a locked layer (PVRTC
-// images transcoded), without a device. Images are kept small only to keep each
-// input quick.
+// TID textures: the input is a whole TID file. Its first images are read through
+// every accessor before any check, as a TID no check has seen would be. Then it is
+// checked as texture creation checks it; a TID that passes has every image read
+// through the accessors and filled into a layer buffer of its format's size, as
+// creation fills a locked layer (PVRTC images transcoded), without a device. Images
+// are kept small only to keep each input quick.
 #include <vector>
 
 #include "ApplicationLayer/Win32/Win32Surface.h"
@@ -15,15 +16,24 @@ namespace {
 
 constexpr uint32_t kMaxDimension = 256;
 
-void ReadImage(TidImage tid, uint32_t i) {
-    for (uint32_t level = 0; level <= TidGetImageMipCount(tid, i); ++level) TidGetImageData(tid, i, level);
+// Every accessor of image i, which must hold whether or not the TID was checked.
+void ReadAccessors(TidImage tid, uint32_t i) {
+    const uint32_t mips = TidGetImageMipCount(tid, i);
+    for (uint32_t level = 0; level <= mips && level < 40; ++level) {
+        TidGetImageData(tid, i, level);
+        TidLevelStoredSize(tid, i, TidGetImageMipWidth(tid, i, level), TidGetImageMipHeight(tid, i, level));
+    }
     uint8_t texel[4];
     TidReadTexel(tid, i, 0, 0, 0, texel);
     TidReadTexel(tid, i, 0, TidGetImageWidth(tid, i) - 1, TidGetImageHeight(tid, i) - 1, texel);
+    TidReadTexel(tid, i, 1, TidGetImageMipWidth(tid, i, 1) - 1, TidGetImageMipHeight(tid, i, 1) - 1, texel);
     uint8_t r, g, b, a;
     TidGetPaletteEntry(tid, i, 255, &r, &g, &b, &a);
     TidGetImageName(tid, i);
+}
 
+void ReadImage(TidImage tid, uint32_t i) {
+    ReadAccessors(tid, i);
     const PixelFormat* format = FindPixelFormat(TidLayerFormat(tid, i));
     const uint8_t* source = TidGetImageData(tid, i, 0);
     if (!format || !source) return;
@@ -41,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TidIsValid(tid);
     TidGetExpandedSize(tid);
     TidGetExtByte0(tid);
+    TidIsCompressed(tid);
+    uint32_t bytes = 0;
+    TidGetBytesPerPixel(tid, &bytes);
+    for (uint32_t i = 0; i < TidGetImageCount(tid) && i < 4; ++i) ReadAccessors(tid, i);
     if (!TidCheck(tid, kMaxDimension)) return 0;
     const uint32_t count = TidGetImageCount(tid);
     for (uint32_t i = 0; i < count && i < 16; ++i) ReadImage(tid, i);

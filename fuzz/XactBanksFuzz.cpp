@@ -35,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 void VelmoraFuzzSeeds(FuzzSeedList* seeds) {
     const std::vector<xact::Cue> cues = {{"a", 0, 0}, {"b", 1, xact::kLoopForever}};
     seeds->push_back(Settings().bytes);
+    xact::DspPreset reverb;
+    reverb.values.assign(xact::kReverbParameterCount, 1.0f);
+    seeds->push_back(xact::WriteGlobalSettings(343.5f, {reverb, reverb}, 5 + 3).bytes);
     seeds->push_back(xact::WriteSoundBank("Bank", "Bank", cues, Settings().volumeCurveCode));
     seeds->push_back(xact::WriteSoundBank("Bank", "Bank", cues, 0));
     seeds->push_back(xact::WriteWaveBank("Bank", Waves(), false));

@@ -14,7 +14,7 @@
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"
 #include "Game/stubs/AdvBlackoutStub.h"
-#include "Game/stubs/AdvCameraStub.h"
+#include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvEffectStub.h"
 #include "Game/stubs/AdvNovelStub.h"
@@ -317,7 +317,7 @@ bool advCueingReturnChara(const uint8_t* state) {
     int32_t index = -1;
     AdvCharaPicture* picture = PictureFor(saved, ids, &index);
     if (!picture) return false;
-    picture->pendingLoad |= kAdvCharaPictureLoadRequested;
+    picture->pending |= kAdvCharaPictureLoadRequested;
     const int32_t slot = advDataCharaGetNextSlot(chara);
     if (slot >= 0) advDataCharaSetSlotPicture(chara, static_cast<uint32_t>(slot), index);
     chara->flags |= kAdvCharaChangePending;

@@ -9,7 +9,7 @@
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
 #include "Game/stubs/AdvBlackoutStub.h"
-#include "Game/stubs/AdvCameraStub.h"
+#include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvEffectStub.h"
 #include "Game/stubs/AdvNovelStub.h"

@@ -8,7 +8,7 @@
 #include "Game/AdvDataMain.h"
 #include "Game/AdvDataScript.h"
 #include "Game/stubs/AdvBlackoutStub.h"
-#include "Game/stubs/AdvCameraStub.h"
+#include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvEffectStub.h"
 #include "Game/stubs/AdvInterfaceStub.h"

@@ -13,7 +13,7 @@
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
 #include "Game/stubs/AdvBlackoutStub.h"
-#include "Game/stubs/AdvCameraStub.h"
+#include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvDictStub.h"
 #include "Game/stubs/AdvEffectStub.h"
 #include "Game/stubs/AdvInterfaceStub.h"
@@ -28,6 +28,7 @@
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 
 namespace {
 
@@ -121,8 +122,10 @@ bool PictureLayerLoading() {
     ForEachPictureLayer([&](AdvPictureWork& picture) {
         for (const AdvPictureLayer& layer : picture.layers) {
             if (layer.animation && !lrlIsLoadEnd(layer.animation)) loading = true;
+            // A part whose texture failed will never be ready: it holds nothing up.
             for (const AdvPicturePart& part : layer.parts)
-                if (part.texture && !advTextureIsReady(part.texture)) loading = true;
+                if (part.texture && !advTextureIsReady(part.texture) && !gptIsTextureFailed(part.texture))
+                    loading = true;
         }
     });
     return loading;

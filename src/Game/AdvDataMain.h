@@ -11,7 +11,7 @@
 #include "Game/AdvEngineParams.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvStateSnapshot.h"
-#include "Game/stubs/AdvCharaStub.h"
+#include "Game/scene/AdvChara.h"
 #include "Game/scene/AdvSound.h"
 
 struct SclScript;

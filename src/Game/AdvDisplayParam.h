@@ -22,46 +22,28 @@ struct AdvWindowRecord;
 // current value: the easing record itself.
 using AdvTween = EaseCurve;
 
-// A sub-channel of a camera slot (an overlay whose colour, scale and alpha animate).
-struct AdvCameraSubChannel {
-    uint8_t running;
-    uint8_t looping;
-    uint16_t scalePercent[3];
-    uint8_t colourKey[3];
-    uint8_t alpha;
-    uint32_t frames;
-};
-
-constexpr uint32_t kAdvCameraSubChannels = 5;
 constexpr uint32_t kAdvCameraSlots = 2;
+constexpr uint32_t kAdvCameraRequests = 5;
 constexpr uint32_t kAdvCameraNameSize = 64;
 
+// One camera slot (a picture plane): its display block, the queue of move requests
+// (request 0 is the head, the one playing or about to), the union of every request that
+// reached the head, and the block's matrix.
 struct AdvCameraSlot {
     AdvDispParam display;
-    AdvDispMove request;  // the head move request: the next evaluation applies it
-    AdvCameraSubChannel sub[kAdvCameraSubChannels];
-    uint8_t colourKey[3];
-    uint8_t alpha;
-    uint16_t scalePercent[3];
-    uint8_t reservedBlocks[2][16];
-    uint32_t reservedWords[3];
-    Matrix44 matrix;  // the display block's 2-D transform
+    AdvDispMove request[kAdvCameraRequests];
+    AdvDispMove accumulated;
+    Matrix44 matrix;
 };
 
-// Camera record state bytes.
-enum : uint32_t {
-    kAdvCameraStateActive0 = 0,  // slot 0 is in use
-    kAdvCameraStateActive1 = 1,  // slot 1 is in use
-    kAdvCameraStateBytes = 5,
-};
-
-// One camera task's work.
+// One camera task's work. It opens with the name, which is how a character's camera is
+// found by name among the manager's children.
 struct AdvCameraData {
-    char name[kAdvCameraNameSize];
-    uint32_t word;
+    char name[kAdvCameraNameSize];  // empty, or for kind 3 the bound character's name
+    uint32_t kind;                  // 0..3
     AdvCameraSlot slots[kAdvCameraSlots];
-    uint8_t state[kAdvCameraStateBytes];
-    uint8_t evaluated;  // set once the record was evaluated this frame
+    uint32_t charaSlot;  // kind 3: the slot the character shows
+    uint8_t applied;     // the head requests were started since the last camera command
 };
 
 constexpr uint32_t kAdvPictureParts = 9;
@@ -87,7 +69,10 @@ struct AdvPictureLayer {
 void advTweenInit(AdvTween* tween);
 // The tween at its end: current = end, elapsed = duration.
 void advTweenFinish(AdvTween* tween);
+// The block at its start state, the five requests and the accumulated one blank, the
+// matrix the identity.
 void advCameraSlotInit(AdvCameraSlot* slot);
+// Name empty, kind 0, both slots at their start, character slot and applied cleared.
 void advCameraDataInit(AdvCameraData* record);
 
 void advPictureLayerResetAnim(AdvPictureLayer* layer);
@@ -101,24 +86,18 @@ void advDataWindowClearName(AdvWindowRecord* record);
 // A non-empty name sets the name-shown flag.
 void advDataWindowSetName(AdvWindowRecord* record, const char* name);
 
-// One evaluation of a camera record this frame; a record already evaluated is left. Each
-// active slot applies its head request (which is then blank), re-evaluates its block at
-// the present times and rebuilds its matrix.
-void advCameraEvaluate(AdvCameraData* record);
-
 // The managers' forms (their works are the presentation's).
 struct AdvCameraManageWork;
 struct AdvPictureWork;
 struct AdvScreenEffectManageWork;
 
-// Every camera task's record, once for this frame.
+// The page flush: every camera not yet applied starts the head requests of its slots
+// and is marked applied, so a second call before the next camera command changes nothing.
 void advCameraEvaluateAll(AdvCameraManageWork* manage);
-// Every camera slot's block at its end state and its head request dropped.
+// Every queued move of every applied camera played to its end at once.
 void advCameraFinishAll(AdvCameraManageWork* manage);
-// Starts a new frame: every camera record may be evaluated again.
-void advCameraNewFrame(AdvCameraManageWork* manage);
-// Over the records evaluated this frame: the slots still moving or with a running
-// sub-channel, and those of them whose sub-channels loop.
+// Over the applied cameras: the slots whose block moves or whose queue holds a request.
+// No slot has looping channels, so the looping count is always 0.
 void advCameraCountMoving(AdvCameraManageWork* manage, int32_t* count, int32_t* looping);
 // One of the ten fade tweens is short of its end.
 bool advScreenEffectIsFading(const AdvScreenEffectManageWork* manage);

@@ -22,7 +22,7 @@
 #include "Game/AdvStartup.h"
 #include "Game/command/AdvCommand.h"
 #include "Game/stubs/AdvBlackoutStub.h"
-#include "Game/stubs/AdvCameraStub.h"
+#include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvIconStub.h"
 #include "Game/stubs/AdvInputStub.h"
@@ -34,7 +34,7 @@
 #include "Game/scene/AdvSound.h"
 #include "Game/stubs/AdvTalkStub.h"
 #include "Game/stubs/AdvTouchStub.h"
-#include "Game/stubs/GameDatabaseStub.h"
+#include "Game/screens/data/GameDatabase.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
@@ -221,10 +221,16 @@ Task* AdvGameStart(Task* parent, uint32_t scriptId, const char* name, bool loadG
 }
 
 bool AdvGameResume(Task* parent) {
-    if (!CreateStoryProcess(parent, false)) return false;
+    Task* task = CreateStoryProcess(parent, false);
+    if (!task) return false;
     if (ScenePresent()) return true;
     AdvResetAll();
-    advProcLoadFromGameData(advProcGetState());
+    if (!advProcLoadFromGameData(advProcGetState())) {
+        // Without the load snapshot the process would start a scene at no saved page;
+        // the caller hears that the resume failed and nothing is left pending.
+        KillTask(task);
+        return false;
+    }
     advProcSetModeBits(kAdvModeResumePending);
     return true;
 }
@@ -238,7 +244,7 @@ void advEngineFrameUpdate() {
     if (!loading) {
         const uint32_t blackout = advBlackoutGetStateBits(false);
         if (AdvCameraManageWork* cameras = advCameraManageGetWork())
-            cameras->pictureCameraWord = picture ? picture->cameraWord : 0;
+            cameras->plane = picture ? picture->cameraWord : 0;
         advDataCharaUpdateMotion(blackout, pictureState);
         advScreenEffectManageUpdate();
     }

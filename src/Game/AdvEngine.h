@@ -47,8 +47,9 @@ void advEngineInit(const AdvEngineInitParams& params);
 // data or save images are missing. A compiled scene still present (a positive batch
 // counter) keeps its pages and position.
 Task* AdvGameStart(Task* parent, uint32_t scriptId, const char* name, bool loadGlossary);
-// A novel process that resumes the game save image; false when it cannot be made or the
-// engine's global data or save images are missing.
+// A novel process that resumes the game save image; false when it cannot be made, the
+// engine's global data or save images are missing, or the load snapshot cannot be made
+// (then no process is left and nothing is pending).
 bool AdvGameResume(Task* parent);
 
 // One frame of the engine task's own steps, which it runs before its managers:

@@ -15,7 +15,8 @@
 #include "Game/stubs/AdvInterfaceStub.h"
 #include "Game/scene/AdvTalk.h"
 #include "Game/scene/AdvWindow.h"
-#include "Game/stubs/GameDatabaseStub.h"
+#include "Game/screens/data/GameDatabase.h"
+#include "Game/screens/data/GameGlobal.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 
 namespace {

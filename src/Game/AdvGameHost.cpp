@@ -3,14 +3,14 @@
 #include <cstdio>
 
 #include "ApplicationLayer/Win32/XactCore.h"
-#include "ApplicationLayer/Win32/stubs/ScreensStub.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvDatabase.h"
 #include "Game/AdvGameBinding.h"
 #include "Game/AdvSave.h"
-#include "Game/stubs/GameDatabaseStub.h"
+#include "Game/screens/data/GameDatabase.h"
+#include "Game/screens/data/StringList.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 

@@ -13,7 +13,7 @@
 #include "Game/AdvSave.h"
 #include "Game/command/AdvCommand.h"
 #include "Game/stubs/AdvBlackoutStub.h"
-#include "Game/stubs/AdvCameraStub.h"
+#include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvDictStub.h"
 #include "Game/stubs/AdvEffectStub.h"
@@ -217,8 +217,10 @@ void ReinitCameras() {
     AdvCameraManageWork* cameras = advCameraManageGetWork();
     if (!cameras || !cameras->task) return;
     for (Task* child = cameras->task->firstChild; child; child = child->next)
-        if (AdvCameraWork* camera = reinterpret_cast<AdvCameraWork*>(GetTaskUserData(child)))
-            advCameraDataInit(&camera->data);
+        if (auto* camera = reinterpret_cast<AdvCameraData*>(GetTaskUserData(child))) {
+            advCameraDataInit(camera);
+            camera->kind = GetTaskKind(child);
+        }
 }
 
 void ReleasePictures() {
@@ -491,9 +493,9 @@ void advProcSetEventCallback(AdvProcEventCallback callback) {
     if (AdvProcState* state = advProcGetState()) state->event = callback;
 }
 
-void advProcLoadFromGameData(AdvProcState* state) {
+bool advProcLoadFromGameData(AdvProcState* state) {
     AdvStateSnapshot* saved = advSaveGetGameState();
-    if (!state || !saved || !advDataBatchSetLoad(saved)) return;
+    if (!state || !saved || !advDataBatchSetLoad(saved)) return false;
     advDataBatchSetLoadKind(kAdvLoadSlot);
     AdvImage snapshot(advDataBatchGetLoad(), advDataGetSnapshotSize());
     state->params.restriction = snapshot.U32(AdvSnapOffset(AdvSnapField::Restriction));
@@ -502,6 +504,7 @@ void advProcLoadFromGameData(AdvProcState* state) {
     if (AdvEngine_GlobalData* data = advDataMainGetData())
         data->script.next = snapshot.GetPosition(AdvSnapOffset(AdvSnapField::ScriptPosition));
     state->phase = kAdvPhaseVariables;
+    return true;
 }
 
 void advProcCloseInterfaceChildren() {

@@ -181,7 +181,9 @@ void advProcSetParams(const AdvProcParams* copy);
 void advProcSetTextBlock(uint8_t block);
 void advProcSetEventCallback(AdvProcEventCallback callback);
 // The menu's load: the game save image's state becomes the load snapshot; phase 1.
-void advProcLoadFromGameData(AdvProcState* state);
+// False, with nothing changed, when there is no save image or the snapshot cannot be
+// made.
+bool advProcLoadFromGameData(AdvProcState* state);
 
 // One frame of play.
 void AdvProcUpdate(AdvProcState* state);

@@ -9,6 +9,8 @@
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
 #include "Game/stubs/PartStub.h"
 #include "Game/AdvEngine.h"
+#include "Game/screens/data/GameGlobal.h"
+#include "Game/screens/data/ScreensServices.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/GameCore.h"
@@ -190,6 +192,9 @@ void StopArchiveThread() {
 uint32_t GameStarter(TaskManager*, uint32_t message, Task* task) {
     switch (message) {
         case kTaskMsgCreate: {
+            // The layers below the game reach the string lists and the movie table
+            // through this table from the database core's creation on.
+            screensInstallServices();
             auto* block = new (std::nothrow) ArchiveThreadBlock{};
             if (block == nullptr) return 1;
             block->running.store(kArchiveThreadRunning);

@@ -155,6 +155,7 @@ protected:
     static std::vector<uint32_t> Resume(int limit = 60) {
         std::vector<uint32_t> steps;
         for (int i = 0; i < limit && advDataBatchGetLoad(); ++i) {
+            advDataCharaUpdateLoad();  // as the engine's task does first in every frame
             steps.push_back(advDataBatchGetCueingStep());
             EXPECT_EQ(advDataBatchRun(), kAdvRunBusy) << "frame " << i;
         }
@@ -291,7 +292,7 @@ TEST_F(Cueing, OnlyTheReplayRunsItemsAndTheScreenStaysCoveredUntilTheFade) {
     EXPECT_LT(FirstCall("advBlackoutSysShow"), FirstCall("executor"));
     EXPECT_LT(LastCall("executor"), FirstCall("advBlackoutSysSetGrid"));
     EXPECT_LT(FirstCall("advBlackoutSysSetTiming"), FirstCall("advBlackoutSysFadeOut"));
-    EXPECT_EQ(CountCalls("advDataCharaUpdateLoad"), 3u);  // the engine's frame steps
+    EXPECT_EQ(CountCalls("advBlackoutManageUpdate"), 3u);  // the engine's frame steps
     EXPECT_EQ(state->mode & (kAdvModeCueing | kAdvModeResumePending), 0u);
     // Play goes on at the page's end: nothing runs twice.
     EXPECT_EQ(advDataBatchRun(), kAdvRunWaitClick);
@@ -340,27 +341,30 @@ TEST_F(Cueing, CharactersComeBackLastSlotFirstAndAFailedOneIsLeftOut) {
     EXPECT_STREQ(advDataCharaGet(4)->name, "");
     // Pictures by the character entry's file word and index: Mio's made first, shared
     // with Aoi; Ren's its own; Kai has none.
-    EXPECT_EQ(advDataCharaGet(0)->pictureSlots[1], 0);
-    EXPECT_EQ(advDataCharaGet(1)->pictureSlots[1], 1);
-    EXPECT_EQ(advDataCharaGet(2)->pictureSlots[1], -1);
-    EXPECT_EQ(advDataCharaGet(3)->pictureSlots[1], 0);
+    EXPECT_EQ(advDataCharaGet(0)->slotPicture[1], 0);
+    EXPECT_EQ(advDataCharaGet(1)->slotPicture[1], 1);
+    EXPECT_EQ(advDataCharaGet(2)->slotPicture[1], -1);
+    EXPECT_EQ(advDataCharaGet(3)->slotPicture[1], 0);
     const AdvCharaPicture* picture = advDataCharaGetPicture(1);
-    EXPECT_EQ(picture->databaseIds[0], 40);
-    EXPECT_EQ(picture->databaseIds[1], 5);
-    EXPECT_STREQ(picture->pictureName, "ren_stand");
+    EXPECT_EQ(picture->loadKind, 40u);
+    EXPECT_EQ(picture->patternEntry, 5u);
+    EXPECT_STREQ(picture->patternName, "ren_stand");
     EXPECT_STREQ(picture->faceName, "smile");
-    EXPECT_NE(picture->pendingLoad & kAdvCharaPictureLoadRequested, 0u);
-    EXPECT_EQ(advDataCharaGetPicture(2)->pictureName[0], '\0');
+    EXPECT_NE(picture->loadState & kAdvCharaLoadStarted, 0u);
+    EXPECT_EQ(advDataCharaGetPicture(2)->patternName[0], '\0');
     const AdvCharaRecord* ren = advDataCharaGet(1);
     EXPECT_EQ(ren->kind, 1u);
     EXPECT_EQ(ren->priority, 10);
     EXPECT_EQ(ren->faceControl, 2u);
-    EXPECT_NE(ren->flags & kAdvCharaChangePending, 0u);
+    // Its picture was loaded and swapped in by the frames of the resume.
+    EXPECT_EQ(ren->flags & (kAdvCharaChangePending | kAdvCharaShown), kAdvCharaShown);
+    EXPECT_EQ(ren->currentSlot, 1);
     for (uint32_t i = 0; i < kAdvCharaTweenCount; ++i) {
         EXPECT_EQ(ren->tweens[i].current, 500.0f + static_cast<float>(i));
         EXPECT_EQ(ren->tweens[i].target, ren->tweens[i].current);
     }
-    EXPECT_EQ(CountCalls("advCharaDrawRegister"), 3u);
+    // Each claim registers the hook, each new priority and each finished character again.
+    EXPECT_EQ(CountCalls("advCharaDrawRegister"), 10u);
 }
 
 TEST_F(Cueing, OnlyThePoolsCharactersComeBackAndAFullPicturePoolLeavesOneOut) {
@@ -375,12 +379,14 @@ TEST_F(Cueing, OnlyThePoolsCharactersComeBackAndAFullPicturePoolLeavesOneOut) {
     ASSERT_TRUE(snapshot.Load());
     testing::internal::CaptureStderr();
     Resume();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "advCueingReturnChara : picture data full !\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "advDataCharaFindByName : [ren] claims character record 0\n"
+              "advDataCharaFindByName : [aoi] claims character record 1\n"
+              "advCueingReturnChara : picture data full !\n");
     EXPECT_STREQ(advDataCharaGet(0)->name, "ren");
-    EXPECT_EQ(advDataCharaGet(0)->pictureSlots[1], 0);
+    EXPECT_EQ(advDataCharaGet(0)->slotPicture[1], 0);
     EXPECT_STREQ(advDataCharaGet(1)->name, "aoi");
-    EXPECT_EQ(advDataCharaGet(1)->pictureSlots[1], -1) << "no picture left for Aoi";
-    EXPECT_EQ(CountCalls("advDataCharaFreeUnusedPictures"), 1u);
+    EXPECT_EQ(advDataCharaGet(1)->slotPicture[1], -1) << "no picture left for Aoi";
     ASSERT_TRUE(advDataCharaCreatePools(&kAdvGameInitParams.pools));
 }
 
@@ -414,7 +420,6 @@ TEST_F(Cueing, TheRestComesBackInItsOrder) {
     EXPECT_EQ(restores, (std::vector<std::string>{"advPictureRestoreState",
                                                   "advPictureRestoreState",
                                                   "advEffectRestoreState",
-                                                  "advCameraRestoreState",
                                                   "advBlackoutRestoreState",
                                                   "advScreenEffectRestoreState",
                                                   "advNovelRestoreState"}));

@@ -255,16 +255,22 @@ TEST_F(BackLogTest, ClosingCapturesPageProcessSaveAndPlayerFields) {
         EXPECT_EQ(advDataBackLogGetPlayerName(entry, i), expected);
     }
     EXPECT_EQ(image.U8(27028), 0xAB);
-    // Every stand-in manager was asked for its region, in the capture's order (the sound
-    // channels and the message windows write theirs between the effects and the cameras).
+    // Every stand-in manager was asked for its region, in the capture's order (the
+    // characters, the sound channels, the message windows and the cameras, which are no
+    // stand-ins, write theirs in between).
     std::vector<std::string> captures;
     for (const std::string& call : StubCalls())
         if (call.find("CaptureState") != std::string::npos) captures.push_back(call);
-    EXPECT_EQ(captures, (std::vector<std::string>{
-                            "advScreenEffectCaptureState", "advBlackoutCaptureState",
-                            "advPictureCaptureState", "advDataCharaCaptureState",
-                            "advEffectCaptureState", "advCameraCaptureState",
-                            "advNovelCaptureState"}));
+    EXPECT_EQ(
+        captures,
+        (std::vector<std::string>{
+            "advScreenEffectCaptureState", "advBlackoutCaptureState", "advPictureCaptureState",
+            "advEffectCaptureState", "advNovelCaptureState"}));
+    // The characters and the cameras wrote their regions whole: no character, and the
+    // twelve camera entries empty.
+    EXPECT_EQ(image.U8(2724), 0);
+    for (uint32_t i = 0; i < 12; ++i)
+        EXPECT_EQ(image.U8(14580 + 660 * i), 0xFF) << i;
 }
 
 TEST_F(BackLogTest, PlainTextLeavesOutTheMarkUp) {

@@ -16,7 +16,7 @@
 #include "AdvSaveTestEngine.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDisplayParam.h"
-#include "Game/stubs/AdvCameraStub.h"
+#include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
 #include "Game/scene/AdvWindow.h"
@@ -147,7 +147,7 @@ TEST_F(Runner, AJumpSetMidPageIsAnsweredAtTheTailWhenNothingIsBusy) {
               {kBatchFlush, {}}});
     advDataBatchFirst();
     // The flush passes on the second frame; the tail then waits for one more busy frame.
-    AdvStubHoldAnswer("advDataCharaIsBusy", 1, 3);
+    AdvStubHoldAnswer("advBlackoutIsBusy", 1, 3);
     EXPECT_EQ(Run(4), (std::vector<int32_t>{0, 0, 0, kAdvRunJump}));
     EXPECT_EQ(data->script.next.scriptId, 5u);
     EXPECT_STREQ(data->script.next.label, "next_scene");
@@ -372,6 +372,28 @@ TEST_F(Runner, AFlushStuckOnLoadingSaysWhatItWaitsForOnce) {
     gptReleaseTexture(texture);
 }
 
+// A picture texture whose image failed (a 32-bit TID whose check refuses it) will
+// never be ready: the flush does not wait for it.
+TEST_F(Runner, AFlushDoesNotWaitForATextureThatFailed) {
+    void* manage = advPictureManageGetWork();
+    ASSERT_NE(manage, nullptr);
+    Task* picture = (*static_cast<Task**>(manage))->firstChild;
+    AdvPictureWork* work = reinterpret_cast<AdvPictureWork*>(GetTaskUserData(picture));
+    gptCreateTexturePool(16);
+    std::vector<uint8_t> damaged(80, 0);
+    std::memcpy(damaged.data(), "TID", 3);
+    damaged[16 + 44] = 32;  // the first image's bits per texel; no size, no data
+    GptTexture* texture = gptCreateTextureDataTid(nullptr, damaged.data(), damaged.size());
+    ASSERT_NE(texture, nullptr);
+    ASSERT_TRUE(gptIsTextureFailed(texture));
+    work->layers[0].parts[0].texture = texture;
+    MakePage({{kBatchFlush, {}}});
+    advDataBatchFirst();
+    EXPECT_EQ(advDataBatchRun(), kAdvRunContinue);
+    work->layers[0].parts[0].texture = nullptr;
+    gptReleaseTexture(texture);
+}
+
 // ---- Display records ----
 
 TEST(DisplayRecords, ABlockRestsOnItsBaseValuesWithTheRotationInTurns) {
@@ -396,7 +418,7 @@ protected:
         Task* task = advCameraCreate(advCameraManageGetWork()->task, kind);
         EXPECT_NE(task, nullptr);
         tasks_.push_back(task);
-        return reinterpret_cast<AdvCameraWork*>(GetTaskUserData(task))->data;
+        return *reinterpret_cast<AdvCameraData*>(GetTaskUserData(task));
     }
     void TearDown() override {
         for (Task* task : tasks_)
@@ -406,43 +428,44 @@ protected:
     std::vector<Task*> tasks_;
 };
 
-TEST_F(CameraRecords, ARecordIsEvaluatedOncePerFrame) {
+TEST_F(CameraRecords, TheFlushStartsAHeadOnceUntilTheNextCameraCommand) {
     AdvCameraData& camera = Camera(kAdvCameraMain);
-    EXPECT_EQ(camera.slots[1].colourKey[2], 255);
-    EXPECT_EQ(camera.slots[0].sub[4].scalePercent[2], 100);
-    EXPECT_EQ(camera.slots[0].matrix.m[15], 1.0f);
-    EXPECT_EQ(camera.slots[0].request.scale[1].value, 100);
-    camera.state[kAdvCameraStateActive0] = 1;
     AdvCameraSlot& slot = camera.slots[0];
-    slot.request.flags = kAdvMovePositionX;  // x to 100 over one second
-    slot.request.position[0] = {100, kEaseLinear, 1000};
+    EXPECT_EQ(slot.matrix.m[15], 1.0f);
+    EXPECT_EQ(slot.request[4].scale[1].value, 100);
+    EXPECT_EQ(slot.accumulated.colour[2], 255);
+    slot.request[0].flags = kAdvMovePositionX;  // x to 100 over one second
+    slot.request[0].position[0] = {100, kEaseLinear, 1000};
     advCameraEvaluateAll(advCameraManageGetWork());
-    EXPECT_EQ(slot.request.flags, 0u);
-    slot.display.placement[0].time = 0.5f;  // the manager's step would advance it
+    EXPECT_EQ(camera.applied, 1);
+    EXPECT_TRUE(advDispIsMoving(&slot.display));
+    slot.display.placement[0].time = 0.5f;  // the camera's step would advance it
     advCameraEvaluateAll(advCameraManageGetWork());
-    EXPECT_EQ(slot.display.value[kAdvDispPositionX], 0.0f) << "evaluated twice in one frame";
-    advCameraNewFrame(advCameraManageGetWork());
-    advCameraEvaluateAll(advCameraManageGetWork());
-    EXPECT_FLOAT_EQ(slot.display.value[kAdvDispPositionX], 50.0f);
-    EXPECT_FLOAT_EQ(slot.matrix.m[12], 50.0f);
+    EXPECT_EQ(slot.display.value[kAdvDispPositionX], 0.0f) << "a second flush changes nothing";
+    EXPECT_EQ(slot.display.placement[0].time, 0.5f) << "the move was not restarted";
 }
 
-TEST_F(CameraRecords, OnlyRecordsEvaluatedThisFrameCountAsMoving) {
-    AdvCameraData& evaluated = Camera(kAdvCameraMain);
-    AdvCameraData& stale = Camera(kAdvCameraBg);
-    evaluated.slots[1].sub[2].running = 1;
-    evaluated.slots[1].sub[2].looping = 1;
-    stale.slots[0].sub[0].running = 1;
-    evaluated.evaluated = 1;
-    int32_t moving = -1;
+TEST_F(CameraRecords, TheBusyTestWaitsOnAQueuedMoveNotOnAnIdleCamera) {
+    AdvCameraData& moving = Camera(kAdvCameraMain);
+    Camera(kAdvCameraBg);  // idle
+    advCameraEvaluateAll(advCameraManageGetWork());
+    int32_t count = -1;
     int32_t looping = -1;
-    advCameraCountMoving(advCameraManageGetWork(), &moving, &looping);
-    EXPECT_EQ(moving, 1);
-    EXPECT_EQ(looping, 1);
+    advCameraCountMoving(advCameraManageGetWork(), &count, &looping);
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(advDataBatchIsBusy());
+    moving.applied = 0;  // as a camera command does
+    moving.slots[1].request[1].flags = kAdvMoveScaleX;  // queued behind an empty head
+    moving.slots[1].request[1].scale[0] = {200, kEaseLinear, 500};
+    advCameraCountMoving(advCameraManageGetWork(), &count, &looping);
+    EXPECT_EQ(count, 0) << "not yet flushed";
+    advCameraEvaluateAll(advCameraManageGetWork());
+    advCameraCountMoving(advCameraManageGetWork(), &count, &looping);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(looping, 0);
     EXPECT_TRUE(advDataBatchIsBusy());
-    evaluated.slots[1].sub[2].running = 0;
-    advCameraCountMoving(advCameraManageGetWork(), &moving, &looping);
-    EXPECT_EQ(moving, 0);
+    advCameraFinishAll(advCameraManageGetWork());
+    EXPECT_FLOAT_EQ(moving.slots[1].display.value[kAdvDispScaleX], 2.0f);
     EXPECT_FALSE(advDataBatchIsBusy());
 }
 

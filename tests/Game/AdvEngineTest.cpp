@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AdvEngineBoot.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
@@ -19,7 +20,7 @@
 #include "Game/AdvSave.h"
 #include "Game/AdvStartup.h"
 #include "Game/command/AdvCommand.h"
-#include "Game/stubs/AdvCameraStub.h"
+#include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvInputStub.h"
 #include "Game/stubs/AdvPictureStub.h"
@@ -27,6 +28,7 @@
 #include "Game/stubs/AdvScreenEffectStub.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "stcm2/Stcm2Assembler.h"
 #include "support/ChildProcess.h"
 #include "support/GbnFixtures.h"
@@ -247,26 +249,40 @@ TEST(AdvEngineStartup, TheEngineHoldsItsStepsWhileAPictureLoads) {
         auto* picture =
             static_cast<AdvPictureWork*>(advTaskFindChildWork(advPictureManageGetWork(), 0));
         picture->cameraWord = 77;
+        // Aoi's incoming picture still loads; Ren has a move under way.
+        AdvCharaRecord* aoi = advDataCharaFindByName("aoi", true, nullptr);
+        AdvCharaRecord* ren = advDataCharaFindByName("ren", true, nullptr);
+        int32_t index = -1;
+        AdvCharaPicture* pose = advDataCharaAllocPicture(&index);
+        if (!aoi || !ren || !pose) return std::string("charas");
+        pose->loadState = kAdvCharaLoadStarted;
+        pose->pending = kAdvCharaPictureLoadRequested;
+        advDataCharaSetSlotPicture(aoi, 1, index);
+        aoi->flags |= kAdvCharaChangePending;
+        AdvCharaTween* x = advDataCharaGetTween(ren, kAdvCharaX);
+        *x = AdvCharaTween{0.0f, 0.0f, 100.0f, 0, 10, kAdvCharaTweenRunning, 0};
+        ren->flags |= kAdvCharaMovingFlag;
         StubRecordCalls(true);
         std::string text;
         for (int32_t busy : {static_cast<int32_t>(kAdvCharaLoading), 0}) {
-            AdvStubSetAnswer("advDataCharaGetBusyBits", busy);
+            AdvStubSetAnswer("advCharaPictureIsLoadDone", busy == 0);
             StubClearCalls();
             advEngineFrameUpdate();
             text += "busy " + std::to_string(busy) + ":";
             for (const std::string& call : StubCalls())
-                if (call != "advDataCharaGetBusyBits" && call != "advBlackoutGetStateBits")
+                if (call != "advBlackoutGetStateBits" && call.rfind("advChara", 0) != 0 &&
+                    call.rfind("advDataChara", 0) != 0 && call.rfind("renew", 0) != 0)
                     text += " " + call;
-            text +=
-                ", camera " + std::to_string(advCameraManageGetWork()->pictureCameraWord) + "\n";
+            text += ", camera " + std::to_string(advCameraManageGetWork()->plane) + ", moved " +
+                    std::to_string(x->elapsed) + "\n";
         }
         return text;
     });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output,
-              "busy 4: advDataCharaUpdateLoad advBlackoutManageUpdate advMovieUpdate, camera 0\n"
-              "busy 0: advDataCharaUpdateLoad advBlackoutManageUpdate advDataCharaUpdateMotion "
-              "advScreenEffectManageUpdate advMovieUpdate, camera 77\n");
+              "busy 4: advBlackoutManageUpdate advMovieUpdate, camera 0, moved 0\n"
+              "busy 0: advBlackoutManageUpdate advScreenEffectManageUpdate "
+              "advMovieUpdate, camera 77, moved 1\n");
 }
 
 TEST(AdvEngineStartup, AStillCompiledSceneKeepsItsPagesAndAResumeLoadsTheGameImage) {
@@ -322,6 +338,40 @@ TEST(AdvEngineStartup, AStillCompiledSceneKeepsItsPagesAndAResumeLoadsTheGameIma
     EXPECT_NE(out.find("kept process 5 old batches\n"), std::string::npos) << out;
     EXPECT_NE(out.find("resume kept true 0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("resume true 1 phase 1 next 20 saved load yes\n"), std::string::npos) << out;
+}
+
+// A resume whose load snapshot cannot be made (the resource heap is full) answers
+// false and leaves no process and nothing pending; once memory is back it resumes.
+TEST(AdvEngineStartup, AResumeWithoutMemoryForItsSnapshotAnswersFalse) {
+    const testchild::Result run = testchild::Run([] {
+        testpack::TempFolder folder;
+        if (!Boot(folder, "", {})) return std::string("boot");
+        std::vector<uint8_t> saved(advSaveGetGameStateSize(), 0);
+        AdvImage image(saved.data(), saved.size());
+        AdvScriptPosition position{};
+        advDataScriptSetPos(&position, 20, "saved", 0, 0, 3);
+        image.PutPosition(AdvSnapOffset(AdvSnapField::ScriptPosition), position);
+        advSaveStoreGameState(reinterpret_cast<AdvStateSnapshot*>(saved.data()));
+
+        std::vector<void*> taken;
+        for (size_t block = size_t{64} << 20; block >= 256; block /= 2)
+            while (void* p = MemoryAreas::AllocResourceLow(block, "filler")) taken.push_back(p);
+        const bool resumed = AdvGameResume(nullptr);
+        const AdvProcState* state = advProcGetState();
+        std::string text = "full " + std::string(resumed ? "true" : "false") + " pending " +
+                           std::to_string(advProcIsResumePending()) + " process " +
+                           (state && state->task ? "yes" : "no") + " load " +
+                           (advDataBatchGetLoad() ? "yes" : "no") + "\n";
+        for (void* p : taken) MemoryAreas::FreeResource(p);
+        const bool again = AdvGameResume(nullptr);
+        text += "freed " + std::string(again ? "true" : "false") + " pending " +
+                std::to_string(advProcIsResumePending()) + "\n";
+        return text;
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("full false pending 0 process no load no\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("freed true pending 1\n"), std::string::npos) << run.output;
 }
 
 TEST(AdvEngineStartup, ANewGameDropsTheSnapshotOfAResumeThatNeverPlayed) {

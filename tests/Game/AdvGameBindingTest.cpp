@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AdvSaveTestEngine.h"
 #include "Game/AdvDataFlag.h"
@@ -137,14 +138,13 @@ TEST_F(AdvGameBinding, NamesColoursAndSeenRegisters) {
     advHostSetDefNameFlag(false);
     EXPECT_EQ(advDataFlagGetByName("def_name"), 0);
 
-    // A gallery picture that is not in the gallery is not registered.
+    // Pictures, music and movies that are not in the extras' tables are not registered.
+    const uint8_t* extra = advSaveGetSystemExtra();
+    const std::vector<uint8_t> before(extra, extra + advSaveGetSystemLayout()->extraSize);
     advHostRegisterPictureSeen("nowhere");
     advHostRegisterMusicSeen(3);
     advHostRegisterMovieSeen("op");
-    EXPECT_EQ(CountCalls("dbLibPictureMarkSeen nowhere"), 0u);
-    EXPECT_EQ(CountCalls("awardAchievementIf 34"), 0u);
-    EXPECT_EQ(CountCalls("dbLibMusicMarkHeard 3"), 1u);
-    EXPECT_EQ(CountCalls("dbLibMovieMarkSeen op"), 1u);
+    EXPECT_EQ(std::vector<uint8_t>(extra, extra + before.size()), before);
 
     // Event 4 answers 1 while a start-up script's loader exists.
     EXPECT_EQ(Send(kAdvEventStartupRunning, 0), 0u);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AdvSaveTestEngine.h"
 #include "AdvTestProcess.h"
@@ -14,9 +15,13 @@
 #include "Game/AdvDatabase.h"
 #include "Game/AdvGameBinding.h"
 #include "Game/AdvSave.h"
+#include "Game/screens/data/GameGlobal.h"
+#include "Game/screens/data/ScreensServices.h"
+#include "Game/screens/data/StringList.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "support/FileServiceFixtures.h"
 #include "support/GbnFixtures.h"
+#include "smsg/SmsgWriter.h"
 #include "support/PackFixtures.h"
 
 namespace {
@@ -26,15 +31,46 @@ size_t CountCalls(const std::string& name) {
     return static_cast<size_t>(std::count(calls.begin(), calls.end(), name));
 }
 
+std::vector<int32_t> gUnlocked;
+int32_t RecordUnlock(int32_t id) {
+    gUnlocked.push_back(id);
+    return 0;
+}
+
+// The system string list: text n reads "SYSTEM n" in every language.
+std::vector<uint8_t> SystemTexts() {
+    std::string text;
+    for (int n = 0; n < 80; ++n) {
+        const std::string line = "\"SYSTEM " + std::to_string(n) + "\"";
+        text += std::to_string(n) + " " + line + " " + line + " " + line + "\n";
+    }
+    smsg::Table table;
+    std::string error;
+    std::vector<uint8_t> file;
+    EXPECT_TRUE(smsg::ParseTable(text, &table, &error)) << error;
+    EXPECT_TRUE(smsg::BuildFile(table, smsg::Encoding::Utf8, &file, &error)) << error;
+    return file;
+}
+
+// The lists load in order and stop at the first one missing, so the system list
+// comes with the five before it (empty here) and the last one.
+std::vector<pack::Source> StringLists() {
+    std::vector<pack::Source> files;
+    for (uint32_t n = 0; n < kStrListCount; ++n)
+        files.push_back({strListPath(n) + 1, n == kStrListSystem ? SystemTexts()
+                                                                 : std::vector<uint8_t>(32, 0)});
+    return files;
+}
+
 // The archives of a small game: the tables in the system volume, a picture and a
 // script of the downloadable content, a voice and a lip file in the voice volume.
 class AdvGameHost : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new testpack::TempFolder;
-        testpack::WritePack(
-            *folder_ / "SYSTEM",
-            {{"database/dbOptionVoice.gbin",
+        std::vector<pack::Source> system = StringLists();
+        const std::vector<pack::Source> tables = {
+             {"database/dbOptionVoice.gbin",
               testgbn::Table(
                   "record 12\nfield u16 0\nfield text 4\nfield u32 8\n"
                   "row 1 \"Aoi\" 10001\nrow 2 \"Ren\" 20001\nrow 3 \"Narrator\" 30001\n")},
@@ -55,7 +91,9 @@ protected:
              {"database/dbAdvCharaMouth.gbin",
               testgbn::Table("record 24\nfield text 0\nfield u16 8\nfield u16 10\n"
                              "field u16 16\nfield u16 18\n"
-                             "row \"face_a\" 40 16 0xFFFF 7\n")}});
+                             "row \"face_a\" 40 16 0xFFFF 7\n")}};
+        system.insert(system.end(), tables.begin(), tables.end());
+        testpack::WritePack(*folder_ / "SYSTEM", system);
         testpack::WritePack(*folder_ / "DLC",
                             {{"ADV/BG/13.tid", testpack::Bytes("dlc picture")},
                              {"script/extra.scs", testpack::Bytes("dlc script")}});
@@ -81,6 +119,7 @@ protected:
         folder_ = nullptr;
     }
     static void LoadTables() {
+        screensInstallServices();
         ASSERT_TRUE(dbCoreCreate());
         for (int frame = 0; frame < 100 && fsoIsAnyLoadPending(); ++frame)
             testfso::LoadFrame();
@@ -94,7 +133,10 @@ protected:
         ASSERT_TRUE(advDbCreate());
         advHostInstall();
         DlcScenarioFlag = 0;
+        gUnlocked.clear();
+        awardSetUnlockForTest(RecordUnlock);
     }
+    void TearDown() override { awardSetUnlockForTest(nullptr); }
 
     // Slot 2 for a kind and an id.
     bool Path(int32_t kind, int32_t id, std::string* path, uint32_t* archive, int32_t extra = 0,
@@ -322,7 +364,9 @@ TEST_F(AdvGameHost, GlossaryWordsDuringAResume) {
     EXPECT_EQ(send(kAdvEventIsWordSeen, 5), 0u);
     advHostMarkWordSeen(5);
     EXPECT_EQ(send(kAdvEventIsWordSeen, 5), 1u);
-    EXPECT_EQ(CountCalls("awardAchievementIf 35"), 1u);
+    // Word 6 is missing, which in English (the language until start-up sets one)
+    // still completes the glossary.
+    EXPECT_EQ(gUnlocked, std::vector<int32_t>{35});
 
     // While a save resumes, a word already seen is not listed again; others are.
     const AdvProcParams params{};

@@ -5,7 +5,7 @@
 
 #include "AdvTestEngine.h"
 #include "Game/stubs/AdvBlackoutStub.h"
-#include "Game/stubs/AdvCameraStub.h"
+#include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvDictStub.h"
 #include "Game/stubs/AdvEffectStub.h"
@@ -27,7 +27,6 @@ namespace {
 // The works the child lookups reach open with their task handles.
 ADV_WORK_OPENS_WITH_TASK(AdvBlackoutManageWork);
 ADV_WORK_OPENS_WITH_TASK(AdvCameraManageWork);
-ADV_WORK_OPENS_WITH_TASK(AdvCameraWork);
 ADV_WORK_OPENS_WITH_TASK(AdvEffectManage);
 ADV_WORK_OPENS_WITH_TASK(AdvInterfaceWork);
 ADV_WORK_OPENS_WITH_TASK(AdvNovelManageWork);
@@ -231,7 +230,7 @@ TEST_F(PresentationRunTest, APageOfEveryCodeRunsToItsEndInOneFrame) {
     EXPECT_EQ(RunPage(PageOfEveryCode(), 10), 1);
     for (const char* executor :
          {"advPictureCommand", "CharaEntry", "advDataCharaBatchEmotion", "CharaBatchMove",
-          "advBlackoutCommand", "advCameraCommand", "advEffectCommand"})
+          "advBlackoutCommand", "advEffectCommand"})
         EXPECT_NE(std::find(StubCalls().begin(), StubCalls().end(), executor), StubCalls().end())
             << executor;
 }
@@ -279,7 +278,7 @@ TEST_F(PresentationRunTest, ManagersMakeTheirTasksAndWorkRecords) {
     EXPECT_EQ(advTaskFindChild(processRecord, 7), camera);
     auto* cameraWork = static_cast<AdvCameraManageWork*>(advTaskFindChildWork(processRecord, 7));
     ASSERT_NE(cameraWork, nullptr);
-    cameraWork->pictureCameraWord = 3;
+    cameraWork->plane = 1;
     auto* novelWork = static_cast<AdvNovelManageWork*>(advTaskFindChildWork(processRecord, 5));
     ASSERT_NE(novelWork, nullptr);
     EXPECT_EQ(novelWork->createBlock, nullptr);
@@ -290,7 +289,7 @@ TEST_F(PresentationRunTest, ManagersMakeTheirTasksAndWorkRecords) {
     EXPECT_EQ(picture0->state, kAdvPictureIdle);
     Task* front = advCameraCreate(camera, kAdvCameraCharaOne);
     ASSERT_NE(front, nullptr);
-    EXPECT_EQ(AdvStubWorkOf<AdvCameraWork>(front)->kind, kAdvCameraCharaOne);
+    EXPECT_EQ(AdvStubWorkOf<AdvCameraData>(front)->kind, kAdvCameraCharaOne);
     EXPECT_STREQ(GetTaskName(front), "AdvCamera-CharaOne");
     EXPECT_EQ(advCameraCreate(camera, 4), nullptr);
 
@@ -304,8 +303,8 @@ TEST_F(PresentationRunTest, TheCharacterRootLivesInTheGlobalData) {
     AdvCharaRoot* root = advDataCharaGetRoot();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root, &advDataMainGetData()->charaRoot);
-    EXPECT_EQ(root->charaCount, 8);
-    EXPECT_EQ(root->pictureCount, 10);
+    EXPECT_EQ(root->charaCount, 8u);
+    EXPECT_EQ(root->pictureCount, 10u);
     EXPECT_EQ(root->mouthOption, 2);
     AdvKeyBinding* table = advKeyBindGetTable();
     ASSERT_NE(table, nullptr);

@@ -371,7 +371,7 @@ TEST_F(Proc, AClickWhileThePagePlaysFastForwardsItUnlessForbidden) {
         Frame({"advInputAdvance"});
         const bool forward = restriction == 0;
         EXPECT_EQ(data->waitCounter, forward ? 0 : 119) << restriction;
-        EXPECT_EQ(CountCalls("advDataCharaFinishAll"), forward ? 1u : 0u);
+        EXPECT_EQ(CountCalls("advEffectFinishFades"), forward ? 1u : 0u);
         EXPECT_EQ(CountCalls("advBlackoutStepAll"), forward ? 1u : 0u);
     }
 }
@@ -388,7 +388,6 @@ TEST_F(Proc, AClickFastForwardsWhileAnEffectIsStillLoading) {
     StubClearCalls();
     Frame({"advInputAdvance"});
     AdvStubSetAnswer("advEffectIsBusy", 0);
-    EXPECT_EQ(CountCalls("advDataCharaFinishAll"), 1u);
     EXPECT_EQ(CountCalls("advEffectFinishFades"), 1u);
     EXPECT_EQ(data->waitCounter, 0);
 }

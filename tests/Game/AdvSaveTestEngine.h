@@ -11,7 +11,7 @@
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvSave.h"
-#include "Game/stubs/AdvCameraStub.h"
+#include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvPresentationStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -29,6 +30,8 @@
 #include "Game/AdvEngine.h"
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
+#include "Game/scene/AdvCamera.h"
+#include "Game/scene/AdvChara.h"
 #include "Game/stubs/AdvPresentationStub.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
@@ -213,6 +216,36 @@ TEST(AdvScene, PressesPlayTheProloguePageByPageAndStayingInGoesOn) {
               std::string::npos)
         << out;
     EXPECT_NE(out.find("exit 1\n"), std::string::npos) << out;
+}
+
+TEST(AdvScene, AoisEntryClaimsHerCharacterAndCameraAndSaysSoInTheDebugPrint) {
+    const testchild::Result run = testchild::Run(
+        [] {
+            setenv("VELMORA_DEBUG", "1", 1);
+            if (!BootDemo()) return std::string("boot");
+            testing::internal::CaptureStderr();
+            Play play;
+            const bool started = AdvGameStart(nullptr, kPrologue, "start_aoi", false) != nullptr;
+            play.state = advProcGetState();
+            if (started) play.Run();
+            const std::string print = testing::internal::GetCapturedStderr();
+            std::string text = print.find("advDataCharaFindByName : [aoi] claims character "
+                                          "record 0\n") != std::string::npos
+                                   ? "claim printed\n"
+                                   : "no claim in: " + print;
+            const AdvCharaRecord* aoi = advDataCharaFind("aoi");
+            text += std::string("record ") + (aoi == advDataCharaGet(0) ? "0" : "?") + "\n";
+            text += std::string("camera ") +
+                    (advCameraFindByName(kAdvCameraCharaOne, "aoi") ? "bound" : "none") + "\n";
+            // The page's backlog entry holds her in its characters' region.
+            const uint8_t* saved = advDataBackLogGetChara(advDataBackLogGetLatest(), 0);
+            text += std::string("saved ") + (saved ? reinterpret_cast<const char*>(saved) : "") +
+                    "\n";
+            return text;
+        },
+        120);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, "claim printed\nrecord 0\ncamera bound\nsaved aoi\n");
 }
 
 TEST(AdvScene, WalkingToTheStationJumpsToItsFirstPage) {

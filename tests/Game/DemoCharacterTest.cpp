@@ -1,6 +1,6 @@
 // The demo's character as a player sees it: the game's WinMain runs on the demo's working
 // folder in a child process; once the character has appeared over the rating still, a
-// frame-end hook reads the window's frame 60 frames later and again 30 frames after that.
+// play script shoots the window's frame 60 frames later and again 30 frames after that.
 // The body plate, which no bone or physics moves, shows its texture over the still in both;
 // the hair and the arm have moved between the two.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include "ApplicationLayer/Win32/stubs/CharacterDemoStub.h"
 #include "support/DemoGame.h"
+#include "support/DemoScript.h"
 #include "support/GlTestEnvironment.h"
 
 #if !defined(VELMORA_DEMO_FOLDER) || !defined(VELMORA_DEMO_STILL) || !defined(VELMORA_DEMO_CHARACTER)
@@ -20,30 +21,21 @@ namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr int kFirstCapture = 60;    // frames after the character appears
-constexpr int kSecondCapture = 90;
-constexpr int kFrameLimit = 6000;    // a run in which the character never comes
 // The character's place: the middle of the bottom edge (its origin), at its own size.
 constexpr int kOriginX = 960;
 constexpr int kOriginY = 1080;
 constexpr int kTextureWidth = 256;
 constexpr int kTextureHeight = 512;
 
-std::string gFirstPath, gSecondPath;
-int gFrames = 0;
-int gShown = 0;
-int gWritten = 0;
-
-void CaptureAfterTheCharacterAppears() {
-    ++gFrames;
-    if (CharacterDemoShownFrames() > 0) ++gShown;
-    if (gShown == kFirstCapture) gWritten += velmora::test::WriteFramePng(gFirstPath, 0, 0, kWidth, kHeight);
-    if (gShown == kSecondCapture) {
-        gWritten += velmora::test::WriteFramePng(gSecondPath, 0, 0, kWidth, kHeight);
-        AppRequestExit(0);
-    }
-    if (gFrames >= kFrameLimit) AppRequestExit(0);
-}
+// Frames are shot 60 and 90 frames after the character appears: two moments of its
+// breathing.
+constexpr char kScript[] = R"(until-character
+wait 59
+shot first
+wait 30
+shot second
+quit
+)";
 
 struct Picture {
     std::vector<uint8_t> rgba;
@@ -105,16 +97,17 @@ int Moved(const Picture& a, const Picture& b, const Region& region) {
 
 TEST(DemoCharacterTest, TheCharacterBreathesOverTheStillWithItsPlateUnmoved) {
     testpack::TempFolder sandbox;
-    gFirstPath = sandbox / "first.png";
-    gSecondPath = sandbox / "second.png";
+    velmora::test::DemoScript script("character");
+    script.DefineUntil(
+        "until-character", [] { return CharacterDemoShownFrames() > 0; }, "no character");
+    std::string error;
+    ASSERT_TRUE(script.Parse(kScript, &error)) << error;
     const testchild::Result run =
-        testdemo::RunGame(sandbox, VELMORA_DEMO_FOLDER, CaptureAfterTheCharacterAppears, [] {
-            return "frames " + std::to_string(gFrames) + " written " + std::to_string(gWritten);
-        });
+        testdemo::PlayGame(sandbox, VELMORA_DEMO_FOLDER, script, [] { return std::string(); });
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    ASSERT_NE(run.output.find(" written 2"), std::string::npos) << run.output;
+    ASSERT_EQ(run.output, "status 0 ");
 
-    const Picture first = Read(gFirstPath), second = Read(gSecondPath);
+    const Picture first = Read(sandbox / "first.png"), second = Read(sandbox / "second.png");
     const Picture still = Read(VELMORA_DEMO_STILL), texture = Read(VELMORA_DEMO_CHARACTER);
     ASSERT_EQ(first.width, kWidth);
     ASSERT_EQ(second.width, kWidth);

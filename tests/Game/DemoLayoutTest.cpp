@@ -1,7 +1,7 @@
 // The demo's corner layout as a player sees it: the game's WinMain runs on the demo's
-// working folder in a child process with a keyboard of the test's own; 10 frames after
-// the layout appears a frame-end hook reads the frame and holds the right arrow key for
-// three frames, then reads the frame again 30 frames later. The panel shows its rim and
+// working folder in a child process; 10 frames after the layout appears a play script
+// shoots the frame and holds the right arrow key for three frames, then shoots the
+// frame again 30 frames after the press. The panel shows its rim and
 // its counter over black in both, the counter's digits have changed, and the list's
 // cursor has moved from the first cell to the second, which is now the bright one.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include "ApplicationLayer/Win32/stubs/LayoutDemoStub.h"
 #include "support/DemoGame.h"
-#include "support/FakeInputBackend.h"
+#include "support/DemoScript.h"
 #include "support/GlTestEnvironment.h"
 
 #ifndef VELMORA_DEMO_FOLDER
@@ -22,33 +22,32 @@ namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr int kFirstCapture = 10;  // frames after the layout appears
-constexpr int kHeldFrames = 3;
-constexpr int kSecondCapture = 40;
-constexpr int kFrameLimit = 6000;  // a run in which the layout never comes
-constexpr uint8_t kRightArrow = 205;
+// 10 frames after the layout appears the frame is shot and the right arrow key held
+// for three frames; 40 frames after it appeared the frame is shot again. The list's
+// cursor is noted at both shots.
+constexpr char kScript[] = R"(until-layout-frame 10
+shot first
+note-cursor
+key Right 3
+until-layout-frame 40
+shot second
+note-cursor
+quit
+)";
 
-std::string gFirstPath, gSecondPath;
-FakeInputBackend* gInput = nullptr;
-int gFrames = 0;
-int gWritten = 0;
-int gCursorBefore = -2, gCursorAfter = -2;
+std::string gCursors;
 
-void CaptureAroundAPress() {
-    ++gFrames;
-    const int shown = LayoutDemoShownFrames();
-    if (shown == kFirstCapture) {
-        gWritten += velmora::test::WriteFramePng(gFirstPath, 0, 0, kWidth, kHeight);
-        gCursorBefore = LayoutDemoCursor();
-        gInput->keys[kRightArrow] = 0x80;
-    } else if (shown == kFirstCapture + kHeldFrames) {
-        gInput->keys[kRightArrow] = 0;
-    } else if (shown == kSecondCapture) {
-        gWritten += velmora::test::WriteFramePng(gSecondPath, 0, 0, kWidth, kHeight);
-        gCursorAfter = LayoutDemoCursor();
-        AppRequestExit(0);
-    }
-    if (gFrames >= kFrameLimit) AppRequestExit(0);
+void DefineCommands(velmora::test::DemoScript* script) {
+    script->Define("until-layout-frame", 1,
+                   [](const std::vector<std::string>& words, int frame, std::string* message) {
+                       if (LayoutDemoShownFrames() >= std::stoi(words[0]))
+                           return velmora::test::DemoStep::kDone;
+                       if (frame < velmora::test::kDemoScriptDefaultMaxFrames)
+                           return velmora::test::DemoStep::kWaiting;
+                       *message = "the layout not shown " + words[0] + " frames";
+                       return velmora::test::DemoStep::kFailed;
+                   });
+    script->DefineStep("note-cursor", [] { gCursors += " " + std::to_string(LayoutDemoCursor()); });
 }
 
 struct Rgb {
@@ -75,28 +74,19 @@ std::string Digits(const std::vector<uint8_t>& frame) {
 
 TEST(DemoLayoutTest, TheCornerLayoutCountsFramesAndTheArrowKeysMoveItsCursor) {
     testpack::TempFolder sandbox;
-    gFirstPath = sandbox / "first.png";
-    gSecondPath = sandbox / "second.png";
-    const testchild::Result run = testdemo::RunGame(
-        sandbox, VELMORA_DEMO_FOLDER,
-        [] {
-            static FakeInputBackend input;
-            gInput = &input;
-            CaptureAroundAPress();
-        },
-        [] {
-            return "frames " + std::to_string(gFrames) + " written " + std::to_string(gWritten) + " cursor " +
-                   std::to_string(gCursorBefore) + " " + std::to_string(gCursorAfter);
-        });
+    velmora::test::DemoScript script("layout");
+    DefineCommands(&script);
+    std::string error;
+    ASSERT_TRUE(script.Parse(kScript, &error)) << error;
+    const testchild::Result run = testdemo::PlayGame(sandbox, VELMORA_DEMO_FOLDER, script,
+                                                     [] { return "cursor" + gCursors; });
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;
-    ASSERT_NE(run.output.find(" written 2 "), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find(" cursor 0 1"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output, "status 0 cursor 0 1");
 
     std::vector<uint8_t> first, second;
     int w = 0, h = 0;
-    ASSERT_TRUE(velmora::test::ReadPng(gFirstPath, &first, &w, &h));
-    ASSERT_TRUE(velmora::test::ReadPng(gSecondPath, &second, &w, &h));
+    ASSERT_TRUE(velmora::test::ReadPng(sandbox / "first.png", &first, &w, &h));
+    ASSERT_TRUE(velmora::test::ReadPng(sandbox / "second.png", &second, &w, &h));
     std::vector<uint8_t> opaque = second;
     for (size_t at = 3; at < opaque.size(); at += 4) opaque[at] = 255;
     EXPECT_TRUE(velmora::test::WritePng("demo-layout.png", opaque, kWidth, kHeight));

@@ -1,6 +1,6 @@
 // The demo's menu window as a player sees it: the game's WinMain runs on the demo's
 // working folder in a child process; once the menu window has opened and settled, a
-// frame-end hook notes its geometry and the cursor's blink and reads the frame. The
+// play script notes its geometry and the cursor's blink and shoots the frame. The
 // frame's corners, the cursor bar's end and the first row's icon must match what the
 // window pictures' painter gives, sampled as the texture unit samples them.
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "SystemLayer/highend/zel/window/WindowRecord.h"
 #include "support/ChildProcess.h"
 #include "support/DemoGame.h"
+#include "support/DemoScript.h"
 #include "support/GlTestEnvironment.h"
 #include "support/PackFixtures.h"
 #include "windowart/WindowArt.h"
@@ -33,8 +34,6 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr float kScale = 2.0f;  // the menu's 960 x 540 space on the 1920 x 1080 frame
-constexpr int kSettledFrames = 3;
-constexpr int kFrameLimit = 6000;
 constexpr int kTolerance = 6;
 constexpr uint32_t kIconId = 5;  // the first row's icon
 constexpr float kCorner = 33.0f;
@@ -49,9 +48,6 @@ struct MenuSeen {
     bool iconFound;
 };
 
-std::string gFramePath;
-int gFrames = 0, gSettled = 0;
-bool gWritten = false;
 MenuSeen gSeen{};
 
 void NoteMenu(const WindowRecord* w) {
@@ -77,19 +73,14 @@ void NoteMenu(const WindowRecord* w) {
     }
 }
 
-void ReadFrameOnceMenuSettled() {
-    ++gFrames;
-    const WindowRecord* menu = DemoMenuWindow();
-    if (menu != nullptr && !(menu->style & kWndStyleAnimating) && menu->text.elements.first != nullptr)
-        ++gSettled;
-    if (gSettled == kSettledFrames) {
-        NoteMenu(menu);
-        gWritten = velmora::test::WriteFramePng(gFramePath, 0, 0, kWidth, kHeight);
-        AppRequestExit(0);
-    } else if (gFrames >= kFrameLimit) {
-        AppRequestExit(0);
-    }
-}
+// Once the menu window has opened, stopped animating and holds its rows for three
+// frames, its geometry is noted and the frame shot.
+constexpr char kScript[] = R"(until-menu-settled
+wait 2
+note-menu
+shot frame
+quit
+)";
 
 struct Rgba {
     float r, g, b, a;
@@ -212,19 +203,26 @@ std::string CompareMenu(const std::string& framePath) {
 
 TEST(DemoMenuTest, TheMenuWindowShowsItsSkinCursorBarAndIcon) {
     testpack::TempFolder sandbox;
-    gFramePath = sandbox / "frame.png";
-    const testchild::Result run = testchild::Run(
-        [&]() -> std::string {
-#ifdef VELMORA_CHILD_LEAK_CHECK
-            __lsan_disable();
-#endif
-            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, ReadFrameOnceMenuSettled);
-            if (status != 0 || !gWritten) return "status " + std::to_string(status) + " frames " + std::to_string(gFrames);
-            return CompareMenu(gFramePath);
+    velmora::test::DemoScript script("menu");
+    script.DefineUntil(
+        "until-menu-settled",
+        [] {
+            const WindowRecord* menu = DemoMenuWindow();
+            return menu != nullptr && !(menu->style & kWndStyleAnimating) &&
+                   menu->text.elements.first != nullptr;
         },
-        240);
+        "the menu not settled");
+    script.DefineStep("note-menu", [] {
+        if (const WindowRecord* menu = DemoMenuWindow()) NoteMenu(menu);
+    });
+    std::string error;
+    ASSERT_TRUE(script.Parse(kScript, &error)) << error;
+    const std::string framePath = sandbox / "frame.png";
+    const testchild::Result run =
+        testdemo::PlayGame(sandbox, VELMORA_DEMO_FOLDER, script,
+                           [&framePath] { return "| " + CompareMenu(framePath); });
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.output, "matches");
+    EXPECT_EQ(run.output, "status 0 | matches");
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The demo menu's name item as a player uses it: the game's WinMain runs on the demo's
-// working folder in a child process, and a frame-end hook plays a script of key
-// presses and typing, pushed as the SDL events a desktop sends (a key goes down, its
-// text arrives, the key comes up some frames later). The player moves down to the
+// working folder in a child process, and a play script presses keys and types,
+// through the SDL events a desktop sends (a key goes down, its text arrives, the key
+// comes up some frames later). The player moves down to the
 // name item, decides with Enter, types a name while pressing Enter once too early,
 // corrects a slip with Backspace and keeps the name with Enter; then opens the
-// keyboard again, types more and leaves with Escape. What the hook saw is noted as a
+// keyboard again, types more and leaves with Escape. What the script saw is noted as a
 // line of observations: the keyboard's box, the name row, and whether the main
 // window has its input context.
 #include <SDL.h>
@@ -21,6 +21,7 @@
 #include "SystemLayer/highend/zel/window/WindowList.h"
 #include "platform/win32/Win32Ime.h"
 #include "support/DemoGame.h"
+#include "support/DemoScript.h"
 #include "support/WindowTestSupport.h"
 
 #ifndef VELMORA_DEMO_FOLDER
@@ -29,79 +30,58 @@
 
 namespace {
 
-constexpr int kFrameLimit = 6000;
+using velmora::test::DemoStep;
+
 constexpr int kSettledFrames = 3;
-constexpr int kHeldFrames = 4;  // a key stays down this long, as a finger keeps it
-constexpr int kKeyGap = 3;      // frames between one key's release and the next press
-constexpr int kPastGuard = 32;  // frames into a step after the opening one: the guard of 25 is over
+constexpr int kStepLimit = 240;  // frames a wait on the keyboard may take
 constexpr int32_t kNameItem = 3;
 
-// One key of the script: the key and the text it types (or null).
-struct Press {
-    SDL_Keycode sym;
-    SDL_Scancode scancode;
-    const char* text;
-};
-
-void Push(SDL_Event event) {
-    SDL_PushEvent(&event);
-}
-
-void Key(Uint32 type, const Press& press) {
-    SDL_Event event{};
-    event.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = press.sym;
-    event.key.keysym.scancode = press.scancode;
-    Push(event);
-    if (type == SDL_KEYDOWN && press.text != nullptr) {
-        SDL_Event text{};
-        text.type = SDL_TEXTINPUT;
-        std::snprintf(text.text.text, sizeof text.text.text, "%s", press.text);
-        Push(text);
-    }
-}
-
-const Press kDown{SDLK_DOWN, SDL_SCANCODE_DOWN, nullptr};
-const Press kEnter{SDLK_RETURN, SDL_SCANCODE_RETURN, nullptr};
-const Press kEscape{SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, nullptr};
-const Press kBackspace{SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, nullptr};
-// K and L are also the keyboard's decide and cancel keys, Backspace its second cancel.
-const std::vector<Press> kFirstName = {
-    kEnter,  // within the guard: ignored
-    {SDLK_l, SDL_SCANCODE_L, "L"},
-    {SDLK_i, SDL_SCANCODE_I, "i"},
-    {SDLK_k, SDL_SCANCODE_K, "k"},
-    {SDLK_a, SDL_SCANCODE_A, "a"},
-    {SDLK_a, SDL_SCANCODE_A, "a"},
-    kBackspace,
-};
-const std::vector<Press> kMoreLetters = {
-    {SDLK_z, SDL_SCANCODE_Z, "Z"}, {SDLK_e, SDL_SCANCODE_E, "e"}, {SDLK_d, SDL_SCANCODE_D, "d"}};
-
-// Plays a list of presses, one at a time, from the frame it is started.
-struct Keys {
-    std::vector<Press> presses;
-    size_t next = 0;
-    int frame = 0;
-
-    void Start(std::vector<Press> list) {
-        presses = std::move(list);
-        next = 0;
-        frame = 0;
-    }
-    // The frame's events; true once every key has been released.
-    bool Step() {
-        if (next == presses.size()) return true;
-        if (frame == 0) Key(SDL_KEYDOWN, presses[next]);
-        if (frame == kHeldFrames) Key(SDL_KEYUP, presses[next]);
-        if (++frame == kHeldFrames + kKeyGap) {
-            frame = 0;
-            ++next;
-        }
-        return next == presses.size();
-    }
-};
+// The player moves down to the name item and opens the keyboard; types a name with an
+// Enter too early (within the keyboard's opening guard of 25 frames, so ignored) and
+// a slip taken back with Backspace, and keeps it with Enter, held past the frame that
+// closes the keyboard; opens it again, types more and leaves with Escape. K and L are
+// also the keyboard's decide and cancel keys, Backspace its second cancel: typed as
+// letters they are only text. A key stays down 4 frames, as a finger keeps it, with
+// 3 frames before the next.
+constexpr char kScript[] = R"(until-menu-still
+key Down
+wait 2
+key Down
+wait 2
+key Down
+wait 2
+until-keyboard closed
+note item item
+key Return
+until-keyboard open
+note open box context
+key Return
+wait 2
+type L L
+type I i
+type K k
+type A a
+type A a
+key Backspace
+until-keyboard open
+note typed box
+key Return
+until-keyboard closed
+note kept name context
+key Return
+until-keyboard open
+note open box
+type Z Z
+type E e
+type D d
+wait 11
+until-keyboard open
+note typed box
+key Escape
+until-keyboard closed
+note left name context
+quit
+)";
 
 // The text the menu's name row shows.
 std::string NameRow() {
@@ -129,68 +109,54 @@ std::string Context() {
     return context != nullptr ? "context" : "no context";
 }
 
-// One step of the script: the keys it plays from its first frame, then what it waits
-// for: its keys played and released, at least `frames` frames since it began, and the
-// keyboard open or closed. At the end it notes what it saw; a step that waits too long
-// notes that instead and ends the script.
-struct ScriptStep {
-    std::vector<Press> keys;
-    int frames;
-    bool keyboardOpen;
-    std::string (*seen)();
-};
-
-const ScriptStep kScript[] = {
-    {{kDown, kDown, kDown}, 0, false, [] { return "item " + MenuItem(); }},
-    {{kEnter}, 0, true, [] { return "open " + BoxText() + " " + Context(); }},
-    {kFirstName, kPastGuard, true, [] { return "typed " + BoxText(); }},
-    // The Enter is held past the frame that closes the keyboard.
-    {{kEnter}, 0, false, [] { return "kept " + NameRow() + " " + Context(); }},
-    {{kEnter}, 0, true, [] { return "open " + BoxText(); }},
-    {kMoreLetters, kPastGuard, true, [] { return "typed " + BoxText(); }},
-    {{kEscape}, 0, false, [] { return "left " + NameRow() + " " + Context(); }},
-};
-constexpr size_t kSteps = sizeof kScript / sizeof kScript[0];
-constexpr int kStepLimit = 240;  // frames a step may wait beyond its `frames`
-
-Keys gKeys;
-size_t gStep = 0;
-int gFrames = 0, gStill = 0, gInStep = 0;
 std::string gSeen;
+int gStill = 0;
 
-void Note(const std::string& what) {
-    gSeen += (gSeen.empty() ? "" : " | ") + what;
-}
-
-void PlayScript() {
-    if (++gFrames >= kFrameLimit) AppRequestExit(0);
-    // The script starts once the menu has stood still for some frames.
-    const WindowRecord* menu = DemoMenuWindow();
-    if (gStill < kSettledFrames) {
-        gStill = menu != nullptr && !(menu->style & kWndStyleAnimating) ? gStill + 1 : 0;
-        if (gStill == kSettledFrames) gKeys.Start(kScript[0].keys);
-        return;
-    }
-    if (gStep == kSteps) return;
-    const ScriptStep& step = kScript[gStep];
-    const bool played = gKeys.Step();
-    ++gInStep;
-    if (!played || gInStep < step.frames) return;
-    if (KeyboardScreenIsOpen() == step.keyboardOpen) {
-        Note(step.seen());
-    } else if (gInStep < step.frames + kStepLimit) {
-        return;
-    } else {
-        Note("step " + std::to_string(gStep) + " waited in vain for the keyboard to " +
-             (step.keyboardOpen ? "open" : "close"));
-        gStep = kSteps - 1;
-    }
-    gInStep = 0;
-    if (++gStep == kSteps) {
-        AppRequestExit(0);
-        return;
-    }
-    gKeys.Start(kScript[gStep].keys);
+// The commands of this suite: waits on the menu and the keyboard, a key that types
+// its letter as a desktop sends it (the key goes down, its text arrives, the key comes
+// up), and a note of what the screen shows.
+void DefineCommands(velmora::test::DemoScript* script) {
+    script->Define("until-menu-still", 0,
+                   [](const std::vector<std::string>&, int frame, std::string* message) {
+                       const WindowRecord* menu = DemoMenuWindow();
+                       gStill =
+                           menu != nullptr && !(menu->style & kWndStyleAnimating) ? gStill + 1 : 0;
+                       if (gStill >= kSettledFrames) return DemoStep::kDone;
+                       if (frame < velmora::test::kDemoScriptDefaultMaxFrames)
+                           return DemoStep::kWaiting;
+                       *message = "the menu never stood still";
+                       return DemoStep::kFailed;
+                   });
+    script->Define("until-keyboard", 1,
+                   [](const std::vector<std::string>& words, int frame, std::string* message) {
+                       if (KeyboardScreenIsOpen() == (words[0] == "open")) return DemoStep::kDone;
+                       if (frame < kStepLimit) return DemoStep::kWaiting;
+                       *message = "waited in vain for the keyboard to " +
+                                  std::string(words[0] == "open" ? "open" : "close");
+                       return DemoStep::kFailed;
+                   });
+    script->Define("type", 2, [](const std::vector<std::string>& words, int frame, std::string*) {
+        const SDL_Scancode code = SDL_GetScancodeFromName(words[0].c_str());
+        if (frame == 0) {
+            velmora::test::DemoPushKey(code, true);
+            velmora::test::DemoPushText(words[1]);
+        }
+        if (frame == velmora::test::kDemoScriptKeyFrames) velmora::test::DemoPushKey(code, false);
+        return frame < velmora::test::kDemoScriptKeyFrames + 3 ? DemoStep::kWaiting
+                                                               : DemoStep::kDone;
+    });
+    script->Define("note", -1, [](const std::vector<std::string>& words, int, std::string*) {
+        std::string what = words.empty() ? "" : words[0];
+        for (size_t i = 1; i < words.size(); ++i) {
+            const std::string& part = words[i];
+            what += " " + (part == "item"   ? MenuItem()
+                           : part == "box"  ? BoxText()
+                           : part == "name" ? NameRow()
+                                            : Context());
+        }
+        gSeen += (gSeen.empty() ? "" : " | ") + what;
+        return DemoStep::kDone;
+    });
 }
 
 struct Language {
@@ -204,9 +170,15 @@ TEST(DemoNameEntryTest, TheNameItemTakesATypedNameWithEnterAndKeepsItOnEscape) {
         const testchild::Result run = testchild::Run(
             [&]() -> std::string {
                 setenv("VELMORA_LANGUAGE", language.code, 1);
-                const int status =
-                    velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, PlayScript);
-                return "status " + std::to_string(status) + ": " + gSeen;
+                velmora::test::DemoScript script("name-entry");
+                DefineCommands(&script);
+                std::string error;
+                if (!script.Parse(kScript, &error)) return error;
+                velmora::test::DemoScriptInstall(&script);
+                const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox,
+                                                              velmora::test::DemoScriptFrameEnd);
+                return "status " + std::to_string(status) + ": " + gSeen +
+                       (script.Failure().empty() ? "" : " | " + script.Failure());
             },
             240);
         ASSERT_EQ(run.exitCode, 0) << run.output;

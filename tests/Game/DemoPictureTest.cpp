@@ -1,13 +1,15 @@
 // The demo as a player first sees it: the game's WinMain runs on the demo's working
 // folder in a child process with a fresh cloud folder whose settings ask for a
-// 1920x1080 window. Once the rating still has faded in, a frame-end hook reads the
-// window's frame into a PNG and ends the game; the frame must be the demo's source
+// 1920x1080 window. Once the rating still has faded in, a play script shoots the
+// window's frame and ends the game; the frame must be the demo's source
 // picture over black wherever the menu window that opens with it does not stand.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,61 +23,60 @@
 #include "support/DemoGame.h"
 #include "support/GlTestEnvironment.h"
 
-#if !defined(VELMORA_DEMO_FOLDER) || !defined(VELMORA_DEMO_STILL)
-#error "VELMORA_DEMO_FOLDER and VELMORA_DEMO_STILL name the demo's working folder and its still"
+#if !defined(VELMORA_DEMO_FOLDER) || !defined(VELMORA_DEMO_STILL) || !defined(VELMORA_DEMO_WORK) || \
+    !defined(PACK_TOOL)
+#error "VELMORA_DEMO_FOLDER and VELMORA_DEMO_STILL name the demo's working folder and its still, \
+VELMORA_DEMO_WORK the folder of the demo's built files and PACK_TOOL the pack tool"
 #endif
 
 namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-// Frames the hook waits once the fade has reached 1, so that the frame read holds
-// the draw of a finished fade whatever the order of the part and its draw task.
-constexpr int kSettledFrames = 3;
-// A bound on the frames of a run in which the still never comes.
-constexpr int kFrameLimit = 6000;
+// Once the fade has reached 1, the script waits two frames more, so that the frame
+// shot holds the draw of a finished fade whatever the order of the part and its draw
+// task, notes where the menu window stands and shoots the frame.
+constexpr char kScript[] = R"(until-faded
+wait 2
+note-menu
+shot frame
+quit
+)";
 
-std::string gFramePath;
-int gFrames = 0;
-int gSettled = 0;
-bool gWritten = false;
 // The menu window that opens over the still, in frame pixels: left, top, right, bottom.
 int gMenu[4] = {};
 
-void ReadFrameOnceFaded() {
-    ++gFrames;
-    if (StubLogoStillFade() >= 1.0f) ++gSettled;
-    if (gSettled == kSettledFrames) {
-        if (const WindowRecord* menu = DemoMenuWindow()) {
-            const float scale = menu->halfScreen ? 2.0f : 1.0f;
-            const WindowFrame& f = menu->frame;
-            // Opening, the frame slides in from 10 units up and left.
-            const float slide = 10.0f;
-            const float edges[4] = {f.x - slide, f.y - slide, f.x + f.width, f.y + f.height};
-            for (int i = 0; i < 4; ++i) gMenu[i] = static_cast<int>(std::lround(edges[i] * scale));
-        }
-        gWritten = velmora::test::WriteFramePng(gFramePath, 0, 0, kWidth, kHeight);
-        AppRequestExit(0);
-    } else if (gFrames >= kFrameLimit) {
-        AppRequestExit(0);
+void NoteMenu() {
+    if (const WindowRecord* menu = DemoMenuWindow()) {
+        const float scale = menu->halfScreen ? 2.0f : 1.0f;
+        const WindowFrame& f = menu->frame;
+        // Opening, the frame slides in from 10 units up and left.
+        const float slide = 10.0f;
+        const float edges[4] = {f.x - slide, f.y - slide, f.x + f.width, f.y + f.height};
+        for (int i = 0; i < 4; ++i)
+            gMenu[i] = static_cast<int>(std::lround(edges[i] * scale));
     }
 }
 
 TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
     testpack::TempFolder sandbox;
-    gFramePath = sandbox / "frame.png";
-    const testchild::Result run = testdemo::RunGame(sandbox, VELMORA_DEMO_FOLDER, ReadFrameOnceFaded, [] {
-        return "frames " + std::to_string(gFrames) + (gWritten ? " written" : " not written") + " menu " +
-               std::to_string(gMenu[0]) + " " + std::to_string(gMenu[1]) + " " + std::to_string(gMenu[2]) + " " +
-               std::to_string(gMenu[3]);
+    velmora::test::DemoScript script("picture");
+    script.DefineUntil(
+        "until-faded", [] { return StubLogoStillFade() >= 1.0f; }, "the still not faded in");
+    script.DefineStep("note-menu", NoteMenu);
+    std::string error;
+    ASSERT_TRUE(script.Parse(kScript, &error)) << error;
+    const std::string framePath = sandbox / "frame.png";
+    const testchild::Result run = testdemo::PlayGame(sandbox, VELMORA_DEMO_FOLDER, script, [] {
+        return "menu " + std::to_string(gMenu[0]) + " " + std::to_string(gMenu[1]) + " " +
+               std::to_string(gMenu[2]) + " " + std::to_string(gMenu[3]);
     });
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;
-    ASSERT_NE(run.output.find(" written"), std::string::npos) << run.output;
+    ASSERT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;
 
     std::vector<uint8_t> frame, still;
     int frameWidth = 0, frameHeight = 0, stillWidth = 0, stillHeight = 0;
-    ASSERT_TRUE(velmora::test::ReadPng(gFramePath, &frame, &frameWidth, &frameHeight));
+    ASSERT_TRUE(velmora::test::ReadPng(framePath, &frame, &frameWidth, &frameHeight));
     ASSERT_TRUE(velmora::test::ReadPng(VELMORA_DEMO_STILL, &still, &stillWidth, &stillHeight));
     ASSERT_EQ(frameWidth, kWidth);
     ASSERT_EQ(frameHeight, kHeight);
@@ -122,6 +123,45 @@ TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
     }
     EXPECT_EQ(off, 0u) << "worst " << worst << " at (" << worstAt % kWidth << ", "
                        << worstAt / kWidth << ")";
+}
+
+// A damaged rating still (its header words 4 to 76 overwritten, so that no texture
+// takes it): the logo part passes over the picture that failed, and its fade runs as
+// if it had come, instead of waiting for it for good after the opening movie.
+TEST(DemoPictureTest, AStillThatFailedIsPassedOver) {
+    namespace fs = std::filesystem;
+    testpack::TempFolder sandbox;
+    const fs::path demo = sandbox.path() / "demo";
+    // The demo linked, but for the archive that holds the still, which is packed anew.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(VELMORA_DEMO_FOLDER)) {
+        const fs::path relative = fs::relative(entry.path(), VELMORA_DEMO_FOLDER);
+        if (relative.parent_path() == "data" && relative.filename().string().rfind("GAME", 0) == 0) continue;
+        if (entry.is_directory())
+            fs::create_directories(demo / relative);
+        else
+            fs::create_hard_link(entry.path(), demo / relative);
+    }
+    std::vector<uint8_t> still = testpack::ReadFile(VELMORA_DEMO_WORK "/textures/GAME/CESA.tid");
+    ASSERT_GE(still.size(), 80u);
+    std::fill(still.begin() + 4, still.begin() + 80, 0xFF);
+    testpack::WriteFile(sandbox / "CESA.tid", still);
+    std::ifstream files(VELMORA_DEMO_WORK "/data_GAME.files");
+    std::string list, line;
+    while (std::getline(files, line))
+        list += (line.rfind("CESA.tid=", 0) == 0 ? "CESA.tid=" + (sandbox / "CESA.tid") : line) + "\n";
+    testpack::WriteFile(sandbox / "list.txt", testpack::Bytes(list));
+    const std::string pack = std::string(PACK_TOOL) + " pack " + (demo / "data/GAME").string() + " --files " +
+                             (sandbox / "list.txt") + " > /dev/null";
+    ASSERT_EQ(std::system(pack.c_str()), 0);
+
+    velmora::test::DemoScript script("failed-still");
+    script.DefineUntil(
+        "until-faded", [] { return StubLogoStillFade() >= 1.0f; }, "the fade over the failed still");
+    std::string error;
+    ASSERT_TRUE(script.Parse("until-faded 6000\nquit\n", &error)) << error;
+    const testchild::Result run = testdemo::PlayGame(sandbox, demo.c_str(), script, [] { return std::string(); });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;
 }
 
 }  // namespace

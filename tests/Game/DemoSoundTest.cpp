@@ -31,6 +31,7 @@
 #include "SystemLayer/highend/zel/window/WindowRecord.h"
 #include "platform/win32/Win32Window.h"
 #include "support/DemoGame.h"
+#include "support/DemoScript.h"
 #include "support/PackFixtures.h"
 
 #if !defined(VELMORA_GAME_BINARY) || !defined(VELMORA_DEMO_FOLDER)
@@ -175,42 +176,24 @@ constexpr double kCursorTone = 1320;         // system sound 3, the cursor move'
 constexpr double kPageTone = 660;            // system sound 4, the page turn's
 constexpr double kCursorLevel = 0.3 * 0.75;  // the cue at 0.3, effects at 75 on a first run
 
-// The keys, frame by frame: a decide tap now and then takes the boot's messages and
+// The keys, as a play script: a decide tap now and then takes the boot's messages and
 // the opening movie away (each tap starts the movie's stop over, so the taps leave it
 // a few frames to end); once the voice has come and gone and the music is back up,
-// down moves the menu's cursor; a little later the game is asked to end.
-enum class Script { kSkipMovie, kListen, kRecovered, kPressed, kDone };
-struct ScriptState {
-    Script step = Script::kSkipMovie;
-    int frames = 0;  // in the step
-    bool voiceHeard = false;
-    int cursor = -1;  // the menu's cursor once the press has been taken
-};
-ScriptState gScript;
-int gScriptFrames = 0;
+// down moves the menu's cursor (held 3 frames); 30 frames after the press the cursor
+// is noted and the game is asked to end.
+constexpr char kScript[] = R"(tap-until-music
+until-voice-over
+wait 20
+key Down 3
+wait 26
+note-cursor
+quit
+)";
 constexpr int kTapFrames = 8;
-constexpr int kRecoveredFrames = 20;  // music back up before the press
-constexpr int kPressFrames = 3;       // the key is held
-constexpr int kAfterPressFrames = 30;
 constexpr int kScriptFrameLimit = 1500;
 
-// Keys reach the pad only while the window has the focus, which a bare X server does
-// not always give, so each press comes with it.
-void Key(SDL_Scancode code, bool down) {
-    SDL_Event event{};
-    if (down) {
-        event.type = SDL_WINDOWEVENT;
-        event.window.windowID = SDL_GetWindowID(Win32GetSdlWindow(libWinGetWork()->window));
-        event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-        SDL_PushEvent(&event);
-        event = SDL_Event{};
-    }
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.keysym.scancode = code;
-    event.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&event);
-}
+bool gVoiceHeard = false;
+int gCursor = -1;  // the menu's cursor once the press has been taken
 
 template <typename Handle>
 bool AnyActive(const Handle* group, int count) {
@@ -219,41 +202,37 @@ bool AnyActive(const Handle* group, int count) {
     return false;
 }
 
-void PlayScript() {
-    ++gScript.frames;
-    switch (gScript.step) {
-        case Script::kSkipMovie:
-            Key(SDL_SCANCODE_RETURN, gScript.frames % kTapFrames == 0);
+using velmora::test::DemoStep;
+
+void DefineCommands(velmora::test::DemoScript* script) {
+    script->Define(
+        "tap-until-music", 0, [](const std::vector<std::string>&, int frame, std::string* message) {
             if (AnyActive(mmGetBGMHandles(), kMmBgmHandleCount)) {
-                Key(SDL_SCANCODE_RETURN, false);
-                gScript = {Script::kListen, 0, false, -1};
+                velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, false);
+                return DemoStep::kDone;
             }
-            break;
-        case Script::kListen: {
+            if (frame >= kScriptFrameLimit) {
+                *message = "no music";
+                return DemoStep::kFailed;
+            }
+            velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, (frame + 1) % kTapFrames == 0);
+            return DemoStep::kWaiting;
+        });
+    script->Define(
+        "until-voice-over", 0,
+        [](const std::vector<std::string>&, int frame, std::string* message) {
             const bool voice = AnyActive(mmGetVOICEHandles(), kMmVoiceHandleCount);
-            gScript.voiceHeard |= voice;
-            if (gScript.voiceHeard && !voice && mmGetDuckFactor() == 1.0f &&
-                DemoMenuWindow() != nullptr)
-                gScript = {Script::kRecovered, 0, true, -1};
-            break;
-        }
-        case Script::kRecovered:
-            if (gScript.frames < kRecoveredFrames) break;
-            Key(SDL_SCANCODE_DOWN, true);
-            gScript.step = Script::kPressed;
-            gScript.frames = 0;
-            break;
-        case Script::kPressed:
-            if (gScript.frames == kPressFrames) Key(SDL_SCANCODE_DOWN, false);
-            if (gScript.frames < kAfterPressFrames) break;
-            if (const WindowRecord* menu = DemoMenuWindow()) gScript.cursor = menu->cursor;
-            gScript.step = Script::kDone;
-            AppRequestExit(0);
-            break;
-        case Script::kDone:
-            break;
-    }
-    if (++gScriptFrames == kScriptFrameLimit) AppRequestExit(0);
+            gVoiceHeard |= voice;
+            if (gVoiceHeard && !voice && mmGetDuckFactor() == 1.0f && DemoMenuWindow() != nullptr)
+                return DemoStep::kDone;
+            if (frame < kScriptFrameLimit) return DemoStep::kWaiting;
+            *message = "the voice did not come and go";
+            return DemoStep::kFailed;
+        });
+    script->Define("note-cursor", 0, [](const std::vector<std::string>&, int, std::string*) {
+        if (const WindowRecord* menu = DemoMenuWindow()) gCursor = menu->cursor;
+        return DemoStep::kDone;
+    });
 }
 
 // What sounds in each 50 ms window, one every 10 ms.
@@ -302,9 +281,16 @@ TEST(DemoSoundTest, TheLogoLinesVoiceDucksBgm01ByHalfAndADownPressPlaysTheCursor
         [&]() -> std::string {
             setenv("SDL_AUDIODRIVER", "disk", 1);
             setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, PlayScript);
-            return "status " + std::to_string(status) + " voice " +
-                   std::to_string(gScript.voiceHeard) + " cursor " + std::to_string(gScript.cursor);
+            velmora::test::DemoScript script("sound");
+            DefineCommands(&script);
+            std::string error;
+            if (!script.Parse(kScript, &error)) return error;
+            velmora::test::DemoScriptInstall(&script);
+            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox,
+                                                          velmora::test::DemoScriptFrameEnd);
+            return "status " + std::to_string(status) + " voice " + std::to_string(gVoiceHeard) +
+                   " cursor " + std::to_string(gCursor) +
+                   (script.Failure().empty() ? "" : " " + script.Failure());
         },
         120);
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -350,97 +336,70 @@ TEST(DemoSoundTest, TheLogoLinesVoiceDucksBgm01ByHalfAndADownPressPlaysTheCursor
 
 // ---- The prologue started from the menu ----
 
-// The keys of a player who starts the prologue: the opening movie and the logo line's
-// voice pass as above, then decide on "Start"; in the story each page that waits is
-// decided on once its voice has ended (the first press completes the text, the next
-// goes on), the question answered "Stay in"; the story's end brings the logo part back,
-// whose opening movie plays a little before the game is asked to end.
-enum class Story { kSkipMovie, kListen, kRecovered, kStart, kPlaying, kEnded };
+// A player who starts the prologue: the opening movie and the logo line's voice pass
+// as above, then decide on "Start" (the menu's cursor stands on it); in the story each
+// page that waits is decided on once its voice has ended and the music has been back
+// up for 20 frames (the first press completes the text, the next goes on), the question
+// answered "Stay in"; the story's end brings the logo part back, whose opening movie
+// plays two seconds before the game is asked to end.
+constexpr char kStoryScript[] = R"(tap-until-music
+until-voice-over
+wait 20
+key Return 3
+until-story
+play-story
+wait 120
+quit
+)";
+constexpr int kStoryFrameLimit = 4000;
+constexpr int kBackUpFrames = 20;
+
 struct StoryState {
-    Story step = Story::kSkipMovie;
-    int frames = 0;
-    bool voiceHeard = false;
     bool started = false;  // a novel process ran
-    int lastTap = 0;
-    int taps = 0;
+    bool ended = false;    // and ended
+    int lastPress = -100;
     int recovered = 0;  // frames the music has been back up from under a voice
-    int32_t lastPage = -1;
     int32_t voiceSetting = -1, speaker = -1;  // the voice volume and Aoi's, as the game has them
 };
 StoryState gStory;
-int gStoryFrames = 0;
-constexpr int kStoryFrameLimit = 4000;
 
-void TapDecide(int frame) {
-    Key(SDL_SCANCODE_RETURN, true);
-    gStory.lastTap = frame;
-    ++gStory.taps;
-}
-
-void PlayStory() {
-    const int frame = ++gStoryFrames;
-    ++gStory.frames;
-    if (gStory.lastTap != 0 && frame == gStory.lastTap + 3) Key(SDL_SCANCODE_RETURN, false);
-    switch (gStory.step) {
-        case Story::kSkipMovie:
-            Key(SDL_SCANCODE_RETURN, gStory.frames % kTapFrames == 0);
-            if (AnyActive(mmGetBGMHandles(), kMmBgmHandleCount)) {
-                Key(SDL_SCANCODE_RETURN, false);
-                gStory.step = Story::kListen;
-            }
-            break;
-        case Story::kListen: {
-            const bool voice = AnyActive(mmGetVOICEHandles(), kMmVoiceHandleCount);
-            gStory.voiceHeard |= voice;
-            if (gStory.voiceHeard && !voice && mmGetDuckFactor() == 1.0f &&
-                DemoMenuWindow() != nullptr) {
-                gStory.step = Story::kRecovered;
-                gStory.frames = 0;
-            }
-            break;
-        }
-        case Story::kRecovered:
-            if (gStory.frames < kRecoveredFrames) break;
-            TapDecide(frame);  // the menu's cursor stands on "Start"
-            gStory.step = Story::kStart;
-            break;
-        case Story::kStart:
-            if (advProcGetState() != nullptr) {
-                gStory.started = true;
-                gStory.step = Story::kPlaying;
-                gStory.voiceSetting = static_cast<int32_t>(advConfigGetVoiceVolume());
-                gStory.speaker = advHostGetVoiceVolume(10001);
-            }
-            break;
-        case Story::kPlaying: {
+void DefineStoryCommands(velmora::test::DemoScript* script) {
+    script->DefineUntil(
+        "until-story",
+        [] {
+            if (!advProcGetState()) return false;
+            gStory.started = true;
+            gStory.voiceSetting = static_cast<int32_t>(advConfigGetVoiceVolume());
+            gStory.speaker = advHostGetVoiceVolume(10001);
+            return true;
+        },
+        "the story did not start");
+    script->Define(
+        "play-story", 0, [](const std::vector<std::string>&, int frame, std::string* message) {
+            if (frame == gStory.lastPress + 3) velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, false);
             AdvProcState* state = advProcGetState();
             if (!state) {
-                gStory.step = Story::kEnded;
-                gStory.frames = 0;
-                break;
+                gStory.ended = true;
+                return DemoStep::kDone;
             }
+            if (frame >= kStoryFrameLimit) {
+                *message = "the story did not end";
+                return DemoStep::kFailed;
+            }
+            gStory.recovered =
+                mmGetDuckFactor() == 1.0f && !advSoundIsVoicePlaying() ? gStory.recovered + 1 : 0;
+            if (state->lastResult != kAdvRunWaitClick || gStory.recovered < kBackUpFrames ||
+                frame < gStory.lastPress + 40)
+                return DemoStep::kWaiting;
             const AdvEngine_GlobalData* data = advDataMainGetData();
-            gStory.lastPage = data ? data->batchCounter : -1;
-            // The music is let come back up from under the voice before each press.
-            gStory.recovered = mmGetDuckFactor() == 1.0f && !advSoundIsVoicePlaying()
-                                   ? gStory.recovered + 1
-                                   : 0;
-            if (state->lastResult != kAdvRunWaitClick || gStory.recovered < kRecoveredFrames ||
-                frame < gStory.lastTap + 40)
-                break;
-            if (gStory.lastPage == 2) {
+            if (data && data->batchCounter == 2) {
                 advDataSelectDecide(1);  // "Stay in"
-                gStory.lastTap = frame;
             } else {
-                TapDecide(frame);
+                velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, true);
             }
-            break;
-        }
-        case Story::kEnded:
-            if (gStory.frames == 120) AppRequestExit(0);
-            break;
-    }
-    if (gStoryFrames == kStoryFrameLimit) AppRequestExit(0);
+            gStory.lastPress = frame;
+            return DemoStep::kWaiting;
+        });
 }
 
 // The segments of a tone in order: [begin, end) windows whose value stays above the
@@ -465,11 +424,19 @@ TEST(DemoSoundTest, ThePrologueFromTheMenuVoicesAoisLineOverTheDuckedMusicAndSto
         [&]() -> std::string {
             setenv("SDL_AUDIODRIVER", "disk", 1);
             setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, PlayStory);
+            velmora::test::DemoScript script("prologue sound");
+            DefineCommands(&script);
+            DefineStoryCommands(&script);
+            std::string error;
+            if (!script.Parse(kStoryScript, &error)) return error;
+            velmora::test::DemoScriptInstall(&script);
+            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox,
+                                                          velmora::test::DemoScriptFrameEnd);
             return "status " + std::to_string(status) + " story " +
-                   std::to_string(gStory.started) + " ended " +
-                   std::to_string(gStory.step == Story::kEnded) + " voice " +
-                   std::to_string(gStory.voiceSetting) + " " + std::to_string(gStory.speaker);
+                   std::to_string(gStory.started) + " ended " + std::to_string(gStory.ended) +
+                   " voice " + std::to_string(gStory.voiceSetting) + " " +
+                   std::to_string(gStory.speaker) +
+                   (script.Failure().empty() ? "" : " " + script.Failure());
         },
         180);
     ASSERT_EQ(run.exitCode, 0) << run.output;

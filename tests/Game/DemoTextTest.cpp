@@ -1,6 +1,6 @@
 // The demo's first line of text as a player sees it: the game's WinMain runs on the
 // demo's working folder in a child process with a 1920x1080 window. Once the line
-// under the rating still has begun to type itself out, a frame-end hook reads one
+// under the rating still has begun to type itself out, a play script shoots one
 // frame half-way through the reveal and one after the last glyph has shown; the line
 // must lie in its box in the colours of its palette gradient, with nothing outside it.
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 #include "ApplicationLayer/Win32/stubs/LogoLineStub.h"
 #include "support/DemoGame.h"
+#include "support/DemoScript.h"
 #include "support/GlTestEnvironment.h"
 
 #if !defined(VELMORA_DEMO_FOLDER)
@@ -24,32 +25,37 @@ namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-// Frames read once the whole line shows, so that the frame holds its last draw.
-constexpr int kSettledFrames = 3;
-constexpr int kFrameLimit = 6000;
 // The band of the screen below the still's plate and shadow, where the line lies.
 constexpr int kBandTop = 870;
 constexpr int kBandBottom = 1000;
 
-std::string gHalfPath, gFullPath;
-int gFrames = 0;
-int gTotal = -1;  // the reveal time of the whole line, once it shows
-int gSettled = 0;
-bool gHalfWritten = false, gFullWritten = false;
+// One frame is shot half-way through the reveal and one 12 frames after the last glyph
+// has shown, past the fade of the last glyph's lead.
+constexpr char kScript[] = R"(until-line-shows
+until-half-revealed
+shot half
+until-revealed
+wait 12
+shot full
+quit
+)";
 
-void ReadFrames() {
-    ++gFrames;
-    const int remaining = LogoLineRemaining();
-    if (LogoLineGlyphs() > 0 && gTotal < 0) gTotal = remaining;
-    if (gTotal > 0 && !gHalfWritten && remaining <= gTotal / 2)
-        gHalfWritten = velmora::test::WriteFramePng(gHalfPath, 0, 0, kWidth, kHeight);
-    if (gHalfWritten && remaining == 0) ++gSettled;
-    if (gSettled == kSettledFrames + 10) {  // past the fade of the last glyph's lead
-        gFullWritten = velmora::test::WriteFramePng(gFullPath, 0, 0, kWidth, kHeight);
-        AppRequestExit(0);
-    } else if (gFrames >= kFrameLimit) {
-        AppRequestExit(0);
-    }
+int gTotal = -1;  // the reveal time of the whole line, once it shows
+
+void DefineCommands(velmora::test::DemoScript* script) {
+    script->DefineUntil(
+        "until-line-shows",
+        [] {
+            if (LogoLineGlyphs() <= 0) return false;
+            gTotal = LogoLineRemaining();
+            return true;
+        },
+        "no glyph of the line");
+    script->DefineUntil(
+        "until-half-revealed", [] { return gTotal > 0 && LogoLineRemaining() <= gTotal / 2; },
+        "the line not half revealed");
+    script->DefineUntil(
+        "until-revealed", [] { return LogoLineRemaining() == 0; }, "the line not revealed");
 }
 
 struct Ink {
@@ -95,27 +101,24 @@ Ink Measure(const std::vector<uint8_t>& frame) {
 
 TEST(DemoTextTest, TheLineUnderTheStillTypesItselfOut) {
     testpack::TempFolder sandbox;
-    gHalfPath = sandbox / "half.png";
-    gFullPath = sandbox / "full.png";
-    const testchild::Result run = testchild::Run(
-        [&]() -> std::string {
-            setenv("VELMORA_LANGUAGE", "4", 1);
-            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, ReadFrames);
-            return "status " + std::to_string(status) + " frames " + std::to_string(gFrames) +
-                   (gHalfWritten ? " half" : "") + (gFullWritten ? " full" : "");
-        },
-        240);
+    setenv("VELMORA_LANGUAGE", "4", 1);
+    velmora::test::DemoScript script("text");
+    DefineCommands(&script);
+    std::string error;
+    ASSERT_TRUE(script.Parse(kScript, &error)) << error;
+    const std::string halfPath = sandbox / "half.png", fullPath = sandbox / "full.png";
+    const testchild::Result run =
+        testdemo::PlayGame(sandbox, VELMORA_DEMO_FOLDER, script, [] { return std::string(); });
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;
-    ASSERT_NE(run.output.find(" full"), std::string::npos) << run.output;
+    ASSERT_EQ(run.output, "status 0 ");
 
     std::vector<uint8_t> half, full;
     int width = 0, height = 0;
-    ASSERT_TRUE(velmora::test::ReadPng(gHalfPath, &half, &width, &height));
-    ASSERT_TRUE(velmora::test::ReadPng(gFullPath, &full, &width, &height));
+    ASSERT_TRUE(velmora::test::ReadPng(halfPath, &half, &width, &height));
+    ASSERT_TRUE(velmora::test::ReadPng(fullPath, &full, &width, &height));
     ASSERT_EQ(width, kWidth);
     ASSERT_EQ(height, kHeight);
-    std::filesystem::copy_file(gFullPath, "demo-first-line.png",
+    std::filesystem::copy_file(fullPath, "demo-first-line.png",
                                std::filesystem::copy_options::overwrite_existing);
 
     const Ink last = Measure(full);

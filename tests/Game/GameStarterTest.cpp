@@ -16,6 +16,7 @@
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "ApplicationLayer/Win32/ThreadFactory.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "ApplicationLayer/Win32/ScreenServices.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "Game/Framework.h"
 #include "SystemLayer/highend/loader/FileService.h"
@@ -230,17 +231,33 @@ void* HoldAlloc(uint32_t size) {
 void HoldFree(void* buffer) {
     std::free(buffer);
 }
-// Queues the held load while GameSystemInitialize queues its own.
+// The game's screens' services, with the string-list load recorded and, when asked,
+// a held load queued beside it: the lists load in the same step as the window
+// textures.
+ScreenServices gServices;
+const ScreenServices* gGameServices = nullptr;
+void RecordListLoad() {
+    StubCall("strListLoad");
+    if (gHoldLeft != 0) {
+        FsoCallbackBlock block = {};
+        block.completion = HoldLoad;
+        fsoLoadFileHandleSafeAlloc(nullptr, 2, "/OnMemory/CommonLayout1.tid", HoldAlloc,
+                                   HoldFree, &block, 2);
+    }
+    if (gGameServices != nullptr && gGameServices->strListLoad != nullptr)
+        gGameServices->strListLoad();
+}
+
 void HoldWhileSystemLoads(const char* name) {
     // The pad is set up before the primitive renderer.
     if (std::string(name) == "gptInit" && MkPadGetState(0) != nullptr) StubCall("pad ready");
-    // The string lists load in the same step as the window textures.
-    if (gHoldLeft == 0 || std::string(name) != "strListLoad")
-        return;
-    FsoCallbackBlock block = {};
-    block.completion = HoldLoad;
-    fsoLoadFileHandleSafeAlloc(nullptr, 2, "/OnMemory/CommonLayout1.tid", HoldAlloc, HoldFree,
-                               &block, 2);
+    // The game has installed its services by the time the standing tasks come.
+    if (std::string(name) == "Ism2Global" && ScreenServicesGet() != &gServices) {
+        gGameServices = ScreenServicesGet();
+        gServices = gGameServices != nullptr ? *gGameServices : ScreenServices{};
+        gServices.strListLoad = RecordListLoad;
+        ScreenServicesInstall(&gServices);
+    }
 }
 
 int RecordBox(void*, HWND, const char16_t* text, const char16_t*, UINT type) {
@@ -401,10 +418,8 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
     EXPECT_EQ(Values(report, "root"), (Lines{"gtfWork 1", "gtfRender -1"}));
 
     // The framework's start, then the game system's loads, wait and start of the game.
-    const Lines order = {"gptInit",          "pad ready",
-                         "Ism2Global",       "strListLoad",
-                         "gameGlobalCreate", "advScreenEffectHookDraw",
-                         "partStartStart"};
+    const Lines order = {"gptInit",    "pad ready",   "Ism2Global", "strListLoad",
+                         "advScreenEffectHookDraw", "partStartStart"};
     Lines seen;
     for (const std::string& call : calls)
         if (std::find(order.begin(), order.end(), call) != order.end()) seen.push_back(call);

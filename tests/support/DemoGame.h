@@ -17,6 +17,7 @@
 #include "platform/win32/Win32Resource.h"
 #include "platform/win32/Win32Window.h"
 #include "support/ChildProcess.h"
+#include "support/DemoScript.h"
 #include "support/PackFixtures.h"
 
 namespace velmora::test {
@@ -55,6 +56,27 @@ inline testchild::Result RunGame(const testpack::TempFolder& sandbox, const char
             const int status = velmora::test::RunDemoGame(demoFolder, sandbox, hook);
             if (status == -1) return "no demo folder";
             return "status " + std::to_string(status) + " " + report();
+        },
+        seconds);
+}
+
+// The game run in a child process with a play script (its shots go into the
+// sandbox unless it names a folder of its own); the child's text is "status
+// <WinMain's status> " followed by what report answers, then " | " and the script's
+// failure when a line failed.
+inline testchild::Result PlayGame(const testpack::TempFolder& sandbox, const char* demoFolder,
+                                  velmora::test::DemoScript& script,
+                                  const std::function<std::string()>& report, int seconds = 240) {
+    if (script.ShotFolder().empty()) script.SetShotFolder(sandbox.path().string());
+    return testchild::Run(
+        [&]() -> std::string {
+            velmora::test::DemoScriptInstall(&script);
+            const int status =
+                velmora::test::RunDemoGame(demoFolder, sandbox, velmora::test::DemoScriptFrameEnd);
+            if (status == -1) return "no demo folder";
+            std::string text = "status " + std::to_string(status) + " " + report();
+            if (!script.Failure().empty()) text += " | " + script.Failure();
+            return text;
         },
         seconds);
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "advsave/AdvSaveWriter.h"
+#include "common/ToolFiles.h"
 
 namespace {
 
@@ -44,17 +45,13 @@ bool ReadFile(const std::string& path, AdvSaveBytes* data) {
     return !in.bad();
 }
 
-// Written beside the old file and renamed over it, so a failed write keeps the old one.
+// Written beside the old file and renamed over it, so a failed write keeps the old
+// one; the reason is said on standard error.
 bool WriteFile(const std::string& path, const AdvSaveBytes& data) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(data.data()),
-                  static_cast<std::streamsize>(data.size()));
-        if (!out) return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    std::string error;
+    if (WriteFileReplacing(path, data, &error)) return true;
+    std::fprintf(stderr, "advsave: %s\n", error.c_str());
+    return false;
 }
 
 // A whole decimal (or 0x hex) number within [low, high].
@@ -100,7 +97,7 @@ int Set(int argc, char** argv) {
         return Usage();
     }
     if (!done) return Fail("the field is not in this image");
-    if (!WriteFile(path, image)) return Fail("cannot write " + path);
+    if (!WriteFile(path, image)) return 1;
     return 0;
 }
 
@@ -113,7 +110,7 @@ int main(int argc, char** argv) {
         const std::string kind = argv[2];
         if (kind != "--game" && kind != "--system") return Usage();
         const AdvSaveBytes image = kind == "--game" ? AdvSaveWriteGame() : AdvSaveWriteSystem();
-        if (!WriteFile(argv[3], image)) return Fail(std::string("cannot write ") + argv[3]);
+        if (!WriteFile(argv[3], image)) return 1;
         return 0;
     }
     if (command == "set") return Set(argc, argv);

@@ -14,6 +14,7 @@
 
 #include "ApplicationLayer/Win32/Md5.h"
 #include "common/ByteWriter.h"
+#include "common/ToolFiles.h"
 
 namespace {
 
@@ -22,12 +23,6 @@ constexpr size_t kNameEntrySize = 64;
 int Fail(const std::string& message) {
     std::fprintf(stderr, "cuetabtool: %s\n", message.c_str());
     return 1;
-}
-
-bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -67,9 +62,10 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     std::filesystem::create_directories(output, ec);
-    if (!WriteFile(output / "SeHashIndex.dat", index.bytes()) ||
-        !WriteFile(output / "SeHashList.dat", hashes.bytes()) ||
-        !WriteFile(output / "WavNameList.dat", names.bytes()))
-        return Fail("cannot write the tables into " + output.string());
+    std::string error;
+    if (!WriteFileReplacing((output / "SeHashIndex.dat").string(), index.bytes(), &error) ||
+        !WriteFileReplacing((output / "SeHashList.dat").string(), hashes.bytes(), &error) ||
+        !WriteFileReplacing((output / "WavNameList.dat").string(), names.bytes(), &error))
+        return Fail(error);
     return 0;
 }

@@ -45,7 +45,7 @@ int Pack(int argc, char** argv) {
     if (order != nullptr) table.bigEndian = order[0] == 'B';
     std::vector<uint8_t> file;
     if (!gbn::BuildTable(table, &file, &error)) return Fail(std::string(argv[at]) + ": " + error);
-    if (!WriteFileReplacing(argv[at + 1], file)) return Fail(std::string("cannot write ") + argv[at + 1]);
+    if (!WriteFileReplacing(argv[at + 1], file, &error)) return Fail(error);
     return 0;
 }
 

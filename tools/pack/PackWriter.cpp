@@ -14,6 +14,7 @@
 #include "SystemLayer/highend/zel/ByteReader.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
 #include "common/ByteWriter.h"
+#include "common/ToolFiles.h"
 
 namespace pack {
 namespace {
@@ -72,27 +73,6 @@ void WriteTree(const std::vector<Node>& nodes, int node, BitWriter* bits, uint64
     bits->Put(1, 1);
     WriteTree(nodes, n.left, bits, code << 1, length + 1, codes, lengths);
     WriteTree(nodes, n.right, bits, code << 1 | 1, length + 1, codes, lengths);
-}
-
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& data,
-                         std::string* error) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data.data()),
-                  static_cast<std::streamsize>(data.size()));
-        if (!out) {
-            *error = "cannot write " + temporary;
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        *error = "cannot rename " + temporary + ": " + ec.message();
-        return false;
-    }
-    return true;
 }
 
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>* data) {
@@ -347,11 +327,11 @@ bool BuildPack(const std::vector<Source>& sources, const Options& options, Image
 }
 
 bool WritePack(const std::string& basePath, const Image& image, std::string* error) {
-    if (!WriteFileAtomically(basePath + ".cpk", image.index, error)) return false;
+    if (!WriteFileReplacing(basePath + ".cpk", image.index, error)) return false;
     for (size_t v = 0; v < image.volumes.size(); ++v) {
         char suffix[16];
         std::snprintf(suffix, sizeof(suffix), "%05u.pac", static_cast<unsigned>(v));
-        if (!WriteFileAtomically(basePath + suffix, image.volumes[v], error)) return false;
+        if (!WriteFileReplacing(basePath + suffix, image.volumes[v], error)) return false;
     }
     return true;
 }

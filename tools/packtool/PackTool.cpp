@@ -105,10 +105,7 @@ int Extract(const std::string& base, const std::string& name, const std::string&
     if (!pack::ExtractEntry(archive, entry, &data, &error) &&
         (entry == name || !pack::ExtractEntry(archive, name, &data, &error)))
         return Fail(error);
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()),
-              static_cast<std::streamsize>(data.size()));
-    if (!out) return Fail("cannot write " + output);
+    if (!WriteFileReplacing(output, data, &error)) return Fail(error);
     return 0;
 }
 

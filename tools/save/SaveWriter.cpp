@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "ApplicationLayer/Win32/Md5.h"
 #include "common/ByteWriter.h"
+#include "common/ToolFiles.h"
 
 namespace {
 
@@ -45,16 +45,6 @@ std::vector<uint8_t> Record(const SaveSlotSpec& spec) {
     out.u32(spec.milliseconds * 1000);
     out.fill(48);
     return out.take();
-}
-
-bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
-               std::string* error) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    if (file.good()) return true;
-    *error = "cannot write " + path.string();
-    return false;
 }
 
 }  // namespace
@@ -101,6 +91,16 @@ bool WriteSaveSlot(const std::string& cloudFolder, const SaveSlotSpec& spec,
         *error = "cannot create the folder of " + SaveDataFileName(spec);
         return false;
     }
-    return WriteFile(root / SaveSlotFileName(spec), BuildSaveSlotFile(spec, data), error) &&
-           WriteFile(root / SaveDataFileName(spec), data, error);
+    // As the game saves: the whole new pair under side names first, then the slot
+    // file and the data file over the old pair, each through a flushed temporary
+    // renamed into place. A stop at any moment leaves the old pair or the whole new
+    // one, which the game's next load commits from the side pair.
+    const std::string slotFile = (root / SaveSlotFileName(spec)).string();
+    const std::string dataFile = (root / SaveDataFileName(spec)).string();
+    const std::vector<uint8_t> header = BuildSaveSlotFile(spec, data);
+    return WriteFileReplacing(slotFile + ".new", header, error) &&
+           WriteFileReplacing(dataFile + ".new", data, error) &&
+           WriteFileReplacing(slotFile, header, error) &&
+           WriteFileReplacing(dataFile, data, error) &&
+           RemoveFileChecked(slotFile + ".new", error) && RemoveFileChecked(dataFile + ".new", error);
 }

@@ -29,7 +29,8 @@ std::string SaveSlotFileName(const SaveSlotSpec& spec);
 // fields are cut one byte short of the field.
 std::vector<uint8_t> BuildSaveSlotFile(const SaveSlotSpec& spec, const std::vector<uint8_t>& data);
 
-// Writes both files below the cloud folder, creating the language folder; false
-// with a message in *error when a file cannot be written.
+// Writes both files below the cloud folder the way the game saves them (side names,
+// flushed temporaries, renames), creating the language folder; false with a message
+// in *error when a file cannot be written, the old slot left whole.
 bool WriteSaveSlot(const std::string& cloudFolder, const SaveSlotSpec& spec,
                    const std::vector<uint8_t>& data, std::string* error);

@@ -24,7 +24,7 @@ constexpr const char* kUsage =
     "                      [--third X] [--time \"YYYY-MM-DD hh:mm:ss\"] [--language N] "
     "[--version 0]\n"
     "       savetool list <cloud folder>\n"
-    "       savetool verify <file.savslot>\n"
+    "       savetool verify <file.savslot>   (or a kept copy, <file.savslot>.damaged[.N])\n"
     "Texts are given in UTF-8 and stored in code page 932; the language picks the folder\n"
     "(0 SaveData/JP, 1 SaveData/NA, 4 SaveData/CN, else SaveData). Times are local.\n";
 
@@ -141,26 +141,47 @@ int Write(int argc, char** argv) {
 }
 
 // Checks one pair; prints a line and answers true when it is valid.
-bool Report(const std::filesystem::path& slotFile, const std::string& shown) {
-    std::filesystem::path dataFile = slotFile;
-    dataFile.replace_extension(".sav");
+// What the checks of one pair found: "valid" (with its record), or why not.
+std::string CheckPair(const std::filesystem::path& slotFile, const std::filesystem::path& dataFile,
+                      SlotRecord* record) {
     std::vector<uint8_t> header, data;
     const bool haveHeader = ReadFile(slotFile, &header) && !header.empty();
     const bool haveData = ReadFile(dataFile, &data) && !data.empty();
-    if (!haveHeader || !haveData) {
-        std::printf("%s  missing (%s)\n", shown.c_str(), haveHeader ? "data file" : "slot file");
-        return false;
-    }
-    SlotRecord record;
+    if (!haveHeader || !haveData)
+        return std::string("missing (") + (haveHeader ? "data file" : "slot file") + ")";
     const SlotCheck check =
-        SlotHeaderCheck(header.data(), header.size(), data.data(), data.size(), &record);
-    if (check != SlotCheck::kValid) {
-        std::printf("%s  damaged (%s)\n", shown.c_str(), SlotCheckName(check));
-        return false;
+        SlotHeaderCheck(header.data(), header.size(), data.data(), data.size(), record);
+    return check == SlotCheck::kValid ? "valid" : std::string("damaged (") + SlotCheckName(check) + ")";
+}
+
+// Checks one pair; prints a line and answers true when the game loads it whole. A
+// save cut short leaves its whole new pair under the ".new" names, which the game's
+// next start commits: such a slot is valid too, and the line says so.
+bool Report(const std::filesystem::path& slotFile, const std::string& shown) {
+    // The data file beside it: ".savslot" becomes ".sav", also in the name of a kept
+    // copy ("x.savslot.damaged.2" pairs with "x.sav.damaged.2").
+    std::filesystem::path dataFile = slotFile;
+    const std::string name = slotFile.filename().string();
+    const size_t at = name.rfind(".savslot");
+    if (at != std::string::npos)
+        dataFile.replace_filename(name.substr(0, at) + ".sav" + name.substr(at + 8));
+    else
+        dataFile.replace_extension(".sav");
+    SlotRecord record;
+    std::string verdict = CheckPair(slotFile, dataFile, &record);
+    if (verdict != "valid") {
+        const std::filesystem::path slotSide = slotFile.string() + ".new";
+        const std::filesystem::path dataSide = dataFile.string() + ".new";
+        if (CheckPair(slotSide, dataSide, &record) != "valid") {
+            std::printf("%s  %s\n", shown.c_str(), verdict.c_str());
+            return false;
+        }
+        verdict = "valid (a save cut short: the pair itself is " + verdict +
+                  ", the whole new pair under the .new names is taken at the game's next start)";
     }
     const SlotSaveTime& t = record.time;
-    std::printf("%s  valid  %04u/%02u/%02u %02u:%02u:%02u  %s\n", shown.c_str(), t.year, t.month,
-                t.day, t.hour, t.minute, t.second, ToUtf8(record.title).c_str());
+    std::printf("%s  %s  %04u/%02u/%02u %02u:%02u:%02u  %s\n", shown.c_str(), verdict.c_str(),
+                t.year, t.month, t.day, t.hour, t.minute, t.second, ToUtf8(record.title).c_str());
     return true;
 }
 

@@ -28,18 +28,6 @@ int Fail(const std::string& message) {
 }
 
 
-// Writes beside the target and renames, so a failed run never leaves half an image.
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-        if (!out) return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +44,7 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> image;
         if (!ReadWholeFile(argv[1], &source)) return Fail(std::string("cannot read ") + argv[1]);
         if (!stcm2::Assemble(source, &image, &error)) return Fail(std::string(argv[1]) + ": " + error);
-        if (!WriteFile(argv[3], image)) return Fail(std::string("cannot write ") + argv[3]);
+        if (!WriteFileReplacing(argv[3], image, &error)) return Fail(error);
         return 0;
     }
     return Usage();

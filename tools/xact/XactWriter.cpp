@@ -60,7 +60,13 @@ void CheckWave(const Wave& wave) {
 
 }  // namespace
 
-GlobalSettings WriteGlobalSettings(float speedOfSound) {
+GlobalSettings WriteGlobalSettings(float speedOfSound, const std::vector<DspPreset>& presets,
+                                   uint16_t dspCurveParameter) {
+    if (presets.size() > 0xFFFF) throw std::invalid_argument("xact: too many DSP presets");
+    size_t parameterCount = 0;
+    for (const DspPreset& p : presets) parameterCount += p.values.size();
+    if (parameterCount > 0xFFFF) throw std::invalid_argument("xact: too many DSP parameters");
+    const bool dspCurve = dspCurveParameter >= 5;
     struct Category {
         const char* name;
         uint16_t parent;
@@ -73,13 +79,15 @@ GlobalSettings WriteGlobalSettings(float speedOfSound) {
     };
     const Variable variables[] = {{"SpeedOfSound", 0x01, speedOfSound, 0.0f, 1000000.0f},
                                   {"Vol", 0x05, 1.0f, 0.0f, 1.0f}};
-    constexpr uint16_t kVolVariable = 1;
+    constexpr uint16_t kSpeedVariable = 0, kVolVariable = 1;
 
     ByteWriter out;
     Magic(out, "XGSF");
     VersionHead(out, kSettingsToolVersion);
     out.u8(3);  // the desktop platform
-    out.u16(3).u16(2).u16(0).u16(0).u16(1).u16(0).u16(0);  // categories, variables, two blobs, curves, DSP presets, DSP parameters
+    // Categories, variables, two blobs, curves, DSP presets, DSP parameters.
+    out.u16(3).u16(2).u16(0).u16(0).u16(dspCurve ? 2 : 1);
+    out.u16(static_cast<uint16_t>(presets.size())).u16(static_cast<uint16_t>(parameterCount));
     const size_t categoryAt = Placeholder(out), variableAt = Placeholder(out),
                  blob1At = Placeholder(out), categoryIndexAt = Placeholder(out),
                  blob2At = Placeholder(out), variableIndexAt = Placeholder(out),
@@ -103,8 +111,18 @@ GlobalSettings WriteGlobalSettings(float speedOfSound) {
     out.u16(kVolVariable).u8(2).u16(0);  // variable, point count, parameter 0 (volume)
     out.f32(0.0f).f32(-9600.0f).u8(0);   // x, y, linear
     out.f32(1.0f).f32(0.0f).u8(0);
+    if (dspCurve) {
+        out.u16(kSpeedVariable).u8(2).u16(dspCurveParameter);
+        out.f32(0.0f).f32(0.0f).u8(0);
+        out.f32(1.0f).f32(100.0f).u8(0);
+    }
+    // Each preset's head (accessibility, parameter count), then every parameter in
+    // preset order: type, value, minimum, maximum and a reserved word.
     out.patchU32(presetAt, Here(out));
+    for (const DspPreset& p : presets) out.u8(p.accessibility).u32(static_cast<uint32_t>(p.values.size()));
     out.patchU32(parameterAt, Here(out));
+    for (const DspPreset& p : presets)
+        for (float value : p.values) out.u8(0).f32(value).f32(0.0f).f32(10000.0f).u16(0);
 
     out.patchU32(blob1At, Here(out));
     out.patchU32(categoryIndexAt, Here(out));

@@ -35,7 +35,19 @@ struct GlobalSettings {
     std::vector<uint8_t> bytes;
     uint32_t volumeCurveCode = 0;  // the curve's offset in the file, as sounds name it
 };
-GlobalSettings WriteGlobalSettings(float speedOfSound = 343.5f);
+// A DSP preset of the settings: the engine's reverb takes kReverbParameterCount
+// parameters, each a value with its range.
+constexpr size_t kReverbParameterCount = 22;
+struct DspPreset {
+    uint8_t accessibility = 1;
+    std::vector<float> values;  // ranges 0..10000
+};
+// The settings, with the DSP presets given (none by default) and, when
+// dspCurveParameter is at least 5, a second curve of "Vol" that drives DSP parameter
+// dspCurveParameter - 5 of every preset.
+GlobalSettings WriteGlobalSettings(float speedOfSound = 343.5f,
+                                   const std::vector<DspPreset>& presets = {},
+                                   uint16_t dspCurveParameter = 0);
 
 // One wave: interleaved 16-bit samples.
 struct Wave {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ToolFiles.h"
 #include "xact/XactWriter.h"
 
 namespace {
@@ -43,10 +44,12 @@ bool ReadFile(const std::filesystem::path& path, std::vector<uint8_t>* data) {
     return !in.bad();
 }
 
+// Through the tools' checked writer; false with the reason said on standard error.
 bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out);
+    std::string error;
+    if (WriteFileReplacing(path.string(), data, &error)) return true;
+    std::fprintf(stderr, "xacttool: %s\n", error.c_str());
+    return false;
 }
 
 bool ParseNumber(const std::string& text, double* value) {
@@ -113,7 +116,7 @@ int Tone(int argc, char** argv) {
     const std::vector<std::string> args(argv + 3, argv + argc);
     if (!MakeTone(std::filesystem::path(argv[2]).stem().string(), args, &wave, &error))
         return Fail(error);
-    if (!WriteFile(argv[2], xact::WriteWavFile(wave))) return Fail(std::string("cannot write ") + argv[2]);
+    if (!WriteFile(argv[2], xact::WriteWavFile(wave))) return 1;
     return 0;
 }
 

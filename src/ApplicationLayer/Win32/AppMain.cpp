@@ -72,8 +72,8 @@ std::atomic<uint32_t> gPausedTime{0};
 std::atomic<bool> gQuitSignalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 // Until the loop runs there is no pass to take the request (the guard's message box
-// may be waiting for a player), so a quit signal ends the process at once, as a
-// failed start-up step does.
+// may be waiting for a player), so a quit signal ends the process at once (status 0:
+// the player asked for it).
 std::atomic<bool> gLoopEntered{false};
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
@@ -156,6 +156,13 @@ void ReportMemoryFailure() {
     DebugPrint("****************************************\n");
 }
 
+// A fatal start-up step: standard error says which one, and AppMain ends with
+// status 1, so that a player (or a script) starting the game sees why nothing opens.
+bool StartupFailed(const char* what) {
+    std::fprintf(stderr, "velmoramiro: cannot start: %s\n", what);
+    return false;
+}
+
 constexpr uint32_t kMultisampled = 2;  // four samples
 constexpr const char* kSoftwareRasterisers[] = {"llvmpipe", "softpipe", "swrast"};
 
@@ -225,41 +232,42 @@ void CrashDumpTranslator(uint32_t code, void* pointers) {
 bool AppStartup(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR commandLine, int showCommand) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     LogInitialize();
-    if (!SteamStartup()) return false;
+    if (!SteamStartup()) return StartupFailed("the storefront could not be started");
     SaveDataUtilityLockInit();
 
     FormatTitle();
     DebugPrint("Velmora: Ashen Lanterns\n");
 
     if (!libWinSetAppParams(instance, commandLine, showCommand, kIconResourceId, gWindowTitle)) {
-        return false;
+        return StartupFailed("the window parameters could not be set");
     }
     if (MemoryAreas::Initialize() < 0) {
         ReportMemoryFailure();
-        return false;
+        return StartupFailed("not enough memory for the engine heaps");
     }
     SetDefaultAllocHooks(customMamAlloc, customMemAlign, customMamFree);
     SetSecondAllocHooks(customMam2Alloc, customMem2Align, customMam2Free);
     SetSmallStorageAllocHooks(customSmallStrageAlloc, customSmallStrageAlign,
                               customSmallStrageFree);
-    if (!InitThreadFactory()) return false;
-    if (!libWinInitialize(1280.0f, 720.0f, 1280.0f, 720.0f)) return false;
+    if (!InitThreadFactory()) return StartupFailed("the thread factory could not be started");
+    if (!libWinInitialize(1280.0f, 720.0f, 1280.0f, 720.0f))
+        return StartupFailed("the window and its OpenGL context could not be made");
     UtilMovieLoadResolution();
-    if (CreateTaskManager(&gTaskSystem) != 0) return false;
-    if (!CreateMessageManager(1024)) return false;
+    if (CreateTaskManager(&gTaskSystem) != 0) return StartupFailed("the task manager could not be made");
+    if (!CreateMessageManager(1024)) return StartupFailed("the message queue could not be made");
 
     const HIDDesc hid = {306, 1};
-    if (!HIDInitialize(&hid)) return false;
+    if (!HIDInitialize(&hid)) return StartupFailed("the input devices could not be opened");
 
-    if (!gfxCreateGpuMemLock()) return false;
-    if (!gfxCreateGraphicsDevice()) return false;
+    if (!gfxCreateGpuMemLock()) return StartupFailed("the graphics memory lock could not be made");
+    if (!gfxCreateGraphicsDevice()) return StartupFailed("the graphics device could not be made");
     const float scale = libWinGetDisplayScale();
     const auto width = static_cast<uint32_t>(scale * 1920.0f);
     const auto height = static_cast<uint32_t>(scale * 1080.0f);
     const DisplayDesc display = {width, height, width, height, 3, 6, 0x10002, 0};
-    if (!gfxInitializeDevice(&display)) return false;
-    if (!gfxCreateMatrixStack()) return false;
-    if (!CreateSceneGraph()) return false;
+    if (!gfxInitializeDevice(&display)) return StartupFailed("the graphics device could not be set up");
+    if (!gfxCreateMatrixStack()) return StartupFailed("the matrix stack could not be made");
+    if (!CreateSceneGraph()) return StartupFailed("the scene graph could not be made");
 
     const uint32_t samples =
         MainTargetSampleCode(std::getenv("VELMORA_MSAA"), libWinGetGlRenderer());
@@ -267,13 +275,14 @@ bool AppStartup(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR commandLine, i
                samples ? "with four samples" : "without multisampling", libWinGetGlRenderer());
     const RenderTargetDesc mainTarget = {width, height, 6, samples, 0x10002};
     const RenderTargetDesc shadowTarget = {1024, 1024, 0, 0, 0};
-    if (!RenderEnvInitialize(&mainTarget, &shadowTarget)) return false;
+    if (!RenderEnvInitialize(&mainTarget, &shadowTarget))
+        return StartupFailed("the render targets could not be made");
 
     MmHeapPair heaps = {MemoryAreas::InterfaceHeap(), MemoryAreas::ResourceHeap()};
-    if (!mmInitialize(&heaps, nullptr)) return false;
+    if (!mmInitialize(&heaps, nullptr)) return StartupFailed("the multimedia manager could not be started");
 
     const FsoThreadParam fileThread = {{172, 0, 155, 0}};
-    if (!fsoInit(&fileThread, 0)) return false;
+    if (!fsoInit(&fileThread, 0)) return StartupFailed("the file service could not be started");
 
     WindowSystemInit windows{};
     windows.heap = MemoryAreas::InterfaceHeap();
@@ -283,10 +292,11 @@ bool AppStartup(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR commandLine, i
     windows.utf8 = 0;
     windows.size = wndWorkSize(&windows);
     windows.work = MemoryAreas::AllocResourceLow(windows.size, "wndSystemWork");
-    if (!wndInit(&windows)) return false;
+    if (!wndInit(&windows)) return StartupFailed("the window system could not be started");
 
-    if (!sclInit(512, 1)) return false;
-    return lrlInit(128);
+    if (!sclInit(512, 1)) return StartupFailed("the script loader could not be started");
+    if (!lrlInit(128)) return StartupFailed("the animation loader could not be started");
+    return true;
 }
 
 int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand) {
@@ -315,7 +325,7 @@ int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
     }
 
     gExitCode.store(0);
-    if (!AppStartup(instance, previous, commandLine, showCommand)) return 0;
+    if (!AppStartup(instance, previous, commandLine, showCommand)) return 1;
 
     void* memory = gFrameworkMaker
                        ? gDefaultAllocHooks.aligned(gFrameworkSize, 16, "FrameworkInstance")
@@ -371,8 +381,13 @@ int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
         }
         if (!keepRunning) break;
     }
-    DebugPrint("frame loop: %llu passes in %llu ms\n", static_cast<unsigned long long>(passes),
-               static_cast<unsigned long long>(GetTickCount64() - loopStart));
+    const RenderFrameCounts frames = RenderEnvGetFrameCounts();
+    DebugPrint("frame loop: %llu passes in %llu ms; %llu frames planned, %llu pictures kept, %llu without "
+               "the main pass\n",
+               static_cast<unsigned long long>(passes),
+               static_cast<unsigned long long>(GetTickCount64() - loopStart),
+               static_cast<unsigned long long>(frames.planned), static_cast<unsigned long long>(frames.kept),
+               static_cast<unsigned long long>(frames.mainSkipped));
 
     framework->Finalize();
     framework->~AppFramework();

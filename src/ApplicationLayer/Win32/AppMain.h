@@ -13,9 +13,11 @@ inline constexpr char16_t kAppTitle[] = u"Velmora: Ashen Lanterns";
 // through the storefront and end the process with status 255, and anything thrown out
 // of AppMain answers -1. SIGINT and SIGTERM request a quit in either case.
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
-// Guard, start-up, framework, loop, shutdown; 0, or the code of AppRequestExit.
+// Guard, start-up, framework, loop, shutdown; 0, or the code of AppRequestExit, or 1
+// when a fatal start-up step failed (its message is on standard error).
 int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
-// The start-up sequence; false at the first fatal step that fails.
+// The start-up sequence; false at the first fatal step that fails, after writing
+// "velmoramiro: cannot start: <what failed>" to standard error.
 bool AppStartup(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 
 // Asks the frame loop to end after this pass, and AppMain to answer code. Used when

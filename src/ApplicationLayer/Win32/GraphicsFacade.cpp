@@ -1,5 +1,6 @@
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -17,6 +18,8 @@ IGraphicsDevice* gNativeDevice = nullptr;  // the device behind it
 LwMutexWork* gGpuMemLock = nullptr;
 LetterboxCallback gLetterbox = nullptr;
 FrameClock gFrameClock = nullptr;
+// The clear colour and depth last handed to the device.
+float gClearValues[5] = {};
 
 // The wrapper a test's device is reached through (no allocation, never freed).
 alignas(CGraphicsDevice) unsigned char gTestWrapper[sizeof(CGraphicsDevice)];
@@ -96,9 +99,12 @@ void gfxDrawIndexedTriangleFan(uint32_t indexType, const void* indices, uint32_t
     if (gDevice) gDevice->DrawIndexedTriangleFan(indexType, indices, count);
 }
 void gfxSetClearColor(float r, float g, float b, float a) {
+    const float color[4] = {r, g, b, a};
+    std::memcpy(gClearValues, color, sizeof color);
     if (gDevice) gDevice->SetClearColor(r, g, b, a);
 }
 void gfxSetClearDepth(float depth) {
+    gClearValues[4] = depth;
     if (gDevice) gDevice->SetClearDepth(depth);
 }
 void gfxSetCullMode(uint32_t mode) {
@@ -137,6 +143,38 @@ void gfxSetFrameClock(FrameClock clock) {
 }
 uint32_t gfxReadFrameClock() {
     return gFrameClock ? gFrameClock() : timeGetTime();
+}
+
+namespace {
+// -1 until the environment switch is read.
+int gFullPipeline = -1;
+uint64_t gTextureWrites = 0;
+}  // namespace
+
+bool gfxFullPipeline() {
+    if (gFullPipeline < 0) {
+        const char* setting = std::getenv("VELMORA_FULL_PIPELINE");
+        gFullPipeline = setting && std::strcmp(setting, "1") == 0 ? 1 : 0;
+    }
+    return gFullPipeline == 1;
+}
+void gfxSetFullPipeline(bool full) {
+    gFullPipeline = full ? 1 : 0;
+}
+void gfxNoteTextureWrite() {
+    ++gTextureWrites;
+}
+uint64_t gfxTextureWriteCount() {
+    return gTextureWrites;
+}
+bool gfxKeepPicture() {
+    return gNativeDevice && gDevice && gNativeDevice->KeepPicture();
+}
+void gfxGetClearValues(float out[5]) {
+    std::memcpy(out, gClearValues, sizeof gClearValues);
+}
+bool gfxPictureKept() {
+    return gNativeDevice && gDevice && gNativeDevice->PictureKept();
 }
 
 const PrimitiveDraw PrimitiveKindTable[10] = {

@@ -51,6 +51,26 @@ LetterboxCallback gfxGetLetterboxCallback();
 void gfxSetFrameClock(FrameClock clock);
 uint32_t gfxReadFrameClock();
 
+// The pipeline leaves out the passes that cannot change a pixel of the frame, and a
+// frame that equals the picture on screen is not drawn again. VELMORA_FULL_PIPELINE=1
+// runs every pass of every frame instead, to compare; tests may switch it.
+bool gfxFullPipeline();
+void gfxSetFullPipeline(bool full);
+// A count of every change to a texture's pixels or sampling (uploads, locks, creation,
+// release, filters, wraps, palettes): a frame drawn from the same recording samples
+// the same texels only while it stands still.
+void gfxNoteTextureWrite();
+uint64_t gfxTextureWriteCount();
+// The render environment's word that this frame's picture is the one presented last:
+// true when the device still holds it, and then the frame end presents it again
+// without drawing (or blits it again when the window or its letterbox changed).
+// gfxPictureKept then tells the window layer, until the next frame end, that nothing
+// new was drawn and the window still shows the picture.
+bool gfxKeepPicture();
+bool gfxPictureKept();
+// The clear colour (r, g, b, a) and depth last set through the facade.
+void gfxGetClearValues(float out[5]);
+
 // Draws by the primitive renderer's kind: 2 lines, 5 triangles, 6 strip, 7 fan, the
 // others points. Kinds above 9 draw nothing.
 using PrimitiveDraw = void (*)(uint32_t indexType, const void* indices, uint32_t count);

@@ -5,7 +5,9 @@
 #define SI_IMPLEMENTATION
 #include "ApplicationLayer/Win32/IniDocument.h"
 
+#include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -201,12 +203,33 @@ size_t IniReadString(const char16_t* section, const char16_t* key, const char16_
     return copied;
 }
 
+namespace {
+
+// Set once a write failed and said so; a write that succeeds clears it, so each run
+// of failures is said once on standard error, not at every setting.
+std::atomic<bool> gWriteFailureSaid{false};
+
+bool WriteOutcome(bool stored, const char* reason) {
+    if (stored) {
+        gWriteFailureSaid.store(false);
+    } else if (!gWriteFailureSaid.exchange(true)) {
+        std::fprintf(stderr,
+                     "settings: VelmoraMiro.ini cannot be written (%s); settings changed now "
+                     "last only until the game ends\n",
+                     reason);
+    }
+    return stored;
+}
+
+}  // namespace
+
 bool IniWriteString(const char16_t* section, const char16_t* key, const char16_t* value,
                     const char16_t* path) {
     if (!section || !key || !value || !path) return false;
     FreshDocument document;
     // A stored file that could not be read must not be replaced by this one key.
-    if (!IniLoadFromCloud(path, document.ini)) return false;
+    if (!IniLoadFromCloud(path, document.ini))
+        return WriteOutcome(false, "the stored file cannot be read, so it is left as it is");
     if (document.ini.SetValue(section, key, value) < 0) return false;
-    return IniSaveToCloud(path, document.ini);
+    return WriteOutcome(IniSaveToCloud(path, document.ini), "the storage refused the file");
 }

@@ -479,6 +479,11 @@ int32_t libWinLoadShaderResource(uint32_t id, const void** data, uint32_t* size)
 
 void libWinPresent() {
     gfxEndShaderSet();
+    // A kept picture is on the window already: nothing was drawn to swap in.
+    if (gfxPictureKept()) {
+        ++gLayer.frameCount;
+        return;
+    }
     GLsync& slot = gLayer.fences[gLayer.ringIndex];
     if (slot) glDeleteSync(slot);
     slot = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);

@@ -29,6 +29,11 @@ struct LoaderList {
         (loader->next ? loader->next->previous : tail) = loader->previous;
         loader->next = loader->previous = nullptr;
     }
+    bool Contains(const LkFsLoader* loader) const {
+        for (const LkFsLoader* at = head; at != nullptr; at = at->next)
+            if (at == loader) return true;
+        return false;
+    }
     void AppendAll(LoaderList* other) {
         while (!other->Empty()) {
             LkFsLoader* loader = other->head;
@@ -48,6 +53,9 @@ struct LkFsState {
     LoaderList active;
     std::atomic<bool> running{false};
     HANDLE worker = nullptr;
+    // The loader whose buffer the worker is reading into outside the list lock, or
+    // null; written under the list lock.
+    LkFsLoader* reading = nullptr;
 
     LkFsState() {
         InitializeCriticalSection(&binderLock);
@@ -65,6 +73,7 @@ struct LkFsState {
 // call during the process's teardown finds null rather than a destroyed object.
 LkFsState* gState = nullptr;
 bool gManualWorker = false;
+std::atomic<void (*)(LkFsLoader*)> gReadHook{nullptr};
 
 void LogCall(const char* function) {
     DebugPrint("%08lX:FUNC:%s\r\n", static_cast<unsigned long>(GetCurrentThreadId()), function);
@@ -139,6 +148,10 @@ struct ShutdownAtExit {
 
 void LkFsSetManualWorker(bool manual) {
     gManualWorker = manual;
+}
+
+void LkFsSetReadHook(void (*hook)(LkFsLoader* loader)) {
+    gReadHook = hook;
 }
 
 bool ConvertDevicePath(const char* devicePath, char* hostPath, char16_t* hostPathWide) {
@@ -319,6 +332,32 @@ int LkFsLoader_Stop(LkFsLoader* loader) {
     return 0;
 }
 
+int LkFsLoader_StopAndWait(LkFsLoader* loader) {
+    LogCall("LkFsLoader_StopAndWait");
+    if (gState == nullptr || loader == nullptr) return -1;
+    CriticalSectionGuard loaderGuard(&gState->loaderLock);
+    CRITICAL_SECTION* list = &gState->listLock;
+    EnterCriticalSection(list);
+    if (loader->status == kLkFsLoaderLoading) {
+        loader->stopRequested = 1;
+        // The worker ends the load itself once its read returns.
+        while (gState->reading == loader) {
+            LeaveCriticalSection(list);
+            SleepEx(1, FALSE);
+            EnterCriticalSection(list);
+        }
+        if (loader->status == kLkFsLoaderLoading) {
+            CloseLoaderFile(loader);
+            loader->status = kLkFsLoaderStopped;
+            (gState->incoming.Contains(loader) ? gState->incoming : gState->active).Unlink(loader);
+        }
+    } else {
+        loader->status = kLkFsLoaderStopped;
+    }
+    LeaveCriticalSection(list);
+    return 0;
+}
+
 int LkFsLoader_GetStatus(LkFsLoader* loader, int32_t* status) {
     LogCall("LkFsLoader_GetStatus");
     if (gState == nullptr || loader == nullptr || status == nullptr) return -1;
@@ -388,11 +427,14 @@ bool LkFsRunWorkerPass() {
         const int64_t chunk = std::max<int64_t>(0, std::min(remaining, chosen->readUnitSize));
         auto* destination = static_cast<uint8_t*>(chosen->buffer) + chosen->loaded;
         const uint32_t file = static_cast<uint32_t>(chosen->fileNumber);
+        gState->reading = chosen;
         LeaveCriticalSection(list);
+        if (auto hook = gReadHook.load()) hook(chosen);
         uint32_t got = 0;
         const bool read =
             chunk == 0 || pack->ReadFile(file, destination, static_cast<uint32_t>(chunk), &got);
         EnterCriticalSection(list);
+        gState->reading = nullptr;
         if (!read || (got == 0 && remaining > 0)) {
             chosen->status = kLkFsLoaderError;
         } else {

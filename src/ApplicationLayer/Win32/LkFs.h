@@ -91,6 +91,11 @@ int LkFsLoader_Load(LkFsLoader* loader, LkFsBinder* binder, const char* path, in
 int LkFsLoader_SetPriority(LkFsLoader* loader, int32_t priority);
 int LkFsLoader_SetReadUnitSize(LkFsLoader* loader, int64_t size);
 int LkFsLoader_Stop(LkFsLoader* loader);
+// LkFsLoader_Stop, returning only once the worker no longer touches the loader's file
+// or buffer: a chunk being read into the buffer right now is let finish, and a loader
+// still queued leaves the worker's lists at once. Afterwards the status is 0 (stopped)
+// or, when that last read failed, 3. A caller may then free the buffer.
+int LkFsLoader_StopAndWait(LkFsLoader* loader);
 int LkFsLoader_GetStatus(LkFsLoader* loader, int32_t* status);
 // The bytes loaded so far, read under the list lock as the status is (the worker
 // writes them); -1 without the module or a loader.
@@ -100,3 +105,6 @@ int64_t LkFsLoader_GetLoadedBytes(LkFsLoader* loader);
 // runs each pass itself; the result tells whether a loader was served.
 void LkFsSetManualWorker(bool manual);
 bool LkFsRunWorkerPass();
+// Test hook: called by the worker just before it reads a chunk into a loader's buffer,
+// outside the list lock (null removes it). A test slows the reader with it.
+void LkFsSetReadHook(void (*hook)(LkFsLoader* loader));

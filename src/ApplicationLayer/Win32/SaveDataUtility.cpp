@@ -125,18 +125,22 @@ std::vector<uint8_t> CloudReadNamed(const char* name) {
 struct SlotPair {
     std::vector<uint8_t> header;
     std::vector<uint8_t> data;
-    bool missing = true;
+    bool missing = true;  // a file absent or empty
     SlotCheck check = SlotCheck::kBadSize;
+    SlotRecord record = {};
+
+    bool Valid() const { return !missing && check == SlotCheck::kValid; }
+    bool Present() const { return !header.empty() || !data.empty(); }
 };
 
-SlotPair ReadPair(const char* slotName, const char* dataName, SlotRecord* record) {
+SlotPair ReadPair(const char* slotName, const char* dataName) {
     SlotPair pair;
     pair.header = CloudReadNamed(slotName);
     pair.data = CloudReadNamed(dataName);
     pair.missing = pair.header.empty() || pair.data.empty();
     if (!pair.missing)
         pair.check = SlotHeaderCheck(pair.header.data(), pair.header.size(), pair.data.data(),
-                                     pair.data.size(), record);
+                                     pair.data.size(), &pair.record);
     return pair;
 }
 
@@ -152,40 +156,134 @@ void RemoveSide(const SlotNames& names) {
     if (CloudExistsNamed(names.dataSide)) CloudDeleteNamed(names.dataSide);
 }
 
-// SlotVerify's work, with what the main pair's checks found.
-int32_t VerifySlot(const char* prefix, int32_t slot, int32_t language, SlotRecord* record,
-                   SlotCheck* failed, std::vector<uint8_t>* validHeader) {
+// What is wrong with a pair that holds bytes but is not a valid pair of
+// expectedSize data bytes (0: of any size); null when nothing is.
+const char* PairFault(const SlotPair& pair, size_t expectedSize, char (&text)[96]) {
+    if (!pair.Present()) return nullptr;
+    if (pair.header.empty()) return "the slot file is missing or empty";
+    if (pair.data.empty()) return "the data file is missing or empty";
+    if (pair.check != SlotCheck::kValid) return SlotCheckName(pair.check);
+    if (expectedSize == 0 || pair.data.size() == expectedSize) return nullptr;
+    std::snprintf(text, sizeof text, "%zu bytes, not the %zu of this save", pair.data.size(),
+                  expectedSize);
+    return text;
+}
+
+// Damaged files are kept beside the slot: the newest copy as "<file>.damaged", the
+// earlier ones as "<file>.damaged.1" (the one before) to ".damaged.7", after which
+// the oldest goes. A pair's two files move together, so the copies of one number
+// belong to one damage.
+constexpr int kDamagedCopies = 8;
+using CopyName = char[kSaveNameSize + 16];
+
+void DamagedName(const char* file, int number, CopyName& out) {
+    if (number == 0)
+        FormatText(out, sizeof out, "%s.damaged", file);
+    else
+        FormatText(out, sizeof out, "%s.damaged.%d", file, number);
+}
+
+// Moves copy number `from` of the file to number from + 1, or removes that one when
+// there is no copy to move.
+bool ShiftDamagedCopy(const char* file, int from) {
+    CopyName newer, older;
+    DamagedName(file, from, newer);
+    DamagedName(file, from + 1, older);
+    const std::vector<uint8_t> bytes = CloudReadNamed(newer);
+    if (bytes.empty()) return !CloudExistsNamed(older) || CloudDeleteNamed(older);
+    return CloudWriteNamed(older, bytes.data(), bytes.size());
+}
+
+// Keeps the damaged pair's files (those with bytes) as the newest copies, or finds
+// them kept already; false when a copy could not be written. Each file copied is said
+// on standard error once its copy exists, or with the copy that could not be made.
+bool KeepDamagedPair(const SlotNames& names, const SlotPair& pair, const char* fault) {
+    const char* files[2] = {names.slot, names.data};
+    const std::vector<uint8_t>* bytes[2] = {&pair.header, &pair.data};
+    CopyName copy;
+    bool kept = true;
+    for (int f = 0; f < 2 && kept; ++f) {
+        DamagedName(files[f], 0, copy);
+        kept = CloudReadNamed(copy) == *bytes[f];
+    }
+    if (kept) return true;  // kept (and said) when it was found
+    int free = kDamagedCopies - 1;  // all taken: the oldest is written over
+    for (int number = 0; number < kDamagedCopies - 1; ++number) {
+        CopyName slotCopy, dataCopy;
+        DamagedName(names.slot, number, slotCopy);
+        DamagedName(names.data, number, dataCopy);
+        if (!CloudExistsNamed(slotCopy) && !CloudExistsNamed(dataCopy)) {
+            free = number;
+            break;
+        }
+    }
+    kept = true;
+    for (int number = free - 1; number >= 0 && kept; --number)
+        kept = ShiftDamagedCopy(names.slot, number) && ShiftDamagedCopy(names.data, number);
+    for (int f = 0; f < 2 && kept; ++f) {
+        DamagedName(files[f], 0, copy);
+        kept = bytes[f]->empty() ? !CloudExistsNamed(copy) || CloudDeleteNamed(copy)
+                                 : CloudWriteNamed(copy, bytes[f]->data(), bytes[f]->size());
+    }
+    for (int f = 0; f < 2; ++f) {
+        if (bytes[f]->empty()) continue;
+        DamagedName(files[f], 0, copy);
+        if (kept)
+            std::fprintf(stderr, "save: %s is damaged (%s); a copy is kept as %s\n", files[f],
+                         fault, copy);
+        else
+            std::fprintf(stderr,
+                         "save: %s is damaged (%s) and no copy could be kept as %s; it is left "
+                         "as it is and nothing is saved over it\n",
+                         files[f], fault, copy);
+    }
+    return kept;
+}
+
+// True when save time a is the same as b or later, to the millisecond.
+bool NewerOrSame(const SlotSaveTime& a, const SlotSaveTime& b) {
+    const uint64_t keyA = SlotSaveTimeKey(a), keyB = SlotSaveTimeKey(b);
+    return keyA != keyB ? keyA > keyB : a.millisecondsX1000 >= b.millisecondsX1000;
+}
+
+// Settles the side files of a save that was cut short, and gives the main pair as it
+// then stands. A whole, verifying side pair newer than a valid main pair, or beside
+// one that is not valid, is committed over it (a main pair damaged by anything other
+// than that cut is kept as a copy first); every other side file is removed. Nothing
+// is removed or written over while a step before it failed.
+SlotPair SettleSlot(const SlotNames& names) {
+    SlotPair main = ReadPair(names.slot, names.data);
+    if (!CloudExistsNamed(names.slotSide) && !CloudExistsNamed(names.dataSide)) return main;
+    SlotPair side = ReadPair(names.slotSide, names.dataSide);
+    const bool commit =
+        side.Valid() && (!main.Valid() || (main.header != side.header &&
+                                           NewerOrSame(side.record.time, main.record.time)));
+    if (commit) {
+        // A cut between the two files leaves the new slot file beside the old data:
+        // that is the save's own state, not damage.
+        char text[96];
+        const char* fault = PairFault(main, 0, text);
+        if (fault != nullptr && main.header != side.header && !KeepDamagedPair(names, main, fault))
+            return main;
+        if (!WritePair(names.slot, names.data, side.header.data(), side.data.data(),
+                       side.data.size()))
+            return ReadPair(names.slot, names.data);
+        main = std::move(side);
+    }
+    RemoveSide(names);
+    return main;
+}
+
+// SlotVerify's work: the slot settled, then judged.
+int32_t VerifySlot(const char* prefix, int32_t slot, int32_t language, SlotRecord* record) {
     SlotNames names;
     BuildSlotNames(prefix, slot, language, &names);
-    SlotPair main = ReadPair(names.slot, names.data, record);
-    if (failed != nullptr) *failed = main.check;
-    if (!main.missing && main.check == SlotCheck::kValid) {
-        RemoveSide(names);
-        if (validHeader != nullptr) *validHeader = std::move(main.header);
-        return kSlotValid;
-    }
-    // A save cut short after its side pair was complete: commit the side pair.
-    SlotPair side = ReadPair(names.slotSide, names.dataSide, record);
-    if (!side.missing && side.check == SlotCheck::kValid &&
-        WritePair(names.slot, names.data, side.header.data(), side.data.data(), side.data.size())) {
-        RemoveSide(names);
-        if (failed != nullptr) *failed = SlotCheck::kValid;
-        if (validHeader != nullptr) *validHeader = std::move(side.header);
+    const SlotPair main = SettleSlot(names);
+    if (main.Valid()) {
+        if (record != nullptr) *record = main.record;
         return kSlotValid;
     }
     return main.missing ? kSlotMissing : kSlotDamaged;
-}
-
-// Keeps a copy of a damaged file beside it before it is deleted; false when the
-// copy could not be written.
-bool KeepDamagedCopy(const char* name, SlotCheck check) {
-    const std::vector<uint8_t> bytes = CloudReadNamed(name);
-    if (bytes.empty()) return true;
-    char copy[kSaveNameSize + 8];
-    FormatText(copy, sizeof copy, "%s.damaged", name);
-    std::fprintf(stderr, "save: %s is damaged (%s); keeping a copy as %s\n", name,
-                 SlotCheckName(check), copy);
-    return CloudWriteNamed(copy, bytes.data(), bytes.size());
 }
 
 void CurrentSaveTime(SlotSaveTime* time) {
@@ -400,19 +498,21 @@ int32_t SaveRequest::RunSave() {
     BuildSlotNames(prefix, slot, language, &names);
     const int32_t extra = static_cast<int32_t>(data.size() + kSlotHeaderSize);
 
-    SlotCheck failed = SlotCheck::kValid;
-    std::vector<uint8_t> oldHeader;
-    if (VerifySlot(prefix, slot, language, nullptr, &failed, &oldHeader) == kSlotDamaged) {
-        const bool kept =
-            KeepDamagedCopy(names.slot, failed) && KeepDamagedCopy(names.data, failed);
-        const bool deleted = kept &&
+    // A pair that holds bytes but is not a valid pair of this save's size (damaged,
+    // half there, or of another size) is kept as a copy before it is removed; when no
+    // copy can be made, nothing is written over it.
+    const SlotPair old = SettleSlot(names);
+    char faultText[96];
+    if (const char* fault = PairFault(old, data.size(), faultText)) {
+        const bool removed = KeepDamagedPair(names, old, fault) &&
                              (!CloudExistsNamed(names.slot) || CloudDeleteNamed(names.slot)) &&
                              (!CloudExistsNamed(names.data) || CloudDeleteNamed(names.data));
-        if (!deleted) {
+        if (!removed) {
             End(kSaveResultDeleteFailed, 0, kSaveStateFinished);
             return kSaveResultDeleteFailed;
         }
     }
+    const std::vector<uint8_t> oldHeader = old.Valid() ? old.header : std::vector<uint8_t>();
 
     SlotRecord record = {};
     FormatText(record.name, sizeof record.name, "%s%d", recordPrefix, slot);
@@ -448,6 +548,15 @@ int32_t SaveRequest::RunLoad() {
     SlotNames names;
     BuildSlotNames(prefix, slot, language, &names);
     int32_t result = kSaveResultOk;
+    // What a save cut short left is settled first, so its whole new pair is loaded; a
+    // pair that cannot be loaded but holds bytes is kept as a copy at once, before the
+    // game starts anew and saves over it.
+    {
+        const SlotPair main = SettleSlot(names);
+        char faultText[96];
+        if (const char* fault = PairFault(main, static_cast<size_t>(size), faultText))
+            KeepDamagedPair(names, main, fault);
+    }
 
     char devicePath[kSaveNameSize + 16];
     FormatText(devicePath, sizeof devicePath, "savedata0:%s", names.data);
@@ -773,7 +882,7 @@ IWinSaveDataUtility* SaveDataUtilityDirect() {
 
 int32_t SlotVerify(const char* prefix, int32_t slot, SlotRecord* record) {
     if (!ValidPrefix(prefix) || !ValidSlot(slot)) return kSlotMissing;
-    return VerifySlot(prefix, slot, SlGetLanguage(), record, nullptr, nullptr);
+    return VerifySlot(prefix, slot, SlGetLanguage(), record);
 }
 
 void SaveDataUtilityCreateLock() {

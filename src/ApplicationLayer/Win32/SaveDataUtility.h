@@ -3,7 +3,10 @@
 // directly (the caller names the slot) or through the save/load list dialog. A
 // slot is a pair of files (SaveSlotFile.h) that is never left half-written: a new
 // pair is written whole under side names first, so a cut between the two files
-// leaves either the old pair or the complete new one, which SlotVerify commits.
+// leaves either the old pair or the complete new one, which the next load, save or
+// SlotVerify commits. A save never writes over a pair that holds bytes but is not a
+// valid pair of its own size before a copy of it is kept ("<file>.damaged", earlier
+// copies under numbers).
 //
 // The main thread starts requests and polls the state and result words; every
 // file operation runs on a worker, in the order the requests were made.
@@ -153,9 +156,10 @@ void SaveDataUtilityDestroy(IWinSaveDataUtility* utility);
 IWinSaveDataUtility* SaveDataUtilityDirect();
 
 // Checks slot n of the prefix in the language's folder: kSlotValid (the record
-// copied out when record is not null), kSlotMissing or kSlotDamaged. A valid main
-// pair wins and leftover side files are removed; a damaged or missing main pair
-// with a valid side pair is committed from it.
+// copied out when record is not null), kSlotMissing or kSlotDamaged. What a save
+// cut short left is settled first (as every load and save does): a whole, verifying
+// side pair is committed when it is newer than the main pair or the main pair is
+// not valid, and every other side file is removed.
 int32_t SlotVerify(const char* prefix, int32_t slot, SlotRecord* record);
 
 // Create and delete the utility lock and the direct-request utility (start-up,

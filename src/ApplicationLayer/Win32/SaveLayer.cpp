@@ -11,6 +11,7 @@
 #include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
+#include "ApplicationLayer/Win32/ScreenServices.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
@@ -285,6 +286,9 @@ struct SystemDataWork {
 
 int32_t gFailedWrites = 0;
 bool gFirstRun = false;
+// The first-run questions are asked once a boot, also when the write that follows
+// them fails and the boot tries again.
+bool gQuestionsAsked = false;
 
 SystemDataWork* SystemWork(Task* task) {
     return task == nullptr ? nullptr : reinterpret_cast<SystemDataWork*>(GetTaskUserData(task));
@@ -313,7 +317,7 @@ void ShowMessage(SystemDataWork* work, int32_t n, float seconds) {
     param.closeMask = MkPadDecideMask;
     param.last = 1;
     DebugPrint("boot: message %d\n", n);
-    work->message = simpleOpenWindow(strSystemGet(n), &param);
+    work->message = simpleOpenWindow(ScrStrSystemGet(n), &param);
     work->timer = seconds;
 }
 
@@ -356,6 +360,7 @@ void BootStep(SystemDataWork* work) {
         case kBootStart:
             gFailedWrites = 0;
             gFirstRun = false;
+            gQuestionsAsked = false;
             work->state = kBootChecking;
             break;
         case kBootChecking:
@@ -402,7 +407,8 @@ void BootStep(SystemDataWork* work) {
         case kBootWrite:
             if (!timeUp) break;
             SlSystemDataWrite();
-            work->state = gFirstRun ? kBootKeyQuestion : kBootWritten;
+            work->state = gFirstRun && !gQuestionsAsked ? kBootKeyQuestion : kBootWritten;
+            gQuestionsAsked = gQuestionsAsked || gFirstRun;
             break;
         case kBootWritten:
             if (!UtilityIdle()) break;  // the write is still running
@@ -432,7 +438,7 @@ void BootStep(SystemDataWork* work) {
             confInitParam(&param);
             param.word[16] = static_cast<uint32_t>(-1);
             DebugPrint("boot: message %d\n", 69);
-            confOpenWindowLowOnce(&work->question, strSystemGet(69), &param);
+            confOpenWindowLowOnce(&work->question, ScrStrSystemGet(69), &param);
             work->state = kBootKeyAnswer;
             break;
         }
@@ -452,7 +458,7 @@ void BootStep(SystemDataWork* work) {
             param.word[16] = 1;
             DebugPrint("boot: message %d\n", 70);
             work->question =
-                confOpenWindowLow(strSystemGet(70), &param, strOptionGet(186), strOptionGet(187));
+                confOpenWindowLow(ScrStrSystemGet(70), &param, ScrStrOptionGet(186), ScrStrOptionGet(187));
             work->state = kBootMovieAnswer;
             [[fallthrough]];  // polled at once
         }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
+#include "ApplicationLayer/Win32/ScreenServices.h"
 #include "SystemLayer/highend/zel/Format.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
@@ -199,7 +200,7 @@ int32_t SaveListUpdate() {
             ConfParam param;
             confInitParam(&param);
             param.word[16] = static_cast<uint32_t>(-1);  // cancel answers "no"
-            confOpenWindowAltOnce(&gList.confirm, strSystemGet(kOverwriteMessage), &param);
+            confOpenWindowAltOnce(&gList.confirm, ScrStrSystemGet(kOverwriteMessage), &param);
             return kSaveListChoosing;
         }
         if (used) {

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/win32/Win32Thread.h"
 
 // ---- registration data --------------------------------------------------------
 
@@ -447,6 +448,116 @@ WMFOutputPin* WMFDemuxFilter::FindOutputPin(WORD stream) {
     return nullptr;
 }
 
+// ---- the reader's callback object ------------------------------------------------
+
+namespace {
+// Calls of the reader's callback objects that the current thread is inside, so that a
+// filter detached from within one of them (a graph stopped from an event) does not
+// wait for its own thread.
+thread_local int tCallbackDepth = 0;
+}  // namespace
+
+// One call handed on to the filter: counted from before it reaches the filter until
+// after it has left it.
+class WMFReaderCallbacks::Call {
+public:
+    explicit Call(WMFReaderCallbacks* owner) : owner_(owner) {
+        CriticalSectionGuard guard(&owner_->lock_);
+        filter = owner_->filter_;
+        if (filter) {
+            ++owner_->calls_;
+            ++tCallbackDepth;
+        }
+    }
+    ~Call() {
+        if (!filter) return;
+        CriticalSectionGuard guard(&owner_->lock_);
+        --owner_->calls_;
+        --tCallbackDepth;
+    }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+    WMFDemuxFilter* filter;
+
+private:
+    WMFReaderCallbacks* owner_;
+};
+
+WMFReaderCallbacks::WMFReaderCallbacks(WMFDemuxFilter* filter) : CUnknown(nullptr), filter_(filter) {
+    InitializeCriticalSection(&lock_);
+}
+
+WMFReaderCallbacks::~WMFReaderCallbacks() { DeleteCriticalSection(&lock_); }
+
+HRESULT WMFReaderCallbacks::NonDelegatingQueryInterface(REFIID iid, void** object) {
+    if (iid == IID_IWMReaderCallback || iid == IID_IWMStatusCallback) {
+        return GetInterface(static_cast<IWMReaderCallback*>(this), object);
+    }
+    if (iid == IID_IWMReaderCallbackAdvanced) {
+        return GetInterface(static_cast<IWMReaderCallbackAdvanced*>(this), object);
+    }
+    return CUnknown::NonDelegatingQueryInterface(iid, object);
+}
+
+void WMFReaderCallbacks::Detach() {
+    CriticalSectionGuard guard(&lock_);
+    filter_ = nullptr;
+    while (calls_ > tCallbackDepth) {
+        LeaveCriticalSection(&lock_);
+        SleepEx(1, FALSE);
+        EnterCriticalSection(&lock_);
+    }
+}
+
+HRESULT WMFReaderCallbacks::OnStatus(WMT_STATUS status, HRESULT result, WMT_ATTR_DATATYPE type, BYTE* value,
+                                     void* context) {
+    Call call(this);
+    return call.filter ? call.filter->OnStatus(status, result, type, value, context) : S_OK;
+}
+
+HRESULT WMFReaderCallbacks::OnSample(DWORD output, QWORD time, QWORD duration, DWORD flags, INSSBuffer* sample,
+                                     void* context) {
+    Call call(this);
+    return call.filter ? call.filter->OnSample(output, time, duration, flags, sample, context) : S_OK;
+}
+
+HRESULT WMFReaderCallbacks::OnStreamSample(WORD stream, QWORD time, QWORD duration, DWORD flags,
+                                           INSSBuffer* sample, void* context) {
+    Call call(this);
+    return call.filter ? call.filter->OnStreamSample(stream, time, duration, flags, sample, context) : S_OK;
+}
+
+HRESULT WMFReaderCallbacks::OnTime(QWORD time, void* context) {
+    Call call(this);
+    return call.filter ? call.filter->OnTime(time, context) : S_OK;
+}
+
+HRESULT WMFReaderCallbacks::OnStreamSelection(WORD count, WORD* streams, WMT_STREAM_SELECTION* selections,
+                                              void* context) {
+    Call call(this);
+    return call.filter ? call.filter->OnStreamSelection(count, streams, selections, context) : S_OK;
+}
+
+HRESULT WMFReaderCallbacks::OnOutputPropsChanged(DWORD output, WM_MEDIA_TYPE* type, void* context) {
+    Call call(this);
+    return call.filter ? call.filter->OnOutputPropsChanged(output, type, context) : S_OK;
+}
+
+HRESULT WMFReaderCallbacks::AllocateForStream(WORD stream, DWORD size, INSSBuffer** buffer, void* context) {
+    Call call(this);
+    if (call.filter) return call.filter->AllocateForStream(stream, size, buffer, context);
+    if (buffer) *buffer = nullptr;
+    return VFW_E_NOT_CONNECTED;
+}
+
+HRESULT WMFReaderCallbacks::AllocateForOutput(DWORD output, DWORD size, INSSBuffer** buffer, void* context) {
+    Call call(this);
+    if (call.filter) return call.filter->AllocateForOutput(output, size, buffer, context);
+    if (buffer) *buffer = nullptr;
+    return VFW_E_NOT_CONNECTED;
+}
+
 // ---- waiting for the reader ------------------------------------------------------
 
 void WMFDemuxFilter::ArmWaitLocked(WaitCode code) {
@@ -491,13 +602,22 @@ HRESULT WMFDemuxFilter::ConnectReader(IPin* upstream) {
         stream->NonDelegatingRelease();
         return hr;
     }
+    WMFReaderCallbacks* callbacks = new (std::nothrow) WMFReaderCallbacks(this);
+    if (!callbacks) {
+        SafeRelease(&advanced);
+        SafeRelease(&reader);
+        stream->NonDelegatingRelease();
+        return E_OUTOFMEMORY;
+    }
+    callbacks->NonDelegatingAddRef();
     {
         CriticalSectionGuard guard(&stateLock_);
         reader_ = reader;
         readerAdvanced_ = advanced;
+        callbacks_ = callbacks;
         ArmWaitLocked(kWaitOpened);
     }
-    hr = advanced->OpenStream(stream, this, nullptr);
+    hr = advanced->OpenStream(stream, callbacks, nullptr);
     stream->NonDelegatingRelease();
     if (SUCCEEDED(hr)) hr = WaitForStatus("opened");
     if (SUCCEEDED(hr)) hr = CreateOutputPins();
@@ -563,13 +683,22 @@ void WMFDemuxFilter::DisconnectReader() {
         ReleaseDeliveries();
         if (SUCCEEDED(hr)) WaitForStatus("closed");
         IWMReaderAdvanced2* advanced;
+        WMFReaderCallbacks* callbacks;
         {
             CriticalSectionGuard guard(&stateLock_);
             advanced = readerAdvanced_;
+            callbacks = callbacks_;
             reader_ = nullptr;
             readerAdvanced_ = nullptr;
+            callbacks_ = nullptr;
             readerRunning_ = false;
             seekingPin_ = nullptr;
+        }
+        // A reader that did not report closed in time may still be calling: the pins
+        // go only once none of its calls is inside the filter, and none can come later.
+        if (callbacks) {
+            callbacks->Detach();
+            callbacks->NonDelegatingRelease();
         }
         SafeRelease(&advanced);
         reader->Release();

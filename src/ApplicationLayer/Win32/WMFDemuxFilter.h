@@ -155,6 +155,43 @@ private:
     CRITICAL_SECTION queueLock_;  // guards queue_ between the reader's thread and the pin's state changes
 };
 
+// What the reader calls back, one for each connection: it hands every call on to
+// the filter. The reader holds this object, not the filter, so a graph that drops a
+// connected filter frees it; and the filter detaches it before its pins go, which
+// waits for a reader thread still inside a call (one that came late, after the
+// reader's close timed out) and turns every later call away.
+class WMFReaderCallbacks final : public CUnknown, public IWMReaderCallback, public IWMReaderCallbackAdvanced {
+public:
+    explicit WMFReaderCallbacks(WMFDemuxFilter* filter);
+    ~WMFReaderCallbacks() override;
+
+    DECLARE_IUNKNOWN
+    HRESULT NonDelegatingQueryInterface(REFIID iid, void** object) override;
+
+    HRESULT OnStatus(WMT_STATUS status, HRESULT result, WMT_ATTR_DATATYPE type, BYTE* value,
+                     void* context) override;
+    HRESULT OnSample(DWORD output, QWORD time, QWORD duration, DWORD flags, INSSBuffer* sample,
+                     void* context) override;
+    HRESULT OnStreamSample(WORD stream, QWORD time, QWORD duration, DWORD flags, INSSBuffer* sample,
+                           void* context) override;
+    HRESULT OnTime(QWORD time, void* context) override;
+    HRESULT OnStreamSelection(WORD count, WORD* streams, WMT_STREAM_SELECTION* selections,
+                              void* context) override;
+    HRESULT OnOutputPropsChanged(DWORD output, WM_MEDIA_TYPE* type, void* context) override;
+    HRESULT AllocateForStream(WORD stream, DWORD size, INSSBuffer** buffer, void* context) override;
+    HRESULT AllocateForOutput(DWORD output, DWORD size, INSSBuffer** buffer, void* context) override;
+
+    // Returns once no call of another thread is inside the filter; later calls answer
+    // without reaching it (statuses S_OK, buffers VFW_E_NOT_CONNECTED).
+    void Detach();
+
+private:
+    class Call;
+    CRITICAL_SECTION lock_;
+    WMFDemuxFilter* filter_;  // not counted; null once detached
+    int calls_ = 0;           // calls inside the filter
+};
+
 class WMFDemuxFilter final : public CBaseFilter, public IWMReaderCallback, public IWMReaderCallbackAdvanced {
 public:
     // The class factory: a new filter, aggregated by outer when given. *result
@@ -231,6 +268,7 @@ private:
     std::vector<WMFOutputPin*> outputs_;  // owned, in stream order
     IWMReader* reader_ = nullptr;                    // counted
     IWMReaderAdvanced2* readerAdvanced_ = nullptr;   // counted
+    WMFReaderCallbacks* callbacks_ = nullptr;        // counted; what the reader calls
     HANDLE readerEvent_;  // manual-reset: the awaited status came
     WaitCode waitCode_ = kWaitNone;
     HRESULT waitResult_ = S_OK;

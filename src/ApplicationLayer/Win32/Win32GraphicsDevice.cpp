@@ -5,6 +5,7 @@
 
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/Win32Surface.h"
+#include "platform/win32/Win32Window.h"
 #include "SystemLayer/highend/zel/RenderTarget.h"
 #include "SystemLayer/highend/zel/ShaderObjects.h"
 #include "SystemLayer/highend/zel/Surface.h"
@@ -218,6 +219,7 @@ bool IWin32GraphicsDevice::SetRenderTarget(CRenderTarget* target, CSurface* colo
         SetRenderSurfaces(color, depth);
         return true;
     }
+    if (target == offscreen_ || (color && color == defaultColor_)) ++offscreenBinds_;
     scaleScissor_ = 0;
     const bool bound = target->Bind(color, depth);
     currentTarget_ = target;
@@ -238,6 +240,8 @@ void IWin32GraphicsDevice::SetSurfaceViewport(CSurface* surface) {
 }
 
 void IWin32GraphicsDevice::SetRenderSurfaces(CSurface* color, CSurface* depth) {
+    // Whatever is bound here may draw into the offscreen target's colour.
+    ++offscreenBinds_;
     if (!color && !depth && offscreen_) {
         offscreen_->Bind(nullptr, nullptr);
         currentTarget_ = offscreen_;
@@ -394,6 +398,9 @@ void IWin32GraphicsDevice::EndFrame() {
     if (currentSet_) currentSet_->End();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     CTexture* texture = offscreen_ ? offscreen_->GetColorTexture() : nullptr;
+    const bool keep = keepRequested_ && drawnOffscreenBinds_ == offscreenBinds_;
+    keepRequested_ = false;
+    pictureKept_ = false;
     if (texture) {
         float geometry[6];
         if (LetterboxCallback letterbox = gfxGetLetterboxCallback()) {
@@ -406,27 +413,48 @@ void IWin32GraphicsDevice::EndFrame() {
             geometry[2] = geometry[4] = static_cast<float>(width);
             geometry[3] = geometry[5] = static_cast<float>(height);
         }
-        scaleScissor_ = 0;
-        SetViewport(geometry[4] / 2, geometry[4] / 2, geometry[5] / 2, geometry[5] / 2, 0.5f, 0.5f);
-        SetScissor(0, 0, static_cast<uint32_t>(ClampToInt(std::trunc(geometry[4] - 1))),
-                   static_cast<uint32_t>(ClampToInt(std::trunc(geometry[5] - 1))));
-        scaleScissor_ = 1;
-        // The bands outside the drawn picture are black whatever drew there before.
-        // A picture that fills the output replaces every pixel of it (the blit neither
-        // blends nor tests depth), so it needs no clear: that saves a full-window pass.
-        const BlitExtent extent =
-            BlitExtentOf(geometry[0], geometry[1], geometry[2], geometry[3], geometry[4], geometry[5]);
-        if (!blitSet_ || !(extent.x >= 1.0f && extent.y >= 1.0f)) {
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
-        DrawOffscreenToWindow(texture, geometry[0], geometry[1], geometry[2], geometry[3], geometry[4], geometry[5],
-                              1);
+        // A kept picture is shown as it stands while nothing has drawn into the
+        // offscreen target, covered the window or moved the letterbox since its blit.
+        pictureKept_ = keep && WindowHoldsPicture(geometry);
+        if (!pictureKept_) BlitToWindow(texture, geometry);
     }
     glFlush();
     MeasureFrame();
     if (present_) present_(presentWords_[0], presentWords_[1]);
+}
+
+void IWin32GraphicsDevice::BlitToWindow(CTexture* texture, const float geometry[6]) {
+    scaleScissor_ = 0;
+    SetViewport(geometry[4] / 2, geometry[4] / 2, geometry[5] / 2, geometry[5] / 2, 0.5f, 0.5f);
+    SetScissor(0, 0, static_cast<uint32_t>(ClampToInt(std::trunc(geometry[4] - 1))),
+               static_cast<uint32_t>(ClampToInt(std::trunc(geometry[5] - 1))));
+    scaleScissor_ = 1;
+    // The bands outside the drawn picture are black whatever drew there before.
+    // A picture that fills the output replaces every pixel of it (the blit neither
+    // blends nor tests depth), so it needs no clear: that saves a full-window pass.
+    const BlitExtent extent =
+        BlitExtentOf(geometry[0], geometry[1], geometry[2], geometry[3], geometry[4], geometry[5]);
+    if (!blitSet_ || !(extent.x >= 1.0f && extent.y >= 1.0f)) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    DrawOffscreenToWindow(texture, geometry[0], geometry[1], geometry[2], geometry[3], geometry[4], geometry[5], 1);
+    windowDrawn_ = true;
+    std::memcpy(drawnGeometry_, geometry, sizeof drawnGeometry_);
+    drawnOffscreenBinds_ = offscreenBinds_;
+    drawnExposures_ = WindowExposureCount();
+}
+
+bool IWin32GraphicsDevice::KeepPicture() {
+    if (gfxFullPipeline() || !windowDrawn_ || drawnOffscreenBinds_ != offscreenBinds_) return false;
+    keepRequested_ = true;
+    return true;
+}
+
+bool IWin32GraphicsDevice::WindowHoldsPicture(const float geometry[6]) const {
+    return windowDrawn_ && drawnExposures_ == WindowExposureCount() &&
+           std::memcmp(drawnGeometry_, geometry, sizeof drawnGeometry_) == 0;
 }
 
 // The frame's length from the millisecond timer; the ring of the last 16 rates

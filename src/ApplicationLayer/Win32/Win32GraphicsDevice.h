@@ -116,6 +116,13 @@ public:
     // The averaged frame rate and the last frame's length in 16 ms units.
     virtual float GetFrameRate() const = 0;
     virtual float GetFrameDelta() const = 0;
+    // This frame's picture is the one the device presented last: true when the device
+    // still holds that picture (nothing has drawn into the offscreen target since its
+    // blit), and then the frame end shows it again without drawing. A device that
+    // cannot keep a picture answers false.
+    virtual bool KeepPicture() { return false; }
+    // The last frame end drew nothing new into the window.
+    virtual bool PictureKept() const { return false; }
 };
 
 class IWin32GraphicsDevice : public IGraphicsDevice {
@@ -177,6 +184,8 @@ public:
     bool IsSkinningSupported() override { return true; }
     float GetFrameRate() const override { return frameRate_; }
     float GetFrameDelta() const override { return frameDelta_; }
+    bool KeepPicture() override;
+    bool PictureKept() const override { return pictureKept_; }
 
     // Draws a texture as one quad centred in the current viewport (the window blit).
     void DrawOffscreenToWindow(CTexture* texture, float centreX, float centreY, float drawnWidth, float drawnHeight,
@@ -196,6 +205,9 @@ private:
     bool CreateClearTriangle();
     void SetSurfaceViewport(CSurface* surface);
     void MeasureFrame();
+    bool WindowHoldsPicture(const float geometry[6]) const;
+    // The offscreen target's picture into the window under the letterbox geometry.
+    void BlitToWindow(CTexture* texture, const float geometry[6]);
 
     GLuint framebuffer_ = 0;
     uint32_t userValue_ = 1;
@@ -229,4 +241,14 @@ private:
     float rateRing_[kRateRing] = {60.0f, 60.0f, 60.0f, 60.0f, 60.0f, 60.0f, 60.0f, 60.0f,
                                   60.0f, 60.0f, 60.0f, 60.0f, 60.0f, 60.0f, 60.0f, 60.0f};
     uint32_t ringIndex_ = 0;
+    // What the window shows: the letterbox geometry, the offscreen target's bind count
+    // and the window's exposure count of the last blit; a frame whose picture is kept
+    // presents nothing while all three still hold.
+    uint64_t offscreenBinds_ = 0;
+    bool windowDrawn_ = false;
+    float drawnGeometry_[6] = {};
+    uint64_t drawnOffscreenBinds_ = 0;
+    uint32_t drawnExposures_ = 0;
+    bool keepRequested_ = false;
+    bool pictureKept_ = false;
 };

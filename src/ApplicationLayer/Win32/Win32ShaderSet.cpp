@@ -81,6 +81,22 @@ const ShaderSemantic* FindShaderSemantic(const char* uniformName) {
 
 namespace {
 
+// The kind under which a sampler's texture unit is remembered among the uploads.
+constexpr uint32_t kUploadedUnit = 0x100;
+
+// The floats an upload of the parameter type reads; 0 for the types not uploaded.
+size_t UploadWords(uint32_t type) {
+    switch (type) {
+        case kParameterFloat1: return 1;
+        case kParameterFloat2: return 2;
+        case kParameterFloat3: return 3;
+        case kParameterFloat4: return 4;
+        case kParameterMatrix3: return 9;
+        case kParameterMatrix4: return 16;
+        default: return 0;
+    }
+}
+
 // Attribute names as the linker reports them, in search order.
 struct AttributeName {
     const char* name;
@@ -184,6 +200,7 @@ bool IWin32ShaderSet::LinkPrograms(const char* name, uint32_t id, CShaderProgram
     ClearVertexElements();
     ClearVertexStreams();
 
+    ForgetProgramState();
     program_ = glCreateProgram();
     if (program_ == 0) return false;
     glBindFragDataLocation(program_, 0, "fragColor");
@@ -422,9 +439,52 @@ void IWin32ShaderSet::SetVertexStream(uint32_t stream, const void* data) {
 }
 
 // The first record of the semantic whose location is the name's (any, for a null name).
+GLint IWin32ShaderSet::UniformLocation(const char* name) const {
+    const size_t length = std::strlen(name);
+    if (length >= sizeof named_[0].name) return glGetUniformLocation(program_, name);
+    for (const NamedLocation& entry : named_)
+        if (std::strcmp(entry.name, name) == 0) return entry.location;
+    NamedLocation& entry = named_[nextNamed_];
+    nextNamed_ = (nextNamed_ + 1) % kNamedLocations;
+    std::memcpy(entry.name, name, length + 1);
+    entry.location = glGetUniformLocation(program_, name);
+    return entry.location;
+}
+
+bool IWin32ShaderSet::Uploaded(GLint location, uint32_t kind, const void* value, size_t bytes) {
+    if (bytes > sizeof uploaded_[0].words) return false;
+    UploadedValue* slot = nullptr;
+    for (UploadedValue& entry : uploaded_) {
+        if (entry.location != location) continue;
+        if (entry.kind == kind && entry.bytes == bytes && std::memcmp(entry.words, value, bytes) == 0) return true;
+        slot = &entry;
+        break;
+    }
+    if (!slot) {
+        slot = &uploaded_[nextUploaded_];
+        nextUploaded_ = (nextUploaded_ + 1) % kUploadedValues;
+    }
+    slot->location = location;
+    slot->kind = kind;
+    slot->bytes = static_cast<uint32_t>(bytes);
+    std::memcpy(slot->words, value, bytes);
+    return false;
+}
+
+void IWin32ShaderSet::ForgetUploads(GLint first, GLint count) {
+    for (UploadedValue& entry : uploaded_)
+        if (entry.location >= first && entry.location - first < count) entry = UploadedValue{};
+}
+
+void IWin32ShaderSet::ForgetProgramState() {
+    for (UploadedValue& entry : uploaded_) entry = UploadedValue{};
+    for (NamedLocation& entry : named_) entry = NamedLocation{};
+    nextUploaded_ = nextNamed_ = 0;
+}
+
 CShaderParameter* IWin32ShaderSet::FindParameter(const LinkedList<CShaderParameter>& list, uint32_t semantic,
                                                  const char* name) const {
-    const GLint location = name ? glGetUniformLocation(program_, name) : -1;
+    const GLint location = name ? UniformLocation(name) : -1;
     if (name && location < 0) return nullptr;
     return list.FindFirst([&](CShaderParameter* record) {
         if (!record->entry || record->entry->id != semantic) return false;
@@ -438,6 +498,8 @@ void IWin32ShaderSet::SetParameter(uint32_t semantic, const char* name, uint32_t
     if (!record || !data) return;
     const GLint location = record->GetNative()->location;
     if (location < 0) return;
+    const size_t words = UploadWords(type);
+    if (words != 0 && Uploaded(location, type, data, words * sizeof(float))) return;
     switch (type) {
         case kParameterFloat1: glUniform1f(location, data[0]); break;
         case kParameterFloat2: glUniform2f(location, data[0], data[1]); break;
@@ -459,6 +521,7 @@ void IWin32ShaderSet::SetParameterArray(uint32_t semantic, const char* name, uin
     const uint32_t matrices = count < static_cast<uint32_t>(native->arraySize) ? count
                                                                                : static_cast<uint32_t>(native->arraySize);
     if (matrices == 0) return;
+    ForgetUploads(native->location, static_cast<GLint>(matrices));
     glUniformMatrix4fv(native->location, static_cast<GLsizei>(matrices), GL_TRUE, data);
 }
 
@@ -487,7 +550,8 @@ void IWin32ShaderSet::BindTextureLayer(CShaderParameter* record, CTexture* textu
     if (!record || image == 0) return;
     const IWin32ShaderParameter* parameter = record->GetNative();
     if (parameter->location < 0 || parameter->unit < 0) return;
-    glUniform1i(parameter->location, parameter->unit);
+    if (!Uploaded(parameter->location, kUploadedUnit, &parameter->unit, sizeof parameter->unit))
+        glUniform1i(parameter->location, parameter->unit);
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(parameter->unit));
     glBindTexture(GL_TEXTURE_2D, image);
     glBindSampler(static_cast<GLuint>(parameter->unit), sampler);
@@ -517,5 +581,6 @@ void IWin32ShaderSet::ReleaseProgram() {
         glDeleteProgram(program_);
         program_ = 0;
     }
+    ForgetProgramState();
     ready_ = 0;
 }

@@ -348,6 +348,14 @@ private:
                                     const char* name) const;
     void BindTextureLayer(CShaderParameter* record, CTexture* texture, uint32_t layer);
     void UndoDrawState();
+    // The name's uniform location, remembered for the names asked most recently.
+    GLint UniformLocation(const char* name) const;
+    // True when the program holds this value at the location already (a program keeps
+    // its uniforms while others are current); otherwise the value is noted as the one
+    // about to be uploaded. Nothing is noted for values of more than 16 words.
+    bool Uploaded(GLint location, uint32_t kind, const void* value, size_t bytes);
+    void ForgetUploads(GLint first, GLint count);
+    void ForgetProgramState();
 
     char name_[kNameCapacity] = {};
     uint32_t id_ = 0;
@@ -371,4 +379,22 @@ private:
     int32_t attributeLocations_[kAttributeCount];
     uintptr_t userData_ = 0;
     uintptr_t userWords_[2] = {};
+    // What the program holds, so that a draw leaves out the uploads and lookups that
+    // would repeat it; both forgotten when the program is linked or released.
+    struct UploadedValue {
+        GLint location = -1;
+        uint32_t kind = 0;
+        uint32_t bytes = 0;
+        float words[16] = {};
+    };
+    static constexpr size_t kUploadedValues = 16;
+    UploadedValue uploaded_[kUploadedValues];
+    size_t nextUploaded_ = 0;
+    struct NamedLocation {
+        char name[32] = {};
+        GLint location = -1;
+    };
+    static constexpr size_t kNamedLocations = 4;
+    mutable NamedLocation named_[kNamedLocations];
+    mutable size_t nextNamed_ = 0;
 };

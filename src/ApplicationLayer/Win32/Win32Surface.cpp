@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/GraphicsName.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 
@@ -143,6 +144,7 @@ void UploadIndices(GLuint texture, uint32_t width, uint32_t height, const void* 
 }  // namespace
 
 bool IWin32Surface::Create(SurfaceDesc* desc) {
+    gfxNoteTextureWrite();
     if (!desc || desc->width == 0 || desc->height == 0) return false;
     desc->pitch = desc->width;
     switch (desc->kind) {
@@ -262,6 +264,7 @@ bool IWin32Surface::CreateDepth(const SurfaceDesc& desc) {
 }
 
 void* IWin32Surface::Lock(uint32_t access) {
+    gfxNoteTextureWrite();
     if (renderbuffer_) return nullptr;
     if (pixelBuffer_ && mapped_) return mapped_;
     if (image_ == 0) return nullptr;
@@ -310,12 +313,14 @@ void IWin32Surface::UnmapPixelBuffer() {
 }
 
 void IWin32Surface::Unlock() {
+    gfxNoteTextureWrite();
     pixelState_ = kSurfaceUploadPending;
     UnmapPixelBuffer();
     UploadPending();
 }
 
 void* IWin32Surface::LockPalette() {
+    gfxNoteTextureWrite();
     if (renderbuffer_) return nullptr;
     if (palette_) return palette_;
     uint32_t size;
@@ -335,6 +340,7 @@ void* IWin32Surface::LockPalette() {
 }
 
 void IWin32Surface::UnlockPalette() {
+    gfxNoteTextureWrite();
     paletteState_ = kSurfaceUploadPending;
     UploadPending();
 }
@@ -429,6 +435,7 @@ void IWin32Surface::UploadFromPixelBuffer(const PixelFormat& format) {
 }
 
 void IWin32Surface::Release() {
+    gfxNoteTextureWrite();
     if (image_) {
         if (renderbuffer_) {
             glDeleteRenderbuffers(1, &image_);

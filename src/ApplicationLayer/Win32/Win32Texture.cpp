@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/GraphicsName.h"
 #include "ApplicationLayer/Win32/Win32Surface.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
@@ -35,6 +36,7 @@ GLenum Wrap(int32_t code) {
 }  // namespace
 
 void IWin32Texture::SetSamplerFilter(int32_t minFilter, int32_t magFilter, int32_t mipmap) {
+    gfxNoteTextureWrite();
     if (const GLenum value = MinFilter(minFilter, mipmap)) {
         glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(value));
     }
@@ -44,11 +46,13 @@ void IWin32Texture::SetSamplerFilter(int32_t minFilter, int32_t magFilter, int32
 }
 
 void IWin32Texture::SetSamplerWrap(int32_t wrapS, int32_t wrapT) {
+    gfxNoteTextureWrite();
     glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, static_cast<GLint>(Wrap(wrapS)));
     glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, static_cast<GLint>(Wrap(wrapT)));
 }
 
 bool IWin32Texture::Initialize(const char* name, TextureLayerDesc* descs, uint32_t count) {
+    gfxNoteTextureWrite();
     count_ = 0;
     layers_ = nullptr;
     if (count == 0) return false;
@@ -113,6 +117,7 @@ bool IWin32Texture::CreateLayerSurface(uint32_t layer, const void* pointer, uint
 }
 
 void IWin32Texture::Release() {
+    gfxNoteTextureWrite();
     if (layers_) {
         for (uint32_t i = count_; i-- > 0;) CSurface::Destroy(&layers_[i].surface);
         gDefaultAllocHooks.free(layers_);
@@ -160,6 +165,7 @@ float IWin32Texture::GetScaleV() const {
 }
 
 bool IWin32Texture::SetLayerPalette(uint32_t layer, uint32_t count, const uint32_t* entries) {
+    gfxNoteTextureWrite();
     if (!IsLayerValid(layer, 1) || count == 0 || !entries) return false;
     CSurface* surface = GetLayerSurface(layer);
     if (!surface) return false;
@@ -182,6 +188,7 @@ void IWin32Texture::UnlockLayerPalette(uint32_t layer) {
 }
 
 void IWin32Texture::SetLayerMinFilter(uint32_t layer, int32_t code) {
+    gfxNoteTextureWrite();
     if (TextureLayer* record = Layer(layer)) {
         record->minFilter = code;
         record->filterPending = 1;
@@ -189,6 +196,7 @@ void IWin32Texture::SetLayerMinFilter(uint32_t layer, int32_t code) {
 }
 
 void IWin32Texture::SetLayerMagFilter(uint32_t layer, int32_t code) {
+    gfxNoteTextureWrite();
     if (TextureLayer* record = Layer(layer)) {
         record->magFilter = code;
         record->filterPending = 1;
@@ -196,6 +204,7 @@ void IWin32Texture::SetLayerMagFilter(uint32_t layer, int32_t code) {
 }
 
 void IWin32Texture::SetLayerMipFilter(uint32_t layer, int32_t flag) {
+    gfxNoteTextureWrite();
     if (TextureLayer* record = Layer(layer)) {
         record->mipmap = flag;
         record->filterPending = 1;
@@ -203,6 +212,7 @@ void IWin32Texture::SetLayerMipFilter(uint32_t layer, int32_t flag) {
 }
 
 void IWin32Texture::SetLayerWrapS(uint32_t layer, int32_t code) {
+    gfxNoteTextureWrite();
     if (TextureLayer* record = Layer(layer)) {
         record->wrapS = code;
         record->wrapPending = 1;
@@ -210,6 +220,7 @@ void IWin32Texture::SetLayerWrapS(uint32_t layer, int32_t code) {
 }
 
 void IWin32Texture::SetLayerWrapT(uint32_t layer, int32_t code) {
+    gfxNoteTextureWrite();
     if (TextureLayer* record = Layer(layer)) {
         record->wrapT = code;
         record->wrapPending = 1;

@@ -15,6 +15,10 @@ constexpr uint32_t kWaveBankHeaderSize = 52;
 constexpr uint32_t kWaveBankDataSize = 96;
 constexpr size_t kNameField = 64;
 constexpr size_t kMaxWaveBankHead = 64u << 20;
+// Curve parameters 0 to 4 drive a sound (volume, pitch, reverb send, filter frequency
+// and Q); from 5 on, DSP parameter (parameter - 5) of the presets.
+constexpr uint16_t kFirstDspCurveParameter = 5;
+constexpr uint64_t kDspParameterSize = 15;  // type, value, minimum, maximum, reserved
 
 // Sound flags.
 constexpr uint8_t kSoundComplex = 0x01;
@@ -168,18 +172,39 @@ bool XactCheckGlobalSettings(const void* data, size_t size, XactSettingsFacts* f
 
     facts->categoryCount = categories;
     facts->curveCodes.clear();
+    facts->dspPresetCount = presets;
+    uint32_t dspCurveParameters = 0;  // one past the highest DSP parameter a curve drives
     if (curves > 0) {
         if (!AtSection(in, at[kCurve])) return false;
         for (uint16_t i = 0; i < curves && in.ok(); ++i) {
             facts->curveCodes.push_back(static_cast<uint32_t>(in.offset()));
             const uint16_t variable = in.u16();
             const uint8_t points = in.u8();
-            in.u16();
+            const uint16_t parameter = in.u16();
             if (variable >= variables || points == 0) return false;
+            if (parameter >= kFirstDspCurveParameter)
+                dspCurveParameters = std::max<uint32_t>(dspCurveParameters, parameter - kFirstDspCurveParameter + 1u);
             in.skip(uint64_t{points} * 9);
         }
     }
-    if (presets > 0) return false;  // no reverb presets: the engine's layout is not walked here
+    if (presets > 0) {
+        // Each preset's head, then the parameters of every preset in order.
+        if (!AtSection(in, at[kPreset])) return false;
+        uint64_t total = 0;
+        for (uint16_t i = 0; i < presets && in.ok(); ++i) {
+            in.u8();
+            const uint32_t count = in.u32();
+            if (!in.ok()) return false;
+            if (i == 0 && count < kXactReverbParameterCount) return false;
+            if (count < dspCurveParameters) return false;
+            total += count;
+        }
+        if (!in.ok() || total != parameters) return false;
+        if (!AtSection(in, at[kParameter])) return false;
+        in.skip(total * kDspParameterSize);
+    } else if (parameters > 0) {
+        return false;  // parameters without a preset to hold them
+    }
 
     if (!AtSection(in, at[kBlob1])) return false;
     in.skip(uint64_t{blob1} * 2);

@@ -15,13 +15,19 @@
 struct XactSettingsFacts {
     uint16_t categoryCount = 0;
     std::vector<uint32_t> curveCodes;  // file offsets of the curves, as sounds name them
+    uint16_t dspPresetCount = 0;       // reverb presets; the engine applies the first only
 };
+
+// The parameters of the engine's reverb, which it reads from the first DSP preset.
+constexpr uint32_t kXactReverbParameterCount = 22;
 
 // The defaults the engine uses without a settings file: three categories, no curves.
 XactSettingsFacts XactDefaultSettingsFacts();
 
 // True when the settings file holds together; facts receives what the sound banks
-// may refer to.
+// may refer to. DSP presets are walked whole; the engine reads the reverb's
+// parameters from the first one (which must hold them all) and sets the DSP
+// parameter a curve drives in every preset (which must all hold it).
 bool XactCheckGlobalSettings(const void* data, size_t size, XactSettingsFacts* facts);
 
 // A wave bank the sound banks may name.

@@ -149,10 +149,11 @@ int32_t StreamBank(const char* path) {
 }
 
 // The value "Vol" gets for a linear volume: its level in decibels mapped from
-// -96..0 onto 0..1 (0 for silence and for anything below -96 dB).
+// -96..0 onto 0..1 (0 for silence and for anything below -96 dB). A NaN counts as
+// silence: the engine would take it as it is.
 float VolumeVariable(float volume) {
-    const float v = std::clamp(volume, 0.0f, 1.0f);
-    if (v == 0.0f) return 0.0f;
+    if (!(volume > 0.0f)) return 0.0f;
+    const float v = std::min(volume, 1.0f);
     return std::clamp((20.0f * std::log10(v) + 96.0f) / 96.0f, 0.0f, 1.0f);
 }
 
@@ -201,6 +202,12 @@ uint32_t XactCore::Init() {
         SDL_free(settings);
         DebugPrint("XactCore::Init Error 2\r\n");
         return kXactResultInvalidData;
+    }
+    if (m_SettingsFacts.dspPresetCount > 1) {
+        DebugPrint("XactCore::Init: the engine's reverb takes the first of %u DSP presets; the other %u "
+                   "are ignored\r\n",
+                   static_cast<unsigned>(m_SettingsFacts.dspPresetCount),
+                   static_cast<unsigned>(m_SettingsFacts.dspPresetCount - 1));
     }
 
     m_SettingsBuffer = settings;

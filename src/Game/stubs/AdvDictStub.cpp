@@ -38,3 +38,7 @@ void advDictSetShownIds(const uint16_t*) {
 void advDictShowPending() {
     AdvStubCall("advDictShowPending");
 }
+
+void advUiDictPopUpRefill() {
+    AdvStubCall("advUiDictPopUpRefill");
+}

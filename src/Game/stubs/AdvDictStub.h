@@ -26,3 +26,5 @@ void advDictSetKnownIds(const uint16_t* ids);
 void advDictSetShownIds(const uint16_t* ids);
 // On a page flush: records each listed word as shown and asks for its pop-up.
 void advDictShowPending();
+// Rebuilds the in-scene glossary pop-up window's list from the current line's words.
+void advUiDictPopUpRefill();

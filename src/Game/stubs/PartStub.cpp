@@ -159,9 +159,11 @@ uint32_t PartLogoProc(TaskManager*, uint32_t message, Task* task) {
             gPartLogo.step = kLogoWaitReady;
             break;
         case kLogoWaitReady:
-            // A texture that could not be made counts as loaded: its still is never
-            // drawn, and its timers run all the same.
-            if (still.texture != nullptr && !gptIsTextureReady(still.texture)) break;
+            // A texture that could not be made, or whose load failed, counts as
+            // loaded: its still is never drawn, and its timers run all the same.
+            if (still.texture != nullptr && !gptIsTextureReady(still.texture) &&
+                !gptIsTextureFailed(still.texture))
+                break;
             still.visible = true;
             EaseCurveRetarget(&still.fade, 1.0f, kStillFadeSeconds);
             DebugPrint("PartLogo: the rating still fades in\n");

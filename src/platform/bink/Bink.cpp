@@ -28,6 +28,9 @@ constexpr double kMinFrameRate = 1.0;
 constexpr double kMaxFrameRate = 240.0;
 // A stream that keeps failing to decode is given up after this many packets in a row.
 constexpr int kMaxBadPacketsInARow = 64;
+// Room the scaler gets behind each row of its picture: its vector stores run past the
+// end of a row by up to a register's width.
+constexpr uint64_t kScalerSlack = 64;
 
 struct FileCallbacks {
     BinkOpenCallback open = nullptr;
@@ -67,6 +70,9 @@ struct BinkMovie {
     bool videoFlushed = false;
     uint32_t estimate = 0;  // the container's frame count, never trusted for the end
     SwsContext* scaler = nullptr;
+    // The scaler's own picture: its vector stores run past the end of a row (and so of
+    // the last row), so it never writes into the caller's buffer directly.
+    std::vector<uint8_t> scaled;
     // Clock.
     uint64_t frameMicros = 0;
     bool started = false;
@@ -426,22 +432,20 @@ bool BinkCopyToBuffer(HBINK bink, void* destination, uint32_t pitch, uint32_t he
                                      static_cast<int>(bink->Width), static_cast<int>(bink->Height),
                                      AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (m->scaler == nullptr) return false;
-    // The scaler writes whole pictures; a shorter destination gets its rows through a copy.
-    uint8_t* base = static_cast<uint8_t*>(destination) + static_cast<uint64_t>(y) * pitch + x * 4ull;
-    if (rows == bink->Height) {
-        uint8_t* planes[4] = {base, nullptr, nullptr, nullptr};
-        int strides[4] = {static_cast<int>(pitch), 0, 0, 0};
-        return sws_scale(m->scaler, frame->data, frame->linesize, 0, frame->height, planes,
-                         strides) > 0;
-    }
-    std::vector<uint8_t> whole(static_cast<size_t>(bink->Width) * 4 * bink->Height);
-    uint8_t* planes[4] = {whole.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {static_cast<int>(bink->Width * 4), 0, 0, 0};
+    // The scaler writes whole pictures, and past the end of each row: it writes into a
+    // picture of its own with room behind every row, and the rows that fit the
+    // destination are copied from there, so that nothing outside pitch x height (nor
+    // beside the picture) is touched.
+    const uint64_t rowSize = uint64_t{bink->Width} * 4;
+    const uint64_t stride = (rowSize + kScalerSlack + kScalerSlack - 1) / kScalerSlack * kScalerSlack;
+    m->scaled.resize(stride * bink->Height + kScalerSlack);
+    uint8_t* planes[4] = {m->scaled.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {static_cast<int>(stride), 0, 0, 0};
     if (sws_scale(m->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
         return false;
+    uint8_t* base = static_cast<uint8_t*>(destination) + static_cast<uint64_t>(y) * pitch + x * 4ull;
     for (uint32_t row = 0; row < rows; ++row)
-        std::memcpy(base + static_cast<uint64_t>(row) * pitch, whole.data() + row * bink->Width * 4ull,
-                    bink->Width * 4ull);
+        std::memcpy(base + static_cast<uint64_t>(row) * pitch, m->scaled.data() + row * stride, rowSize);
     return true;
 }
 

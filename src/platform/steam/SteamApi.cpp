@@ -2,6 +2,7 @@
 // the file helpers it shares, and the crash note.
 #include "platform/steam/SteamApi.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -172,6 +173,47 @@ bool SteamWriteFileAtomic(const std::string& path, const void* data, size_t size
     return true;
 }
 
+namespace {
+
+// A name SteamWriteFileAtomic gives its temporaries: "." + the file's name + "." +
+// the six letters or digits mkostemp puts in place of its X's.
+bool IsWriterTemporary(const char* name) {
+    const size_t length = std::strlen(name);
+    if (length < 1 + 1 + 1 + 6 || name[0] != '.' || name[length - 7] != '.') return false;
+    for (size_t i = length - 6; i < length; ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void SteamRemoveTemporaries(const std::string& folder, int depth) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> folders;
+    while (dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            folders.push_back(path);
+        } else if (S_ISREG(info.st_mode) && IsWriterTemporary(entry->d_name) &&
+                   unlink(path.c_str()) == 0) {
+            std::fprintf(stderr, "storefront: removed %s, left by a write that was cut short\n",
+                         path.c_str());
+        }
+    }
+    closedir(dir);
+    if (depth > 0)
+        for (const std::string& path : folders)
+            SteamRemoveTemporaries(path, depth - 1);
+}
+
 bool SteamReadSmallFile(const std::string& path, size_t cap, std::string* out, bool* missing) {
     *missing = false;
     out->clear();
@@ -220,6 +262,10 @@ bool SteamAPI_Init() {
         gCrashNotePathReady.store(true);
     }
 
+    // A write cut short (a kill, a power cut) leaves its temporary behind; only this
+    // process writes here (the single-instance lock is held), so every one is stale.
+    SteamRemoveTemporaries(folder, 0);
+    SteamRemoveTemporaries(cloud, kSteamCloudFolderDepth);
     SteamUserStatsStart(folder);
     SteamRemoteStorageStart(cloud);
     gMainThread = std::this_thread::get_id();

@@ -27,6 +27,13 @@ bool SteamMakeFolders(const std::string& path);
 // over `path`; on any failure the old file is left as it was.
 bool SteamWriteFileAtomic(const std::string& path, const void* data, size_t size);
 
+// Removes the temporaries SteamWriteFileAtomic left in the folder and, down to depth
+// levels, in the folders below it (symbolic links are not followed); each is said on
+// standard error. Nothing else is touched.
+void SteamRemoveTemporaries(const std::string& folder, int depth);
+// How deep the cloud folder's own folders go ("SaveData/CN/"), with room to spare.
+inline constexpr int kSteamCloudFolderDepth = 4;
+
 // Reads a whole regular file of at most `cap` bytes. False when it is missing,
 // larger, or unreadable; `missing` tells the first case apart.
 bool SteamReadSmallFile(const std::string& path, size_t cap, std::string* out, bool* missing);

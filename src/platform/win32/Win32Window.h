@@ -256,6 +256,10 @@ HGDIOBJ GetStockObject(int object);
 struct SDL_Window;
 SDL_Window* Win32GetSdlWindow(HWND window);
 
+// A count of the window events (shown, exposed, resized, maximised, restored) after
+// which a window's pixels must be drawn again.
+uint32_t WindowExposureCount();
+
 // The composition text of the IME as the latest text-editing event left it, and
 // the latest result string, both UTF-16; the IME stand-in reads them.
 struct Win32ImeText {

@@ -431,7 +431,25 @@ void TranslateEditing(HWND window, const char* utf8, int start) {
     Post(window, WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_CURSORPOS);
 }
 
+// Window events after which the window's pixels must be drawn again.
+uint32_t gExposures = 0;
+
+bool Exposes(uint8_t windowEvent) {
+    switch (windowEvent) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void Translate(const SDL_Event& event) {
+    if (event.type == SDL_WINDOWEVENT && Exposes(event.window.event)) ++gExposures;
     const bool editing = event.type == SDL_TEXTEDITING || event.type == SDL_TEXTEDITING_EXT;
     EndCommits(event.type != SDL_TEXTINPUT, event.type != SDL_TEXTINPUT && !editing);
     switch (event.type) {
@@ -893,6 +911,10 @@ HWND GetParent(HWND) {
 
 HWND GetForegroundWindow() {
     return gFocusId ? FindWindowById(gFocusId) : nullptr;
+}
+
+uint32_t WindowExposureCount() {
+    return gExposures;
 }
 
 SDL_Window* Win32GetSdlWindow(HWND window) {

@@ -13,6 +13,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ApplicationLayer/Win32/AppFramework.h"
@@ -282,23 +283,27 @@ TEST_F(AppMainTest, StartsUpRunsFramesAndShutsDownInOrder) {
     EXPECT_EQ(Join(run.calls), Join(expected));
 }
 
-TEST_F(AppMainTest, FailingFatalStepEndsStartUpSilently) {
-    const std::vector<std::string> fatal = {"SteamStartup",
-                                            "libWinSetAppParams",
-                                            "libWinInitialize",
-                                            "HIDInitialize",
-                                            "gfxCreateGpuMemLock",
-                                            "gfxCreateGraphicsDevice",
-                                            "gfxInitializeDevice",
-                                            "gfxCreateMatrixStack",
-                                            "CreateSceneGraph",
-                                            "RenderEnvInitialize",
-                                            "fsoInit",
-                                            "wndInit",
-                                            "lrlInit"};
-    for (const auto& step : fatal) {
+// A fatal step ends the process with status 1 and one line on standard error that
+// says what failed; nothing after the step runs and nothing is shut down.
+TEST_F(AppMainTest, FailingFatalStepEndsWithStatusOneAndSaysWhich) {
+    const std::vector<std::pair<std::string, std::string>> fatal = {
+        {"SteamStartup", "the storefront could not be started"},
+        {"libWinSetAppParams", "the window parameters could not be set"},
+        {"libWinInitialize", "the window and its OpenGL context could not be made"},
+        {"HIDInitialize", "the input devices could not be opened"},
+        {"gfxCreateGpuMemLock", "the graphics memory lock could not be made"},
+        {"gfxCreateGraphicsDevice", "the graphics device could not be made"},
+        {"gfxInitializeDevice", "the graphics device could not be set up"},
+        {"gfxCreateMatrixStack", "the matrix stack could not be made"},
+        {"CreateSceneGraph", "the scene graph could not be made"},
+        {"RenderEnvInitialize", "the render targets could not be made"},
+        {"fsoInit", "the file service could not be started"},
+        {"wndInit", "the window system could not be started"},
+        {"lrlInit", "the animation loader could not be started"}};
+    for (const auto& [step, why] : fatal) {
         const ChildRun run = RunChild({.failing = {step}});
-        EXPECT_EQ(run.exitCode, 0) << step;
+        EXPECT_EQ(run.exitCode, 1) << step;
+        EXPECT_EQ(run.errors, "velmoramiro: cannot start: " + why + "\n") << step;
         Calls calls = run.calls;
         std::erase(calls, "note: locks made");
         std::erase(calls, "note: engine hooks");
@@ -311,7 +316,10 @@ TEST_F(AppMainTest, FailingFatalStepEndsStartUpSilently) {
 
 TEST_F(AppMainTest, TaskManagerThatCannotBeMadeEndsStartUp) {
     const ChildRun run = RunChild({.before = [] { CreateTaskManager(&gTaskSystem); }});
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("velmoramiro: cannot start: the task manager could not be made\n"),
+              std::string::npos)
+        << run.errors;
     EXPECT_TRUE(Has(run.calls, "libWinInitialize"));
     EXPECT_FALSE(Has(run.calls, "note: message queue of 1024"));
     EXPECT_FALSE(Has(run.calls, "HIDInitialize"));
@@ -320,7 +328,10 @@ TEST_F(AppMainTest, TaskManagerThatCannotBeMadeEndsStartUp) {
 
 TEST_F(AppMainTest, ScriptLoaderThatCannotBeMadeEndsStartUp) {
     const ChildRun run = RunChild({.before = [] { sclInit(1, 1); }});
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("velmoramiro: cannot start: the script loader could not be started\n"),
+              std::string::npos)
+        << run.errors;
     EXPECT_TRUE(Has(run.calls, "wndInit"));
     EXPECT_FALSE(Has(run.calls, "lrlInit"));
     EXPECT_FALSE(Has(run.calls, "SteamShutdown"));

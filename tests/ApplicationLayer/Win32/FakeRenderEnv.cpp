@@ -22,3 +22,14 @@ CCameraNode* RenderEnvGetSceneCamera() {
 const CRenderEnv* RenderEnvGet() {
     return nullptr;
 }
+const RenderFramePlan& RenderEnvPlanFrame() {
+    static const RenderFramePlan plan;
+    return plan;
+}
+const RenderFramePlan& RenderEnvFramePlan() {
+    return RenderEnvPlanFrame();
+}
+void RenderEnvEndFramePlan() {}
+RenderFrameCounts RenderEnvGetFrameCounts() {
+    return {};
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 
 #include "ApplicationLayer/Win32/CloudStorage.h"
@@ -204,6 +205,37 @@ TEST(IniFile, AReadErrorOfTheStorefrontNeverLetsAWriteReplaceTheFile) {
     storage.failWrites = false;
     EXPECT_TRUE(IniWriteString(u"GRAPHICS", u"Height", u"720", kPath));
     EXPECT_EQ(storage.files["VelmoraMiro.ini"], "[GRAPHICS]\nWidth = 1280\nHeight = 720\n");
+    CloudSetRemoteStorage(nullptr);
+}
+
+// Settings that cannot be written are said on standard error, once for a run of
+// failed writes (every key the game stores fails the same way), and again after a
+// write that succeeded.
+TEST(IniFile, AFailedWriteIsSaidOnceUntilAWriteSucceeds) {
+    InitializeProcessLocks();
+    FakeRemoteStorage storage;
+    CloudSetRemoteStorage(&storage);
+    const auto said = [](const std::function<void()>& writes) {
+        testing::internal::CaptureStderr();
+        writes();
+        const std::string text = testing::internal::GetCapturedStderr();
+        size_t count = 0;
+        for (size_t at = text.find("cannot be written"); at != std::string::npos;
+             at = text.find("cannot be written", at + 1))
+            ++count;
+        return count;
+    };
+    storage.failWrites = true;
+    EXPECT_EQ(said([] {
+                  for (const char16_t* key : {u"Width", u"Height", u"FullScreen"})
+                      EXPECT_FALSE(IniWriteString(u"GRAPHICS", key, u"1", kPath));
+              }),
+              1u);
+    storage.failWrites = false;
+    EXPECT_EQ(said([] { EXPECT_TRUE(IniWriteString(u"GRAPHICS", u"Width", u"1", kPath)); }), 0u);
+    storage.failWrites = true;
+    EXPECT_EQ(said([] { EXPECT_FALSE(IniWriteString(u"GRAPHICS", u"Width", u"2", kPath)); }), 1u);
+    storage.failWrites = false;
     CloudSetRemoteStorage(nullptr);
 }
 

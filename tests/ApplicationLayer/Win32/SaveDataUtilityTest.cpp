@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -276,7 +278,7 @@ TEST_F(SaveUtilityTest, ExistAndDeleteUseTheLanguageFolder) {
 
 TEST_F(SaveUtilityTest, AFailedWriteAtAnyFileLeavesTheOldSaveOrTheWholeNewOne) {
     const std::vector<uint8_t> oldImage = Image(200, 8);
-    const std::vector<uint8_t> newImage = Image(300, 9);
+    const std::vector<uint8_t> newImage = Image(200, 9);
     for (int failing = 0; failing < 4; ++failing) {
         storage.files.clear();
         EXPECT_EQ(SaveNow("SaveData", 3, oldImage), kSaveResultOk);
@@ -292,23 +294,46 @@ TEST_F(SaveUtilityTest, AFailedWriteAtAnyFileLeavesTheOldSaveOrTheWholeNewOne) {
     }
 }
 
-TEST_F(SaveUtilityTest, ACommitCutBetweenTheTwoFilesIsFinishedFromTheSidePair) {
+// Every state a kill can leave between the renames of a save: the load settles the
+// side files first, so it reads the newest whole pair and leaves no side file.
+TEST_F(SaveUtilityTest, ALoadAfterASaveCutShortReadsTheNewestWholePair) {
     const std::vector<uint8_t> oldImage = Image(200, 10);
     const std::vector<uint8_t> newImage = Image(200, 11);
     EXPECT_EQ(SaveNow("SaveData", 3, oldImage), kSaveResultOk);
-    const std::string oldData = File(kData3);
+    const std::string oldSlot = File(kSlot3), oldData = File(kData3);
     EXPECT_EQ(SaveNow("SaveData", 3, newImage), kSaveResultOk);
-    // As if the game stopped after the side pair and the new slot file were written.
-    File(std::string(kSlot3) + ".new") = File(kSlot3);
-    File(std::string(kData3) + ".new") = File(kData3);
-    File(kData3) = oldData;
-    std::vector<uint8_t> buffer(200);
-    ASSERT_EQ(LoadNow("SaveData", 3, &buffer),
-              kSaveResultDamaged);  // the load itself never repairs
-    ASSERT_EQ(SlotVerify("SaveData", 3, nullptr), kSlotValid);
-    EXPECT_FALSE(Has(std::string(kSlot3) + ".new"));
-    ASSERT_EQ(LoadNow("SaveData", 3, &buffer), kSaveResultOk);
-    EXPECT_EQ(buffer, newImage);
+    const std::string newSlot = File(kSlot3), newData = File(kData3);
+    const std::string slotSide = std::string(kSlot3) + ".new";
+    const std::string dataSide = std::string(kData3) + ".new";
+    const struct {
+        const char* moment;
+        const char* slot;  // the main pair's files, then the side files (null: absent)
+        const char* data;
+        const char* sideSlot;
+        const char* sideData;
+        bool loadsNew;
+    } cases[] = {
+        {"side slot file written", "old", "old", "new", nullptr, false},
+        {"side pair written", "old", "old", "new", "new", true},
+        {"between the two renames", "new", "old", "new", "new", true},
+        {"both renamed", "new", "new", "new", "new", true},
+        {"one side file removed", "new", "new", nullptr, "new", true},
+    };
+    const auto pick = [&](const char* which, const std::string& oldBytes,
+                          const std::string& newBytes) {
+        return std::string(which) == "old" ? oldBytes : newBytes;
+    };
+    for (const auto& c : cases) {
+        storage.files.clear();
+        File(kSlot3) = pick(c.slot, oldSlot, newSlot);
+        File(kData3) = pick(c.data, oldData, newData);
+        if (c.sideSlot != nullptr) File(slotSide) = newSlot;
+        if (c.sideData != nullptr) File(dataSide) = newData;
+        std::vector<uint8_t> buffer(200);
+        ASSERT_EQ(LoadNow("SaveData", 3, &buffer), kSaveResultOk) << c.moment;
+        EXPECT_EQ(buffer, c.loadsNew ? newImage : oldImage) << c.moment;
+        EXPECT_EQ(storage.files.size(), 2u) << c.moment;  // no side file, no damaged copy
+    }
 }
 
 TEST_F(SaveUtilityTest, ADamagedSlotIsKeptAsACopyAndOnlyItsOwnPrefixIsTouched) {
@@ -325,6 +350,86 @@ TEST_F(SaveUtilityTest, ADamagedSlotIsKeptAsACopyAndOnlyItsOwnPrefixIsTouched) {
     EXPECT_EQ(File(bpData + ".damaged"), damagedBytes);
     EXPECT_TRUE(Has(bpData + "slot.damaged"));
     EXPECT_EQ(SlotVerify("SDataBP", 3, nullptr), kSlotValid);
+}
+
+// A save never writes over a pair that holds the player's bytes unless it is a valid
+// pair of the save's own size: half pairs and pairs of another size are kept too.
+TEST_F(SaveUtilityTest, APairThatIsNotAValidOneOfTheSavesSizeIsKeptFirst) {
+    SaveSlotSpec spec;
+    spec.slot = 3;
+    const std::vector<uint8_t> image = Image(200, 20);
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+    } cases[] = {
+        {"empty slot file", [this] { File(kSlot3).clear(); }},
+        {"no slot file", [this] { storage.files.erase(kSlot3); }},
+        {"no data file", [this] { storage.files.erase(kData3); }},
+        {"data digest", [this] { File(kData3)[7] ^= 1; }},
+        {"another size", [&] { Plant(spec, Image(1000, 21)); }},
+    };
+    for (const auto& c : cases) {
+        storage.files.clear();
+        Plant(spec, image);
+        c.damage();
+        const std::map<std::string, std::string> before(storage.files.begin(),
+                                                        storage.files.end());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(SaveNow("SaveData", 3, Image(200, 22)), kSaveResultOk) << c.what;
+        const std::string said = testing::internal::GetCapturedStderr();
+        for (const auto& [name, bytes] : before) {
+            if (bytes.empty()) continue;
+            EXPECT_EQ(File(name + ".damaged"), bytes) << c.what << " " << name;
+            EXPECT_NE(said.find(name + " is damaged"), std::string::npos) << said;
+            EXPECT_NE(said.find("a copy is kept as " + name + ".damaged"), std::string::npos)
+                << said;
+        }
+        EXPECT_EQ(SlotVerify("SaveData", 3, nullptr), kSlotValid) << c.what;
+    }
+}
+
+// Each damage is kept beside the earlier ones, the newest as ".damaged" and those
+// before under numbers, eight in all; the files of one damage keep one number.
+TEST_F(SaveUtilityTest, EarlierDamagedCopiesAreKeptUnderNumbersUpToEight) {
+    SaveSlotSpec spec;
+    spec.slot = 3;
+    std::vector<std::string> slots, datas;
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 10; ++round) {
+        Plant(spec, Image(64, static_cast<uint8_t>(30 + round)));
+        File(kData3)[1] ^= 1;
+        slots.push_back(File(kSlot3));
+        datas.push_back(File(kData3));
+        EXPECT_EQ(SaveNow("SaveData", 3, Image(64, 50)), kSaveResultOk) << round;
+    }
+    testing::internal::GetCapturedStderr();
+    for (int number = 0; number < 8; ++number) {
+        const std::string suffix =
+            number == 0 ? ".damaged" : ".damaged." + std::to_string(number);
+        EXPECT_EQ(File(kSlot3 + suffix), slots[9 - number]) << suffix;
+        EXPECT_EQ(File(kData3 + suffix), datas[9 - number]) << suffix;
+    }
+    EXPECT_FALSE(Has(std::string(kData3) + ".damaged.8"));
+    EXPECT_EQ(storage.files.size(), 2u + 16u);
+}
+
+// Where no copy can be written (a read-only folder), the message says so and the
+// damaged pair stays as it was: nothing is saved over it.
+TEST_F(SaveUtilityTest, ADamagedPairThatCannotBeKeptIsNotWrittenOver) {
+    SaveSlotSpec spec;
+    spec.slot = 3;
+    Plant(spec, Image(64, 60));
+    File(kData3)[0] ^= 1;
+    const std::map<std::string, std::string> before = storage.files;
+    storage.failWrites = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveNow("SaveData", 3, Image(64, 61)), kSaveResultDeleteFailed);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(storage.files, before);
+    EXPECT_NE(said.find(std::string(kData3) + " is damaged (data digest) and no copy could be kept"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("a copy is kept"), std::string::npos) << said;
 }
 
 TEST_F(SaveUtilityTest, RequestsRunInOrderWithTheirOwnCopies) {

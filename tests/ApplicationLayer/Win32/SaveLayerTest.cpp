@@ -25,6 +25,7 @@
 #include "SystemLayer/highend/zel/window/WindowList.h"
 #include "support/FakeInputBackend.h"
 #include "support/RecordingGraphicsDevice.h"
+#include "support/NumberedScreenTexts.h"
 #include "support/SaveFixture.h"
 #include "support/TestHeap.h"
 #include "support/WindowTestSupport.h"
@@ -96,6 +97,7 @@ protected:
 
     void SetUp() override {
         SaveFixture::SetUp();
+        ScreenServicesInstall(&testscreens::kNumberedTexts);
         MkPadInitialize();
         velmora::test::WindowsReset();
         StubConfSetAnswer(1);
@@ -115,6 +117,7 @@ protected:
         KeyConfigSetsClear();
         InputDevicesDestroy();
         PadEmulationReset();
+        ScreenServicesInstall(nullptr);
         SaveFixture::TearDown();
         SlSetLanguage(1);
     }
@@ -325,23 +328,61 @@ TEST_F(SaveLayerTest, AWriteThatAlwaysFailsEndsTheBootAfterThreeTries) {
     ASSERT_TRUE(trace.done);
     EXPECT_NE(errors.find("system data could not be written"), std::string::npos);
     EXPECT_EQ(std::count(trace.messages.begin(), trace.messages.end(), 35), 3);
+    // The first-run questions are asked once, and the settings they change that
+    // cannot be stored are said once.
+    EXPECT_EQ(std::count(trace.messages.begin(), trace.messages.end(), 69), 1);
+    EXPECT_EQ(std::count(trace.messages.begin(), trace.messages.end(), 70), 1);
+    const size_t said = errors.find("VelmoraMiro.ini cannot be written");
+    EXPECT_NE(said, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("VelmoraMiro.ini cannot be written", said + 1), std::string::npos)
+        << errors;
     EXPECT_EQ(trace.messages.back(), 28);
 }
 
-TEST_F(SaveLayerTest, ADamagedSystemDataPairTakesTheFirstRunPathAndIsKept) {
-    PlantSystemData({1, 2, 3, 4});
-    File(kSystemData)[100] ^= 1;
-    const std::string damaged = File(kSystemData);
-    testing::internal::CaptureStderr();
-    const BootTrace trace = Boot();
-    const std::string errors = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(trace.done);
-    EXPECT_EQ(trace.messages, (std::vector<int>{24, 26, 35, 69, 70, 36, 28}));
-    EXPECT_NE(errors.find("systemData_0000.sav is damaged"), std::string::npos);
-    EXPECT_EQ(File(std::string(kSystemData) + ".damaged"), damaged);
-    EXPECT_EQ(SlotVerify("systemData", 0, nullptr), kSlotValid);
-    uint32_t size = 0;
-    EXPECT_NE(TestSystemImage(&size)[0], 0x5A);  // nothing of the damaged file was taken
+// System data that cannot be loaded (damaged, half there, or of another size) is
+// kept as a copy as soon as the boot finds it, said after the copy exists; the boot
+// then starts anew and nothing of it reaches the image.
+TEST_F(SaveLayerTest, SystemDataThatCannotBeLoadedTakesTheFirstRunPathAndIsKept) {
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+    } cases[] = {
+        {"a flipped byte", [this] { File(kSystemData)[100] ^= 1; }},
+        {"an empty slot file", [this] { File(kSystemSlot).clear(); }},
+        {"another size",
+         [this] {
+             SaveSlotSpec system;
+             system.prefix = "systemData";
+             Plant(system, std::vector<uint8_t>(1000, 0x5A));
+         }},
+    };
+    for (const auto& c : cases) {
+        storage.files.clear();
+        gImages.Reset();
+        PlantSystemData({1, 2, 3, 4});
+        c.damage();
+        const std::string damaged = File(kSystemData);
+        testing::internal::CaptureStderr();
+        const BootTrace trace = Boot();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(trace.done) << c.what;
+        EXPECT_EQ(trace.messages, (std::vector<int>{24, 26, 35, 69, 70, 36, 28})) << c.what;
+        const size_t kept = errors.find(std::string(kSystemData) + " is damaged (");
+        const size_t anew = errors.find("systemData_0000.sav is damaged; starting with new");
+        EXPECT_NE(kept, std::string::npos) << errors;
+        EXPECT_NE(errors.find("a copy is kept as " + std::string(kSystemData) + ".damaged"),
+                  std::string::npos)
+            << errors;
+        if (anew != std::string::npos) {
+            EXPECT_LT(kept, anew) << errors;
+        }
+        EXPECT_EQ(File(std::string(kSystemData) + ".damaged"), damaged) << c.what;
+        EXPECT_EQ(storage.files.count(std::string(kSystemData) + ".damaged.1"), 0u)
+            << c.what;  // kept once
+        EXPECT_EQ(SlotVerify("systemData", 0, nullptr), kSlotValid) << c.what;
+        uint32_t size = 0;
+        EXPECT_NE(TestSystemImage(&size)[0], 0x5A) << c.what;  // nothing of it was taken
+    }
 }
 
 TEST_F(SaveLayerTest, TheDialogLoadAnswersCancelledLoadedOrFailed) {

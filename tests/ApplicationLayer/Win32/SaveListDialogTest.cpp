@@ -12,6 +12,7 @@
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"
+#include "support/NumberedScreenTexts.h"
 #include "support/SaveFixture.h"
 #include "support/WindowTestSupport.h"
 
@@ -46,6 +47,7 @@ class SaveListTest : public SaveFixture {
 protected:
     void SetUp() override {
         SaveFixture::SetUp();
+        ScreenServicesInstall(&testscreens::kNumberedTexts);
         MkPadInitialize();
         WindowsReset();
         StubConfSetAnswer(0);
@@ -55,6 +57,7 @@ protected:
     void TearDown() override {
         SaveListClose();
         StubRecordCalls(false);
+        ScreenServicesInstall(nullptr);
         SaveFixture::TearDown();
     }
 

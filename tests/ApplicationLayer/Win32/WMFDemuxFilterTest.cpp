@@ -8,6 +8,9 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
+#include <thread>
+#include <chrono>
 
 #include "movie/MovieWriter.h"
 #include "support/MediaGraphFixtures.h"
@@ -578,6 +581,8 @@ public:
         if (index != 0) return E_INVALIDARG;
         return GetInterface(static_cast<IWMStreamConfig*>(new FakeStream()), reinterpret_cast<void**>(config));
     }
+    // What the filter gave the reader to call back (null once closed).
+    IWMReaderCallback* Callback() const { return callback_; }
 
 private:
     HRESULT Answer(WMT_STATUS status) {
@@ -664,6 +669,80 @@ TEST_F(WMFDemuxFilterWithFakeReader, TheUserClockRunsOneSecondAheadUntilTheStopP
     EXPECT_EQ(g.sinks_[0]->Record().endOfStream, 1);
     status->Release();
     advanced->Release();
+}
+
+// A reader that never reports closed and still has a thread inside the filter (in a
+// pin's allocator): the disconnect gives up waiting for the status, then waits for
+// that call to leave before the pins go, and every later call is turned away.
+TEST_F(WMFDemuxFilterWithFakeReader, ALateReaderIsWaitedForAndTurnedAwayBeforeThePinsGo) {
+    DemuxGraph g(ShortAsf().bytes);
+    ASSERT_EQ(g.ConnectInput(), S_OK);
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE open = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    GatedAllocator* allocator = new GatedAllocator(entered, open);
+    allocator->NonDelegatingAddRef();
+    CountingSink* sink = CountingSink::Create();
+    g.sinks_.push_back(sink);
+    sink->OfferAllocator(allocator);
+    std::vector<IPin*> pins = PinsOf(g.demux_, PINDIR_OUTPUT);
+    ASSERT_EQ(pins.size(), 1u);
+    ASSERT_EQ(pins[0]->Connect(sink->InputPin(), nullptr), S_OK);
+    sink->OfferAllocator(nullptr);
+    allocator->NonDelegatingRelease();
+    for (IPin* pin : pins) pin->Release();
+
+    ASSERT_NE(FakeReader::last, nullptr);
+    IWMReaderCallback* late = FakeReader::last->Callback();
+    ASSERT_NE(late, nullptr);
+    late->AddRef();
+    IWMReaderCallbackAdvanced* lateAdvanced = nullptr;
+    ASSERT_EQ(late->QueryInterface(IID_IWMReaderCallbackAdvanced, reinterpret_cast<void**>(&lateAdvanced)), S_OK);
+    std::thread reader([&] {
+        INSSBuffer* buffer = nullptr;
+        lateAdvanced->AllocateForStream(1, 16, &buffer, nullptr);
+        if (buffer) buffer->Release();
+    });
+    ASSERT_EQ(WaitForSingleObject(entered, kWaitMs), WAIT_OBJECT_0);
+    FakeReader::answer = false;
+    std::atomic<bool> gateOpened{false};
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        gateOpened = true;
+        SetEvent(open);
+    });
+    EXPECT_EQ(g.input_->Disconnect(), S_OK);
+    EXPECT_TRUE(gateOpened) << "the pins went while the reader was still inside one";
+    reader.join();
+    opener.join();
+    EXPECT_TRUE(PinsOf(g.demux_, PINDIR_OUTPUT).empty());
+
+    INSSBuffer* buffer = reinterpret_cast<INSSBuffer*>(&buffer);
+    EXPECT_EQ(lateAdvanced->AllocateForStream(1, 16, &buffer, nullptr), VFW_E_NOT_CONNECTED);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(late->OnStatus(WMT_EOF, S_OK, WMT_TYPE_DWORD, nullptr, nullptr), S_OK);
+    lateAdvanced->Release();
+    late->Release();
+    CloseHandle(entered);
+    CloseHandle(open);
+}
+
+// The reader's hold on its callback does not keep the filter: once the graph lets go
+// of a filter whose input is still connected, the filter is freed and closes its reader.
+TEST_F(WMFDemuxFilterWithFakeReader, AGraphThatDropsAConnectedFilterFreesIt) {
+    MemorySource* source = MemorySource::Create(ShortAsf().bytes, true);
+    IBaseFilter* demux = MakeDemux();
+    ASSERT_NE(demux, nullptr);
+    IPin* input = nullptr;
+    ASSERT_EQ(demux->FindPin(u"Input", &input), S_OK);
+    const CMediaType type = StreamType(MEDIATYPE_Stream, MEDIASUBTYPE_Asf);
+    ASSERT_EQ(source->OutputPin()->Connect(input, &type), S_OK);
+    input->Release();
+    ASSERT_NE(FakeReader::last, nullptr);
+    // The upstream side lets go, then the last reference to the filter goes.
+    source->OutputPin()->Disconnect();
+    demux->Release();
+    EXPECT_EQ(FakeReader::last, nullptr) << "the filter (and with it its reader) was never freed";
+    source->Release();
 }
 
 TEST_F(WMFDemuxFilterWithFakeReader, AReaderErrorAbortsTheGraphWithItsCode) {

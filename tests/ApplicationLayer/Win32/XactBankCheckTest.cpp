@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ApplicationLayer/Win32/SoundTestSupport.h"
+#include "xact/XactWriter.h"
 
 namespace {
 
@@ -66,6 +67,49 @@ TEST(XactBankCheckTest, WrittenFilesPassAndEveryTruncationIsRefused) {
     EXPECT_FALSE(XactCheckSoundBank(intact.soundBank.data(), intact.soundBank.size(), facts, {}));
     EXPECT_FALSE(XactCheckSoundBank(intact.soundBank.data(), intact.soundBank.size(),
                                     XactDefaultSettingsFacts(), {waves}));
+}
+
+// Settings with DSP presets: accepted when the first holds the reverb's parameters
+// and every preset holds each DSP parameter a curve drives (the engine reads and
+// writes those without a bound); refused otherwise, and when cut anywhere.
+TEST(XactBankCheckTest, ReverbPresetsAreWalkedAndThoseTheEngineWouldOverrunAreRefused) {
+    const auto preset = [](size_t count) {
+        xact::DspPreset p;
+        p.values.assign(count, 1.0f);
+        return p;
+    };
+    const struct {
+        const char* what;
+        std::vector<xact::DspPreset> presets;
+        uint16_t curveParameter;
+        bool accepted;
+    } cases[] = {
+        {"one reverb preset", {preset(22)}, 0, true},
+        {"two presets, the second short", {preset(22), preset(1)}, 0, true},
+        {"a longer first preset", {preset(30)}, 0, true},
+        {"a curve on the last reverb parameter", {preset(22), preset(22)}, 5 + 21, true},
+        {"a short first preset", {preset(21)}, 0, false},
+        {"a curve past a preset", {preset(22)}, 5 + 22, false},
+        {"a curve past the second preset", {preset(22), preset(3)}, 5 + 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes = xact::WriteGlobalSettings(343.5f, c.presets, c.curveParameter).bytes;
+        XactSettingsFacts facts;
+        EXPECT_EQ(XactCheckGlobalSettings(bytes.data(), bytes.size(), &facts), c.accepted);
+        if (!c.accepted) continue;
+        EXPECT_EQ(facts.dspPresetCount, c.presets.size());
+        EXPECT_EQ(facts.categoryCount, 3u);
+        for (size_t n = 0; n < bytes.size(); ++n) {
+            XactSettingsFacts out;
+            ASSERT_FALSE(XactCheckGlobalSettings(bytes.data(), n, &out)) << n;
+        }
+    }
+    // A parameter count in the header that the presets do not add up to.
+    std::vector<uint8_t> bytes = xact::WriteGlobalSettings(343.5f, {preset(22)}).bytes;
+    bytes[31] = 23;  // the DSP parameter count, low byte
+    XactSettingsFacts facts;
+    EXPECT_FALSE(XactCheckGlobalSettings(bytes.data(), bytes.size(), &facts));
 }
 
 // Flips bytes of one file at a seeded random place; what the checks let through must

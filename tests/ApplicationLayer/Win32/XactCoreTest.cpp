@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ApplicationLayer/Win32/SoundTestSupport.h"
+#include "xact/XactWriter.h"
 
 namespace {
 
@@ -40,14 +41,15 @@ TEST(XactCoreTest, VolumeReachesVolAsItsDecibelPosition) {
         const struct {
             float volume, vol;
         } cases[] = {{1.0f, 1.0f}, {0.5f, 0.93728f}, {0.0f, 0.0f},
-                     {2.0f, 1.0f}, {1e-6f, 0.0f},    {-1.0f, 0.0f}};
+                     {2.0f, 1.0f}, {1e-6f, 0.0f},    {-1.0f, 0.0f},
+                     {NAN, 0.0f},  {INFINITY, 1.0f}, {-INFINITY, 0.0f}};
         const uint16_t index = FACTCue_GetVariableIndex(player->Cue, "Vol");
         for (const auto& c : cases) {
             player->volume = c.volume;
             MD_tbxAtomExPlayer_UpdateVolume(player);
             float vol = -1;
             FACTCue_GetVariable(player->Cue, index, &vol);
-            if (std::fabs(vol - c.vol) > 1e-4f)
+            if (!(std::fabs(vol - c.vol) <= 1e-4f))
                 failures += "volume " + std::to_string(c.volume) + " gave " + std::to_string(vol) + "\n";
         }
         (void)core;
@@ -227,6 +229,26 @@ TEST(XactCoreTest, StartsWithoutSettingsAndStaysSilentWhenBanksAreMissingOrNeedT
             return failures;
         });
     }
+}
+
+// A settings file with reverb presets starts the engine, and its cues play.
+TEST(XactCoreTest, SettingsWithReverbPresetsStartTheEngine) {
+    RunWithData({}, [] {
+        std::string failures;
+        xact::DspPreset reverb;
+        reverb.values.assign(xact::kReverbParameterCount, 0.0f);
+        const std::vector<uint8_t> settings = xact::WriteGlobalSettings(343.5f, {reverb, reverb}).bytes;
+        testpack::WriteFile("data/VelmoraTarnSteamSound.xgs", settings);
+        XactCore* core = StartCore(failures);
+        CHILD_CHECK(core != nullptr);
+        if (core == nullptr) return failures;
+        AtomExPlayerRecord* player = MD_tbxAtomExPlayer_Create(nullptr, nullptr, 0);
+        MD_tbxAtomExPlayer_SetFile(player, nullptr, "/sse/se_loop.hca");
+        MD_tbxAtomExPlayer_Start(player);
+        CHILD_CHECK(player->Cue != nullptr);
+        CHILD_CHECK(MD_tbxAtomExPlayer_GetStatus(player) == kAtomExStatusPlaying);
+        return failures;
+    });
 }
 
 TEST(XactCoreTest, ErrorNames) {

@@ -385,32 +385,4 @@ TEST(DisplayBlock, BlankingKeepsTheEasingOfRotationScaleAndColour) {
     EXPECT_EQ(request.flags | request.waitFlags, 0u);
 }
 
-TEST(DisplayBlock, TheCameraEvaluationAppliesTheHeadOnceAndBuildsTheMatrix) {
-    AdvCameraData camera{};
-    advCameraDataInit(&camera);
-    camera.state[kAdvCameraStateActive1] = 1;
-    AdvCameraSlot& slot = camera.slots[1];
-    slot.request.flags = kAdvMovePositionX | kAdvMoveRotation | kAdvMoveScaleX;
-    slot.request.position[0] = {64, kEaseLinear, 0};
-    slot.request.rotation = {90, kEaseLinear, 0};
-    slot.request.scale[0] = {200, kEaseLinear, 2000};
-    advCameraEvaluate(&camera);
-    EXPECT_EQ(slot.request.flags, 0u) << "the head was taken";
-    EXPECT_EQ(slot.request.scale[0].value, 100);
-    EXPECT_FLOAT_EQ(slot.display.value[kAdvDispRotation], 90.0f);
-    EXPECT_TRUE(advDispIsMoving(&slot.display));
-    EXPECT_NEAR(slot.matrix.m[0], 0.0f, 1e-6f);
-    EXPECT_FLOAT_EQ(slot.matrix.m[1], 1.0f);
-    EXPECT_FLOAT_EQ(slot.matrix.m[12], 64.0f);
-    EXPECT_EQ(camera.slots[0].matrix.m[12], 0.0f) << "an inactive slot is left";
-
-    slot.display.look[0].time = 1.0f;  // as a step of the camera would
-    advCameraEvaluate(&camera);
-    EXPECT_FLOAT_EQ(slot.display.value[kAdvDispScaleX], 1.0f) << "once a frame";
-    camera.evaluated = 0;
-    advCameraEvaluate(&camera);
-    EXPECT_FLOAT_EQ(slot.display.value[kAdvDispScaleX], 1.5f);
-    EXPECT_FLOAT_EQ(slot.matrix.m[1], 1.5f);
-}
-
 }  // namespace

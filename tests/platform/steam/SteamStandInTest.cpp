@@ -206,6 +206,24 @@ TEST(SteamStandIn, AnInterruptedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(StorefrontSandbox::ReadFile(sandbox.cloudFolder() + "/VelmoraMiro.ini"),
               "old settings");
     EXPECT_EQ(storage->GetFileSize("VelmoraMiro.ini"), 12);
+
+    // The next start removes the writer's temporaries, in the save folders too, and
+    // nothing of another name.
+    SteamAPI_Shutdown();
+    const std::string saves = sandbox.cloudFolder() + "/SaveData/CN";
+    ASSERT_EQ(mkdir((sandbox.cloudFolder() + "/SaveData").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(saves.c_str(), 0700), 0);
+    for (const char* name : {".systemData_0000.sav.a1B2c3", ".notes", "notes.txt.a1B2c3",
+                             ".x.abc", ".x.a1B2c!", "SaveData_0001.sav"})
+        StorefrontSandbox::WriteFile(saves + "/" + name, "kept?");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(SteamAPI_Init());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(StorefrontSandbox::ListFolder(sandbox.cloudFolder()), "SaveData VelmoraMiro.ini");
+    EXPECT_EQ(StorefrontSandbox::ListFolder(saves),
+              ".notes .x.a1B2c! .x.abc SaveData_0001.sav notes.txt.a1B2c3");
+    EXPECT_NE(said.find(".systemData_0000.sav.a1B2c3"), std::string::npos) << said;
+    SteamAPI_Shutdown();
 }
 
 TEST(SteamStandIn, AchievementsPersistAcrossStartsAndTakeTheirTextsFromTheFile) {

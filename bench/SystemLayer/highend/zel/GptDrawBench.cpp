@@ -2,17 +2,15 @@
 // the two character pictures as sprites, the 9 window frame quads and the name plate
 // as quads, 160 glyphs as fan quads through gptDrawPrimitive and the fade as an
 // untextured quad, all with pool textures; then replayed through the whole render
-// pipeline as the frame loop drives it (orders' update, swap, render, frame end) and
-// followed by the pool's upkeep. "record_cpu_us" is the main thread's CPU time for
-// the recording, "submit_cpu_us" for the pipeline up to the frame end's glFlush,
-// "raster_wall_us" the wall time of the glFinish after it. The main targets'
-// samples follow VELMORA_MSAA as in the game: run once with 2 and once with 0, beside
-// bench_pipeline's empty frame.
+// pipeline as the frame loop drives it (orders' update, swap, render, frame end,
+// present) and followed by the pool's upkeep; once changing from frame to frame and
+// once standing still, beside the reference frame of a bare clear and blit
+// (support/FrameBench.h has the counters). "record_cpu_us" is the main thread's CPU
+// time for the recording. The main targets' samples follow VELMORA_MSAA as in the
+// game: run once with 2 and once with 0.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
-#include <time.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -26,14 +24,9 @@
 #include "SystemLayer/highend/zel/SceneGraph.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "platform/win32/Win32Resource.h"
+#include "support/FrameBench.h"
 
 namespace {
-
-double ThreadCpuMicroseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
-}
 
 struct Screen {
     int samples;  // the main targets' sample code
@@ -48,7 +41,7 @@ struct Screen {
 // the screen's textures, once; null without OpenGL.
 const Screen* DialogueScreen() {
     static const Screen* screen = []() -> const Screen* {
-        libWinSetAppParams(GetModuleHandleW(nullptr), "", SW_HIDE, 101, u"velmora draw2d bench");
+        libWinSetAppParams(GetModuleHandleW(nullptr), "", SW_SHOWDEFAULT, 101, u"velmora draw2d bench");
         const DisplayDesc display = {1920, 1080, 1920, 1080, 3, 6, 0x10002, 0};
         if (!libWinInitialize(1920.0f, 1080.0f, 1920.0f, 1080.0f) || !gfxCreateGpuMemLock() ||
             !gfxCreateGraphicsDevice() || !gfxInitializeDevice(&display) ||
@@ -96,7 +89,7 @@ void DrawGlyph(GptTexture* page, float x, float y) {
     gptDrawPrimitive(kPrimTriangleFan, fan, 2, page);
 }
 
-void Record(const Screen& s) {
+void Record(const Screen& s, float fade) {
     PrimSetMode(1, 3);
     gptResetViewMatrix();
     gptSetCullMode(kPrimCullOff);
@@ -111,11 +104,14 @@ void Record(const Screen& s) {
     DrawQuad(s.window, 120, 700, 360, 64);
     for (int i = 0; i < 160; ++i)
         DrawGlyph(s.glyphs, 140 + (i % 40) * 42.0f, 790 + (i / 40) * 52.0f);
-    DrawQuad(nullptr, 0, 0, 1920, 1080, 0.5f);
+    DrawQuad(nullptr, 0, 0, 1920, 1080, fade);
     gptFlush();
 }
 
-void BM_DialogueScreen(benchmark::State& state) {
+// The frames of the dialogue screen; `changing` fades the last quad between two
+// levels from frame to frame, so that every frame is drawn anew, as while a line
+// types itself out; without it every frame after the first equals the one before.
+void DialogueFrames(benchmark::State& state, bool changing) {
     const Screen* screen = DialogueScreen();
     if (screen == nullptr) {
         state.SkipWithError("no OpenGL device");
@@ -123,34 +119,47 @@ void BM_DialogueScreen(benchmark::State& state) {
     }
     state.SetLabel(std::string(screen->samples ? "four samples" : "no multisampling") + ", " +
                    libWinGetGlRenderer());
-    double record = 0, submit = 0, raster = 0;
+    framebench::FrameCost cost;
+    double record = 0;
+    int frame = 0;
     for (auto _ : state) {
+        cost.Begin();
         PrimBeginFrame();
-        const double cpu0 = ThreadCpuMicroseconds();
-        Record(*screen);
-        const double cpu1 = ThreadCpuMicroseconds();
+        const double cpu0 = framebench::CpuMicroseconds(CLOCK_THREAD_CPUTIME_ID);
+        Record(*screen, changing && (++frame & 1) ? 0.52f : 0.5f);
+        record += framebench::CpuMicroseconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
         SceneGraphUpdate();
         RenderEnvSwap();
         SceneGraphRender();
         gfxEndFrame();  // ends with glFlush, then the renderer's frame reset
-        const double cpu2 = ThreadCpuMicroseconds();
-        const auto wall0 = std::chrono::steady_clock::now();
-        glFinish();
-        const auto wall1 = std::chrono::steady_clock::now();
+        cost.Submitted();
+        libWinPresent();
         gptUpdateTexturePool();
-        record += cpu1 - cpu0;
-        submit += cpu2 - cpu1;
-        raster += std::chrono::duration<double, std::micro>(wall1 - wall0).count();
+        cost.End();
     }
-    state.counters["record_cpu_us"] =
-        benchmark::Counter(record, benchmark::Counter::kAvgIterations);
-    state.counters["submit_cpu_us"] =
-        benchmark::Counter(submit, benchmark::Counter::kAvgIterations);
-    state.counters["raster_wall_us"] =
-        benchmark::Counter(raster, benchmark::Counter::kAvgIterations);
+    cost.Report(state);
+    state.counters["record_cpu_us"] = benchmark::Counter(record, benchmark::Counter::kAvgIterations);
+}
+
+void BM_BareClearAndBlit(benchmark::State& state) {
+    if (DialogueScreen() == nullptr) {
+        state.SkipWithError("no OpenGL device");
+        return;
+    }
+    framebench::BareClearAndBlit(state);
+}
+
+void BM_DialogueScreen(benchmark::State& state) {
+    DialogueFrames(state, true);
+}
+
+void BM_UnchangingDialogueScreen(benchmark::State& state) {
+    DialogueFrames(state, false);
 }
 
 }  // namespace
 
+BENCHMARK(BM_BareClearAndBlit)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_UnchangingDialogueScreen)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_DialogueScreen)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK_MAIN();

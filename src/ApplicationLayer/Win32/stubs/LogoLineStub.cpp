@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "ApplicationLayer/Win32/ScreenServices.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
-#include "SystemLayer/highend/loader/FileService.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/VectorMath.h"
@@ -15,9 +14,8 @@
 
 namespace {
 
-constexpr int32_t kSystemVolume = 0;
-constexpr const char* kLinePath = "/text/logo.txt";
-constexpr int32_t kLoadPriority = 2;
+// The demo's line in the system string list.
+constexpr int32_t kLineString = 0;
 constexpr uint32_t kLineBytes = 512;
 // The line's palette entry: a pale gold top shading to an orange bottom.
 constexpr uint32_t kLinePalette = 16;
@@ -34,33 +32,18 @@ constexpr const char* kLineVoice = "/voice/010001.hca";
 constexpr int32_t kLineVoiceChannel = 0;
 
 struct LogoLine {
-    char* file;      // the whole file, NUL-terminated; null until queued
-    uintptr_t load;  // the file service's request while the load runs, else 0
-    bool loaded;
     bool shown;
     TextObject* object;
     char line[kLineBytes];
 };
 LogoLine gLine;
 
-uint32_t LineLoaded(void* buffer, FsoLoadRequest*) {
-    if (buffer != nullptr) gLine.loaded = true;
-    return 1;
-}
-
-// The file's line for the language: Japanese first, English second, Chinese third.
-void PickLine(const char* file, int32_t language) {
-    const int32_t wanted = language == 0 ? 0 : language == 4 ? 2 : 1;
-    const char* start = file;
-    for (int32_t n = 0; n < wanted && start != nullptr; ++n) {
-        start = std::strchr(start, '\n');
-        if (start != nullptr) ++start;
-    }
-    gLine.line[0] = '\0';
-    if (start == nullptr) return;
-    const size_t length = std::strcspn(start, "\r\n");
+// The line in the current language, cut to the buffer.
+void PickLine() {
+    const char* text = ScrStrSystemGet(kLineString);
+    const size_t length = std::strlen(text);
     const size_t kept = length < kLineBytes - 1 ? length : kLineBytes - 1;
-    std::memcpy(gLine.line, start, kept);
+    std::memcpy(gLine.line, text, kept);
     gLine.line[kept] = '\0';
 }
 
@@ -73,18 +56,6 @@ int32_t LineFont(int32_t language) {
 
 void LogoLineStart() {
     LogoLineEnd();
-    const uint64_t size = fsoGetFileSize(kSystemVolume, kLinePath, 0);
-    if (size == 0 || size > (1u << 20)) return;
-    gLine.file = static_cast<char*>(LibAlloc(size + 1, 0, 0, "LogoLine"));
-    if (gLine.file == nullptr) return;
-    std::memset(gLine.file, 0, size + 1);
-    FsoCallbackBlock block{};
-    block.completion = LineLoaded;
-    if (!fsoLoadFileHandleSafe(&gLine.load, kSystemVolume, kLinePath, gLine.file, &block,
-                               kLoadPriority)) {
-        LogoLineEnd();
-        return;
-    }
     AdvTextParam p = kTextEngineDefaults;
     p.fontType = LineFont(SlGetLanguage());
     p.color = static_cast<int32_t>(kLinePalette);
@@ -98,9 +69,9 @@ void LogoLineStart() {
 
 void LogoLineUpdate(bool stillShown) {
     if (gLine.object == nullptr) return;
-    if (!gLine.shown && stillShown && gLine.loaded) {
+    if (!gLine.shown && stillShown) {
         if (wndSystemWork* work = wndWork()) work->palette[kLinePalette] = kLineColors;
-        PickLine(gLine.file, SlGetLanguage());
+        PickLine();
         SetText(gLine.object, gLine.line);
         gLine.shown = true;
         mmPlayVOICE_DetailedPath(kSoundVolume, kLineVoice, 1.0f, 1.0f, 0, 0, kLineVoiceChannel, 0,
@@ -128,12 +99,9 @@ void LogoLineDraw() {
 }
 
 void LogoLineEnd() {
-    // A load still running must not fill the buffer once it is freed.
-    if (gLine.load != 0) fsoLoadAbort(reinterpret_cast<FsoLoadRequest*>(gLine.load), 1);
     // The voice goes with its line.
     if (gLine.shown) mmStopVOICE(0, kLineVoiceChannel);
     TextDestroy(gLine.object);
-    if (gLine.file != nullptr) LibFree(gLine.file);
     gLine = LogoLine{};
 }
 

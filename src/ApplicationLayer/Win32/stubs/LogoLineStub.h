@@ -1,19 +1,20 @@
 // The line of text under the logo part's still, until the screens land: the demo's own
-// line for the current language, read from the system archive, laid out as a text
-// object in the language's font and typed out glyph by glyph at the talk windows'
-// default speed, its voice starting with it; a decide press shows the rest at once.
+// line, text 0 of the system string list in the current language (through the
+// screens' services), laid out as a text object in the language's font and typed out
+// glyph by glyph at the talk windows' default speed, its voice starting with it; a
+// decide press shows the rest at once.
 #pragma once
 
 #include <cstdint>
 
-// Queues the load of the line and makes its text object (the part's creation).
+// Makes the line's text object (the part's creation).
 void LogoLineStart();
-// Per frame of the part: lays the line out and plays its voice once the still is shown
-// and the line has loaded, and reveals the rest on a decide press.
+// Per frame of the part: lays the line out and plays its voice once the still is
+// shown, and reveals the rest on a decide press.
 void LogoLineUpdate(bool stillShown);
 // Draws the line (the part's draw task).
 void LogoLineDraw();
-// Stops the voice and frees the object and the loaded text (the part's end).
+// Stops the voice and frees the object (the part's end).
 void LogoLineEnd();
 
 // Tests: the glyphs laid out (0 before the line shows) and the reveal time left.

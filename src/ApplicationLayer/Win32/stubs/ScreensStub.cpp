@@ -22,18 +22,6 @@
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 
 namespace {
-uint32_t IdleProc(TaskManager*, uint32_t, Task*) {
-    return 0;
-}
-}  // namespace
-
-void gameGlobalCreate() {
-    StubCall("gameGlobalCreate");
-    CreateTask(gTaskSystem.workRoot, 0, "GameGlobal", 0, 0, IdleProc, 0);
-}
-
-namespace {
-char gSystemText[32];
 // Until the yes/no screens land nobody can answer their windows, so the stand-in
 // takes the first button (a first start's boot questions go through); tests set the
 // answer they need.
@@ -50,11 +38,6 @@ WindowRecord* OpenStubWindow(const char* name, const char* text) {
     return window;
 }
 }  // namespace
-
-const char* strSystemGet(int32_t n) {
-    std::snprintf(gSystemText, sizeof gSystemText, "SYSTEM %d", n);
-    return gSystemText;
-}
 
 WindowRecord* simpleSaveVerOpenWindow(const char* text, const SimpleParam*) {
     return OpenStubWindow("uiSimpleWnd", text);
@@ -89,22 +72,12 @@ const char* StubConfLastMessage() {
 }
 
 namespace {
-// Callers may hold several option texts at once.
-char gOptionText[4][32];
-int gOptionNext = 0;
-
 void RecordOpen(const char* call, const char* text) {
     char line[320];
     std::snprintf(line, sizeof line, "%s %s", call, text ? text : "");
     StubCall(line);
 }
 }  // namespace
-
-const char* strOptionGet(int32_t n) {
-    char* text = gOptionText[gOptionNext++ % 4];
-    std::snprintf(text, sizeof gOptionText[0], "OPTION %d", n);
-    return text;
-}
 
 WindowRecord* simpleOpenWindow(const char* text, const SimpleParam*) {
     RecordOpen("simpleOpenWindow", text);
@@ -126,8 +99,4 @@ WindowRecord* confOpenWindowLow(const char* message, const ConfParam* param, con
     RecordOpen("confOpenWindowLow", text);
     gConfParam = *param;
     return OpenStubWindow("uiConfWnd", message);
-}
-
-void strListLoad() {
-    StubCall("strListLoad");
 }

@@ -1,18 +1,13 @@
 // Stand-in for the screens and the game flow until they land: the first tasks of the
-// game, which stand in the tree and do nothing yet, and the string lists.
+// game, which stand in the tree and do nothing yet.
 #pragma once
 
-// Creates "GameGlobal" under "gtfWork".
-void gameGlobalCreate();
 
-// The string lists and the message and yes/no windows, until the screens land.
+// The message and yes/no windows, until the screens land.
 // The stand-in's windows are fake windows of the window-system stand-in.
 #include <cstdint>
 
 struct WindowRecord;
-
-// Text n of the system string list; the stand-in answers "SYSTEM n".
-const char* strSystemGet(int32_t n);
 
 // The parameter block of the message windows: the fields the callers set.
 struct SimpleParam {
@@ -44,8 +39,6 @@ void StubConfSetAnswer(int32_t answer);
 const ConfParam& StubConfLastParam();
 const char* StubConfLastMessage();
 
-// Text n of the option string list; the stand-in answers "OPTION n".
-const char* strOptionGet(int32_t n);
 // The centred message window ("uiSimpleWnd"); the text is recorded as
 // "simpleOpenWindow <text>".
 WindowRecord* simpleOpenWindow(const char* text, const SimpleParam* param);
@@ -54,6 +47,3 @@ void confOpenWindowLowOnce(WindowRecord** slot, const char* message, const ConfP
 // The low two-button window ("uiConfWnd").
 WindowRecord* confOpenWindowLow(const char* message, const ConfParam* param, const char* first,
                                 const char* second);
-
-// Loads the string lists once (the database core calls it); recorded only.
-void strListLoad();

@@ -573,10 +573,12 @@ Cl3LoadHandle* CL3_Load(int32_t volumeId, const char* path, int32_t priority) {
 int32_t Cl3LoadIsComplete(const Cl3LoadHandle* handle) {
     if (handle == nullptr) return -1;
     if (handle->upload == nullptr) return handle->ended || handle->request == 0 ? 1 : 0;
+    // A texture whose image failed will never be ready: it no longer holds the load.
     for (uint32_t i = 0; i < handle->upload->count; ++i) {
         const Cl3UploadRecord& record = handle->upload->records[i];
-        if (record.type == kCl3TypeTexture &&
-            !gptIsTextureReady(static_cast<const GptTexture*>(record.object)))
+        const auto* texture = static_cast<const GptTexture*>(record.object);
+        if (record.type == kCl3TypeTexture && !gptIsTextureReady(texture) &&
+            !gptIsTextureFailed(texture))
             return 0;
     }
     return 1;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
-#include "ApplicationLayer/Win32/stubs/ScreensStub.h"
+#include "ApplicationLayer/Win32/ScreenServices.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/loader/GbnTable.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
@@ -123,7 +123,7 @@ bool dbCoreCreate() {
     gCore->list =
         static_cast<DbListHead*>(MemoryAreas::AllocResourceLow(sizeof(DbListHead), "dbCoreList"));
     // The string-list slots start zeroed with the core; the lists fill them.
-    strListLoad();
+    ScrStrListLoad();
     return true;
 }
 

@@ -546,7 +546,10 @@ FsoLoadRequest* fsoLoadAbort(FsoLoadRequest* request, int32_t wait) {
         return request;
     }
     if (slot != nullptr) {
-        const int result = LkFsLoader_Stop(slot->loader);
+        // Waiting, the abort returns only once the worker is done with the buffer, so
+        // that the caller may free it at once.
+        const int result =
+            wait != 0 ? LkFsLoader_StopAndWait(slot->loader) : LkFsLoader_Stop(slot->loader);
         if (result == 0)
             DebugPrint("fsoLoadAbort tbxFsLoader_Stop ok\n");
         else

@@ -141,6 +141,11 @@ bool fsoLoadFileHandleSafe(uintptr_t* handle, int32_t volumeId, const char* path
 bool fsoLoadFileHandleSafeAlloc(uintptr_t* handle, int32_t volumeId, const char* path,
                                 FsoAlloc alloc, FsoFree free, const FsoCallbackBlock* block,
                                 int32_t priority);
+// Cancels the request: a queued one completes with a null buffer at once, a running
+// one at the next update. With wait non-zero it returns only once nothing (neither the
+// file worker nor a completion thread) touches the request's buffer any more, so the
+// caller may free it; without, the worker may still be writing a chunk into it. 0, or
+// the request itself when its completion thread had already started.
 FsoLoadRequest* fsoLoadAbort(FsoLoadRequest* request, int32_t wait);
 
 bool fsoUpdate();

@@ -52,8 +52,11 @@ GbnFooter ReadFooter(ByteReader footer, bool big) {
 
 // The records, the field table and the pool start all lie before the footer, the
 // field table lies apart from the records (which the conversion rewrites), and
-// every field fits the stride with a width the table allows.
+// every field fits the stride with a width the table allows. Records take at least
+// a byte each, so no walk over them is longer than the bytes the table holds (a
+// stride of 0 would let four billion records fit in none).
 bool LayoutFits(const GbnFooter& footer, uint64_t body, const std::vector<GbnField>& fields) {
+    if (footer.recordSize == 0 && footer.recordCount != 0) return false;
     uint64_t records = 0;
     if (!CheckedMul(footer.recordCount, footer.recordSize, &records)) return false;
     if (!RangeFits(footer.firstRecord, records, body)) return false;

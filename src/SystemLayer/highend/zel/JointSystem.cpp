@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kJointAllocTag = "Root\\SystemLayer\\highend\\zel\\JointSystem\\JointSystem";
 
 JointAllocFn gAllocate = nullptr;
+ScriptJointDestroyedFn gScriptJointDestroyed = nullptr;
 JointFreeFn gFree = nullptr;
 
 void LibFreeBlock(void* block) {
@@ -197,15 +198,21 @@ int32_t ActorCreateJoint(int32_t index, int32_t group) {
     return created;
 }
 
+void SetScriptJointDestroyedHook(ScriptJointDestroyedFn hook) {
+    gScriptJointDestroyed = hook;
+}
+
 void DestroyJoint(int32_t index) {
     Joint* joint = LiveJointAt(index);
     if (joint == nullptr) return;
+    const bool script = joint->runMode == kJointRunScript;
     for (int32_t layer = 0; layer < kJointLayerCount; ++layer)
         for (int32_t slot = 0; slot < kJointSlotCount; ++slot) ReleaseSlot(joint, layer, slot);
     // A renderable's release message may have destroyed the joint already.
     if (joint->flags == 0) return;
     UnlinkFromOwner(index, joint);
     ResetJointRecord(joint);
+    if (script && gScriptJointDestroyed != nullptr) gScriptJointDestroyed(index);
 }
 
 void ActorDestroyJoint(int32_t index) {

@@ -169,8 +169,14 @@ int32_t CreateJointInGroup(int32_t group, JointOwner* owner);
 int32_t ActorCreateJoint(int32_t index, int32_t group);
 // Releases every controller (slot 0 to 6, layer by layer), unlinks the joint from its
 // owner's list and resets it. Nothing for a free joint. Children are not touched.
+// A script joint (run mode 2) destroyed this way, by whomever (an updater that ends
+// its joint, an owner or group teardown), is reported to the script-joint hook.
 void DestroyJoint(int32_t index);
 void ActorDestroyJoint(int32_t index);
+// Called with the index of every script joint just destroyed, so that the script VM
+// resets the paired thread and takes its index back (null: nobody is told).
+using ScriptJointDestroyedFn = void (*)(int32_t index);
+void SetScriptJointDestroyedHook(ScriptJointDestroyedFn hook);
 // Destroys the owner's first joint until the list is empty or names a free joint;
 // answers how many were destroyed.
 int32_t DestroyOwnerJoints(JointOwner* owner);

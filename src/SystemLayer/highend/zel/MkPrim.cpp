@@ -7,6 +7,7 @@
 
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
+#include "SystemLayer/highend/zel/FrameDigest.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MatrixStack.h"
 #include "SystemLayer/highend/zel/RenderEnv.h"
@@ -638,4 +639,76 @@ bool gptDrawPrimitive(int32_t type, const PrimVertex* vertices, int32_t n, GptTe
     }
     PrimDrawPrimitives(type, vertices, n, texture);
     return true;
+}
+
+// --- The recording's summary ----------------------------------------------------------
+
+namespace {
+
+// The renderer's state commands and the bytes of their payloads; a draw is summed
+// field by field (its payload has padding).
+struct StateCommand {
+    PrimCallback callback;
+    size_t payloadBytes;
+};
+const StateCommand kStateCommands[] = {
+    {ReplayCull, sizeof(uint32_t)},    {ReplayDepthFunc, sizeof(uint32_t)}, {ReplayDepthWrite, sizeof(uint8_t)},
+    {ReplayScissor, 4 * sizeof(float)}, {ReplayFullScissor, 0},               {ReplayMatrix, sizeof(Matrix44)},
+};
+
+const StateCommand* FindStateCommand(PrimCallback callback) {
+    for (const StateCommand& command : kStateCommands)
+        if (command.callback == callback) return &command;
+    return nullptr;
+}
+
+// The area's bytes written this frame.
+void AddArea(FrameDigest& digest, const PrimArea& area) {
+    const size_t used = static_cast<size_t>(area.write - area.base);
+    digest.AddValue(used);
+    digest.Add(area.base, used);
+}
+
+void AddDraw(FrameDigest& digest, const PrimContext& context, const PrimDrawPayload& draw) {
+    digest.AddValue(draw.set);
+    digest.AddValue(draw.texture);
+    if (draw.texture) {
+        digest.AddValue(draw.texture->descriptor.texture);
+        digest.AddValue(draw.texture->descriptor.created);
+    }
+    digest.AddValue(draw.kind);
+    digest.AddValue(draw.indexCount);
+    digest.AddValue(static_cast<const uint8_t*>(draw.vertices) - context.vertices.base);
+    digest.AddValue(reinterpret_cast<const uint8_t*>(draw.indices) - context.indices.base);
+}
+
+}  // namespace
+
+PrimRecordingSummary PrimSummarizeRecording() {
+    PrimRecordingSummary summary{0, true, 0};
+    const PrimContext* context = gPrimContext;
+    if (!Ready(context)) return summary;
+    FrameDigest digest;
+    for (uint32_t layer = 0; layer < kPrimLayerCount; ++layer) {
+        digest.AddValue(layer);
+        for (const PrimCommand* command = context->heads[layer]; command; command = command->next) {
+            digest.AddValue(command->callback);
+            if (command->callback == PrimReplayDraw) {
+                PrimDrawPayload draw;
+                std::memcpy(&draw, command->payload, sizeof draw);
+                AddDraw(digest, *context, draw);
+                summary.drawLayers |= 1u << layer;
+            } else if (const StateCommand* state = FindStateCommand(command->callback)) {
+                digest.Add(command->payload, state->payloadBytes);
+            } else {
+                // Another module's command draws what its payload points at.
+                summary.drawLayers |= 1u << layer;
+                summary.known = false;
+            }
+        }
+    }
+    AddArea(digest, context->vertices);
+    AddArea(digest, context->indices);
+    summary.digest = digest.Value();
+    return summary;
 }

@@ -234,3 +234,13 @@ bool PrimSetTextureWrap(LowTexture2D* texture, int32_t s, int32_t t);
 
 // The replay callback of draw commands (tests read the recorded layers with it).
 void PrimReplayDraw(void* payload);
+
+// What the frame has recorded so far, for the render environment's plan of the frame.
+struct PrimRecordingSummary {
+    uint32_t drawLayers;  // bit n: layer n holds a draw, or a command of another module
+    bool known;           // every command is one of this renderer's own, so the digest
+                          // covers everything the layers will draw
+    uint64_t digest;      // of the commands, their payloads, the vertex and index areas
+                          // and the drawn textures' device textures
+};
+PrimRecordingSummary PrimSummarizeRecording();

@@ -2,17 +2,36 @@
 
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
+#include "SystemLayer/highend/zel/FrameDigest.h"
 #include "SystemLayer/highend/zel/GraphicsPair.h"
 #include "SystemLayer/highend/zel/LayerNodes.h"
 #include "SystemLayer/highend/zel/LightNode.h"
+#include "SystemLayer/highend/zel/MatrixStack.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
+#include "SystemLayer/highend/zel/PostEffect.h"
 #include "SystemLayer/highend/zel/RenderOrders.h"
 #include "SystemLayer/highend/zel/RenderTarget.h"
+#include "SystemLayer/highend/zel/Scene.h"
 #include "SystemLayer/highend/zel/SceneGraph.h"
+#include "SystemLayer/highend/zel/SceneNode.h"
 #include "SystemLayer/highend/zel/ShadowScene.h"
 
 namespace {
 
 CRenderEnv* gRenderEnv = nullptr;
+
+// The offscreen target's colour format, which the device fixes.
+constexpr uint32_t kOffscreenColorFormat = 6;
+// The primitive layers the 3D order replays into the main target.
+constexpr uint32_t kMainTargetLayers = 0b111;
+
+const RenderFramePlan kEveryPass{};
+RenderFramePlan gPlan;
+bool gPlanActive = false;
+// The digest of the frame drawn last, while it covered everything the frame drew.
+bool gLastDigestKnown = false;
+uint64_t gLastDigest = 0;
+RenderFrameCounts gCounts;
 
 constexpr float kFieldOfView = 0.785398f;  // pi / 4
 constexpr float kAspect = 1.777778f;       // 16 / 9
@@ -31,6 +50,7 @@ bool CreateTargets(CRenderEnv* env, const RenderTargetDesc* main, const RenderTa
     if (!env->mainTargets[0]) return false;
     env->mainTargets[1] = CRenderTarget::Create(main);
     if (!env->mainTargets[1]) return false;
+    env->mainColorFormat = main->colorFormat;
     env->shadowTarget = CRenderTarget::Create(shadow);
     env->bufferIndex = 0;
     return true;
@@ -169,6 +189,7 @@ bool RenderEnvBuild(const RenderTargetDesc* main, const RenderTargetDesc* shadow
     env->order3D->SetLight(env->light);
     gfxSetClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     gfxSetClearDepth(1.0f);
+    SceneGraphSetFramePlanner([] { return RenderEnvPlanFrame().keepPicture; }, RenderEnvEndFramePlan);
     env->built = true;
     return true;
 }
@@ -192,4 +213,106 @@ CCameraNode* RenderEnvGetSceneCamera() {
 
 const CRenderEnv* RenderEnvGet() {
     return gRenderEnv;
+}
+
+namespace {
+
+// The scene's root holds exactly the node (or nothing for null), and the node no
+// children.
+bool SceneHoldsOnly(const CScene* scene, const ISceneNode* node) {
+    const CRootNode* root = scene ? scene->GetRootNode() : nullptr;
+    if (!root) return false;
+    const std::vector<ISceneNode*>& children = root->GetChildren();
+    if (!node) return children.empty();
+    if (children.size() != 1 || children[0] != node) return false;
+    const auto* layer = static_cast<const CSceneNodeBase*>(node);
+    return layer->GetChildren().empty();
+}
+
+// Everything the pipeline draws comes from the primitive layers: the scene graph
+// holds the environment's three orders and the scenes only the layer nodes.
+bool DrawsOnlyLayers(const CRenderEnv* env) {
+    return SceneGraphOrderCount() == 3 && SceneHoldsOnly(env->backgroundScene, env->backgroundNode) &&
+           SceneHoldsOnly(env->lightScene, nullptr) && SceneHoldsOnly(env->modelScene, env->node3D) &&
+           SceneHoldsOnly(env->scene2D, env->node2D);
+}
+
+// A bind of the shadow target needs a surface; without one the pass does nothing.
+bool ShadowPassCanDraw(const CRenderEnv* env) {
+    const CRenderTarget* target = env->shadowTarget;
+    return target && (target->GetColorSurface() || target->GetDepthSurface());
+}
+
+void AddCamera(FrameDigest& digest, const CCameraNode* camera) {
+    digest.AddValue(camera);
+    if (!camera) return;
+    digest.AddValue(*camera->GetViewMatrix());
+    digest.AddValue(*camera->GetProjectionMatrix());
+}
+
+// Everything outside the recording that the layers' draws read: texture contents,
+// the cameras, the matrix stack as the frame starts, the clear values and the chain.
+uint64_t FrameDigestOf(const CRenderEnv* env, const PrimRecordingSummary& recording) {
+    FrameDigest digest;
+    digest.AddValue(recording.digest);
+    digest.AddValue(gfxTextureWriteCount());
+    AddCamera(digest, env->camera2D);
+    AddCamera(digest, env->camera3D);
+    Matrix44 matrix{};
+    gfxGetTopMatrix(&matrix);
+    digest.AddValue(matrix);
+    gfxGetMatrix(kMatrixLightViewProjection, &matrix);
+    digest.AddValue(matrix);
+    float clear[5];
+    gfxGetClearValues(clear);
+    digest.AddValue(clear);
+    const SPFX& chain = SpfxInstance();
+    const float chainValues[2] = {chain.luminance, chain.threshold};
+    const bool chainSwitches[3] = {chain.enabled, chain.bloom, chain.antiAlias};
+    digest.AddValue(chainValues);
+    digest.AddValue(chainSwitches);
+    return digest.Value();
+}
+
+}  // namespace
+
+const RenderFramePlan& RenderEnvPlanFrame() {
+    gPlan = kEveryPass;
+    gPlanActive = true;
+    const CRenderEnv* env = gRenderEnv;
+    if (!env || !env->built) return gPlan;
+    ++gCounts.planned;
+    gptFlush();
+    const bool full = gfxFullPipeline();
+    const PrimRecordingSummary recording = PrimSummarizeRecording();
+    const bool onlyLayers = DrawsOnlyLayers(env);
+    if (!full) {
+        gPlan.shadowPass = ShadowPassCanDraw(env);
+        gPlan.mainPass = !onlyLayers || (recording.drawLayers & kMainTargetLayers) != 0 ||
+                         SpfxInstance().enabled || env->mainColorFormat != kOffscreenColorFormat;
+    }
+    const bool known = onlyLayers && recording.known;
+    const uint64_t digest = known ? FrameDigestOf(env, recording) : 0;
+    if (!full && known && gLastDigestKnown && digest == gLastDigest && gfxKeepPicture()) {
+        gPlan.keepPicture = true;
+        ++gCounts.kept;
+        return gPlan;
+    }
+    gLastDigestKnown = known;
+    gLastDigest = digest;
+    if (!gPlan.mainPass) ++gCounts.mainSkipped;
+    if (!gPlan.shadowPass) ++gCounts.shadowSkipped;
+    return gPlan;
+}
+
+const RenderFramePlan& RenderEnvFramePlan() {
+    return gPlanActive ? gPlan : kEveryPass;
+}
+
+void RenderEnvEndFramePlan() {
+    gPlanActive = false;
+}
+
+RenderFrameCounts RenderEnvGetFrameCounts() {
+    return gCounts;
 }

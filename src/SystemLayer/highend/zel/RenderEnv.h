@@ -42,7 +42,8 @@ struct CRenderEnv {
     CZel3DNode* node3D = nullptr;
     CZel2DNode* node2D = nullptr;
     CLightNode* light = nullptr;
-    bool built = false;  // a build ran to its end
+    uint32_t mainColorFormat = 0;  // the main targets' colour format
+    bool built = false;            // a build ran to its end
 };
 
 // Render-order priorities.
@@ -67,3 +68,39 @@ CRenderTarget* RenderEnvGetShadowTarget();
 CCameraNode* RenderEnvGetSceneCamera();
 // The environment itself, for tests; null before RenderEnvInitialize.
 const CRenderEnv* RenderEnvGet();
+
+// What the frame's render leaves out, decided each frame from what it recorded: a
+// pass runs wherever it can change a pixel (and always under gfxFullPipeline).
+struct RenderFramePlan {
+    // The 3D order's shadow pass: left out while its bind cannot succeed (the target
+    // has no surfaces), as then it clears and draws nothing.
+    bool shadowPass = true;
+    // The 3D order's clear and draws of the main target, and the post-effect order's
+    // copy of it onto the offscreen target: left out while the main target would hold
+    // nothing but the clear colour (no draw in layers 0 to 2, nothing else in the 3D
+    // scenes, no post-effect chain), as the offscreen target's own clear then leaves
+    // the same pixels.
+    bool mainPass = true;
+    // The frame would draw the picture the offscreen target holds (its digest equals
+    // that of the frame drawn last, and the offscreen target is untouched since): no
+    // order renders and the frame end presents that picture again.
+    bool keepPicture = false;
+};
+// The scene graph plans each frame just before its orders render (the build installs
+// this as its planner); without a built environment every pass runs. It closes the open batch of the primitive renderer
+// first, as the background layer's draw would.
+const RenderFramePlan& RenderEnvPlanFrame();
+// The plan the orders follow: the frame's between RenderEnvPlanFrame and
+// RenderEnvEndFramePlan, every pass at any other time (an order rendered on its own).
+const RenderFramePlan& RenderEnvFramePlan();
+void RenderEnvEndFramePlan();
+
+// Counts since start-up of the planned frames, of the kept pictures and of the left
+// out main and shadow passes.
+struct RenderFrameCounts {
+    uint64_t planned = 0;
+    uint64_t kept = 0;
+    uint64_t mainSkipped = 0;
+    uint64_t shadowSkipped = 0;
+};
+RenderFrameCounts RenderEnvGetFrameCounts();

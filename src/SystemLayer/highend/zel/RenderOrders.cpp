@@ -6,6 +6,7 @@
 #include "SystemLayer/highend/zel/LightNode.h"
 #include "SystemLayer/highend/zel/ModelRuntime.h"
 #include "SystemLayer/highend/zel/PostEffect.h"
+#include "SystemLayer/highend/zel/RenderEnv.h"
 #include "SystemLayer/highend/zel/RenderTarget.h"
 #include "SystemLayer/highend/zel/Scene.h"
 #include "SystemLayer/highend/zel/ScreenShotNode.h"
@@ -90,7 +91,9 @@ void CRenderOrderScene3D::RenderShadowPass() {
 }
 
 void CRenderOrderScene3D::Render() {
-    if (shadowTarget_ && shadowScene_) RenderShadowPass();
+    const RenderFramePlan& plan = RenderEnvFramePlan();
+    if (shadowTarget_ && shadowScene_ && plan.shadowPass) RenderShadowPass();
+    if (!plan.mainPass) return;
 
     gfxSetRenderTarget(target_, nullptr, nullptr, 1);
     gfxClear(0);
@@ -158,6 +161,13 @@ void CRenderOrderPostEffect::Update() {
 void CRenderOrderPostEffect::Render() {
     gfxSetRenderTarget(nullptr, nullptr, nullptr, kOffscreenWord);
     gfxClear(0);
-    if (scene_) scene_->Render();
+    if (RenderEnvFramePlan().mainPass) {
+        if (scene_) scene_->Render();
+    } else if (finalize_) {
+        // The main target holds only the clear colour, which the clear has just
+        // written here; the copy would change no pixel. Its draw state stays, as the
+        // 2D order starts from it.
+        finalize_->BeginDraw(scene_);
+    }
     gfxEndRenderTarget();
 }

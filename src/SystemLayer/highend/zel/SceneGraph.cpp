@@ -13,6 +13,8 @@ struct SceneGraph {
 };
 
 SceneGraph* gSceneGraph = nullptr;
+bool (*gPlanFrame)() = nullptr;
+void (*gEndFramePlan)() = nullptr;
 
 // Re-links the orders by ascending priority; a stable sort keeps equal ones in order.
 void SortOrders(SceneGraph* graph) {
@@ -57,7 +59,21 @@ std::vector<const CRenderSceneOrder*> SceneGraphOrders() {
     return orders;
 }
 
+size_t SceneGraphOrderCount() {
+    size_t count = 0;
+    if (gSceneGraph) gSceneGraph->orders.ForEach([&](CRenderSceneOrder*) { ++count; });
+    return count;
+}
+
+void SceneGraphSetFramePlanner(bool (*begin)(), void (*end)()) {
+    gPlanFrame = begin;
+    gEndFramePlan = end;
+}
+
 void SceneGraphRender() {
     if (!gSceneGraph) return;
-    gSceneGraph->orders.ForEach([](CRenderSceneOrder* order) { order->Render(); });
+    // A frame that would draw the picture on screen again draws nothing.
+    if (!gPlanFrame || !gPlanFrame())
+        gSceneGraph->orders.ForEach([](CRenderSceneOrder* order) { order->Render(); });
+    if (gEndFramePlan) gEndFramePlan();
 }

@@ -4,6 +4,7 @@
 // itself in the first update after an order was registered.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,3 +36,9 @@ void SceneGraphUpdate();
 void SceneGraphRender();
 // The registered orders, head to tail (empty without a graph).
 std::vector<const CRenderSceneOrder*> SceneGraphOrders();
+// The number of registered orders.
+size_t SceneGraphOrderCount();
+// The frame's planner, asked just before the orders render (the render environment
+// installs its own): true when the frame would draw the picture on screen again, and
+// then no order renders. `end` follows the orders either way. Null removes it.
+void SceneGraphSetFramePlanner(bool (*begin)(), void (*end)());

@@ -362,8 +362,23 @@ void RunOperator(Stcm2Frame& f, uint32_t k, uint32_t a, uint32_t b) {
 
 void RebuildRing(Stcm2Vm* vm) {
     vm->ring[0] = -1;
-    for (int32_t i = 1; i < vm->threadCount; ++i) vm->ring[i] = i;
+    vm->inRing[0] = 0;
+    for (int32_t i = 1; i < vm->threadCount; ++i) {
+        vm->ring[i] = i;
+        vm->inRing[i] = 1;
+    }
     vm->ringRead = vm->ringWrite = 1;
+}
+
+// A script joint went away beneath its thread (an updater ended it, or its owner or
+// group was torn down): the thread is cleared and its index goes back to the ring, as
+// a kill would do. A slice running that thread stops.
+void OnScriptJointDestroyed(int32_t index) {
+    Stcm2Vm* vm = gVm;
+    if (vm == nullptr || index < 0 || index >= vm->threadCount) return;
+    ResetScriptThread(&vm->threads[index]);
+    FreeScriptThreadIndex(vm, index);
+    if (vm->currentThread == &vm->threads[index]) vm->currentKilled = 1;
 }
 
 int32_t NextRingPosition(const Stcm2Vm* vm, int32_t at) { return at + 1 >= vm->threadCount ? 1 : at + 1; }
@@ -372,6 +387,7 @@ void FreeVmBlocks(Stcm2Vm* vm) {
     Release(vm->bucketLinks);
     Release(vm->bucketHeads);
     for (Stcm2LayerEntry*& queue : vm->layerQueues) Release(queue);
+    Release(vm->inRing);
     Release(vm->ring);
     Release(vm->priorities);
     Release(vm->threads);
@@ -395,9 +411,11 @@ Stcm2Vm* CreateScriptVm(const ScriptVmConfig& config) {
     vm->threads = AllocCleared<Stcm2Thread>(threads);
     vm->priorities = AllocCleared<uint32_t>(threads);
     vm->ring = AllocCleared<int32_t>(threads);
+    vm->inRing = AllocCleared<uint8_t>(threads);
     vm->bucketHeads = AllocCleared<int32_t>(static_cast<size_t>(config.priorityCount));
     vm->bucketLinks = AllocCleared<int32_t>(threads);
-    bool ok = vm->threads && vm->priorities && vm->ring && vm->bucketHeads && vm->bucketLinks;
+    bool ok = vm->threads && vm->priorities && vm->ring && vm->inRing && vm->bucketHeads &&
+              vm->bucketLinks;
     for (Stcm2LayerEntry*& queue : vm->layerQueues) ok = ok && (queue = AllocCleared<Stcm2LayerEntry>(threads));
     if (!ok) {
         FreeVmBlocks(vm);
@@ -420,10 +438,12 @@ void ResetScriptVm(Stcm2Vm* vm) {
     RegisterThreadCommands(vm);
     KillAllScriptThreads(vm);
     gVm = vm;
+    SetScriptJointDestroyedHook(OnScriptJointDestroyed);
 }
 
 void DestroyScriptVm() {
     if (gVm == nullptr) return;
+    SetScriptJointDestroyedHook(nullptr);
     FreeVmBlocks(gVm);
     gFree(gVm);
     gVm = nullptr;
@@ -734,6 +754,7 @@ int32_t AllocScriptThreadIndex(Stcm2Vm* vm) {
         const int32_t index = vm->ring[at];
         if (index >= 1 && !IsJointLive(index)) {
             vm->ring[at] = -1;
+            vm->inRing[index] = 0;
             vm->ringRead = NextRingPosition(vm, at);
             return index;
         }
@@ -744,8 +765,17 @@ int32_t AllocScriptThreadIndex(Stcm2Vm* vm) {
 
 void FreeScriptThreadIndex(Stcm2Vm* vm, int32_t index) {
     if (index < 1 || index >= vm->threadCount) return;  // thread 0 never enters the ring
-    vm->ring[vm->ringWrite] = index;
-    vm->ringWrite = NextRingPosition(vm, vm->ringWrite);
+    // An index that never left the ring (a frame-animation joint's, or one given back
+    // already) stays there once; a second entry could hand it out twice.
+    if (vm->inRing[index] != 0) return;
+    // The write position may still hold an index the reader passed over while its
+    // joint was live; the next empty entry takes the new one. One exists: the ring has
+    // a place for every index and this one is not in it.
+    int32_t at = vm->ringWrite;
+    while (vm->ring[at] >= 1) at = NextRingPosition(vm, at);
+    vm->ring[at] = index;
+    vm->inRing[index] = 1;
+    vm->ringWrite = NextRingPosition(vm, at);
 }
 
 bool IsScriptJointLive(Stcm2Vm*, int32_t index) { return IsJointLive(index); }

@@ -136,6 +136,7 @@ struct Stcm2Vm {
     int32_t ringRead;
     int32_t ringWrite;
     int32_t* ring;
+    uint8_t* inRing;  // threadCount entries: 1 while the index stands in the ring
     int32_t threadCount;
     int32_t priorityCount;
     int32_t* bucketHeads;  // priorityCount entries (the scheduler's work lists)
@@ -258,6 +259,11 @@ void SetScriptThreadEntry(Stcm2Thread* thread, const Stcm2Image& image, const ui
 // 1 when the format letter is not 'L' or there is no such export (or the header is
 // damaged); else 0, and with start word 1 the thread is reset and set to the label.
 int32_t SetScriptThreadAtLabel(Stcm2Thread* thread, const Stcm2Image& image, const char* label);
+// The index ring: a free index (1 or more) whose joint is not live, taken out of the
+// ring, or -1. Giving an index back puts it in the ring once; one that is there already
+// is left as it is. When the VM is the global one, a script joint destroyed beneath its
+// thread (by an updater, or with its owner or group) resets the thread and gives its
+// index back as well.
 int32_t AllocScriptThreadIndex(Stcm2Vm* vm);
 void FreeScriptThreadIndex(Stcm2Vm* vm, int32_t index);
 bool IsScriptJointLive(Stcm2Vm* vm, int32_t index);

@@ -133,6 +133,12 @@ void MakeDeviceTexture(LowTexture2D* descriptor, TidImage tid) {
     descriptor->tid = nullptr;
 }
 
+// Where an entry goes once its image was made: on the given list when its device
+// texture exists, else on the failed list.
+void Settle(GptTexture* entry, AdvList* made) {
+    LinkedListAppend(entry->descriptor.texture != nullptr ? made : &gPool->failed, &entry->node);
+}
+
 // A converted image: filled and made from a copy the pool owns while it works.
 bool CreateFromCopy(GptTexture* entry, TidImage tid) {
     void* copy = AllocBuffer(tid.size, "gptCreateTextureDataTid");
@@ -260,12 +266,12 @@ GptTexture* gptCreateTextureDataTid(const char*, const void* data, size_t size) 
             LinkedListAppend(&gPool->free, &entry->node);
             return nullptr;
         }
-        LinkedListAppend(&gPool->loading, &entry->node);
+        Settle(entry, &gPool->loading);
         return entry;
     }
     FillFromTid(&entry->descriptor, tid);
     MakeDeviceTexture(&entry->descriptor, tid);
-    LinkedListAppend(&gPool->ready, &entry->node);
+    Settle(entry, &gPool->ready);
     return entry;
 }
 
@@ -311,11 +317,19 @@ GptTexture* gptCreateTextureLoadTidMode0(int32_t volumeId, const char* path, con
 uint32_t gptLoadCallBack(void* buffer, FsoLoadRequest* request) {
     void* data = fsoGetLoadBuffer(request);
     auto* entry = reinterpret_cast<GptTexture*>(fsoGetLoadUserData(request, kUserEntry));
-    // A failed load leaves its entry loading, drawn untextured until it is released;
-    // a request that is no longer its entry's own (released meanwhile) only hands
-    // back its buffer.
-    if (buffer == nullptr || !IsPoolEntry(entry) || !IsOn(entry, &gPool->loading) ||
-        entry->pendingLoad != reinterpret_cast<uintptr_t>(request)) {
+    // A request that is no longer its entry's own (released meanwhile, which clears
+    // the entry word) only hands back its buffer. The service clears the handle word
+    // before it reports a load that ended without data.
+    const auto word = reinterpret_cast<uintptr_t>(request);
+    if (!IsPoolEntry(entry) || !IsOn(entry, &gPool->loading) ||
+        (entry->pendingLoad != word && entry->pendingLoad != 0)) {
+        FreeBuffer(data);
+        return 1;
+    }
+    entry->pendingLoad = 0;
+    // Nothing was read: the entry fails, drawn untextured until its owner releases it.
+    if (buffer == nullptr) {
+        MoveTo(entry, &gPool->failed);
         FreeBuffer(data);
         return 1;
     }
@@ -325,17 +339,20 @@ uint32_t gptLoadCallBack(void* buffer, FsoLoadRequest* request) {
         case GptTidCreateType::Converted:
             FillFromTid(&entry->descriptor, tid);
             MakeDeviceTexture(&entry->descriptor, tid);
+            // Handed over at the next upkeep; an image its check refused fails now.
+            if (entry->descriptor.texture == nullptr) MoveTo(entry, &gPool->failed);
             break;
         case GptTidCreateType::Direct:
             FillFromTid(&entry->descriptor, tid);
             MakeDeviceTexture(&entry->descriptor, tid);
-            MoveTo(entry, &gPool->ready);
+            MoveTo(entry, entry->descriptor.texture != nullptr ? &gPool->ready : &gPool->failed);
             break;
         case GptTidCreateType::Invalid:
             DebugPrint("gptLoadCallBack NG checkCreateTypeLowTexture2D Format Error!\n");
-            // The release leaves this request to end by itself: it is ending now.
-            entry->pendingLoad = 0;
-            gptReleaseTexture(entry);
+            // Failed, not released: the owner still holds the entry and releases it
+            // itself; a release here would let the pool hand it to someone else
+            // while the owner still draws and polls it.
+            MoveTo(entry, &gPool->failed);
             break;
     }
     FreeBuffer(data);
@@ -389,6 +406,10 @@ const char* gptGetTextureName(const GptTexture* texture) {
 
 bool gptIsTextureReady(const GptTexture* texture) {
     return texture != nullptr && texture->descriptor.texture != nullptr;
+}
+
+bool gptIsTextureFailed(const GptTexture* texture) {
+    return IsPoolEntry(texture) && IsOn(texture, &gPool->failed);
 }
 
 uint32_t gptGetTextureWidth(const GptTexture* texture) {

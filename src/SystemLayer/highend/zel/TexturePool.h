@@ -4,11 +4,13 @@
 // Releases are deferred to the next per-frame upkeep, so that a texture released
 // while a frame is being recorded is still there when that frame is replayed.
 //
-// Entries stand in four lists: free, ready (the device texture exists and the entry
+// Entries stand in five lists: free, ready (the device texture exists and the entry
 // has been handed over), loading (made from a converted image or waiting for its
-// file) and released. An entry is ready, for every reader, when its descriptor has a
-// device texture. Main thread only; load completions come through the file service's
-// update on the main thread.
+// file), failed (its file could not be read, or its image was refused or could not
+// be made into a texture: it never becomes ready, and stays its owner's until
+// released) and released. An entry is ready, for every reader, when its descriptor
+// has a device texture. Main thread only; load completions come through the file
+// service's update on the main thread.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +34,7 @@ struct GptTexturePool {
     AdvList ready;
     AdvList loading;
     AdvList release;
+    AdvList failed;
     GptTexture* entries;  // allocated with the pool; positions never change
     uint32_t entryCount;
 };
@@ -54,7 +57,8 @@ const GptTexturePool* gptGetTexturePool();
 GptTexture* gptCreateTexture(const char* name, int32_t width, int32_t height, uint32_t unused = 0);
 // A texture from a TID image of size bytes in memory; the first word is not used.
 // The image is read only during the call. Null for an image that is not a TID, of a
-// kind no texture takes (16 bits, DXT2, DXT4), or when no entry is free.
+// kind no texture takes (16 bits, DXT2, DXT4), or when no entry is free; an image
+// whose check or texture creation fails gives a failed entry.
 GptTexture* gptCreateTextureDataTid(const char* unused, const void* tid, size_t size);
 // A texture whose TID file loads through the file service: the entry at once (on the
 // loading list), or null when the file is absent or too large, no entry is free, or
@@ -66,7 +70,8 @@ GptTexture* gptCreateTextureLoadTid(int32_t volumeId, const char* path, const ch
                                     int32_t priority, int32_t firstWord, int32_t requestFlags);
 GptTexture* gptCreateTextureLoadTidMode0(int32_t volumeId, const char* path, const char* name,
                                          int32_t priority, int32_t firstWord = 0);
-// The completion of those loads; 1.
+// The completion of those loads; 1. A load that ends without data, or whose image is
+// refused or cannot be made, leaves its entry failed.
 uint32_t gptLoadCallBack(void* buffer, FsoLoadRequest* request);
 
 // Aborts a pending load and queues the entry for the next upkeep; false for null, an
@@ -84,5 +89,8 @@ GptTexture* gptGetTextureByIndex(uint32_t index);
 // What other modules read of an entry; null reads as an empty, unready texture.
 const char* gptGetTextureName(const GptTexture* texture);
 bool gptIsTextureReady(const GptTexture* texture);
+// True once the entry's load or check failed: it will never be ready. The entry stays
+// until released. Null answers false.
+bool gptIsTextureFailed(const GptTexture* texture);
 uint32_t gptGetTextureWidth(const GptTexture* texture);
 uint32_t gptGetTextureHeight(const GptTexture* texture);

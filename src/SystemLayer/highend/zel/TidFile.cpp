@@ -82,6 +82,12 @@ uint64_t PaletteOffset(TidImage tid, uint32_t i) {
     return desc ? static_cast<uint64_t>(desc - tid.data) + kTidDescSize : 0;
 }
 
+// The classes whose levels have a size (TidCalcImageSize answers one for them).
+bool HasLevelSize(int32_t pixelClass) {
+    return (pixelClass >= kTidClassArgb && pixelClass <= kTidClassDxt5) || pixelClass == kTidClassLuminance ||
+           pixelClass == kTidClassAlpha;
+}
+
 uint32_t Halved(uint32_t value, uint32_t level) {
     return level >= 32 ? 1 : std::max<uint32_t>(value >> level, 1);
 }
@@ -199,24 +205,35 @@ uint8_t TidGetExtByte1(TidImage tid) {
 }
 
 int64_t TidCalcImageSize(uint32_t width, uint32_t height, uint32_t bytesPerPixel, int32_t pixelClass) {
-    const int64_t blocks = static_cast<int64_t>((width + 3ull) / 4) * static_cast<int64_t>((height + 3ull) / 4);
+    // Sides near 2^32 (an image no check has seen) give products past 64 bits: such a
+    // level has no size (-1), like a class without one.
+    uint64_t units = 0, bytes = 0;
     switch (pixelClass) {
         case kTidClassArgb:
         case kTidClassRgba:
         case kTidClassRgb:
         case kTidClassLuminance:
         case kTidClassAlpha:
-            return static_cast<int64_t>(width) * height * bytesPerPixel;
+            units = uint64_t{width} * height;
+            bytes = bytesPerPixel;
+            break;
         case kTidClassDxt1:
-            return blocks * 8;
+            units = ((width + 3ull) / 4) * ((height + 3ull) / 4);
+            bytes = 8;
+            break;
         case kTidClassDxt2:
         case kTidClassDxt3:
         case kTidClassDxt4:
         case kTidClassDxt5:
-            return blocks * 16;
+            units = ((width + 3ull) / 4) * ((height + 3ull) / 4);
+            bytes = 16;
+            break;
         default:
             return -1;
     }
+    uint64_t size = 0;
+    if (!CheckedMul(units, bytes, &size) || size > static_cast<uint64_t>(INT64_MAX)) return -1;
+    return static_cast<int64_t>(size);
 }
 
 bool TidGetBytesPerPixel(TidImage tid, uint32_t* bytes) {
@@ -273,7 +290,9 @@ uint64_t TidLevelStoredSize(TidImage tid, uint32_t i, uint32_t width, uint32_t h
     const uint32_t bits = TidGetImageBitCount(tid, i);
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 32) return 0;
     // Rows of the texel reads: (w x bits / 8) bytes, at least the byte that holds x.
-    return (static_cast<uint64_t>(width) * height * bits + 7) / 8;
+    uint64_t packed = 0;
+    if (!CheckedMul(uint64_t{width} * height, bits, &packed) || packed > UINT64_MAX - 7) return 0;
+    return (packed + 7) / 8;
 }
 
 const uint8_t* TidGetImageData(TidImage tid, uint32_t i, uint32_t level) {
@@ -291,11 +310,13 @@ const uint8_t* TidGetImageData(TidImage tid, uint32_t i, uint32_t level) {
         uint32_t height = TidGetImageHeight(tid, i);
         for (uint32_t l = 0; l < level; ++l) {
             const int64_t size = TidCalcImageSize(width, height, bytes, firstClass);
-            if (size < 0) return nullptr;
-            offset += static_cast<uint64_t>(size);
+            if (size < 0 || !CheckedAdd(offset, static_cast<uint64_t>(size), &offset)) return nullptr;
             width = std::max<uint32_t>(width / 2, 1);
             height = std::max<uint32_t>(height / 2, 1);
         }
+        // A level whose own size has no 64-bit value (sides no check has bounded) has
+        // no data either.
+        if (HasLevelSize(firstClass) && TidCalcImageSize(width, height, bytes, firstClass) < 0) return nullptr;
     }
     if (offset >= tid.size) return nullptr;
     return tid.data + offset;
@@ -307,19 +328,21 @@ bool TidReadTexel(TidImage tid, uint32_t i, uint32_t level, uint32_t x, uint32_t
     const uint32_t h = TidGetImageMipHeight(tid, i, level);
     if (!data || x >= w || y >= h) return false;
     const uint64_t available = tid.size - static_cast<uint64_t>(data - tid.data);
+    // Below 2^64: w x y is at most (2^32 - 1)^2, which leaves room for x.
     const uint64_t texel = static_cast<uint64_t>(w) * y + x;
-    uint64_t byte;
+    uint64_t byte = 0;
     unsigned width = 1;
     switch (TidGetBitCount(tid)) {
         case 1: byte = static_cast<uint64_t>(w / 8) * y + x / 8; break;
         case 2: byte = static_cast<uint64_t>(w / 4) * y + x / 4; break;
         case 4: byte = static_cast<uint64_t>(w / 2) * y + x / 2; break;
         case 8: byte = texel; break;
-        case 16: byte = texel * 2; width = 2; break;
-        case 32: byte = texel * 4; width = 4; break;
+        case 16: width = 2; break;
+        case 32: width = 4; break;
         case 24: return false;
         default: return true;
     }
+    if (width > 1 && !CheckedMul(texel, width, &byte)) return false;
     if (!RangeFits(byte, width, available)) return false;
     const uint8_t* p = data + byte;
     if (width == 1) {

@@ -34,11 +34,6 @@ T Load(const uint8_t* record, uint32_t offset) {
     return value;
 }
 
-template <typename T>
-void Store(uint8_t* record, uint32_t offset, T value) {
-    std::memcpy(record + offset, &value, sizeof value);
-}
-
 // One section as the descriptor table gives it.
 struct Section {
     uint32_t count;
@@ -112,32 +107,58 @@ const uint8_t* SectionAddress(const uint8_t* image, const Section& section) {
     return section.count == 0 ? nullptr : image + section.offset;
 }
 
-void Negate(uint8_t* record, uint32_t offset) {
-    Store(record, offset, -Load<float>(record, offset));
-}
-
-// Negates every position's z, and the Z values of every triangle that a mesh runs
-// over, each triangle once however many meshes share it.
-void FlipZ(uint8_t* image, const Layout& layout) {
-    uint8_t* positions = image + layout.positions.offset;
+// The byte offsets of the floats the load-time Z flip negates: every position's z, and
+// the Z values of every triangle that a mesh runs over, each triangle once however many
+// meshes share it. All of it is read from the image as it was checked, before any
+// flip: sections may overlap, and a flip must not change what decides the others.
+std::vector<uint64_t> PlanFlipZ(const uint8_t* image, const Layout& layout) {
+    std::vector<uint64_t> floats;
+    floats.reserve(layout.positions.count);
     for (uint32_t p = 0; p < layout.positions.count; ++p)
-        Negate(positions + uint64_t{p} * kZkn2PositionSize, 8);
-    std::vector<bool> flipped(layout.triangles.count);
-    uint8_t* triangles = image + layout.triangles.offset;
+        floats.push_back(layout.positions.offset + uint64_t{p} * kZkn2PositionSize + 8);
+    std::vector<bool> planned(layout.triangles.count);
     for (uint32_t m = 0; m < layout.meshes.count; ++m) {
         const uint8_t* mesh = image + layout.meshes.offset + uint64_t{m} * kZkn2MeshSize;
         const uint32_t first = Load<uint32_t>(mesh, kZkn2MeshFirstTriangle);
         const uint32_t count = Load<uint32_t>(mesh, kZkn2MeshTriangleCount);
         for (uint32_t t = first; t < first + count; ++t) {
-            if (flipped[t]) continue;
-            flipped[t] = true;
-            uint8_t* triangle = triangles + uint64_t{t} * kZkn2TriangleSize;
-            Negate(triangle, kZkn2TriangleLastZ);
-            const uint16_t n = Load<uint16_t>(triangle, kZkn2TriangleZCount);
+            if (planned[t]) continue;
+            planned[t] = true;
+            const uint64_t triangle = layout.triangles.offset + uint64_t{t} * kZkn2TriangleSize;
+            floats.push_back(triangle + kZkn2TriangleLastZ);
+            const uint16_t n = Load<uint16_t>(image + triangle, kZkn2TriangleZCount);
             for (uint32_t k = 0; k < n; ++k)
-                Negate(triangle, kZkn2TriangleZValues + kZkn2TriangleZStride * k);
+                floats.push_back(triangle + kZkn2TriangleZValues + kZkn2TriangleZStride * k);
         }
     }
+    return floats;
+}
+
+// Negates the (little-endian) floats by their sign bits: exact for every value, so a
+// second pass over the same offsets gives the image back as it was.
+void FlipSigns(uint8_t* image, const std::vector<uint64_t>& floats) {
+    for (uint64_t at : floats) image[at + 3] ^= 0x80;
+}
+
+bool SameLayout(const Layout& a, const Layout& b) {
+    const Section* x[] = {&a.meshes, &a.triangles, &a.positions, &a.attributes, &a.flags};
+    const Section* y[] = {&b.meshes, &b.triangles, &b.positions, &b.attributes, &b.flags};
+    for (size_t i = 0; i < 5; ++i)
+        if (x[i]->count != y[i]->count || x[i]->offset != y[i]->offset) return false;
+    return true;
+}
+
+// The load-time Z flip of a checked image, in place, and the check of what drawing
+// reads afterwards: a flip that lands on a mesh record, a triangle's corners or the
+// section table (sections that overlap) must leave a layout that still holds, or the
+// flip is undone and the image refused.
+bool FlipZ(uint8_t* image, size_t size, const Layout& layout) {
+    const std::vector<uint64_t> floats = PlanFlipZ(image, layout);
+    FlipSigns(image, floats);
+    Layout flipped;
+    if (ReadLayout(image, size, &flipped) && SameLayout(flipped, layout)) return true;
+    FlipSigns(image, floats);
+    return false;
 }
 
 // What one mesh draws with, from its record and the instance.
@@ -205,7 +226,11 @@ PrimVertex Corner(const Zkn2Instance& instance, const Matrix44& model, const uin
 
 bool Zkn2CheckImage(const void* image, size_t size) {
     Layout layout;
-    return ReadLayout(image, size, &layout);
+    if (!ReadLayout(image, size, &layout)) return false;
+    // Whether the image still holds once flipped, found on a copy.
+    const auto* bytes = static_cast<const uint8_t*>(image);
+    std::vector<uint8_t> copy(bytes, bytes + size);
+    return FlipZ(copy.data(), size, layout);
 }
 
 Zkn2Handle* Zkn2Create(uint32_t flags, const void* image, size_t size) {
@@ -227,6 +252,11 @@ Zkn2Handle* Zkn2Create(uint32_t flags, const void* image, size_t size) {
     }
     // Without the copy flag the caller hands over its own image to be worked on.
     uint8_t* work = copy ? copy : const_cast<uint8_t*>(static_cast<const uint8_t*>(image));
+    if (!FlipZ(work, size, layout)) {
+        LibFree(handle);
+        LibFree(copy);
+        return nullptr;
+    }
     *handle = {work,
                copy,
                size,
@@ -242,7 +272,6 @@ Zkn2Handle* Zkn2Create(uint32_t flags, const void* image, size_t size) {
                reinterpret_cast<GptTexture**>(handle + 1)};
     for (uint32_t m = 0; m < handle->meshCount; ++m)
         handle->textures[m] = nullptr;
-    FlipZ(work, layout);
     return handle;
 }
 

@@ -105,12 +105,14 @@ struct Zkn2Instance {
 // True when the image is one that Zkn2Create accepts: at least the header, the magic,
 // every section it reads inside the image, every mesh's run inside section 1, and every
 // corner of a run naming a position (and an attribute record when there are any), with
-// at most four Z values a triangle.
+// at most four Z values a triangle; all of which still holds once the Z values are
+// negated (sections that overlap can change one another).
 bool Zkn2CheckImage(const void* image, size_t size);
 
 // A handle over the image, whose Z values are negated once here. Flag bit 0 works on a
-// copy ("Zkn2File"); without it the caller's (writable) image is changed in place. Null
-// for an image that Zkn2CheckImage refuses or when an allocation fails.
+// copy ("Zkn2File"); without it the caller's (writable) image is changed in place, and
+// given back unchanged when refused. Null for an image that Zkn2CheckImage refuses or
+// when an allocation fails.
 Zkn2Handle* Zkn2Create(uint32_t flags, const void* image, size_t size);
 // Frees the copy, if any, and the handle; null does nothing.
 void Zkn2Destroy(Zkn2Handle* handle);

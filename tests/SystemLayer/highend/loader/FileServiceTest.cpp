@@ -13,11 +13,13 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ApplicationLayer/Win32/LkFs.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
 #include "support/PackFixtures.h"
 
@@ -573,6 +575,53 @@ TEST_F(FileServiceThreadTest, LoadsOnTheWorkerAndShutsDownMidLoad) {
     ASSERT_TRUE(fsoInit(&param, 0));
     ASSERT_TRUE(fsoEntryArchive(2, (folder_ / "GAME.cpk").c_str(), 0, 0, 0));
     EXPECT_EQ(fsoGetFileSize(2, "big.bin", 0), big_.size());
+}
+
+// A reader slowed on purpose, so that an abort arrives while a chunk is being read
+// into the caller's buffer.
+std::atomic<int> gSlowReads{0};
+void SlowRead(LkFsLoader*) {
+    ++gSlowReads;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// An abort that waits returns only once the worker is done with the buffer: nothing
+// writes it afterwards, and the caller may free it at once (as the logo line does).
+// Also run under ThreadSanitizer (./test.sh --tsan).
+TEST_F(FileServiceThreadTest, AWaitingAbortReturnsOnlyOnceTheWorkerIsDoneWithTheBuffer) {
+    struct Hook {
+        Hook() { LkFsSetReadHook(SlowRead); }
+        ~Hook() { LkFsSetReadHook(nullptr); }
+    } hook;
+    for (const bool freeAtOnce : {false, true}) {
+        SCOPED_TRACE(freeAtOnce ? "freed after the abort" : "kept after the abort");
+        gSlowReads = 0;
+        gEvents.clear();
+        const FsoCallbackBlock block = Block(7);
+        auto buffer = std::make_unique<std::vector<uint8_t>>(mid_.size(), 0);
+        uintptr_t handle = 0;
+        ASSERT_TRUE(fsoLoadFileHandleSafe(&handle, 2, "mid.txt", buffer->data(), &block, 0));
+        ASSERT_TRUE(fsoUpdate());  // on a loader
+        for (int wait = 0; wait < 5000 && gSlowReads == 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(gSlowReads, 1);  // the worker is about to read into the buffer
+        EXPECT_EQ(fsoLoadAbort(reinterpret_cast<FsoLoadRequest*>(handle), 1), nullptr);
+        EXPECT_EQ(handle, 0u);
+        if (freeAtOnce) {
+            buffer.reset();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        } else {
+            const std::vector<uint8_t> left = *buffer;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_TRUE(*buffer == left) << "the buffer was written after the abort returned";
+        }
+        for (int frame = 0; frame < 5000 && fsoIsAnyLoadPending(); ++frame) {
+            ASSERT_TRUE(fsoUpdate());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(gEvents.size(), 1u);
+        EXPECT_EQ(gEvents[0].buffer, nullptr);
+    }
 }
 
 // What the stress test's completions saw: every buffer is compared with the file

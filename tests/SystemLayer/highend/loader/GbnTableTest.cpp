@@ -143,6 +143,21 @@ TEST(GbnTableTest, DamagedTablesAreRefusedAndLeftUntouched) {
     }
 }
 
+// Records of no bytes would let any count fit in an empty table, and every walk over
+// them would run that many rounds: a count above 0 with a stride of 0 is refused, in
+// either byte order, and a table of no records still opens.
+TEST(GbnTableTest, RecordsOfNoBytesAreRefused) {
+    for (bool big : {false, true}) {
+        std::vector<uint8_t> file = testgbn::Table("record 0\n", big);
+        GbnFooter out = {};
+        ASSERT_EQ(GbnOpen(std::vector<uint8_t>(file).data(), file.size(), &out), kGbnOk) << big;
+        ASSERT_EQ(out.recordSize, 0u);
+        const size_t at = Footer(file) + kGbnFooterRecordCount;
+        for (int i = 0; i < 4; ++i) file[at + i] = big ? (i == 3 ? 5 : 0) : (i == 0 ? 5 : 0);
+        EXPECT_EQ(GbnOpen(file.data(), file.size(), &out), kGbnRefused) << big;
+    }
+}
+
 // Thousands of damaged copies: truncations, flipped bytes in the footer and the
 // field table, and random bytes; none may crash, overrun or hang.
 TEST(GbnTableTest, DamagedCopiesNeverCrash) {

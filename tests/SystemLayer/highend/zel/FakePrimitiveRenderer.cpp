@@ -158,3 +158,8 @@ void FakePrimKeepDraws(bool on) {
 const std::vector<FakePrimDraw>& FakePrimDraws() {
     return gDraws;
 }
+
+// Nothing is known of the fake's recording: every pass runs.
+PrimRecordingSummary PrimSummarizeRecording() {
+    return {(1u << kPrimLayerCount) - 1, false, 0};
+}

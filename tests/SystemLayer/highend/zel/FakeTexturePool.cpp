@@ -99,6 +99,10 @@ bool gptIsTextureReady(const GptTexture* texture) {
     return texture != nullptr && texture->descriptor.created != 0;
 }
 
+bool gptIsTextureFailed(const GptTexture*) {
+    return false;
+}
+
 uint32_t gptGetTextureWidth(const GptTexture* texture) {
     return texture == nullptr ? 0 : static_cast<uint32_t>(texture->descriptor.width);
 }

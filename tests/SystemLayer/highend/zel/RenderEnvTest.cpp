@@ -211,4 +211,58 @@ TEST_F(RenderEnvTest, AFrameShowsTheBackgroundLayerUnderTheTwoDLayerOnBlack) {
     ExpectNear(At(boxed, 240 + 975, 135 + 637), green, "letterboxed layer 3");
 }
 
+// What the plan of each frame leaves out: a frame without 3D draws goes without the
+// main pass, a frame recording what the last one drew keeps its picture, and a change
+// to any texture's pixels, or a draw into the offscreen target, draws it anew.
+TEST_F(RenderEnvTest, AFrameLikeTheLastKeepsItsPictureUntilATextureOrTheOffscreenTargetChanges) {
+    const Rgb green = {0, 254, 0};
+    auto frameOfOneQuad = [] {
+        PrimBeginFrame();
+        DrawQuad(3, 800, 500, 1400, 900, 0, 1, 0);
+        RunFrame();
+        return velmora::test::ReadFrameRgba(0, 0, 1920, 1080);
+    };
+    // The first frame applies the window blit's pending sampler state, a texture change.
+    frameOfOneQuad();
+    const RenderFrameCounts before = RenderEnvGetFrameCounts();
+    const std::vector<uint8_t> drawn = frameOfOneQuad();
+    ExpectNear(At(drawn, 1000, 700), green, "layer 3");
+    RenderFrameCounts counts = RenderEnvGetFrameCounts();
+    EXPECT_EQ(counts.mainSkipped, before.mainSkipped + 1);
+    EXPECT_EQ(counts.shadowSkipped, before.shadowSkipped + 1);
+
+    EXPECT_EQ(frameOfOneQuad(), drawn);
+    EXPECT_EQ(RenderEnvGetFrameCounts().kept, counts.kept + 1);
+
+    // A texture's pixels changed: the same recording may sample other texels.
+    counts = RenderEnvGetFrameCounts();
+    gfxNoteTextureWrite();
+    EXPECT_EQ(frameOfOneQuad(), drawn);
+    EXPECT_EQ(RenderEnvGetFrameCounts().kept, counts.kept);
+
+    // Something drew into the offscreen target between frames: its picture is not
+    // the last frame's any more.
+    counts = RenderEnvGetFrameCounts();
+    ASSERT_TRUE(gfxSetRenderTarget(nullptr, nullptr, nullptr, 0));
+    gfxClear(0);
+    gfxEndRenderTarget();
+    EXPECT_EQ(frameOfOneQuad(), drawn);
+    EXPECT_EQ(RenderEnvGetFrameCounts().kept, counts.kept);
+
+    // The full pipeline keeps nothing and draws the same picture.
+    counts = RenderEnvGetFrameCounts();
+    gfxSetFullPipeline(true);
+    EXPECT_EQ(frameOfOneQuad(), drawn);
+    gfxSetFullPipeline(false);
+    const RenderFrameCounts full = RenderEnvGetFrameCounts();
+    EXPECT_EQ(full.kept, counts.kept);
+    EXPECT_EQ(full.mainSkipped, counts.mainSkipped);
+
+    // A draw in layer 0 needs the main target.
+    PrimBeginFrame();
+    DrawQuad(0, 400, 300, 1000, 700, 1, 0, 0);
+    RunFrame();
+    EXPECT_EQ(RenderEnvGetFrameCounts().mainSkipped, full.mainSkipped);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,66 @@ TEST_F(ScriptVm, GroupsCountJointsWithoutThreads) {
     EXPECT_EQ(KillScriptGroup(vm(), 7), 2);
     EXPECT_TRUE(IsScriptGroupIdle(vm(), 7));
     EXPECT_FALSE(IsJointLive(animation));
+}
+
+int32_t EndItsJoint(int32_t, JointController*, const Matrix44*, JointLayer*) { return kUpdaterDestroyJoint; }
+
+// Threads started, killed, and ended by an updater that destroys their joint, with
+// frame-animation joints on free indices killed as well, in random order: the ring
+// holds every index that is not running exactly once, and no running index.
+TEST_F(ScriptVm, RandomSpawnsKillsAndDestroyedJointsKeepTheFreeCountExact) {
+    const Stcm2Image image = harness_.Load("export main\n  1000\n");
+    const int32_t count = vm()->threadCount;
+    std::mt19937 random(20261219);
+    std::vector<int32_t> running;
+    const auto takeRunning = [&] {
+        const size_t at = random() % running.size();
+        const int32_t index = running[at];
+        running[at] = running.back();
+        running.pop_back();
+        return index;
+    };
+    const auto expectRing = [&](int cycle) {
+        std::vector<int> seen(count, 0);
+        int32_t free = 0;
+        for (int32_t at = 0; at < count; ++at) {
+            const int32_t index = vm()->ring[at];
+            if (index < 1) continue;
+            ++free;
+            ASSERT_LT(index, count);
+            ASSERT_EQ(++seen[index], 1) << "index " << index << " twice, cycle " << cycle;
+        }
+        ASSERT_EQ(free, count - 1 - static_cast<int32_t>(running.size())) << "cycle " << cycle;
+        for (int32_t index : running) ASSERT_EQ(seen[index], 0) << "running " << index;
+    };
+    for (int cycle = 0; cycle < 100000; ++cycle) {
+        const uint32_t action = running.empty() ? 0 : random() % 8;
+        if (action < 4) {
+            const int32_t index = harness_.Spawn(image, "main");
+            if (index < 0) {
+                ASSERT_EQ(static_cast<int32_t>(running.size()), count - 1);
+                continue;
+            }
+            ASSERT_TRUE(std::find(running.begin(), running.end(), index) == running.end()) << index;
+            running.push_back(index);
+        } else if (action < 6) {
+            ASSERT_EQ(KillScriptThread(vm(), takeRunning()), 1);
+        } else if (action == 6) {
+            const int32_t index = takeRunning();
+            ASSERT_GE(AttachController(index, 1, 1, kJointControllerUpdater, EndItsJoint, 0), 0);
+            ASSERT_EQ(UpdateJoint(index), 2);
+            ASSERT_FALSE(IsJointLive(index));
+            ASSERT_EQ(harness_.Thread(index).image.bytes, nullptr);
+        } else {
+            // A frame-animation joint claims a free index directly and is killed with
+            // its group; its index never left the ring.
+            const int32_t animation = CreateJointInGroup(9, nullptr);
+            ASSERT_GE(animation, 0);
+            ASSERT_EQ(KillScriptGroup(vm(), 9), 1);
+        }
+        if (cycle % 1000 == 999) expectRing(cycle);
+    }
+    expectRing(100000);
 }
 
 uint32_t gKillAnswer = 0;

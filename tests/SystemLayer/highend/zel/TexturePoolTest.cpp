@@ -35,6 +35,18 @@ std::vector<uint8_t> Tid(tid::Format format, const char* name, tid::Picture pict
     return tid::Build({image}, tid::Options{});
 }
 
+// A 32-bit image cut short after its descriptor: taken for a converted one, refused by
+// the check when its texture is made.
+std::vector<uint8_t> Cut() {
+    tid::Image image;
+    image.name = "cut";
+    image.format = tid::Format::Rgba32;
+    image.picture = tid::Pattern(8, 8);
+    std::vector<uint8_t> data = tid::Build({image}, tid::Options{});
+    data.resize(100);
+    return data;
+}
+
 // The list an entry stands on, by name.
 std::string ListOf(const GptTexture* entry) {
     const GptTexturePool* pool = gptGetTexturePool();
@@ -43,6 +55,7 @@ std::string ListOf(const GptTexture* entry) {
     if (owner == &pool->ready) return "ready";
     if (owner == &pool->loading) return "loading";
     if (owner == &pool->release) return "release";
+    if (owner == &pool->failed) return "failed";
     return owner == nullptr ? "none" : "?";
 }
 
@@ -72,7 +85,8 @@ protected:
                              {"lost.tid", Tid(tid::Format::Rgba32, "lost")},
                              {"dxt.tid", Tid(tid::Format::Dxt1, "dxt")},
                              {"rgba16.tid", Tid(tid::Format::Rgba16, "rgba16")},
-                             {"junk.tid", testpack::Bytes("not a texture")}},
+                             {"junk.tid", testpack::Bytes("not a texture")},
+                             {"cut.tid", Cut()}},
                             own);
         ASSERT_TRUE(fsoEntryArchive(2, (folder_ / "GAME.cpk").c_str(), 0, 0, 0));
     }
@@ -251,29 +265,47 @@ TEST_F(TexturePoolTest, AReleaseDuringItsLoadAbortsAndRecyclesTheEntry) {
     }
 }
 
-// A 16-bit image is refused by the completion too: the entry is released once and
-// recycled; a file that is no TID goes the same way.
-TEST_F(TexturePoolTest, TheCompletionReleasesAnImageNoTextureTakes) {
-    for (const char* path : {"/rgba16.tid", "/junk.tid"}) {
+// An image the completion cannot make into a texture (16 bits, no TID, or one its
+// check refuses) fails: the entry stays its owner's, never ready and never handed to
+// another creation, until the owner releases it.
+TEST_F(TexturePoolTest, AnImageTheCompletionCannotMakeFailsUntilItsOwnerReleasesIt) {
+    for (const char* path : {"/rgba16.tid", "/junk.tid", "/cut.tid"}) {
         SCOPED_TRACE(path);
         GptTexture* entry = gptCreateTextureLoadTid(2, path, nullptr, 2, 0, 1);
         ASSERT_NE(entry, nullptr);
+        EXPECT_FALSE(gptIsTextureFailed(entry));
         Load();
-        EXPECT_EQ(ListOf(entry), "release");
-        EXPECT_FALSE(gptReleaseTexture(entry));
+        EXPECT_EQ(ListOf(entry), "failed");
+        EXPECT_TRUE(gptIsTextureFailed(entry));
+        EXPECT_FALSE(gptIsTextureReady(entry));
+        EXPECT_EQ(entry->pendingLoad, 0u);
+        Frames(2);
+        EXPECT_EQ(ListOf(entry), "failed");
+        Release(entry);
+        EXPECT_FALSE(gptIsTextureFailed(entry));
         gptUpdateTexturePool();
         EXPECT_EQ(ListOf(entry), "free");
     }
+    // An image in memory that its check refuses fails at once.
+    const std::vector<uint8_t> cut = Cut();
+    GptTexture* entry = gptCreateTextureDataTid(nullptr, cut.data(), cut.size());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(gptIsTextureFailed(entry));
+    gptUpdateTexturePool();
+    EXPECT_EQ(ListOf(entry), "failed");
+    Release(entry);
+    EXPECT_FALSE(gptIsTextureFailed(nullptr));
 }
 
-// A load whose file cannot be read stays loading and draws untextured (its vertex
-// colour) until it is released.
-TEST_F(TexturePoolTest, AFailedLoadStaysLoadingAndDrawsUntextured) {
+// A load whose file cannot be read fails and draws untextured (its vertex colour)
+// until it is released.
+TEST_F(TexturePoolTest, AFailedLoadFailsAndDrawsUntextured) {
     GptTexture* entry = gptCreateTextureLoadTid(2, "/lost.tid", nullptr, 2, 0, 1);
     ASSERT_NE(entry, nullptr);
     std::filesystem::remove(folder_ / "GAME00001.pac");
     Frames(3);
-    EXPECT_EQ(ListOf(entry), "loading");
+    EXPECT_EQ(ListOf(entry), "failed");
+    EXPECT_TRUE(gptIsTextureFailed(entry));
     EXPECT_FALSE(gptIsTextureReady(entry));
     EXPECT_EQ(entry->pendingLoad, 0u);
 

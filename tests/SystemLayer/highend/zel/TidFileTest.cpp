@@ -119,6 +119,35 @@ TEST(TidFile, LevelSizesAndAddresses) {
     EXPECT_FALSE(TidReadTexel(image, 0, 1, 4, 0, texel));
 }
 
+// A header that claims 0xFFFFFFFF images puts descriptor 1 on the pixel bytes, where
+// any side can stand: on an image no check has seen, the accessors keep to 64-bit
+// arithmetic and give no data for a level whose size has no value.
+TEST(TidFile, UncheckedImagesOfHugeSidesHaveNoData) {
+    std::vector<uint8_t> data = tid::Build({Solid(tid::Format::Rgba32, 8, 8)}, {});
+    const auto put32 = [&](size_t at, uint32_t value) { std::memcpy(data.data() + at, &value, 4); };
+    put32(kTidOffsetImageCount, 0xFFFFFFFFu);
+    const TidImage image = View(data);
+    const uint8_t* second = TidGetImageDesc(image, 1);
+    ASSERT_NE(second, nullptr);
+    const auto desc = static_cast<size_t>(second - data.data());
+    ASSERT_GE(desc, TidGetImageDataOffset(image, 0));
+    put32(desc + kTidDescWidth, 4169041701u);
+    put32(desc + kTidDescHeight, 4152985418u);
+    put32(desc + kTidDescBitCount, 32);
+    data[desc + kTidDescMipCount] = 3;
+    data[desc + kTidDescMipCount + 1] = 0;
+    put32(desc + kTidDescDataOffset, 16);
+    EXPECT_FALSE(TidCheck(image, kMax));
+    for (uint32_t level = 0; level < 3; ++level) EXPECT_EQ(TidGetImageData(image, 1, level), nullptr) << level;
+    uint8_t texel[4];
+    EXPECT_FALSE(TidReadTexel(image, 1, 0, 4169041700u, 4152985417u, texel));
+    EXPECT_EQ(TidLevelStoredSize(image, 1, 4169041701u, 4152985418u), 0u);
+    EXPECT_EQ(TidCalcImageSize(0xFFFFFFFFu, 0xFFFFFFFFu, 4, kTidClassRgba), -1);
+    EXPECT_EQ(TidCalcImageSize(0xFFFFFFFFu, 0xFFFFFFFFu, 0, kTidClassDxt5), -1);
+    EXPECT_EQ(TidCalcImageSize(0xFFFFFFFFu, 0x7FFFFFFFu, 1, kTidClassRgba), int64_t{9223372030412324865});
+    EXPECT_EQ(TidCalcImageSize(0xFFFFFFFFu, 0x7FFFFFFFu, 2, kTidClassRgba), -1);
+}
+
 TEST(TidFile, TexelsAndPalettesFollowTheChannelOrder) {
     tid::Image image = Solid(tid::Format::Rgba32, 2, 2);
     image.picture.rgba = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};

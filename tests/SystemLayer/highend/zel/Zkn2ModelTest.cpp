@@ -233,6 +233,32 @@ TEST_F(Zkn2Test, DamagedImagesAreRefused) {
     EXPECT_TRUE(Zkn2CheckImage(spare.data(), spare.size()));
 }
 
+// Positions laid over the mesh record: position 0's z is the mesh's triangle count,
+// which the flip would turn into a run far past section 1. What the flip leaves is
+// checked again: the image is refused, and a caller's own image is given back as it was.
+TEST_F(Zkn2Test, AFlipThatBreaksTheLayoutIsRefusedAndUndone) {
+    std::vector<uint8_t> image = Image(kPositions + std::string("mesh\ntriangle 0 1 2\n"));
+    const auto word = [&](size_t at) {
+        uint32_t value;
+        std::memcpy(&value, image.data() + at, 4);
+        return value;
+    };
+    const auto descriptor = [](uint32_t section) {
+        return kZkn2DescriptorTable + section * kZkn2DescriptorSize;
+    };
+    const size_t positions = descriptor(kZkn2SectionPositions);
+    const uint32_t mesh = word(descriptor(kZkn2SectionMeshes) + 4);
+    ASSERT_TRUE(Zkn2CheckImage(image.data(), image.size()));
+    const uint32_t over = mesh + kZkn2MeshTriangleCount - 8;
+    std::memcpy(image.data() + positions + 4, &over, 4);
+    ASSERT_EQ(word(mesh + kZkn2MeshTriangleCount), 1u);
+    const std::vector<uint8_t> before = image;
+    EXPECT_FALSE(Zkn2CheckImage(image.data(), image.size()));
+    EXPECT_EQ(Zkn2Create(1, image.data(), image.size()), nullptr);
+    EXPECT_EQ(Zkn2Create(0, image.data(), image.size()), nullptr);
+    EXPECT_EQ(image, before);
+}
+
 TEST_F(Zkn2Test, InstancesStartPlainAndTheFrameRestartsPastTheLimit) {
     Zkn2Instance instance;
     std::memset(&instance, 0xA5, sizeof instance);

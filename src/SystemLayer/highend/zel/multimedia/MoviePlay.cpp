@@ -10,6 +10,7 @@
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/LibAmas.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "SystemLayer/highend/zel/multimedia/MultimediaInternal.h"
 #include "ApplicationLayer/Win32/Win32Surface.h"
 #include "SystemLayer/highend/zel/Surface.h"
 #include "SystemLayer/highend/zel/Texture.h"
@@ -94,14 +95,14 @@ bool MovieHandlePlay(mmMOVIEHandle* m, int32_t streamTarget, int32_t id, const c
     LkFsBinder* binder = streamTarget == kMmStreamLooseFile ? nullptr : fsoGetArchiveBinder(id);
     mmLowMovie_SetFile(PlayerOf(m), binder, m->path);
     mmLowMovie_DecodeHeader(PlayerOf(m));
-    h->targetVolume = target;
+    h->targetVolume = mmVolumeOrSilence(target);
     m->streamTarget = streamTarget;
     h->keep = keep;
     h->archiveId = id;
     m->loop = loop;
     h->state = kMmMovieWaitHeader;
     h->sourceKind = kMmSourceStream;
-    h->currentVolume = start;
+    h->currentVolume = mmVolumeOrSilence(start);
     h->active = 1;
     m->bufferingTime = kBufferingTime;
     m->requestPending = 0;

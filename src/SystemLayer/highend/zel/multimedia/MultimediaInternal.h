@@ -7,6 +7,12 @@
 
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 
+// A volume as the handles keep it: a NaN from a script counts as silence, so that no
+// fade or engine variable is handed one.
+inline float mmVolumeOrSilence(float volume) {
+    return volume == volume ? volume : 0.0f;
+}
+
 // The players' interface in force (the cue-sheet interface unless a test set one).
 const MmSoundInterface* mmSoundPlayers();
 

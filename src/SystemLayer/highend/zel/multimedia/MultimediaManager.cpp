@@ -63,7 +63,7 @@ const MmSoundInterface* gPlayers = &kRealPlayers;
 
 
 float Clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
+    return std::clamp(mmVolumeOrSilence(v), 0.0f, 1.0f);
 }
 
 // The per-frame step of a fade at fps, guarded against a device that reports 0.
@@ -448,6 +448,7 @@ void mmHandleClearKeep(mmHandle* h) {
 
 int32_t mmHandleSetVolume(mmHandle* h, float v, int32_t fade) {
     if (h == nullptr) return -1;
+    v = mmVolumeOrSilence(v);
     h->targetVolume = v;
     if (fade == 0) h->currentVolume = v;
     return 1;

@@ -60,8 +60,8 @@ void BeginHandle(mmHandle* h, float startVolume, float targetVolume, int32_t hol
     h->soundPlayer->volume = 0.0f;
     h->state = hold != 0 ? kMmStateHeld : kMmStateStartPending;
     h->keep = hold != 0 ? 1 : 0;
-    h->currentVolume = startVolume;
-    h->targetVolume = targetVolume;
+    h->currentVolume = mmVolumeOrSilence(startVolume);
+    h->targetVolume = mmVolumeOrSilence(targetVolume);
     h->active = 1;
 }
 

@@ -1,7 +1,7 @@
 // The "UtilMovie" task: the utility movie run by itself under a parent task, with its
 // draw task, until the movie ends or is ended by a press or a click. It reads the
 // movie's file name from the movie table, so it links with the game's database.
-#include "Game/stubs/GameDatabaseStub.h"
+#include "ApplicationLayer/Win32/ScreenServices.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -59,7 +59,7 @@ uint32_t TaskProc(TaskManager*, uint32_t message, Task* task) {
 bool UtilMovieCreate(Task* parent, uint32_t kind, const void* record,
                      const UtilMovieOptions* options) {
     if (parent == nullptr || record == nullptr) return false;
-    if (!UtilMovieStart(dbGetString4(record))) return false;
+    if (!UtilMovieStart(ScrDbGetString4(record))) return false;
     Task* task = CreateTask(parent, 0, "UtilMovie", kind, 0, TaskProc, 0);
     if (task == nullptr) return true;  // the movie plays undrawn
     if (auto* data = reinterpret_cast<UtilMovieTaskData*>(GetTaskUserData(task))) {
@@ -71,6 +71,6 @@ bool UtilMovieCreate(Task* parent, uint32_t kind, const void* record,
 
 bool UtilMovieCreateByName(Task* parent, uint32_t kind, const char* name,
                            const UtilMovieOptions* options) {
-    return UtilMovieCreate(parent, kind, dbEntryMovieFind(name), options);
+    return UtilMovieCreate(parent, kind, ScrDbEntryMovieFind(name), options);
 }
 

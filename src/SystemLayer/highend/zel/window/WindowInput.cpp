@@ -224,7 +224,9 @@ uint32_t wndPointerScrollPart(const WindowRecord* w) {
     }
     const float count = static_cast<float>(w->itemCount);
     float knob = track / (count / static_cast<float>(w->visibleRows));
-    if (static_cast<int32_t>(knob) < 2) knob = 2.0f;
+    // A knob whose integer part is below 2 is 2 long. Compared as a float: a huge font
+    // scale makes the track, and so the knob, too long (or not a number) for an int.
+    if (!(knob >= 2.0f)) knob = 2.0f;
     knobTop += track / count * static_cast<float>(w->topItem) - kKnobShift;
     if (Dragging(touch)) {
         if (!touch->held[0]) return 0;

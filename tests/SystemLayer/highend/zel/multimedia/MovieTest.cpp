@@ -3,6 +3,7 @@
 // hand. Each scenario runs in a forked child (the manager is made once a process).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
+#include "platform/bink/Bink.h"
 #include "support/ChildProcess.h"
 #include "support/MovieFixtures.h"
 #include "support/SilentSoundPlayers.h"
@@ -177,6 +179,98 @@ TEST(MovieTest, TheFrameCopyFollowsTheRowPitchOfAnOddWidth) {
         CHILD_CHECK(TextureFrameNumber(h) == 1);
         return failures;
     });
+}
+
+// A movie read from memory through the decoder's file callbacks.
+namespace memorymovie {
+const std::vector<uint8_t>* gBytes = nullptr;
+size_t gAt = 0;
+uint64_t gNow = 0;
+bool Open(const char*, uintptr_t* file) {
+    *file = 1;
+    gAt = 0;
+    return true;
+}
+uint32_t Read(uintptr_t, void* destination, uint32_t count) {
+    const size_t n = std::min<size_t>(count, gBytes->size() - gAt);
+    std::memcpy(destination, gBytes->data() + gAt, n);
+    gAt += n;
+    return static_cast<uint32_t>(n);
+}
+bool Seek(uintptr_t, uint64_t position) {
+    if (position > gBytes->size()) return false;
+    gAt = static_cast<size_t>(position);
+    return true;
+}
+void Close(uintptr_t) {}
+bool Size(uintptr_t, uint64_t* size) {
+    *size = gBytes->size();
+    return true;
+}
+uint64_t Clock() {
+    return gNow;
+}
+}  // namespace memorymovie
+
+// The frame copy writes within pitch x height, whatever the width, the pitch and the
+// place of the picture in the destination: the bytes behind the destination and
+// beside the picture keep their fill.
+TEST(MovieTest, TheFrameCopyWritesWithinPitchTimesHeight) {
+    constexpr size_t kGuard = 256;
+    struct Case {
+        uint32_t width, height, extraPitch, extraRows, x, y;
+    };
+    const Case cases[] = {{64, 32, 0, 0, 0, 0},  {62, 30, 0, 0, 0, 0}, {100, 18, 0, 0, 0, 0},
+                          {318, 20, 0, 0, 0, 0}, {64, 32, 8, 0, 2, 0}, {64, 32, 0, 3, 0, 3},
+                          {36, 16, 4, 2, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                     std::to_string(c.x) + "," + std::to_string(c.y));
+        MovieSpec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.frames = 3;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(WriteMovieBytes(spec, &bytes, &error)) << error;
+        memorymovie::gBytes = &bytes;
+        memorymovie::gNow = 0;
+        BinkSetClock(memorymovie::Clock);
+        BinkSetOSFileCallbacks(memorymovie::Open, memorymovie::Read, memorymovie::Seek,
+                               memorymovie::Close, memorymovie::Size);
+        HBINK bink = BinkOpen("movie", 0);
+        ASSERT_NE(bink, nullptr);
+        const uint32_t pitch = (c.x + c.width) * 4 + c.extraPitch;
+        const uint32_t height = c.y + c.height + c.extraRows;
+        const size_t size = size_t{pitch} * height;
+        std::vector<uint8_t> destination(size + kGuard, 0xA5);
+        int copies = 0;
+        for (int step = 0; step < 20 && copies < 3; ++step) {
+            memorymovie::gNow += 40000;
+            if (BinkWait(bink)) continue;
+            BinkDoFrame(bink);
+            BinkNextFrame(bink);
+            if (BinkCopyToBuffer(bink, destination.data(), pitch, height, c.x, c.y, BINKSURFACE32))
+                ++copies;
+        }
+        BinkClose(bink);
+        BinkSetClock(nullptr);
+        EXPECT_GT(copies, 0);
+        size_t spoiled = 0, outside = 0;
+        for (size_t i = size; i < destination.size(); ++i) spoiled += destination[i] != 0xA5;
+        for (size_t i = 0; i < size; ++i) {
+            const size_t row = i / pitch, column = i % pitch;
+            const bool inPicture = row >= c.y && row < c.y + c.height && column >= c.x * 4u &&
+                                   column < (c.x + c.width) * 4u;
+            outside += !inPicture && destination[i] != 0xA5;
+        }
+        EXPECT_EQ(spoiled, 0u) << "bytes written past pitch x height";
+        EXPECT_EQ(outside, 0u) << "bytes written beside the picture";
+        // The picture itself arrived: its first pixel is the background, not the fill.
+        const uint8_t* first = destination.data() + size_t{c.y} * pitch + c.x * 4u;
+        EXPECT_NE(std::memcmp(first, "\xA5\xA5\xA5\xA5", 4), 0);
+    }
+    BinkSetOSFileCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 TEST(MovieTest, TheMovieVolumeReachesTheDecoderScaledBy32768) {

@@ -165,6 +165,30 @@ TEST(MultimediaTest, HandleVolumeMovesAtOnceOrByTheFade) {
     });
 }
 
+// A NaN volume from a script counts as 0 wherever it enters: the start and target of
+// a play, a handle's volume, and the global setters; a fade from it still ends.
+TEST(MultimediaTest, ANaNVolumeCountsAsSilence) {
+    RunWithManager([](Fake& fake) {
+        std::string failures;
+        mmHandle* effect = mmPlayBGM_Detailed(1, 1, NAN, NAN, 0, 0, 0);
+        Frames(fake, 1);
+        CHILD_CHECK(effect->currentVolume == 0.0f && effect->targetVolume == 0.0f);
+        CHILD_CHECK(effect->soundPlayer->volume == 0.0f);
+        mmHandle* h = mmPlaySE(1, 0, 0, 0);
+        Frames(fake, 1);
+        mmHandleSetVolume(h, NAN, 0);
+        Frames(fake, 1);
+        CHILD_CHECK(h->currentVolume == 0.0f && mmHandleGetVolume(h) == 0.0f);
+        CHILD_CHECK(h->soundPlayer->volume == 0.0f);
+        mmHandleSetVolume(h, 1.0f, 1);
+        Frames(fake, 48);
+        CHILD_CHECK(Near(h->currentVolume, 1.0f));
+        mmSetSEVolume(NAN);
+        CHILD_CHECK(mmGetSEVolume() == 0.0f);
+        return failures;
+    });
+}
+
 TEST(MultimediaTest, MusicDucksUnderAVoiceAndComesBack) {
     RunWithManager([](Fake& fake) {
         std::string failures;

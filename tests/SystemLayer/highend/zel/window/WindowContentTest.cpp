@@ -430,4 +430,23 @@ TEST_F(WindowContentTest, HoldingThePointerOnTheScrollBarPagesEveryFrame) {
     EXPECT_EQ(w->topItem, 9);  // one row instead of a page
 }
 
+// A client far taller than a float's int range (as a huge font scale makes it): the
+// knob it gives is held at its own length, with no conversion of that length to an
+// int, and the pointer on it pages nowhere.
+TEST_F(WindowContentTest, AKnobTooLongForAnIntIsNoFault) {
+    TouchEmulation* touch = MkPadGetTouchEmulation();
+    WindowRecord* w = Open(kWndStyleList | kWndStyleOwnerRows, 400, 24 * 4 + 4);
+    wndSetItemCount(w, 1);
+    Frame(w, 0);
+    ASSERT_GE(w->visibleRows, 1);
+    touch->x = 380;
+    touch->y = 90;
+    touch->pressed[0] = 1;
+    touch->held[0] = 1;
+    for (float height : {3.0e38f, 1.0e12f}) {
+        w->frame.height = height;
+        EXPECT_EQ(wndPointerScrollPart(w), 0u) << height;
+    }
+}
+
 }  // namespace

@@ -55,6 +55,9 @@ protected:
         WindowsReset();
     }
 
+    // Items a test links into a window that stays open to the end of the test.
+    WindowTextEntry listItems_[2] = {};
+
     static WindowRecord* Open(const char* name, uint32_t style = 0, WindowAnimProc anim = NoAnimation,
                               WindowRecord* record = nullptr) {
         WindowDescriptor d{};
@@ -268,7 +271,9 @@ TEST_F(WindowLifeTest, OneFrameSendsTheMessagesInOrderAndEachWindowGetsItsProjec
     d.width = 400;
     d.height = 200;
     WindowRecord* list = wndCreate(&d);
-    WindowTextEntry items[2] = {};
+    // The items stay linked into the window until TearDown resets the windows, so they
+    // live in the fixture, not on this function's stack.
+    WindowTextEntry* items = listItems_;
     list->textEntry.next = &items[0];
     items[0].prev = &list->textEntry;
     items[0].next = &items[1];

@@ -445,9 +445,15 @@ QuadRoutine QuadRoutineFor(int32_t type) {
 
 // ---- Block functions
 
+// One walk of the tree. A damaged layout can list a part under several parents or
+// close a loop of child lists; the walk takes each part once, so parts reached again
+// cost nothing and the parts after them still get the message.
 struct Walk {
+    explicit Walk(TiLayout* walked)
+        : layout(walked), seen(static_cast<size_t>(walked->partCount), 0) {}
     TiLayout* layout;
-    int32_t visited;  // instances processed so far, at most the part count
+    int32_t visited = 0;  // instances processed so far, at most the part count
+    std::vector<uint8_t> seen;  // by part number: processed in this walk
 };
 
 // What a block function is called with.
@@ -628,7 +634,7 @@ void PlaceCell(TiPartInstance* list, int32_t cellPart, float x, float y, uintptr
     if (cell == list) return;
     cell->offsetX = x;
     cell->offsetY = y;
-    Walk walk{list->layout, 0};
+    Walk walk(list->layout);
     ProcessOne(&walk, cell, list, kTiMsgUpdate, call.argument, call.extra, true, call.depth + 1);
 }
 
@@ -797,9 +803,12 @@ void ProcessOne(Walk* walk, TiPartInstance* inst, const TiPartInstance* parent, 
                 intptr_t argument, intptr_t extra, bool selected, int32_t depth) {
     TiLayout* layout = walk->layout;
     TiPart part;
-    if (walk->visited >= layout->partCount || depth > layout->partCount || depth >= kTiMaxDepth ||
+    if (inst->part < 0 || inst->part >= layout->partCount) return;
+    uint8_t& seen = walk->seen[static_cast<size_t>(inst->part)];
+    if (seen || depth > layout->partCount || depth >= kTiMaxDepth ||
         !TI_ReadPart(layout->image, layout->header, inst->part, &part))
         return;
+    seen = 1;
     ++walk->visited;
     bool clips = false;
     SavedClip saved{};
@@ -988,7 +997,7 @@ void TI_SetTouchReader(TiTouchReader reader) {
 
 int32_t TI_SendLayoutMessage(TiLayout* layout, int32_t message, intptr_t argument) {
     if (!layout) return 0;
-    Walk walk{layout, 0};
+    Walk walk(layout);
     for (int32_t n = 0; n < layout->partCount && walk.visited < layout->partCount; ++n) {
         TiPart part;
         if (TI_ReadPart(layout->image, layout->header, n, &part) && part.parent == -1)
@@ -1000,7 +1009,7 @@ int32_t TI_SendLayoutMessage(TiLayout* layout, int32_t message, intptr_t argumen
 int32_t TiProcessPart(TiLayout* layout, TiPartInstance* instance, int32_t message,
                       intptr_t argument, intptr_t extra) {
     if (!layout || !instance) return 0;
-    Walk walk{layout, 0};
+    Walk walk(layout);
     ProcessOne(&walk, instance, nullptr, message, argument, extra, true, 0);
     return walk.visited;
 }
@@ -1073,9 +1082,9 @@ const uint8_t* TI_GetPartData(const TiLayout* layout, int32_t n, size_t* size) {
 int32_t TI_GetEffectivePart(const TiLayout* layout, int32_t n) {
     TiPart part;
     if (!TI_GetPart(layout, n, &part)) return -1;
-    if ((part.flags & kTiPartLinked) && part.linkedPart >= 0 && part.linkedPart < layout->partCount)
-        return part.linkedPart;
-    return n;
+    if (!(part.flags & kTiPartLinked) || part.linkedPart == -1) return n;  // no link given
+    // A link outside the part table leaves the part nothing to draw.
+    return part.linkedPart >= 0 && part.linkedPart < layout->partCount ? part.linkedPart : -1;
 }
 
 int32_t TI_GetPartItem(const TiLayout* layout, int32_t n, int32_t k) {

@@ -3,8 +3,9 @@
 // messages, and fed with pad and touch input; buttons report their events through the
 // layout's callback, and each part type draws through its block function (items,
 // frames, boxes, bars, text windows, number displays, scroll bars and list views). The
-// image is outside data, so every walk is bounded by the part count in depth and in
-// instances visited, and every record is read through the bounded readers.
+// image is outside data, so every walk is bounded by the part count in depth and takes
+// each part at most once (a damaged tree may loop), and every record is read through
+// the bounded readers.
 #pragma once
 
 #include <cstddef>
@@ -186,7 +187,8 @@ const uint8_t* TI_GetItemTable(const TiLayout* layout);
 const uint8_t* TI_GetPartTable(const TiLayout* layout);
 bool TI_GetPart(const TiLayout* layout, int32_t n, TiPart* part);
 const uint8_t* TI_GetPartData(const TiLayout* layout, int32_t n, size_t* size);
-// The part whose items part n draws: its linked part with flag bit 28 and a link.
+// The part whose items part n draws: its linked part with flag bit 28 and a link, -1
+// (nothing) when that link lies outside the part table, else part n itself.
 int32_t TI_GetEffectivePart(const TiLayout* layout, int32_t n);
 // The item table index of item k of part n; -1 when k is not below its item count.
 int32_t TI_GetPartItem(const TiLayout* layout, int32_t n, int32_t k);

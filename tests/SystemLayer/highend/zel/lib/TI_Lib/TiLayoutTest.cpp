@@ -441,6 +441,71 @@ TEST(TiLayout, DamagedTreesEndCleanly) {
     EXPECT_EQ(TI_CreateLayout(stranger.data(), nullptr, 0, 0), nullptr);
 }
 
+// A link is read with flag bit 28: none (-1) leaves the part its own items, a link
+// outside the part table leaves it none, so it draws nothing.
+TEST(TiLayout, ALinkOutsideThePartTableDrawsNothing) {
+    GptTexture texture{};
+    texture.descriptor.width = 64;
+    texture.descriptor.height = 32;
+    ti::File file;
+    file.textures = {{"a.tid", ObjectIdFor(&texture, kObjectTexture)}};
+    file.parts = {Root(), Root(), Root(), Root()};
+    const int32_t links[] = {-1, 4, -2, INT32_MIN};
+    for (int32_t n = 0; n < 4; ++n) {
+        file.parts[n].itemCount = 1;
+        file.parts[n].flags = kTiPartLinked;
+        file.parts[n].linkedPart = links[n];
+    }
+    ti::Item item;
+    item.texture = 0;
+    const int32_t texel[8] = {0, 0, 16, 0, 16, 16, 0, 16};
+    std::memcpy(item.texel, texel, sizeof texel);
+    file.items = {item};
+    Image image(file);
+    TiLayout* layout = TI_CreateLayout(image.bytes.data(), nullptr, 0, 0);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(TI_GetEffectivePart(layout, 0), 0);
+    for (int32_t n = 1; n < 4; ++n) EXPECT_EQ(TI_GetEffectivePart(layout, n), -1) << n;
+    FakePrimKeepDraws(true);
+    TI_SendLayoutMessage(layout, kTiMsgUpdate, 0);
+    EXPECT_EQ(FakePrimDraws().size(), 1u);  // part 0's own item only
+    FakePrimKeepDraws(false);
+    TI_DestroyLayout(layout);
+}
+
+// Child lists that loop (0 -> 1 -> 0) cost each walk nothing past the parts' first
+// visit: the root after the loop still gets every message, so its start-hidden flag
+// holds, and every part hears each message once.
+TEST(TiLayout, ALoopOfChildListsIsWalkedOncePerPart) {
+    ti::File file;
+    file.parts = {Root(1, 1), Child(0), Root()};
+    file.parts[1].firstChild = 0;
+    file.parts[1].childCount = 1;
+    file.parts[2].flags = kTiPartStartHidden;
+    Image image(file);
+    TiLayout* layout = TI_CreateLayout(image.bytes.data(), nullptr, 0, 0);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_TRUE(layout->instances[2].state & kTiHiddenA);
+    static std::vector<int32_t> heard;
+    heard.clear();
+    for (int32_t n = 0; n < 3; ++n)
+        layout->instances[n].callback = [](TiPartInstance* inst, int32_t message, intptr_t,
+                                           const TiPart*) {
+            if (message != kTiMsgAfterChildren) heard.push_back(inst->part);
+            return 0;
+        };
+    for (int32_t message : {kTiMsgUpdate, kTiMsgShow, kTiMsgAdvance}) {
+        heard.clear();
+        EXPECT_EQ(TI_SendLayoutMessage(layout, message, 0), 3) << message;
+        EXPECT_EQ(heard, (std::vector<int32_t>{0, 1, 2})) << message;
+    }
+    EXPECT_FALSE(layout->instances[2].state & kTiHiddenA);
+    heard.clear();
+    EXPECT_EQ(TiProcessPart(layout, &layout->instances[1], kTiMsgUpdate, 0, 0), 2);
+    EXPECT_EQ(heard, (std::vector<int32_t>{1, 0}));
+    TI_DestroyLayout(layout);
+}
+
 TEST(TiLayout, AChainOfThousandsOfPartsIsWalkedToTheDeepestLevelOnly) {
     // every part the only child of the one before: a tree as deep as it has parts
     constexpr int32_t kParts = 30000;

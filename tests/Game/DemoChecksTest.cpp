@@ -1,0 +1,259 @@
+// The demo checks: every play script of demo/checks/ runs on the demo game in a child
+// process with a fresh cloud folder and must end with status 0, leaving its shots in
+// the build's tests/checks/ folder. Beside them, the player itself: a bad line is
+// refused with its number before anything runs, a probe that does not match and a
+// wait that runs out end the game with status 3 naming their line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ApplicationLayer/Win32/Device/HumanInterface/ctrl/Controller.h"
+#include "ApplicationLayer/Win32/LibWin.h"
+#include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
+#include "SystemLayer/highend/zel/window/WindowRecord.h"
+#include "platform/win32/Win32Input.h"
+#include "support/DemoGame.h"
+#include "support/DemoScript.h"
+#include "support/GlTestEnvironment.h"
+
+#if !defined(VELMORA_DEMO_FOLDER) || !defined(VELMORA_CHECKS_FOLDER) || \
+    !defined(VELMORA_CHECKS_SOURCE)
+#error \
+    "VELMORA_DEMO_FOLDER, VELMORA_CHECKS_FOLDER and VELMORA_CHECKS_SOURCE name the demo, the shots and the scripts"
+#endif
+
+namespace {
+
+using velmora::test::DemoScript;
+
+// The script played on the game in a child: "status <WinMain's status>", then the
+// failure's message when there is one.
+testchild::Result Play(const std::string& name, const std::string& text, const std::string& shots) {
+    testpack::TempFolder sandbox;
+    return testchild::Run(
+        [&]() -> std::string {
+            DemoScript script(name);
+            std::string error;
+            if (!script.Parse(text, &error)) return "refused " + error;
+            script.SetShotFolder(shots);
+            velmora::test::DemoScriptInstall(&script);
+            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox,
+                                                          velmora::test::DemoScriptFrameEnd);
+            std::string out = "status " + std::to_string(status);
+            if (!script.Finished()) out += " unfinished";
+            if (!script.Failure().empty()) out += " " + script.Failure();
+            return out;
+        },
+        240);
+}
+
+std::vector<std::string> CheckScripts() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(VELMORA_CHECKS_SOURCE))
+        if (entry.path().extension() == ".txt") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class DemoCheck : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DemoCheck, PlaysToItsEnd) {
+    const std::string path = std::string(VELMORA_CHECKS_SOURCE) + "/" + GetParam() + ".txt";
+    const std::vector<uint8_t> bytes = testpack::ReadFile(path);
+    const std::string text(bytes.begin(), bytes.end());
+    DemoScript parsed(GetParam());
+    std::string error;
+    ASSERT_TRUE(parsed.Parse(text, &error)) << error;
+    // The shots the script names, gone before the run so that the run must make them.
+    std::vector<std::string> shots;
+    for (const auto& line : parsed.Lines())
+        if (line.command == "shot")
+            shots.push_back(std::string(VELMORA_CHECKS_FOLDER) + "/" + line.name + ".png");
+    for (const std::string& shot : shots)
+        std::filesystem::remove(shot);
+
+    const testchild::Result run = Play(GetParam() + ".txt", text, VELMORA_CHECKS_FOLDER);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, "status 0");
+    for (const std::string& shot : shots) {
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        EXPECT_TRUE(velmora::test::ReadPng(shot, &rgba, &width, &height)) << shot;
+        EXPECT_EQ(width, 1920) << shot;
+        EXPECT_EQ(height, 1080) << shot;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, DemoCheck, ::testing::ValuesIn(CheckScripts()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); },
+                                 '_');
+                             return name;
+                         });
+
+// ---- the player ----
+
+TEST(DemoScriptTest, ABadLineIsRefusedWithItsNumber) {
+    struct Case {
+        const char* line;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"jump 3", "unknown command 'jump'"},
+        {"wait", "usage: wait N"},
+        {"wait -1", "the frame count '-1' is not a number from 0 to 1000000"},
+        {"wait 2x", "the frame count '2x' is not a number from 0 to 1000000"},
+        {"until-task PartLogo 0", "the frame bound '0' is not a number from 1 to 1000000"},
+        {"until-task ANameLongerThanTheTaskPool", "a task name has at most 23 characters"},
+        {"until-idle 30", "usage: until-idle"},
+        {"key Enterr", "unknown key 'Enterr'"},
+        {"pad jump", "unknown pad button 'jump'"},
+        {"text", "text takes UTF-8 text"},
+        {"text \xC3", "text takes UTF-8 text"},
+        {"click 10", "usage: click X Y"},
+        {"wheel 0", "the notch count is not 0"},
+        {"shot ../logo", "a shot name is letters, digits, '-', '_' and '.'"},
+        {"probe 1 2 12345 4", "the colour '12345' is not six hex digits"},
+        {"probe 1 2 12345G 4", "the colour '12345G' is not six hex digits"},
+        {"probe 1 2 123456 256", "the tolerance '256' is not a number from 0 to 255"},
+        {"quit 1 2", "usage: quit [code]"},
+    };
+    for (const Case& c : cases) {
+        DemoScript script("bad.txt");
+        std::string error;
+        // Good lines, a comment and a blank line before the bad one: it is line 5.
+        const std::string text =
+            "wait 1\n# a comment\n\nkey Return 2\n" + std::string(c.line) + "\nquit\n";
+        EXPECT_FALSE(script.Parse(text, &error)) << c.line;
+        EXPECT_EQ(error, std::string("bad.txt:5: ") + c.why) << c.line;
+        EXPECT_TRUE(script.Lines().empty()) << c.line;
+    }
+    DemoScript good("good.txt");
+    std::string error;
+    ASSERT_TRUE(good.Parse(
+        "wait 1\r\n  until-task PartLogo 90\nkey Down\npad dpdown 2\ntext Lika \xE3\x81\x82\n"
+        "click 3 4\nwheel -2\nshot a-b_c\nprobe 1 2 0a0B0c 8\nquit 7\n",
+        &error))
+        << error;
+    ASSERT_EQ(good.Lines().size(), 10u);
+    EXPECT_EQ(good.Lines()[1].number, 2);
+    EXPECT_EQ(good.Lines()[1].a, 90);
+    EXPECT_EQ(good.Lines()[4].rest, "Lika \xE3\x81\x82");
+    EXPECT_EQ(good.Lines()[8].c, 0x0A0B0C);
+    EXPECT_EQ(good.Lines()[9].a, 7);
+}
+
+TEST(DemoScriptTest, ACommandOfTheTestsOwnIsCheckedForItsWords) {
+    DemoScript script("own.txt");
+    script.Define("until-menu", 1, [](const std::vector<std::string>&, int, std::string*) {
+        return velmora::test::DemoStep::kDone;
+    });
+    std::string error;
+    EXPECT_TRUE(script.Parse("until-menu open\n", &error)) << error;
+    EXPECT_FALSE(script.Parse("wait 1\nuntil-menu\n", &error));
+    EXPECT_EQ(error, "own.txt:2: until-menu takes 1 words");
+    // A wait of its own takes a frame bound as until-task does.
+    script.DefineUntil(
+        "until-still", [] { return true; }, "no still");
+    EXPECT_TRUE(script.Parse("until-still\nuntil-still 30\n", &error)) << error;
+    EXPECT_EQ(script.Lines()[1].a, 30);
+    EXPECT_FALSE(script.Parse("until-still 0\n", &error));
+    EXPECT_EQ(error, "own.txt:1: the frame bound '0' is not a number from 1 to 1000000");
+    EXPECT_FALSE(script.Parse("until-still 1 2\n", &error));
+    EXPECT_EQ(error, "own.txt:1: usage: until-still [max-frames]");
+}
+
+TEST(DemoScriptTest, AProbeThatDoesNotMatchEndsTheGameWithStatus3NamingItsLine) {
+    // Green is wanted on the still's frame, white once the still shows, black before.
+    const testchild::Result run =
+        Play("mismatch.txt",
+             "until-task PartLogo\nuntil-idle\nwait 60\nprobe 726 500 00FF00 8\nquit 0\n",
+             VELMORA_CHECKS_FOLDER);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string message =
+        "status 3 mismatch.txt:4: probe 726 500 wants 00FF00 within 8, the frame has ";
+    ASSERT_EQ(run.output.substr(0, message.size()), message) << run.output;
+    const std::string found = run.output.substr(message.size());
+    EXPECT_TRUE(found == "F8F8F8" || found == "000000") << found;
+}
+
+TEST(DemoScriptTest, AnExpiredWaitEndsTheGameWithStatus3NamingItsLine) {
+    const testchild::Result run =
+        Play("expired.txt", "wait 2\nuntil-task NoSuchTask 30\nquit 0\n", VELMORA_CHECKS_FOLDER);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, "status 3 expired.txt:2: no task 'NoSuchTask' after 30 frames");
+}
+
+// ---- the pad, the wheel and the mouse, as the game's devices take them ----
+
+struct DevicesSeen {
+    int32_t wheelLow = 0;  // the lowest wheel total, from 0 at the start
+    bool leftSeen = false;
+    float cursorX = -1, cursorY = -1;
+    int menuCursor = -1;
+};
+DevicesSeen gDevices;
+int32_t gWheelStart = 0;
+bool gWheelKnown = false;
+
+// Each frame after the script's: what the mouse device read this frame.
+void PlayAndWatchTheMouse() {
+    velmora::test::DemoScriptFrameEnd();
+    const prMouse* mouse = GetMouseDevice();
+    if (mouse == nullptr) return;
+    if (!gWheelKnown) {
+        gWheelStart = mouse->wheelTotal;
+        gWheelKnown = true;
+    }
+    gDevices.wheelLow = std::min(gDevices.wheelLow, mouse->wheelTotal - gWheelStart);
+    gDevices.leftSeen |= (mouse->raw.rgbButtons[0] & 0x80) != 0;
+    gDevices.cursorX = mouse->cursorX;
+    gDevices.cursorY = mouse->cursorY;
+}
+
+TEST(DemoScriptTest, PadWheelAndClickReachTheGamesDevices) {
+    testpack::TempFolder sandbox;
+    const testchild::Result run = testchild::Run(
+        [&]() -> std::string {
+            DemoScript script("devices.txt");
+            script.DefineUntil(
+                "until-menu-settled",
+                [] {
+                    const WindowRecord* menu = DemoMenuWindow();
+                    return menu != nullptr && !(menu->style & kWndStyleAnimating);
+                },
+                "no settled menu");
+            script.DefineStep("note-menu-cursor", [] {
+                if (const WindowRecord* menu = DemoMenuWindow()) gDevices.menuCursor = menu->cursor;
+            });
+            std::string error;
+            if (!script.Parse("until-menu-settled\nwait 30\npad dpdown\nwait 10\nnote-menu-cursor\n"
+                              "wheel -2\nwait 3\nclick 300 700\nwait 3\nquit\n",
+                              &error))
+                return error;
+            velmora::test::DemoScriptInstall(&script);
+            const int status =
+                velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox, PlayAndWatchTheMouse);
+            // Where the client pixel (300, 700) lies on the screen.
+            POINT expected{300, 700};
+            ClientToScreen(libWinGetWork()->window, &expected);
+            char text[160];
+            std::snprintf(
+                text, sizeof text, "status %d%s menu %d wheel %d left %d cursor %s", status,
+                script.Failure().c_str(), gDevices.menuCursor, gDevices.wheelLow, gDevices.leftSeen,
+                gDevices.cursorX == expected.x && gDevices.cursorY == expected.y ? "at the click"
+                                                                                 : "elsewhere");
+            return text;
+        },
+        240);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, "status 0 menu 1 wheel -240 left 1 cursor at the click");
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// The demo's frames drawn both ways: the game's WinMain runs on the demo's working
+// folder in a child process, and at the end of every frame, before the recording is
+// discarded, the window's picture as the pipeline presented it (passes left out, a
+// picture kept) is read back; then the same recording is drawn again with every pass
+// of the full pipeline and read back too. Each pair must be equal pixel for pixel,
+// from the first black frames through the rating still's fade-in and the menu, the
+// character and the typed line over it, to the page standing still.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ApplicationLayer/Win32/AppMain.h"
+#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "ApplicationLayer/Win32/stubs/ScreensStub.h"
+#include "Game/stubs/PartStub.h"
+#include "SystemLayer/highend/zel/RenderEnv.h"
+#include "SystemLayer/highend/zel/SceneGraph.h"
+#include "support/ChildProcess.h"
+#include "support/DemoGame.h"
+#include "support/GlTestEnvironment.h"
+
+#if !defined(VELMORA_DEMO_FOLDER)
+#error "VELMORA_DEMO_FOLDER names the demo's working folder"
+#endif
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+// Frames compared once the still has faded in, with the line typing itself out.
+constexpr int kFramesAfterFade = 60;
+constexpr int kFrameLimit = 4000;
+// Every frame is drawn twice and read back twice: the child gets most of the suite's
+// five minutes.
+constexpr int kChildSeconds = 280;
+
+std::string gFolder;
+PresentCallback gReset = nullptr;  // the primitive renderer's end-of-frame reset
+bool gRedrawing = false;
+int gFrames = 0;
+int gAfterFade = -1;
+int gDiffering = 0;
+int gFirstDiffering = -1;
+uint32_t gClockMs = 1000;
+
+// The frame clock advances one frame per frame, so the second frame end of a frame
+// measures no time and the game runs at its nominal pace.
+uint32_t FrameClock() {
+    return gClockMs;
+}
+
+size_t DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    size_t count = 0;
+    for (size_t at = 0; at + 3 < a.size() && at + 3 < b.size(); at += 4)
+        if (std::memcmp(&a[at], &b[at], 3) != 0) ++count;
+    return count;
+}
+
+// The present callback: the frame as presented, then drawn again in full.
+void CompareBothWays(uintptr_t first, uintptr_t second) {
+    if (gRedrawing) return;
+    const std::vector<uint8_t> presented = velmora::test::ReadFrameRgba(0, 0, kWidth, kHeight);
+    gRedrawing = true;
+    gfxSetFullPipeline(true);
+    SceneGraphRender();
+    gfxEndFrame();
+    gfxSetFullPipeline(false);
+    gRedrawing = false;
+    const std::vector<uint8_t> full = velmora::test::ReadFrameRgba(0, 0, kWidth, kHeight);
+    if (DifferingPixels(presented, full) != 0) {
+        if (gDiffering++ == 0) {
+            gFirstDiffering = gFrames;
+            velmora::test::WritePng(gFolder + "/demo-pipeline-presented.png", presented, kWidth,
+                                    kHeight);
+            velmora::test::WritePng(gFolder + "/demo-pipeline-full.png", full, kWidth, kHeight);
+        }
+    }
+    if (gReset) gReset(first, second);
+}
+
+void CountFrames() {
+    if (gFrames++ == 0) {
+        gfxSetFrameClock(FrameClock);
+        gReset = gfxSetPresentCallback(CompareBothWays, 0, 0);
+    }
+    gClockMs += 16;
+    if (gAfterFade < 0 && StubLogoStillFade() >= 1.0f) gAfterFade = 0;
+    if (gAfterFade >= 0) ++gAfterFade;
+    if (gAfterFade >= kFramesAfterFade || gFrames >= kFrameLimit) AppRequestExit(0);
+}
+
+TEST(DemoPipelineTest, EveryFrameEqualsTheFullPipelinesPixelForPixel) {
+    testpack::TempFolder sandbox;
+    // The child works in the demo's folder; the pictures of a differing frame go here.
+    gFolder = std::filesystem::current_path().string();
+    const testchild::Result run = testdemo::RunGame(
+        sandbox, VELMORA_DEMO_FOLDER, CountFrames,
+        [] {
+            const RenderFrameCounts counts = RenderEnvGetFrameCounts();
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "frames %d faded %d differing %d first %d kept %llu main-skipped %llu",
+                          gFrames, gAfterFade, gDiffering, gFirstDiffering,
+                          static_cast<unsigned long long>(counts.kept),
+                          static_cast<unsigned long long>(counts.mainSkipped));
+            return std::string(line);
+        },
+        kChildSeconds);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;
+    std::printf("%s\n", run.output.c_str());
+    int frames = 0, faded = 0, differing = -1, first = 0;
+    unsigned long long kept = 0, mainSkipped = 0;
+    ASSERT_EQ(std::sscanf(run.output.c_str() + 9,
+                          "frames %d faded %d differing %d first %d kept %llu main-skipped %llu",
+                          &frames, &faded, &differing, &first, &kept, &mainSkipped),
+              6)
+        << run.output;
+    EXPECT_EQ(faded, kFramesAfterFade) << run.output;
+    EXPECT_EQ(differing, 0) << run.output
+                            << " (the first: demo-pipeline-presented.png, demo-pipeline-full.png)";
+    // Both shortcuts were taken, so the comparison covered them.
+    EXPECT_GT(mainSkipped, 0u) << run.output;
+    EXPECT_GT(kept, 0u) << run.output;
+}
+
+}  // namespace

@@ -1,0 +1,559 @@
+#include "support/DemoScript.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ApplicationLayer/Win32/AppMain.h"
+#include "ApplicationLayer/Win32/LibWin.h"
+#include "SystemLayer/highend/loader/FileService.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
+#include "platform/win32/Win32Input.h"
+#include "platform/win32/Win32Window.h"
+#include "support/GlTestEnvironment.h"
+
+namespace velmora::test {
+namespace {
+
+DemoScript* gInstalled = nullptr;
+
+// ---- reading a line ----
+
+std::vector<std::string> SplitWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// A whole word as a decimal integer within [low, high].
+bool ParseInt(const std::string& word, int64_t low, int64_t high, int64_t* out) {
+    int64_t value = 0;
+    const char* end = word.data() + word.size();
+    const auto [stop, error] = std::from_chars(word.data(), end, value);
+    if (error != std::errc() || stop != end || value < low || value > high) return false;
+    *out = value;
+    return true;
+}
+
+bool ParseColour(const std::string& word, int64_t* out) {
+    if (word.size() != 6) return false;
+    uint32_t value = 0;
+    const char* end = word.data() + word.size();
+    const auto [stop, error] = std::from_chars(word.data(), end, value, 16);
+    if (error != std::errc() || stop != end) return false;
+    *out = value;
+    return true;
+}
+
+// Shot names become file names in the checks folder: letters, digits, '-', '_' and
+// '.', not starting with a dot, so a name can never leave the folder.
+bool IsShotName(const std::string& name) {
+    if (name.empty() || name.size() > 64 || name[0] == '.') return false;
+    for (const char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.')
+            return false;
+    return true;
+}
+
+// Well-formed UTF-8 without control characters.
+bool IsUtf8Text(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80         ? 1
+                              : (lead >> 5) == 6  ? 2
+                              : (lead >> 4) == 14 ? 3
+                              : (lead >> 3) == 30 ? 4
+                                                  : 0;
+        if (length == 0 || i + length > text.size() || (length == 1 && lead < 0x20)) return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+// ---- the game's side ----
+
+bool TaskAlive(const char* name) {
+    const TaskManager& manager = gTaskSystem.manager;
+    if (manager.tasks == nullptr || manager.names == nullptr) return false;
+    for (uint32_t slot = 0; slot < manager.capacity; ++slot) {
+        const Task& task = manager.tasks[slot];
+        if (task.prev == nullptr || (task.flags & kTaskFlagKilled) != 0) continue;
+        if (std::strncmp(manager.names[slot], name, kTaskNameSize) == 0) return true;
+    }
+    return false;
+}
+
+SDL_Window* GameWindow() {
+    const LibWinWork* work = libWinGetWork();
+    return work != nullptr && work->window != nullptr ? Win32GetSdlWindow(work->window) : nullptr;
+}
+
+void Push(SDL_Event event) {
+    SDL_PushEvent(&event);
+}
+
+// The window gets the focus before every press: the devices read only a focused
+// window, and a bare X server does not always hand the focus over.
+void Focus() {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = SDL_GetWindowID(GameWindow());
+    event.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    Push(event);
+}
+
+void Key(SDL_Scancode code, bool down) {
+    if (down) Focus();
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = SDL_GetWindowID(GameWindow());
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = code;
+    event.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    Push(event);
+}
+
+// Text arrives in events of at most 31 bytes, cut between characters. No focus event
+// goes first: the devices let go of every held key when the focus comes, and text
+// often comes while its key is down.
+void Text(const std::string& text) {
+    constexpr size_t kChunk = sizeof(SDL_TextInputEvent::text) - 1;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = std::min(text.size(), at + kChunk);
+        while (end < text.size() && end > at &&
+               (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = SDL_GetWindowID(GameWindow());
+        std::memcpy(event.text.text, text.data() + at, end - at);
+        Push(event);
+        at = end;
+    }
+}
+
+// The pointer: the cursor the game reads is put at the client pixel (GetCursorPos
+// answers it), and a motion event goes with it for the devices' relative motion.
+POINT gPointer{-1, -1};
+
+void PointAt(int x, int y) {
+    POINT screen{x, y};
+    const LibWinWork* work = libWinGetWork();
+    if (work != nullptr && work->window != nullptr) ClientToScreen(work->window, &screen);
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = SDL_GetWindowID(GameWindow());
+    event.motion.x = x;
+    event.motion.y = y;
+    event.motion.xrel = gPointer.x < 0 ? 0 : x - gPointer.x;
+    event.motion.yrel = gPointer.y < 0 ? 0 : y - gPointer.y;
+    Push(event);
+    Win32SetCursorPosOverride(true, screen.x, screen.y);
+    gPointer = {x, y};
+}
+
+void Button(bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = SDL_GetWindowID(GameWindow());
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = gPointer.x;
+    event.button.y = gPointer.y;
+    Push(event);
+}
+
+void Wheel(int notches) {
+    Focus();
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = SDL_GetWindowID(GameWindow());
+    event.wheel.y = notches;
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    Push(event);
+}
+
+// One virtual controller with every button and axis of SDL's controller layout, its
+// buttons at their layout numbers. Attaching it tells the game a pad arrived, and the
+// game lists its devices again.
+SDL_Joystick* gPad = nullptr;
+
+bool AttachPad() {
+    if (gPad != nullptr) return true;
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+    desc.name = "play script pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    if (index < 0) return false;
+    gPad = SDL_JoystickOpen(index);
+    return gPad != nullptr;
+}
+
+void PadButton(int button, bool down) {
+    if (down) Focus();
+    if (gPad != nullptr) SDL_JoystickSetVirtualButton(gPad, button, down ? 1 : 0);
+}
+
+std::string Hex(uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", rgb & 0xFFFFFF);
+    return text;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReadBackBufferRgba(int x, int y, int width, int height) {
+    GLint readFramebuffer = 0, readBuffer = 0, packBuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(GameWindow(), &drawableWidth, &drawableHeight);
+    // GL counts rows from the bottom.
+    std::vector<uint8_t> rgba = ReadFrameRgba(x, drawableHeight - y - height, width, height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+    glReadBuffer(static_cast<GLenum>(readBuffer));
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
+    for (size_t at = 3; at < rgba.size(); at += 4)
+        rgba[at] = 255;
+    return rgba;
+}
+
+void DemoPushKey(int scancode, bool down) {
+    Key(static_cast<SDL_Scancode>(scancode), down);
+}
+
+void DemoPushText(const std::string& utf8) {
+    Text(utf8);
+}
+
+void DemoScript::Define(const std::string& command, int arity, DemoCommand run) {
+    custom_[command] = {arity, std::move(run)};
+}
+
+void DemoScript::DefineUntil(const std::string& command, std::function<bool()> met,
+                             std::string waitedFor) {
+    Custom custom;
+    custom.arity = -1;
+    custom.until = true;
+    custom.run = [met = std::move(met), waitedFor = std::move(waitedFor)](
+                     const std::vector<std::string>& words, int frame, std::string* message) {
+        if (met()) return DemoStep::kDone;
+        const int64_t bound = words.empty() ? kDemoScriptDefaultMaxFrames : std::stoll(words[0]);
+        if (frame < bound) return DemoStep::kWaiting;
+        *message = waitedFor + " after " + std::to_string(bound) + " frames";
+        return DemoStep::kFailed;
+    };
+    custom_[command] = std::move(custom);
+}
+
+void DemoScript::DefineStep(const std::string& command, std::function<void()> run) {
+    Define(command, 0, [run = std::move(run)](const std::vector<std::string>&, int, std::string*) {
+        run();
+        return DemoStep::kDone;
+    });
+}
+
+bool DemoScript::Load(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = name_ + ": cannot read " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return Parse(text.str(), error);
+}
+
+bool DemoScript::Parse(const std::string& text, std::string* error) {
+    std::vector<DemoScriptLine> lines;
+    std::istringstream in(text);
+    int number = 0;
+    for (std::string raw; std::getline(in, raw);) {
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        const size_t first = raw.find_first_not_of(" \t");
+        if (first == std::string::npos || raw[first] == '#') continue;
+        DemoScriptLine line;
+        line.number = number;
+        const size_t commandEnd = std::min(raw.find_first_of(" \t", first), raw.size());
+        line.command = raw.substr(first, commandEnd - first);
+        if (commandEnd < raw.size()) line.rest = raw.substr(commandEnd + 1);
+        line.words = SplitWords(line.rest);
+        std::string why;
+        if (!ParseLine(&line, &why)) {
+            *error = name_ + ":" + std::to_string(number) + ": " + why;
+            return false;
+        }
+        lines.push_back(std::move(line));
+    }
+    lines_ = std::move(lines);
+    next_ = 0;
+    frame_ = 0;
+    return true;
+}
+
+bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
+    const std::string& c = line->command;
+    const std::vector<std::string>& w = line->words;
+    const auto count = [&](size_t low, size_t high, const char* usage) {
+        if (w.size() >= low && w.size() <= high) return true;
+        *why = std::string("usage: ") + usage;
+        return false;
+    };
+    const auto number = [&](size_t index, int64_t low, int64_t high, int64_t* out,
+                            const char* what) {
+        if (ParseInt(w[index], low, high, out)) return true;
+        *why = std::string(what) + " '" + w[index] + "' is not a number from " +
+               std::to_string(low) + " to " + std::to_string(high);
+        return false;
+    };
+    constexpr int64_t kFrames = 1000000;
+    if (c == "wait")
+        return count(1, 1, "wait N") && number(0, 0, kFrames, &line->a, "the frame count");
+    if (c == "until-task") {
+        if (!count(1, 2, "until-task NAME [max-frames]")) return false;
+        if (w[0].size() >= 24) {
+            *why = "a task name has at most 23 characters";
+            return false;
+        }
+        line->name = w[0];
+        line->a = kDemoScriptDefaultMaxFrames;
+        return w.size() < 2 || number(1, 1, kFrames, &line->a, "the frame bound");
+    }
+    if (c == "until-idle") {
+        line->a = kDemoScriptDefaultMaxFrames;
+        return count(0, 0, "until-idle");
+    }
+    if (c == "key" || c == "pad") {
+        if (!count(1, 2, c == "key" ? "key NAME [frames]" : "pad BUTTON [frames]")) return false;
+        line->name = w[0];
+        if (c == "key") {
+            line->b = SDL_GetScancodeFromName(w[0].c_str());
+            if (line->b == SDL_SCANCODE_UNKNOWN) {
+                *why = "unknown key '" + w[0] + "'";
+                return false;
+            }
+        } else {
+            line->b = SDL_GameControllerGetButtonFromString(w[0].c_str());
+            if (line->b == SDL_CONTROLLER_BUTTON_INVALID) {
+                *why = "unknown pad button '" + w[0] + "'";
+                return false;
+            }
+        }
+        line->a = kDemoScriptKeyFrames;
+        return w.size() < 2 || number(1, 1, kFrames, &line->a, "the frame count");
+    }
+    if (c == "text") {
+        if (line->rest.empty() || !IsUtf8Text(line->rest)) {
+            *why = "text takes UTF-8 text";
+            return false;
+        }
+        return true;
+    }
+    if (c == "click")
+        return count(2, 2, "click X Y") && number(0, 0, 32767, &line->a, "x") &&
+               number(1, 0, 32767, &line->b, "y");
+    if (c == "wheel") {
+        if (!count(1, 1, "wheel N") || !number(0, -100, 100, &line->a, "the notch count"))
+            return false;
+        if (line->a == 0) *why = "the notch count is not 0";
+        return line->a != 0;
+    }
+    if (c == "shot") {
+        if (!count(1, 1, "shot NAME")) return false;
+        line->name = w[0];
+        if (!IsShotName(w[0])) *why = "a shot name is letters, digits, '-', '_' and '.'";
+        return IsShotName(w[0]);
+    }
+    if (c == "probe") {
+        if (!count(4, 4, "probe X Y RRGGBB TOL")) return false;
+        if (!number(0, 0, 32767, &line->a, "x") || !number(1, 0, 32767, &line->b, "y"))
+            return false;
+        if (!ParseColour(w[2], &line->c)) {
+            *why = "the colour '" + w[2] + "' is not six hex digits";
+            return false;
+        }
+        return number(3, 0, 255, &line->d, "the tolerance");
+    }
+    if (c == "quit")
+        return count(0, 1, "quit [code]") && (w.empty() || number(0, 0, 255, &line->a, "the code"));
+    const auto custom = custom_.find(c);
+    if (custom != custom_.end()) {
+        if (custom->second.until)
+            return count(0, 1, (c + " [max-frames]").c_str()) &&
+                   (w.empty() || number(0, 1, kFrames, &line->a, "the frame bound"));
+        if (custom->second.arity >= 0 && w.size() != static_cast<size_t>(custom->second.arity)) {
+            *why = c + " takes " + std::to_string(custom->second.arity) + " words";
+            return false;
+        }
+        return true;
+    }
+    *why = "unknown command '" + c + "'";
+    return false;
+}
+
+DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* message) {
+    const std::string& c = line.command;
+    if (c == "wait") return frame >= line.a ? DemoStep::kDone : DemoStep::kWaiting;
+    if (c == "until-task" || c == "until-idle") {
+        const bool met = c == "until-task" ? TaskAlive(line.name.c_str()) : !fsoIsAnyLoadPending();
+        if (met) return DemoStep::kDone;
+        if (frame < line.a) return DemoStep::kWaiting;
+        *message = (c == "until-task" ? "no task '" + line.name + "'"
+                                      : std::string("loads still pending")) +
+                   " after " + std::to_string(line.a) + " frames";
+        return DemoStep::kFailed;
+    }
+    // Presses: down at the line's first frame, up after the held frames, and one frame
+    // more so the game sees the release before the next press.
+    if (c == "key" || c == "pad" || c == "click") {
+        const int held = c == "click" ? kDemoScriptClickFrames : static_cast<int>(line.a);
+        const bool down = frame == 0, up = frame == held;
+        if (down || up) {
+            if (c == "key") {
+                Key(static_cast<SDL_Scancode>(line.b), down);
+            } else if (c == "pad") {
+                PadButton(static_cast<int>(line.b), down);
+            } else {
+                if (down) {
+                    Focus();
+                    PointAt(static_cast<int>(line.a), static_cast<int>(line.b));
+                }
+                Button(down);
+            }
+        }
+        return frame > held ? DemoStep::kDone : DemoStep::kWaiting;
+    }
+    if (c == "text") {
+        Text(line.rest);
+        return DemoStep::kDone;
+    }
+    if (c == "wheel") {
+        Wheel(static_cast<int>(line.a));
+        return DemoStep::kDone;
+    }
+    if (c == "shot" || c == "probe") {
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(GameWindow(), &width, &height);
+        if (c == "shot") {
+            std::error_code ignored;
+            std::filesystem::create_directories(shotFolder_, ignored);
+            const std::string path =
+                (std::filesystem::path(shotFolder_) / (line.name + ".png")).string();
+            if (width <= 0 || height <= 0 ||
+                !WritePng(path, ReadBackBufferRgba(0, 0, width, height), width, height)) {
+                *message = "cannot write " + path;
+                return DemoStep::kFailed;
+            }
+            shots_.push_back(path);
+            return DemoStep::kDone;
+        }
+        const int x = static_cast<int>(line.a), y = static_cast<int>(line.b);
+        if (x >= width || y >= height) {
+            *message = "probe " + std::to_string(x) + " " + std::to_string(y) +
+                       " lies outside the " + std::to_string(width) + "x" + std::to_string(height) +
+                       " frame";
+            return DemoStep::kFailed;
+        }
+        const std::vector<uint8_t> pixel = ReadBackBufferRgba(x, y, 1, 1);
+        const auto want = static_cast<uint32_t>(line.c);
+        const uint32_t found = (uint32_t{pixel[0]} << 16) | (uint32_t{pixel[1]} << 8) | pixel[2];
+        for (int channel = 0; channel < 3; ++channel) {
+            const int wanted = static_cast<int>((want >> (16 - 8 * channel)) & 0xFF);
+            if (std::abs(pixel[channel] - wanted) > line.d) {
+                *message = "probe " + std::to_string(x) + " " + std::to_string(y) + " wants " +
+                           Hex(want) + " within " + std::to_string(line.d) + ", the frame has " +
+                           Hex(found);
+                return DemoStep::kFailed;
+            }
+        }
+        return DemoStep::kDone;
+    }
+    if (c == "quit") {
+        End(static_cast<int>(line.a));
+        return DemoStep::kDone;
+    }
+    return custom_.at(c).run(line.words, frame, message);
+}
+
+void DemoScript::Fail(const DemoScriptLine& line, const std::string& message) {
+    failure_ = name_ + ":" + std::to_string(line.number) + ": " + message;
+    std::fprintf(stderr, "%s\n", failure_.c_str());
+    End(kDemoScriptFailStatus);
+}
+
+void DemoScript::End(int code) {
+    finished_ = true;
+    AppRequestExit(code);
+}
+
+void DemoScript::Frame() {
+    ++frames_;
+    if (finished_) return;
+    if (!started_) {
+        started_ = true;
+        for (const DemoScriptLine& line : lines_)
+            if (line.command == "pad" && !AttachPad()) {
+                Fail(line, std::string("no virtual controller: ") + SDL_GetError());
+                return;
+            }
+    }
+    while (next_ < lines_.size()) {
+        const DemoScriptLine& line = lines_[next_];
+        std::string message;
+        const DemoStep step = Run(line, frame_, &message);
+        if (step == DemoStep::kWaiting) {
+            ++frame_;
+            return;
+        }
+        if (step == DemoStep::kFailed) {
+            Fail(line, message);
+            return;
+        }
+        ++next_;
+        frame_ = 0;
+        if (finished_) return;
+    }
+    End(0);
+}
+
+void DemoScriptInstall(DemoScript* script) {
+    gInstalled = script;
+    // The controller comes before the game starts, as a pad plugged in before the game,
+    // so that the game's first list of devices holds it.
+    if (script != nullptr)
+        for (const DemoScriptLine& line : script->Lines())
+            if (line.command == "pad") {
+                AttachPad();
+                break;
+            }
+}
+
+void DemoScriptFrameEnd() {
+    if (gInstalled != nullptr) gInstalled->Frame();
+}
+
+}  // namespace velmora::test

@@ -1,0 +1,150 @@
+// Play scripts: the one way the demo checks drive the game. A script is a text file
+// of one command a line, played from the game's frame-end hook: it waits on frames,
+// tasks and idle loads, presses keys, types, clicks and turns the wheel through the
+// SDL events a desktop sends, presses the buttons of a virtual SDL controller, and
+// shoots and probes the frame the game has drawn. The whole script is checked before
+// the game starts, so a bad line is refused with its number; a failed probe or a wait
+// that runs out ends the game with status 3 and a message naming the line.
+//
+//   # a comment; blank lines are skipped
+//   wait N                       N frames
+//   until-task NAME [max-frames] until a live task has that name
+//   until-idle                   until no file load is pending
+//   key NAME [frames]            an SDL key name ("Return", "Down", "A"), held 4 frames
+//   text UTF8                    the rest of the line as typed text
+//   click X Y                    the left button at client pixel (X, Y), held 2 frames
+//   wheel N                      N notches (up is positive)
+//   pad BUTTON [frames]          an SDL controller button ("a", "dpdown"), held 4 frames
+//   shot NAME                    the frame into <checks folder>/NAME.png
+//   probe X Y RRGGBB TOL         the frame's pixel (X, Y), every channel within TOL
+//   quit [code]                  ends the game with the code (0 by default)
+//
+// Commands that take no frame (text, wheel, shot, probe, quit) run in the frame the
+// command before them ended in, so a probe after a shot reads the frame shot. Every
+// key, click, wheel and pad press first gives the window the focus, since a bare X server
+// does not always give it and the input devices read only a focused window. A script
+// that runs to its end ends the game with status 0.
+//
+// A script with pad lines has its controller attached when it is installed, before
+// the game starts, as a pad plugged in beforehand: the game plays with one controller,
+// the one its settings name, and a first run (a fresh cloud folder) takes the first
+// in its list, the pad. The keyboard's bindings then rest, as they do with a real pad.
+//
+// Tests may add commands of their own (a wait on a state of the game, a note of what
+// it shows) with Define before the script is parsed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace velmora::test {
+
+// The status a failed probe or an expired wait ends the game with.
+constexpr int kDemoScriptFailStatus = 3;
+// The bound of the waits that give none.
+constexpr int kDemoScriptDefaultMaxFrames = 6000;
+constexpr int kDemoScriptKeyFrames = 4;
+constexpr int kDemoScriptClickFrames = 2;
+
+// What a command answers each frame it runs.
+enum class DemoStep {
+    kDone,     // go on with the next line, in this frame
+    kWaiting,  // ask again next frame
+    kFailed,   // end the game with status 3; the message says why
+};
+
+// A test's own command: `words` are the line's words after the command's name and
+// `frame` counts the frames the line has run (0 at its first). A failure fills
+// `message`.
+using DemoCommand =
+    std::function<DemoStep(const std::vector<std::string>& words, int frame, std::string* message)>;
+
+struct DemoScriptLine {
+    int number = 0;                  // 1-based, in the file
+    std::string command;             // the first word
+    std::vector<std::string> words;  // the words after it
+    std::string rest;                // the text after the command and one blank (for text)
+    // Parsed arguments of the built-in commands.
+    int64_t a = 0, b = 0, c = 0, d = 0;
+    std::string name;
+};
+
+class DemoScript {
+public:
+    // name is how messages call the script (its file name).
+    explicit DemoScript(std::string name = "script") : name_(std::move(name)) {}
+
+    // Adds a command of the test's own; arity is the number of words it takes (-1:
+    // any). Call before Parse.
+    void Define(const std::string& command, int arity, DemoCommand run);
+    // A wait of the test's own, `command [max-frames]` like until-task: done once met()
+    // holds, failed after max-frames (kDemoScriptDefaultMaxFrames when not given) with
+    // "<waitedFor> after N frames".
+    void DefineUntil(const std::string& command, std::function<bool()> met, std::string waitedFor);
+    // A command of the test's own without words that takes no frame: a note of what
+    // the game shows.
+    void DefineStep(const std::string& command, std::function<void()> run);
+
+    // Checks and takes the script; false with "<name>:<line>: <why>" in error.
+    bool Parse(const std::string& text, std::string* error);
+    bool Load(const std::string& path, std::string* error);
+
+    // The folder shots go into (made on the first shot).
+    void SetShotFolder(const std::string& folder) { shotFolder_ = folder; }
+    const std::string& ShotFolder() const { return shotFolder_; }
+
+    // One frame of play, called at the end of the game's frame while its back buffer
+    // holds the frame (AppSetFrameEndHook). Asks the game to end (AppRequestExit) when
+    // the script quits, ends or fails.
+    void Frame();
+
+    // The frames played so far (Frame calls).
+    int FrameCount() const { return frames_; }
+    bool Finished() const { return finished_; }
+    // Empty unless a line failed: "<name>:<line>: <why>".
+    const std::string& Failure() const { return failure_; }
+    // The shots written, as paths.
+    const std::vector<std::string>& Shots() const { return shots_; }
+    const std::vector<DemoScriptLine>& Lines() const { return lines_; }
+
+private:
+    struct Custom {
+        int arity;
+        DemoCommand run;
+        bool until = false;  // takes [max-frames]
+    };
+    bool ParseLine(DemoScriptLine* line, std::string* why) const;
+    DemoStep Run(const DemoScriptLine& line, int frame, std::string* message);
+    void Fail(const DemoScriptLine& line, const std::string& message);
+    void End(int code);
+
+    std::string name_;
+    std::string shotFolder_;
+    std::map<std::string, Custom> custom_;
+    std::vector<DemoScriptLine> lines_;
+    size_t next_ = 0;
+    int frame_ = 0;  // frames the current line has run
+    int frames_ = 0;
+    bool started_ = false;
+    bool finished_ = false;
+    std::string failure_;
+    std::vector<std::string> shots_;
+};
+
+// The frame-end hook that plays the installed script (null: none).
+void DemoScriptInstall(DemoScript* script);
+void DemoScriptFrameEnd();
+
+// The player's input events, for commands of a test's own: a key (an SDL scancode)
+// going down (with the focus first) or up, and typed text.
+void DemoPushKey(int scancode, bool down);
+void DemoPushText(const std::string& utf8);
+
+// Frame pixels, read from the window's back buffer as the frame-end hook sees it:
+// RGBA, top row first, alpha forced opaque (the player sees no alpha).
+std::vector<uint8_t> ReadBackBufferRgba(int x, int y, int width, int height);
+
+}  // namespace velmora::test
