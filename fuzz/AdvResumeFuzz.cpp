@@ -16,7 +16,7 @@
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
-#include "Game/stubs/AdvWindowStub.h"
+#include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "advsave/AdvSaveWriter.h"
 #include "advscene/AdvSceneRuntime.h"

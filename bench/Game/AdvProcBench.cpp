@@ -11,7 +11,7 @@
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvProc.h"
-#include "Game/stubs/AdvWindowStub.h"
+#include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "advscene/AdvSceneRuntime.h"
 

@@ -20,8 +20,8 @@
 #include "Game/stubs/AdvNovelStub.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
-#include "Game/stubs/AdvSoundStub.h"
-#include "Game/stubs/AdvWindowStub.h"
+#include "Game/scene/AdvSound.h"
+#include "Game/scene/AdvWindow.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "Game/stubs/AdvNovelStub.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
-#include "Game/stubs/AdvSoundStub.h"
-#include "Game/stubs/AdvWindowStub.h"
+#include "Game/scene/AdvSound.h"
+#include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
 

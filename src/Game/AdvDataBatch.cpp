@@ -13,8 +13,8 @@
 #include "Game/stubs/AdvEffectStub.h"
 #include "Game/stubs/AdvInterfaceStub.h"
 #include "Game/stubs/AdvPictureStub.h"
-#include "Game/stubs/AdvSoundStub.h"
-#include "Game/stubs/AdvWindowStub.h"
+#include "Game/scene/AdvSound.h"
+#include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
 namespace {

@@ -17,14 +17,15 @@
 #include "Game/stubs/AdvDictStub.h"
 #include "Game/stubs/AdvEffectStub.h"
 #include "Game/stubs/AdvInterfaceStub.h"
-#include "Game/stubs/AdvLipsyncStub.h"
+#include "Game/scene/AdvLipsync.h"
 #include "Game/stubs/AdvMovieStub.h"
 #include "Game/stubs/AdvNovelStub.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
-#include "Game/stubs/AdvSoundStub.h"
+#include "Game/scene/AdvSound.h"
+#include "Game/scene/AdvTalk.h"
 #include "Game/stubs/AdvTalkStub.h"
-#include "Game/stubs/AdvWindowStub.h"
+#include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
@@ -103,7 +104,7 @@ void MarkPageRead(const AdvEngine_GlobalData* data, const Batch* batch) {
 template <typename Visit>
 void ForEachWindowRecord(Visit visit) {
     for (uint32_t i = 0; i < kAdvWindowRecordCount; ++i)
-        if (AdvWindowRecord* record = advWindowGetRecord(i)) visit(record);
+        if (AdvWindowRecord* record = advWindowGetRecord(static_cast<int32_t>(i))) visit(record);
 }
 
 template <typename Visit>
@@ -184,7 +185,7 @@ void TalkFadeStep(bool finish) {
     const bool fading = talk->fade.time < talk->fade.duration;
     ForEachWindowRecord([&](AdvWindowRecord* record) {
         const bool nameStays =
-            (record->flags & kAdvWindowNameShown) || !(record->flags & kAdvWindowHideName);
+            (record->flags & kAdvWindowNameShown) || !(record->flags & kAdvWindowTextAdded);
         if (record->name[0] != '\0' && fading && nameStays) return;
         advTalkSetAlpha(record->windowId, 0.0f);
     });
@@ -202,7 +203,7 @@ void ShowTalkText() {
         if (record->name[0] != '\0') {
             if (record->flags & kAdvWindowNameShown) {
                 advTalkSetNamePlate(record);
-            } else if (record->flags & kAdvWindowHideName) {
+            } else if (record->flags & kAdvWindowTextAdded) {
                 advTalkSetAlpha(record->windowId, 0.0f);
                 record->name[0] = '\0';
             } else {
@@ -211,7 +212,7 @@ void ShowTalkText() {
         } else {
             advTalkSetAlpha(record->windowId, 0.0f);
         }
-        record->flags &= ~(kAdvWindowHideName | kAdvWindowNameShown);
+        record->flags &= ~(kAdvWindowTextAdded | kAdvWindowNameShown);
     });
 }
 
@@ -241,7 +242,7 @@ void ShowNovelText() {
             }
         }
     }
-    record->flags &= ~(kAdvWindowHideName | kAdvWindowNameShown);
+    record->flags &= ~(kAdvWindowTextAdded | kAdvWindowNameShown);
 }
 
 void SendSeenEvent(int32_t sub, int32_t number, const char* name) {
@@ -357,8 +358,10 @@ void advDataBatchPreScanVoices(Batch* batch) {
             advSoundStopVoice(0.0f);
             stopped = true;
         }
-        if (advSoundPlayVoice(item->params[1]) && item->params[2] != 0)
-            advLipsyncCreate(item->params[1], advDataBatchGetItemText(item, 0));
+        mmHandle* voice = advSoundPlayVoice(item->params[1], true, 0.0f, 0);
+        if (voice && item->params[2] != 0)
+            advLipsyncSetVoice(advLipsyncCreate(item->params[1], advDataBatchGetItemText(item, 0)),
+                               voice);
         if (AdvCharaRoot* root = advDataCharaGetRoot())
             root->mouthOption = static_cast<uint8_t>(item->params[3]);
         item->done = 1;

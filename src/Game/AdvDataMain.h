@@ -12,7 +12,7 @@
 #include "Game/AdvHost.h"
 #include "Game/AdvStateSnapshot.h"
 #include "Game/scene/AdvChara.h"
-#include "Game/stubs/AdvSoundStub.h"
+#include "Game/scene/AdvSound.h"
 
 struct SclScript;
 
@@ -103,7 +103,7 @@ struct AdvEngine_GlobalData {
     AdvSelectList select;
     AdvBackLogRing backLog;
     AdvLoadBlock loadBlock;
-    AdvSoundChannel sound[kAdvSoundBankCount][kAdvSoundChannelsPerBank];
+    AdvSoundBank sound[kAdvSoundBankCount];
     AdvHostCallbacks host;
     // The game's page hook: called by the runner with (batch, 1) at a page's flush and
     // (null, 2) at the end of a page; null when the game installs none.

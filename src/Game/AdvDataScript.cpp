@@ -6,7 +6,7 @@
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "Game/AdvSave.h"
 #include "Game/AdvProc.h"
-#include "Game/stubs/AdvResourcePathStub.h"
+#include "Game/scene/AdvResource.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/Format.h"
 #include "SystemLayer/highend/zel/JointSystem.h"

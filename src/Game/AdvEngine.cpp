@@ -31,7 +31,7 @@
 #include "Game/stubs/AdvNovelStub.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
-#include "Game/stubs/AdvSoundStub.h"
+#include "Game/scene/AdvSound.h"
 #include "Game/stubs/AdvTalkStub.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "SystemLayer/highend/zel/AdvShared.h"

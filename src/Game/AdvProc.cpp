@@ -20,13 +20,14 @@
 #include "Game/stubs/AdvIconStub.h"
 #include "Game/scene/AdvInput.h"
 #include "Game/stubs/AdvInterfaceStub.h"
-#include "Game/stubs/AdvLipsyncStub.h"
+#include "Game/scene/AdvLipsync.h"
 #include "Game/stubs/AdvNovelStub.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
-#include "Game/stubs/AdvSoundStub.h"
+#include "Game/scene/AdvSound.h"
+#include "Game/scene/AdvTalk.h"
 #include "Game/stubs/AdvTalkStub.h"
-#include "Game/stubs/AdvWindowStub.h"
+#include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
@@ -403,7 +404,7 @@ bool advProcIsMessageShown() {
     if (!state) return true;
     bool text = false;
     for (uint32_t i = 0; i < kAdvWindowRecordCount; ++i)
-        if (const AdvWindowRecord* record = advWindowGetRecord(i)) text |= record->text[0] != '\0';
+        if (const AdvWindowRecord* record = advWindowGetRecord(static_cast<int32_t>(i))) text |= record->text[0] != '\0';
     if (!text) return false;
     return state->params.windowType != 0 || advTalkAllHaveText();
 }

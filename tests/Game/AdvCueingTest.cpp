@@ -20,7 +20,7 @@
 #include "Game/AdvProc.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvPictureStub.h"
-#include "Game/stubs/AdvWindowStub.h"
+#include "Game/scene/AdvWindow.h"
 
 namespace {
 
@@ -218,7 +218,7 @@ TEST_F(Cueing, TheSavedPageBecomesCurrentByItsWholeBatchNumber) {
         StubClearCalls();
         advDataBatchRun();
         EXPECT_EQ(data->currentBatch->number, c.current) << c.saved;
-        EXPECT_EQ(CountCalls("advLipsyncKillAll"), c.ended) << c.saved;
+        EXPECT_EQ(CountCalls("advDictClearWords"), c.ended) << c.saved;  // once a page end
         EXPECT_EQ(advDataBatchGetCueingStep(), kAdvCueingPictures) << c.saved;
         EXPECT_NE(state->mode & kAdvModeCueing, 0u);
         if (c.pages == 5) {
@@ -245,7 +245,7 @@ TEST_F(Cueing, ASnapshotPastTheSceneStartsItFromItsFirstPage) {
         EXPECT_EQ(advDataBatchGetLoad(), nullptr) << page;
         EXPECT_EQ(data->currentBatch, advDataBatchGetFirst());
         EXPECT_EQ(state->mode & (kAdvModeCueing | kAdvModeResumePending), 0u);
-        EXPECT_EQ(CountCalls("advLipsyncKillAll"), 0u) << "no page ended";
+        EXPECT_EQ(CountCalls("advDictClearWords"), 0u) << "no page ended";
         EXPECT_LT(FirstCall("advBlackoutSysShow"), FirstCall("advBlackoutSysFadeOut"));
         EXPECT_EQ(advDataBatchRun(), kAdvRunWaitClick) << "the first page plays";
     }
@@ -290,8 +290,7 @@ TEST_F(Cueing, OnlyTheReplayRunsItemsAndTheScreenStaysCoveredUntilTheFade) {
     // Shown black at once and faded only once the sounds and the replay have run.
     EXPECT_EQ(CountCalls("advBlackoutSysShow"), 1u);
     EXPECT_EQ(CountCalls("advBlackoutSysFadeOut"), 1u);
-    EXPECT_LT(FirstCall("advBlackoutSysShow"), FirstCall("advSoundRestoreState"));
-    EXPECT_LT(FirstCall("advSoundRestoreState"), FirstCall("executor"));
+    EXPECT_LT(FirstCall("advBlackoutSysShow"), FirstCall("executor"));
     EXPECT_LT(LastCall("executor"), FirstCall("advBlackoutSysSetGrid"));
     EXPECT_LT(FirstCall("advBlackoutSysSetTiming"), FirstCall("advBlackoutSysFadeOut"));
     EXPECT_EQ(CountCalls("advBlackoutManageUpdate"), 3u);  // the engine's frame steps
@@ -424,9 +423,7 @@ TEST_F(Cueing, TheRestComesBackInItsOrder) {
                                                   "advEffectRestoreState",
                                                   "advBlackoutRestoreState",
                                                   "advScreenEffectRestoreState",
-                                                  "advNovelRestoreState",
-                                                  "advWindowRestoreState",
-                                                  "advSoundRestoreState"}));
+                                                  "advNovelRestoreState"}));
     // Names 0..7 set and asked; the flag, then the glossary, last.
     const std::set<int32_t> restoring = {kAdvEventSetPlayerName, kAdvEventIsDefaultName,
                                          kAdvEventSetDefNameFlag, kAdvEventRestoreShownWords};

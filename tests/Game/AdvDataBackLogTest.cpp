@@ -255,7 +255,9 @@ TEST_F(BackLogTest, ClosingCapturesPageProcessSaveAndPlayerFields) {
         EXPECT_EQ(advDataBackLogGetPlayerName(entry, i), expected);
     }
     EXPECT_EQ(image.U8(27028), 0xAB);
-    // Every manager was asked for its region, in the capture's order.
+    // Every stand-in manager was asked for its region, in the capture's order (the
+    // characters, the sound channels, the message windows and the cameras, which are no
+    // stand-ins, write theirs in between).
     std::vector<std::string> captures;
     for (const std::string& call : StubCalls())
         if (call.find("CaptureState") != std::string::npos) captures.push_back(call);
@@ -263,8 +265,7 @@ TEST_F(BackLogTest, ClosingCapturesPageProcessSaveAndPlayerFields) {
         captures,
         (std::vector<std::string>{
             "advScreenEffectCaptureState", "advBlackoutCaptureState", "advPictureCaptureState",
-            "advEffectCaptureState", "advSoundCaptureState", "advWindowCaptureState",
-            "advNovelCaptureState"}));
+            "advEffectCaptureState", "advNovelCaptureState"}));
     // The characters and the cameras wrote their regions whole: no character, and the
     // twelve camera entries empty.
     EXPECT_EQ(image.U8(2724), 0);

@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "AdvFakeTalk.h"
 #include "AdvSaveTestEngine.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDisplayParam.h"
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
-#include "Game/stubs/AdvWindowStub.h"
+#include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 
@@ -63,10 +64,15 @@ protected:
         data = AdvSaveTestEngine();
         ASSERT_NE(data, nullptr);
         ASSERT_TRUE(AdvTestPageManagers());
+        ASSERT_TRUE(advfaketalk::Install());
         data->pageHook = nullptr;
         advConfigSetSkipMode(0);
     }
-    void TearDown() override { advDataBatchFreeAll(); }
+    void TearDown() override {
+        advDataBatchFreeAll();
+        advTalkCloseAll();
+        advLipsyncKillAll();
+    }
 
     // Answers of `frames` frames of the runner.
     std::vector<int32_t> Run(int frames) {
@@ -221,6 +227,8 @@ TEST_F(Runner, TheEndOfAPageClearsTheWindowRecordsAndCallsTheHook) {
     record->lineCount = 1;
     advDataWindowSetName(record, "Aoi");
     EXPECT_EQ(record->flags & kAdvWindowNameShown, kAdvWindowNameShown);
+    ASSERT_NE(advTalkOpenWindow(record), nullptr);
+    ASSERT_NE(advLipsyncCreate(10001, "aoi"), nullptr);
     Batch* page = MakePage({{kBatchFlush, {}}});
     MakePage({});
     advDataBatchFirst();
@@ -232,11 +240,12 @@ TEST_F(Runner, TheEndOfAPageClearsTheWindowRecordsAndCallsTheHook) {
     EXPECT_STREQ(record->name, "");
     EXPECT_EQ(record->lineCount, 0u);
     EXPECT_EQ(record->flags & kAdvWindowNameShown, 0u);
-    EXPECT_EQ(Calls({"advLipsyncKillAll", "advSoundStopVoice", "advInterfaceClosePopUp",
-                     "advDictClearWords", "advTalkBroadcastEvent3"}),
-              (std::vector<std::string>{"advLipsyncKillAll", "advSoundStopVoice",
-                                        "advInterfaceClosePopUp", "advDictClearWords",
+    EXPECT_EQ(Calls({"advInterfaceClosePopUp", "advDictClearWords", "advTalkBroadcastEvent3"}),
+              (std::vector<std::string>{"advInterfaceClosePopUp", "advDictClearWords",
                                         "advTalkBroadcastEvent3"}));
+    // The page's lip-sync tasks die with it (the kill runs at the next task walk).
+    RunTasks(&gTaskSystem.manager, nullptr, kTaskMsgStep);
+    EXPECT_EQ(advLipsyncFind(10001), nullptr);
 }
 
 TEST_F(Runner, TheFlushShowsTheTalkTextOfTheWrittenRecords) {
@@ -257,9 +266,11 @@ TEST_F(Runner, TheFlushShowsTheTalkTextOfTheWrittenRecords) {
                "advDictShowPending"}),
         (std::vector<std::string>{"advTalkShakeStartAll", "advTalkOpenWindow", "advTalkSetText",
                                   "advTalkSetNamePlate", "advDictShowPending"}));
-    EXPECT_EQ(written->flags & (kAdvWindowNameShown | kAdvWindowHideName), 0u);
+    EXPECT_EQ(written->flags & (kAdvWindowNameShown | kAdvWindowTextAdded), 0u);
+    EXPECT_NE(advTalkFindWindow(1), nullptr);
+    EXPECT_EQ(advTalkFindWindow(2), nullptr);
     for (uint32_t i = 0; i < kAdvWindowRecordCount; ++i)
-        *advWindowGetRecord(i) = {};
+        *advWindowGetRecord(static_cast<int32_t>(i)) = {};
 }
 
 TEST_F(Runner, SystemOperations) {
@@ -322,16 +333,19 @@ TEST_F(Runner, TheVoicePreScanPlaysEachVoiceOnceAfterOneStop) {
                             {kBatchMessage, {4, 10001, 1, 3}, "aoi"},
                             {kBatchMessage, {4, 10002, 0, 5}, "aoi"},
                             {kBatchFlush, {}}});
-    StubClearCalls();
     advDataBatchPreScanVoices(page);
-    const std::set<std::string> sound = {"advSoundStopVoice", "advSoundPlayVoice",
-                                         "advLipsyncCreate"};
-    EXPECT_EQ(Calls(sound), (std::vector<std::string>{"advSoundStopVoice", "advSoundPlayVoice",
-                                                      "advLipsyncCreate", "advSoundPlayVoice"}));
+    // Without a sound player no voice starts, so no lip-sync follows one; every voice item
+    // is marked, and the last one's mouth mode stays. (The voices themselves: scene_sound.)
+    std::vector<uint8_t> done;
+    for (Batch_item* item = advDataBatchGetFirstItem(page); item != &page->tailItem;
+         item = item->next)
+        done.push_back(item->done);
+    EXPECT_EQ(done, (std::vector<uint8_t>{0, 1, 1, 0}));
+    EXPECT_EQ(advLipsyncFind(10001), nullptr);
     EXPECT_EQ(advDataCharaGetRoot()->mouthOption, 5);
-    StubClearCalls();
+    advDataCharaGetRoot()->mouthOption = 2;
     advDataBatchPreScanVoices(page);
-    EXPECT_TRUE(Calls(sound).empty());
+    EXPECT_EQ(advDataCharaGetRoot()->mouthOption, 2) << "a marked item is not played again";
 }
 
 TEST_F(Runner, AFlushStuckOnLoadingSaysWhatItWaitsForOnce) {

@@ -11,7 +11,7 @@
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/LkFs.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "Game/stubs/AdvResourcePathStub.h"
+#include "Game/scene/AdvResource.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/JointSystem.h"

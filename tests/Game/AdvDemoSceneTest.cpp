@@ -60,6 +60,8 @@ protected:
 // goes on to the tea page and the end.
 constexpr char kMorning[] = R"~(page 0 flags 0x8 ui 0x0
   {5; 4}
+  {5; 6, 0, 960, 780}
+  {5; 8, 0, 1600, 260}
   {7; 1, 0, 0, 0, 0, 1000; t0 = "room"}
   {12; 0, 1, 2000}
   "proc_wait()" {2; 60}

@@ -314,7 +314,6 @@ TEST_F(AdvGamePage, AChoicePageWithoutTextOpensItsMenuAtTheFlush) {
     Batch_item* voice = Item(batch, kBatchMessage, 4);  // the question's voice
     advGamePageHook(batch, kAdvPageStageFlush);
     EXPECT_EQ(voice->done, 1) << "the voice pre-scan ran";
-    EXPECT_EQ(CountCalls("advSoundPlayVoice"), 1u);
     EXPECT_EQ(CountCalls("advUiSelectOpen"), 1u);
     EXPECT_EQ(advDataSelectGetList()->count, 2u);
     EXPECT_STREQ(advDataSelectGetItem(1)->text, "Right");
@@ -353,7 +352,6 @@ TEST_F(AdvGamePage, EachRequestOpensOnce) {
     advGamePageHook(batch, kAdvPageStageEnd);
     EXPECT_EQ(CountCalls("advInterfaceOpenNameEntry"), 1u);
     EXPECT_EQ(CountCalls("advInterfaceOpenUi"), 1u);
-    EXPECT_EQ(CountCalls("advSoundPlayVoice"), 0u);  // the page has no voice
     // The pop-up has no word of this line, so its request waits.
     EXPECT_EQ(CountCalls("advUiDictPopUpRefill"), 0u);
     EXPECT_FALSE(glossary->done);

@@ -12,14 +12,11 @@
 #include "Game/stubs/AdvIconStub.h"
 #include "Game/scene/AdvInput.h"
 #include "Game/stubs/AdvInterfaceStub.h"
-#include "Game/stubs/AdvLipsyncStub.h"
 #include "Game/stubs/AdvMovieStub.h"
 #include "Game/stubs/AdvNovelStub.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
-#include "Game/stubs/AdvSoundStub.h"
 #include "Game/stubs/AdvTalkStub.h"
-#include "Game/stubs/AdvWindowStub.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 
 namespace {
@@ -34,7 +31,6 @@ ADV_WORK_OPENS_WITH_TASK(AdvInterfaceWork);
 ADV_WORK_OPENS_WITH_TASK(AdvNovelManageWork);
 ADV_WORK_OPENS_WITH_TASK(AdvPictureWork);
 ADV_WORK_OPENS_WITH_TASK(AdvScreenEffectManageWork);
-ADV_WORK_OPENS_WITH_TASK(AdvTalkManageWork);
 
 TEST(PresentationStubs, EveryServiceIsDeclared) {
     const void* services[] = {
@@ -129,9 +125,6 @@ TEST(PresentationStubs, EveryServiceIsDeclared) {
         SERVICE(advInterfaceOpenUi),
         SERVICE(advKeyBindGetTable),
         SERVICE(advKeyBindInit),
-        SERVICE(advLipsyncCreate),
-        SERVICE(advLipsyncManageCreate),
-        SERVICE(advLipsyncManageGetWork),
         SERVICE(advMovieIsPlaying),
         SERVICE(advMoviePlay),
         SERVICE(advMovieUpdate),
@@ -162,37 +155,12 @@ TEST(PresentationStubs, EveryServiceIsDeclared) {
         SERVICE(advScreenEffectReset),
         SERVICE(advScreenEffectRestoreState),
         SERVICE(advScreenEffectSetFade),
-        SERVICE(advSeManageCreate),
-        SERVICE(advSoundCaptureState),
-        SERVICE(advSoundIsVoicePlaying),
-        SERVICE(advSoundPlayVoice),
-        SERVICE(advSoundRestoreState),
-        SERVICE(advSoundStopAll),
-        SERVICE(advSoundStopVoice),
-        SERVICE(advSoundUpdate),
-        SERVICE(advTalkAllHaveText),
-        SERVICE(advTalkBroadcastEvent3),
-        SERVICE(advTalkClear),
-        SERVICE(advTalkCloseWindow),
-        SERVICE(advTalkGetWindowCount),
         SERVICE(advTalkInstallCallbacks),
-        SERVICE(advTalkIsAutoWaiting),
-        SERVICE(advTalkIsSkipWaiting),
-        SERVICE(advTalkIsTextComplete),
-        SERVICE(advTalkManageCreate),
-        SERVICE(advTalkManageGetWork),
-        SERVICE(advTalkOpenWindow),
-        SERVICE(advTalkSetAlpha),
-        SERVICE(advTalkSetNamePlate),
-        SERVICE(advTalkSetText),
-        SERVICE(advTalkSetVisible),
         SERVICE(advTalkShakeManageCreate),
         SERVICE(advTalkShakeSetTime),
         SERVICE(advTalkShakeSetX),
         SERVICE(advTalkShakeSetY),
         SERVICE(advTalkShakeStartAll),
-        SERVICE(advTalkShowAllText),
-        SERVICE(advTalkTickTimers),
         SERVICE(advTaskFindChild),
         SERVICE(advTaskFindChildById),
         SERVICE(advTaskFindChildNamed),
@@ -205,26 +173,17 @@ TEST(PresentationStubs, EveryServiceIsDeclared) {
         SERVICE(advUiFactoryInstall),
         SERVICE(advUiSelectOpen),
         SERVICE(advUiSimpleDefaultCreate),
-        SERVICE(advWindowCaptureState),
-        SERVICE(advWindowClearScreen),
-        SERVICE(advWindowGetRecord),
-        SERVICE(advWindowManageCreate),
-        SERVICE(advWindowResetAll),
-        SERVICE(advWindowRestoreState),
         SERVICE(CharaPattern),
         SERVICE(EaseCurveFinish),
         SERVICE(EaseCurveStep),
         SERVICE(LinkedListAppend),
         SERVICE(LinkedListRemove),
         // The executors of the presentation's batch codes.
-        SERVICE(advDataBatchProcWindow),
-        SERVICE(advDataBatchProcMessage),
         SERVICE(advPictureCommand),
         SERVICE(CharaEntry),
         SERVICE(advDataCharaBatchEmotion),
         SERVICE(CharaBatchMove),
         SERVICE(advBlackoutCommand),
-        SERVICE(advDataBatchProcSound),
         SERVICE(advCameraCommand),
         SERVICE(advEffectCommand),
     };
@@ -232,10 +191,9 @@ TEST(PresentationStubs, EveryServiceIsDeclared) {
         EXPECT_NE(service, nullptr);
     // The records the engine reaches.
     EXPECT_GT(sizeof(AdvCharaPicture) + sizeof(AdvCharaRecord) + sizeof(AdvCharaRoot) +
-                  sizeof(AdvTalkManageWork) + sizeof(AdvNovelManageWork) +
+                  sizeof(AdvNovelManageWork) +
                   sizeof(AdvCameraManageWork) + sizeof(AdvInterfaceWork) + sizeof(AdvEffectManage) +
-                  sizeof(AdvWindowRecord) + sizeof(AdvPictureWork) + sizeof(AdvKeyBinding) +
-                  sizeof(AdvSoundChannel),
+                  sizeof(AdvPictureWork) + sizeof(AdvKeyBinding),
               0u);
 }
 
@@ -270,9 +228,8 @@ int RunPage(Batch* batch, int frameLimit) {
 TEST_F(PresentationRunTest, APageOfEveryCodeRunsToItsEndInOneFrame) {
     EXPECT_EQ(RunPage(PageOfEveryCode(), 10), 1);
     for (const char* executor :
-         {"advDataBatchProcWindow", "advDataBatchProcMessage", "advPictureCommand", "CharaEntry",
-          "advDataCharaBatchEmotion", "CharaBatchMove", "advBlackoutCommand",
-          "advDataBatchProcSound", "advEffectCommand"})
+         {"advPictureCommand", "CharaEntry", "advDataCharaBatchEmotion", "CharaBatchMove",
+          "advBlackoutCommand", "advEffectCommand"})
         EXPECT_NE(std::find(StubCalls().begin(), StubCalls().end(), executor), StubCalls().end())
             << executor;
 }
@@ -293,11 +250,8 @@ TEST_F(PresentationRunTest, AHeldAnswerKeepsAnItemRunningForItsFrames) {
 TEST_F(PresentationRunTest, NeutralAnswersLetPlayGoOn) {
     EXPECT_FALSE(advDataCharaIsBusy());
     EXPECT_FALSE(advEffectIsBusy(kAdvEffectLoading | kAdvEffectFading));
-    EXPECT_FALSE(advSoundIsVoicePlaying());
     EXPECT_FALSE(advMovieIsPlaying());
-    EXPECT_TRUE(advTalkIsTextComplete());
     EXPECT_TRUE(advNovelIsTextComplete());
-    EXPECT_TRUE(advTalkAllHaveText());
     EXPECT_TRUE(advBlackoutSysFadeDone());
     for (bool (*action)() :
          {advInputAdvance, advInputCancel, advInputOpenBacklog, advInputOpenMenu, advInputQuickLoad,
@@ -313,23 +267,6 @@ uint32_t IdleProc(TaskManager*, uint32_t, Task*) {
 TEST_F(PresentationRunTest, ManagersMakeTheirTasksAndWorkRecords) {
     Task* process = CreateTask(nullptr, kTaskOptNoCreateMsg, "AdvProc", 0, 0, IdleProc, 0);
     ASSERT_NE(process, nullptr);
-    Task* talk = advTalkManageCreate(process, 4);
-    ASSERT_NE(talk, nullptr);
-    AdvTalkManageWork* talkWork = advTalkManageGetWork();
-    ASSERT_NE(talkWork, nullptr);
-    EXPECT_EQ(talkWork->task, talk);
-    EXPECT_EQ(GetTaskKind(talk), 4u);
-    EaseCurveStart(&talkWork->fade, 1.0f, 0.0f, 0.1f);
-    EXPECT_EQ(EaseCurveFinish(&talkWork->fade), 0.0f);
-
-    ASSERT_NE(advWindowManageCreate(process, 3, kAdvWindowRecordCount), nullptr);
-    for (uint32_t i = 0; i < kAdvWindowRecordCount; ++i) {
-        AdvWindowRecord* record = advWindowGetRecord(i);
-        ASSERT_NE(record, nullptr) << i;
-        EXPECT_EQ(record->windowId, static_cast<int32_t>(i));
-    }
-    EXPECT_EQ(advWindowGetRecord(kAdvWindowRecordCount), nullptr);
-
     Task* pictures = advPictureManageCreate(process, 9);
     Task* camera = advCameraManageCreate(process, 7);
     Task* novel = advNovelManageCreate(process, 5);
@@ -358,9 +295,7 @@ TEST_F(PresentationRunTest, ManagersMakeTheirTasksAndWorkRecords) {
     // The managers' handles go with their tasks.
     KillTask(process);
     RunTasks(&gTaskSystem.manager, nullptr, kTaskMsgStep);
-    EXPECT_EQ(advTalkManageGetWork(), nullptr);
     EXPECT_EQ(advInterfaceGetWork(), nullptr);
-    EXPECT_EQ(advWindowGetRecord(0), nullptr);
 }
 
 TEST_F(PresentationRunTest, TheCharacterRootLivesInTheGlobalData) {

@@ -9,10 +9,11 @@
 
 #include "support/AdvInputPress.h"
 #include "AdvDemoPrologue.h"
+#include "AdvFakeTalk.h"
 #include "AdvSaveTestEngine.h"
 #include "AdvTestProcess.h"
 #include "Game/AdvDataBatchRun.h"
-#include "Game/stubs/AdvWindowStub.h"
+#include "Game/scene/AdvWindow.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ TEST(ProcDemoScene, PressesPlayThePrologueToItsEnd) {
     const AdvProcParams params{};
     AdvProcState* state = AdvTestSetProcess(&params);
     ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(advfaketalk::Install());  // windows without a window system
     // As the process's loading step leaves it: the scene compiled, its first page current.
     data->script.current = AdvScriptPosition{};
     data->script.current.scriptId = 1;
@@ -37,8 +39,7 @@ TEST(ProcDemoScene, PressesPlayThePrologueToItsEnd) {
     for (int frame = 0; frame < 3000 && state->exitCode == kAdvExitRunning; ++frame) {
         const bool press = state->lastResult == kAdvRunWaitClick;
         if (press) {
-            // The page's line is on screen (the stand-in windows keep no text).
-            std::strcpy(advWindowGetRecord(0)->text, "line");
+            EXPECT_STRNE(advWindowGetRecord(0)->text, "") << "the page's line is in its record";
             advinput::Press("advInputAdvance");
         }
         const int32_t before = data->batchCounter;

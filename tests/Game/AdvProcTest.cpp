@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AdvFakeTalk.h"
 #include "AdvSaveTestEngine.h"
 #include "AdvTestProcess.h"
 #include "Game/AdvConfig.h"
@@ -18,7 +19,7 @@
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataScript.h"
 #include "Game/stubs/AdvInterfaceStub.h"
-#include "Game/stubs/AdvWindowStub.h"
+#include "Game/scene/AdvWindow.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ protected:
         ASSERT_NE(state, nullptr);
         state->event = RecordingEvent;
         state->phase = kAdvPhasePlay;
+        ASSERT_TRUE(advfaketalk::Install());
         gEvents.clear();
         gReplay = 0;
         advConfigSetSkipMode(0);
@@ -88,6 +90,7 @@ protected:
         AdvWindowRecord* record = advWindowGetRecord(0);
         ASSERT_NE(record, nullptr);
         std::strcpy(record->text, "Hello.");
+        advTalkOpenWindow(record);
     }
     // One frame with the named inputs pressed.
     void Frame(std::initializer_list<const char*> pressed = {}) {
@@ -227,16 +230,13 @@ TEST_F(Proc, SkippingReadTextStopsAtTheFirstUnreadPageUntilAReload) {
     EXPECT_EQ(state->alreadyRead, 0);
 }
 
-TEST_F(Proc, AutoWaitsForTheVoiceAndTheWindowsAutoWait) {
+TEST_F(Proc, AutoWaitsForTheWindowsAutoWait) {
     Pages({kBatchPageMessage, kBatchPageMessage});
     ShowText();
     state->mode |= kAdvModeAuto;
-    AdvStubSetAnswer("advSoundIsVoicePlaying", 1);
-    Frame();
-    Frame();
-    EXPECT_EQ(Page(), 0);
-    AdvStubSetAnswer("advSoundIsVoicePlaying", 0);
     AdvStubSetAnswer("advTalkIsAutoWaiting", 1);
+    Frame();
+    Frame();
     Frame();
     EXPECT_EQ(Page(), 0);
     AdvStubSetAnswer("advTalkIsAutoWaiting", 0);

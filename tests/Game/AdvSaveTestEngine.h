@@ -15,7 +15,9 @@
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvPresentationStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
-#include "Game/stubs/AdvWindowStub.h"
+#include "Game/scene/AdvLipsync.h"
+#include "Game/scene/AdvTalk.h"
+#include "Game/scene/AdvWindow.h"
 #include "AdvTestProcess.h"
 #include "Game/AdvProc.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -52,11 +54,13 @@ inline AdvEngine_GlobalData* AdvSaveTestEngine() {
 }
 
 // The presentation managers that pages reach without a process (pictures, cameras, the
-// message-window records, the screen effect), made once at the work root.
+// message-window records, the talk windows, the lip-sync tasks, the screen effect), made
+// once at the work root.
 inline bool AdvTestPageManagers() {
     static const bool made = [] {
         return advPictureManageCreate(nullptr, 7) && advCameraManageCreate(nullptr, 15) &&
                advWindowManageCreate(nullptr, 5, kAdvWindowRecordCount) &&
+               advTalkManageCreate(nullptr, 4) && advLipsyncManageCreate(nullptr, 6) &&
                advScreenEffectManageCreate(nullptr, 20);
     }();
     return made;

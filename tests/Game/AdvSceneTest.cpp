@@ -1,9 +1,10 @@
 // The novel engine end to end on the demo, as the game runs it frame by frame: the
 // archives the build packed, the real file service, database tables, script loader,
-// VM, scheduler and novel engine under the task walk, with the presentation, input and
-// screens stubbed. AdvGameInit runs the start-up script, AdvGameStart plays the
-// prologue, each advance press plays the next page, a choice branches, a quick load
-// and a game saved to a file come back on their page. Each scenario runs in a child
+// VM, scheduler and novel engine under the task walk, with the message windows and
+// sound channels real, talk windows without a window system (AdvFakeTalk.h) and the
+// rest of the presentation, input and screens stubbed. AdvGameInit runs the start-up
+// script, AdvGameStart plays the prologue, each advance press plays the next page, a
+// choice branches, a quick load and a game saved to a file come back on their page. Each scenario runs in a child
 // process of its own; -V prints what each step reached.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 
 #include "support/AdvInputPress.h"
 #include "AdvEngineBoot.h"
+#include "AdvFakeTalk.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataBatchRun.h"
@@ -32,7 +34,7 @@
 #include "Game/scene/AdvCamera.h"
 #include "Game/scene/AdvChara.h"
 #include "Game/stubs/AdvPresentationStub.h"
-#include "Game/stubs/AdvWindowStub.h"
+#include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "support/ChildProcess.h"
 #include "support/PackFixtures.h"
@@ -56,12 +58,18 @@ const std::set<std::string> kExecutors = {
     "advTalkSetText",           "advTalkSetNamePlate",
 };
 
-// The presentation's message executor opens the page's backlog entry and stores the
-// variables with it, which the page's flush then closes with the scene's state; the
-// stand-in keeps no backlog, so the suite's executor does that part before it.
-bool MessageWithBacklog(Batch_item* item) {
-    advDataBackLogStoreVariables(advDataBackLogGetEntry(true));
+// The executors of the message windows and the sounds, noted as they run.
+bool NotedWindow(Batch_item* item) {
+    StubCall("advDataBatchProcWindow");
+    return advDataBatchProcWindow(item);
+}
+bool NotedMessage(Batch_item* item) {
+    StubCall("advDataBatchProcMessage");
     return advDataBatchProcMessage(item);
+}
+bool NotedSound(Batch_item* item) {
+    StubCall("advDataBatchProcSound");
+    return advDataBatchProcSound(item);
 }
 
 // The demo as the English edition mounts it, its tables loaded, then AdvGameInit and
@@ -72,7 +80,9 @@ bool BootDemo() {
     advboot::Settle();
     StubRecordCalls(true);
     AdvGameInit();
-    advDataBatchSetProc(kBatchMessage, MessageWithBacklog);
+    advDataBatchSetProc(kBatchWindow, NotedWindow);
+    advDataBatchSetProc(kBatchMessage, NotedMessage);
+    advDataBatchSetProc(kBatchSound, NotedSound);
     for (int frame = 0; frame < 100 && advEngineIsStartupRunning(); ++frame)
         advboot::Frame();
     return !advEngineIsStartupRunning();
@@ -104,11 +114,10 @@ struct Play {
         StubClearCalls();
         return reached;
     }
-    // An advance press on the waiting page (its line on screen: the stand-in windows
-    // keep no text), then the frames of the next page; notes what it reached.
+    // An advance press on the waiting page, then the frames of the next page; notes
+    // what it reached.
     void Press() {
         const int32_t before = Page();
-        std::strcpy(advWindowGetRecord(0)->text, "line");
         advinput::Press("advInputAdvance");
         const std::string reached = Run();
         Note("press on page " + std::to_string(before), before, reached);
@@ -151,7 +160,8 @@ struct Play {
 
 // The prologue from Aoi's start up to its question (page 2), each step noted.
 bool PlayToTheQuestion(Play& play) {
-    if (!AdvGameStart(nullptr, kPrologue, "start_aoi", false)) return false;
+    if (!AdvGameStart(nullptr, kPrologue, "start_aoi", false) || !advfaketalk::Install())
+        return false;
     play.state = advProcGetState();
     play.Note("start", -1, play.Run());
     play.Press();
@@ -193,7 +203,8 @@ TEST(AdvScene, PressesPlayTheProloguePageByPageAndStayingInGoesOn) {
     // The room runs on by itself into Aoi's first line; each press plays the next page
     // and marks the one it leaves as read.
     EXPECT_NE(out.find("start -> page 1 of start_aoi, result 2: advDataBatchProcWindow "
-                       "advPictureCommand advDataBatchProcSound"),
+                       "advDataBatchProcWindow advDataBatchProcWindow advPictureCommand "
+                       "advDataBatchProcSound"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("press on page 1 (read) -> page 2 of start_aoi, result 2:"),
@@ -336,7 +347,7 @@ TEST(AdvScene, AGameSavedToAFileResumesOnItsPageInAFreshEngine) {
                                (advSaveAcceptGameData(bytes.data(), bytes.size()) ? "yes" : "no") +
                                "\n";
             Play play;
-            if (!AdvGameResume(nullptr)) return text + "no process";
+            if (!AdvGameResume(nullptr) || !advfaketalk::Install()) return text + "no process";
             play.state = advProcGetState();
             play.Note("resume", -1, play.Run());
             play.Press();

@@ -17,6 +17,7 @@
 #include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
 #include "ApplicationLayer/Win32/stubs/LayoutDemoStub.h"
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
+#include "Game/stubs/PartStub.h"
 #include "SystemLayer/highend/zel/window/WindowRecord.h"
 #include "support/ChildProcess.h"
 #include "support/DemoGame.h"

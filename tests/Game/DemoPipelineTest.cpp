@@ -16,6 +16,7 @@
 #include "ApplicationLayer/Win32/AppMain.h"
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
+#include "Game/stubs/PartStub.h"
 #include "SystemLayer/highend/zel/RenderEnv.h"
 #include "SystemLayer/highend/zel/SceneGraph.h"
 #include "support/ChildProcess.h"

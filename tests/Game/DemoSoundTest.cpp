@@ -1,7 +1,9 @@
 // The demo as a player hears it: the game runs in the demo's working folder under
 // SDL's disk audio driver for a few seconds, and the samples it mixed are read back:
 // first the opening movie's tone, then the start part's music; then, with scripted
-// keys, the music ducked under the logo line's voice and the menu's cursor sound.
+// keys, the music ducked under the logo line's voice and the menu's cursor sound; and
+// the prologue started from the menu, its first voice over the ducked music and the
+// music's stop at its end.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,6 +21,12 @@
 
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
+#include "Game/AdvConfig.h"
+#include "Game/AdvDataBatchRun.h"
+#include "Game/AdvDataMain.h"
+#include "Game/AdvHost.h"
+#include "Game/AdvProc.h"
+#include "Game/scene/AdvSound.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/window/WindowRecord.h"
 #include "platform/win32/Win32Window.h"
@@ -324,6 +332,159 @@ TEST(DemoSoundTest, TheLogoLinesVoiceDucksBgm01ByHalfAndADownPressPlaysTheCursor
     EXPECT_LT(Max(heard.cursor, music, cursor - 5), 0.01) << "the cursor tone before the press";
     EXPECT_NEAR(Max(heard.cursor, cursor, cursor + 15), kCursorLevel, 0.01);
     EXPECT_LT(Max(heard.crossLeft, music, end), 0.01) << "the page tone on the left";
+}
+
+// ---- The prologue started from the menu ----
+
+// A player who starts the prologue: the opening movie and the logo line's voice pass
+// as above, then decide on "Start" (the menu's cursor stands on it); in the story each
+// page that waits is decided on once its voice has ended and the music has been back
+// up for 20 frames (the first press completes the text, the next goes on), the question
+// answered "Stay in"; the story's end brings the logo part back, whose opening movie
+// plays two seconds before the game is asked to end.
+constexpr char kStoryScript[] = R"(tap-until-music
+until-voice-over
+wait 20
+key Return 3
+until-story
+play-story
+wait 120
+quit
+)";
+constexpr int kStoryFrameLimit = 4000;
+constexpr int kBackUpFrames = 20;
+
+struct StoryState {
+    bool started = false;  // a novel process ran
+    bool ended = false;    // and ended
+    int lastPress = -100;
+    int recovered = 0;  // frames the music has been back up from under a voice
+    int32_t voiceSetting = -1, speaker = -1;  // the voice volume and Aoi's, as the game has them
+};
+StoryState gStory;
+
+void DefineStoryCommands(velmora::test::DemoScript* script) {
+    script->DefineUntil(
+        "until-story",
+        [] {
+            if (!advProcGetState()) return false;
+            gStory.started = true;
+            gStory.voiceSetting = static_cast<int32_t>(advConfigGetVoiceVolume());
+            gStory.speaker = advHostGetVoiceVolume(10001);
+            return true;
+        },
+        "the story did not start");
+    script->Define(
+        "play-story", 0, [](const std::vector<std::string>&, int frame, std::string* message) {
+            if (frame == gStory.lastPress + 3) velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, false);
+            AdvProcState* state = advProcGetState();
+            if (!state) {
+                gStory.ended = true;
+                return DemoStep::kDone;
+            }
+            if (frame >= kStoryFrameLimit) {
+                *message = "the story did not end";
+                return DemoStep::kFailed;
+            }
+            gStory.recovered =
+                mmGetDuckFactor() == 1.0f && !advSoundIsVoicePlaying() ? gStory.recovered + 1 : 0;
+            if (state->lastResult != kAdvRunWaitClick || gStory.recovered < kBackUpFrames ||
+                frame < gStory.lastPress + 40)
+                return DemoStep::kWaiting;
+            const AdvEngine_GlobalData* data = advDataMainGetData();
+            if (data && data->batchCounter == 2) {
+                advDataSelectDecide(1);  // "Stay in"
+            } else {
+                velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, true);
+            }
+            gStory.lastPress = frame;
+            return DemoStep::kWaiting;
+        });
+}
+
+// The segments of a tone in order: [begin, end) windows whose value stays above the
+// threshold for at least `least` windows.
+std::vector<std::pair<size_t, size_t>> Segments(const std::vector<double>& values, double threshold,
+                                                size_t least) {
+    std::vector<std::pair<size_t, size_t>> found;
+    for (size_t at = 0; at < values.size();) {
+        const size_t begin = FirstAbove(values, at, threshold);
+        size_t end = begin;
+        while (end < values.size() && values[end] >= threshold) ++end;
+        if (end - begin >= least) found.emplace_back(begin, end);
+        at = end + 1;
+    }
+    return found;
+}
+
+TEST(DemoSoundTest, ThePrologueFromTheMenuVoicesAoisLineOverTheDuckedMusicAndStopsIt) {
+    testpack::TempFolder sandbox;
+    const std::string raw = sandbox / "out.raw";
+    const testchild::Result run = testchild::Run(
+        [&]() -> std::string {
+            setenv("SDL_AUDIODRIVER", "disk", 1);
+            setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+            velmora::test::DemoScript script("prologue sound");
+            DefineCommands(&script);
+            DefineStoryCommands(&script);
+            std::string error;
+            if (!script.Parse(kStoryScript, &error)) return error;
+            velmora::test::DemoScriptInstall(&script);
+            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox,
+                                                          velmora::test::DemoScriptFrameEnd);
+            return "status " + std::to_string(status) + " story " +
+                   std::to_string(gStory.started) + " ended " + std::to_string(gStory.ended) +
+                   " voice " + std::to_string(gStory.voiceSetting) + " " +
+                   std::to_string(gStory.speaker) +
+                   (script.Failure().empty() ? "" : " " + script.Failure());
+        },
+        180);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    int voiceSetting = -1, speaker = -1;
+    ASSERT_EQ(std::sscanf(run.output.c_str(), "status 0 story 1 ended 1 voice %d %d", &voiceSetting,
+                          &speaker),
+              2)
+        << run.output;
+    // Aoi's line at the cue's level times the voice setting times her own volume.
+    const double level = kVoiceLevel * voiceSetting / 100.0 * speaker / 100.0;
+    ASSERT_GT(level, 0.05) << run.output;
+
+    const Heard heard = Listen(ReadSamples(raw));
+    // The 300 Hz voice: the logo line's first, then the prologue's (voice 10001).
+    const auto voices = Segments(heard.voice, std::min(level, kVoiceLevel) / 2, 60);
+    ASSERT_GE(voices.size(), 2u) << "the prologue's voice was not heard";
+    const auto [voice, voiceEnd] = voices[1];
+    EXPECT_NEAR((voiceEnd - voice) * kHopSeconds, kVoiceSeconds, 0.06);
+    EXPECT_NEAR(Mean(heard.voice, voice + 5, voiceEnd - 5), level, 0.015);
+    // BGM01, which the prologue faded in over 2 s, half as loud under the voice and back
+    // up before the next page's voice (10002, at 330 Hz) comes.
+    std::vector<double> second;
+    {
+        const std::vector<float> samples = ReadSamples(raw);
+        for (size_t at = 0; at + kWindow <= samples.size() / 2; at += kHop)
+            second.push_back(Amplitude(samples, 0, at, at + kWindow, 330));
+    }
+    const size_t next = FirstAbove(second, voiceEnd + 5, level / 2);
+    ASSERT_LT(next, second.size()) << "the second line's voice was not heard";
+    ASSERT_GT(next, voiceEnd + 40);
+    const double ducked = Mean(heard.musicLeft, voiceEnd - 30, voiceEnd - 5);
+    // (The duck eases back up over a moment, and down again ahead of the next voice:
+    // the highest level between the two voices is the music's own.)
+    const double back = Max(heard.musicLeft, voiceEnd + 5, next - 5);
+    EXPECT_NEAR(back, kMusic, 0.006);
+    EXPECT_NEAR(ducked / back, 0.5, 0.05);
+    // After the story's music stop and end: the logo part's opening movie plays again,
+    // without music under it.
+    std::vector<double> movieTone;
+    const std::vector<float> samples = ReadSamples(raw);
+    for (size_t at = 0; at + kWindow <= samples.size() / 2; at += kHop)
+        movieTone.push_back(Amplitude(samples, 0, at, at + kWindow, kMovieTone));
+    const auto movies = Segments(movieTone, 0.02, 50);
+    ASSERT_FALSE(movies.empty());
+    const auto [replay, replayEnd] = movies.back();
+    ASSERT_GT(replay, voiceEnd) << "no opening movie after the story";
+    // (A fifth of the music's level: the movie's 550 Hz leaks a little into the 440 Hz sum.)
+    EXPECT_LT(Max(heard.musicLeft, replay + 5, replayEnd - 5), kMusic / 5) << "music after its stop";
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "Game/command/AdvCommand.h"
 #include "Game/command/AdvCommandHandlers.h"
 #include "Game/command/AdvCommandItem.h"
-#include "Game/stubs/AdvResourcePathStub.h"
+#include "Game/scene/AdvResource.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
 
 using namespace advcmd;

@@ -27,7 +27,8 @@ constexpr int32_t kMenuTaskPriority = -2;
 
 const char* const kItems[] = {"#Icon[5] Start", "#Icon[11] Load", "#Icon[61] Options", nullptr};
 constexpr int32_t kItemCount = static_cast<int32_t>(sizeof kItems / sizeof kItems[0]);
-constexpr int32_t kNameItem = 3;  // its text shows the name; decide opens the keyboard
+constexpr int32_t kStartItem = 0;  // decide runs the start action
+constexpr int32_t kNameItem = 3;   // its text shows the name; decide opens the keyboard
 constexpr uint32_t kNameChars = 12;
 constexpr int32_t kKeyboardGuardFrames = 25;  // the name entry's guard against the deciding key
 // The language whose text entry takes the main window's input context away.
@@ -43,6 +44,7 @@ struct DemoMenu {
     char nameItem[kKeyboardTextBytes + 32];
 };
 DemoMenu gMenu;
+void (*gStart)() = nullptr;
 
 void ShowName() {
     std::snprintf(gMenu.nameItem, sizeof gMenu.nameItem, "#Icon[62] Name: %s", gMenu.name);
@@ -89,6 +91,7 @@ uint32_t MenuProc(WindowRecord* w, uint32_t message, uint32_t, uintptr_t) {
     if (message != kWndMsgFinished) return 0;
     w->state &= ~kWndStateFinished;
     if (wndGetItemIndex(w) == kNameItem && !gMenu.typing) StartTyping();
+    if (wndGetItemIndex(w) == kStartItem && gStart) gStart();
     return 0;
 }
 
@@ -154,7 +157,8 @@ uint32_t DemoMenuProc(TaskManager*, uint32_t message, Task*) {
 
 }  // namespace
 
-Task* DemoMenuStart() {
+Task* DemoMenuStart(void (*start)()) {
+    gStart = start;
     return CreateTask(gTaskSystem.workRoot, 0, "DemoMenu", 0, kMenuTaskPriority, DemoMenuProc, 0);
 }
 

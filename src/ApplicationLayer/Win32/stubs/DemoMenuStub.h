@@ -10,7 +10,8 @@ struct Task;
 struct WindowRecord;
 
 // Creates the "DemoMenu" task under the work root; the task opens the window on its
-// first step and destroys it when killed.
-Task* DemoMenuStart();
+// first step and destroys it when killed. Deciding on the first item, "Start", calls
+// `start` (nothing when null).
+Task* DemoMenuStart(void (*start)() = nullptr);
 // The menu window while it is open, else null.
 WindowRecord* DemoMenuWindow();

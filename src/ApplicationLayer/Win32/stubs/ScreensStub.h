@@ -2,16 +2,6 @@
 // game, which stand in the tree and do nothing yet.
 #pragma once
 
-// Creates "PartStart" under "gtfWork", the first part of the game; true. Once the
-// system data is loaded it ends and creates "PartLogo".
-bool partStartStart();
-// Creates "PartLogo" under "gtfWork": the rating still "/CESA.tid" of the game
-// archive fades in over 0.2 s and stays (the movies and the title come with their
-// subsystems); once it has faded in, the demo's character appears over it
-// (CharacterDemoStart). True when the task was created.
-bool partLogoStart();
-// Test hook: the still's fade value while "PartLogo" shows it, else -1.
-float StubLogoStillFade();
 
 // The yes/no windows, until the screens land.
 // The stand-in's windows are fake windows of the window-system stand-in.
