@@ -14,7 +14,6 @@
 #include <sstream>
 
 #include "ApplicationLayer/Win32/AppMain.h"
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -240,9 +239,9 @@ std::vector<uint8_t> ReadBackBufferRgba(int x, int y, int width, int height) {
     glGetIntegerv(GL_READ_BUFFER, &readBuffer);
     glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    // A frame whose picture was kept draws nothing and is not swapped: the window
-    // shows the front buffer, and the back one holds whatever an older frame left.
-    glReadBuffer(gfxPictureKept() ? GL_FRONT : GL_BACK);
+    // A frame that kept its picture draws nothing and is not swapped: the back buffer
+    // still holds the picture last swapped (software GL keeps it), which the window shows.
+    glReadBuffer(GL_BACK);
     int drawableWidth = 0, drawableHeight = 0;
     SDL_GL_GetDrawableSize(GameWindow(), &drawableWidth, &drawableHeight);
     // GL counts rows from the bottom.

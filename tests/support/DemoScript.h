@@ -144,8 +144,7 @@ void DemoScriptFrameEnd();
 void DemoPushKey(int scancode, bool down);
 void DemoPushText(const std::string& utf8);
 
-// Frame pixels as the window shows them once this frame is presented (the back buffer
-// the frame-end hook sees, or the front one when the frame kept its picture):
+// Frame pixels, read from the window's back buffer as the frame-end hook sees it:
 // RGBA, top row first, alpha forced opaque (the player sees no alpha).
 std::vector<uint8_t> ReadBackBufferRgba(int x, int y, int width, int height);
 
