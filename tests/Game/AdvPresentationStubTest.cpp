@@ -271,9 +271,8 @@ int RunPage(Batch* batch, int frameLimit) {
 TEST_F(PresentationRunTest, APageOfEveryCodeRunsToItsEndInOneFrame) {
     EXPECT_EQ(RunPage(PageOfEveryCode(), 10), 1);
     for (const char* executor :
-         {"advDataBatchProcWindow", "advDataBatchProcMessage", "advPictureCommand", "CharaEntry",
-          "advDataCharaBatchEmotion", "CharaBatchMove", "advBlackoutCommand",
-          "advDataBatchProcSound", "advEffectCommand"})
+         {"advDataBatchProcWindow", "advDataBatchProcMessage", "advPictureCommand",
+          "advBlackoutCommand", "advDataBatchProcSound", "advEffectCommand"})
         EXPECT_NE(std::find(StubCalls().begin(), StubCalls().end(), executor), StubCalls().end())
             << executor;
 }

@@ -41,6 +41,7 @@ TEST(ProcDemoScene, PressesPlayThePrologueToItsEnd) {
             AdvStubHoldAnswer("advInputAdvance", 1, 1);
         }
         const int32_t before = data->batchCounter;
+        DemoCharaFrame();
         AdvProcUpdate(state);
         if (press) {
             ++presses;
