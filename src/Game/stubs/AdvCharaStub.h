@@ -1,7 +1,8 @@
 // Stand-in for the character picture loading and drawing, and the blink and mouth
 // animation until they land: the picture, draw and face steps the character pools and
 // commands call (the commands themselves are Game/scene/AdvCharaCommand). Each records
-// its call; the answers are the neutral ones unless a test sets others. The character records and pools themselves are Game/scene/AdvChara.
+// its call; the answers are the neutral ones unless a test sets others. The character
+// records and pools themselves are Game/scene/AdvChara.
 #pragma once
 
 #include <cstdint>
