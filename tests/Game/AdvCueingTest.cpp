@@ -380,8 +380,11 @@ TEST_F(Cueing, OnlyThePoolsCharactersComeBackAndAFullPicturePoolLeavesOneOut) {
     ASSERT_TRUE(snapshot.Load());
     testing::internal::CaptureStderr();
     Resume();
+    // The suite's database knows no patterns or faces: the restored picture says so.
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "advDataCharaFindByName : [ren] claims character record 0\n"
+              "Err CharaPattern [ren_stand]\n"
+              "Err CharaEmotion [smile]\n"
               "advDataCharaFindByName : [aoi] claims character record 1\n"
               "advCueingReturnChara : picture data full !\n");
     EXPECT_STREQ(advDataCharaGet(0)->name, "ren");

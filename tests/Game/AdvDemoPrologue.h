@@ -10,6 +10,7 @@
 #include "Game/AdvDataBatch.h"
 #include "Game/AdvDatabase.h"
 #include "Game/command/AdvCommand.h"
+#include "Game/stubs/AdvCharaStub.h"
 #include "advscene/AdvSceneRuntime.h"
 #include "support/ScriptVmHarness.h"
 
@@ -41,3 +42,15 @@ inline bool CompileDemoLabel(ScriptVmHarness& harness, const Stcm2Image& prologu
     advDataBatchFlushPage();
     return true;
 }
+
+// What the engine's standing task and the characters' draw hooks do for the characters
+// in a frame, for suites that run the batch without the task tree: loads completed,
+// incoming pictures swapped in once their slots have been drawn, fades and moves
+// stepped.
+inline void DemoCharaFrame() {
+    advDataCharaUpdateLoad();
+    advDataCharaUpdateMotion(0, 0);
+    for (uint32_t i = 0; AdvCharaRecord* chara = advDataCharaGet(i); ++i)
+        advDataCharaFacePassTick(chara);
+}
+

@@ -228,8 +228,7 @@ int RunPage(Batch* batch, int frameLimit) {
 TEST_F(PresentationRunTest, APageOfEveryCodeRunsToItsEndInOneFrame) {
     EXPECT_EQ(RunPage(PageOfEveryCode(), 10), 1);
     for (const char* executor :
-         {"advPictureCommand", "CharaEntry", "advDataCharaBatchEmotion", "CharaBatchMove",
-          "advBlackoutCommand", "advEffectCommand"})
+         {"advPictureCommand", "advBlackoutCommand", "advEffectCommand"})
         EXPECT_NE(std::find(StubCalls().begin(), StubCalls().end(), executor), StubCalls().end())
             << executor;
 }

@@ -43,6 +43,7 @@ TEST(ProcDemoScene, PressesPlayThePrologueToItsEnd) {
             advinput::Press("advInputAdvance");
         }
         const int32_t before = data->batchCounter;
+        DemoCharaFrame();
         AdvProcUpdate(state);
         advinput::Release();
         if (press) {

@@ -43,6 +43,7 @@ TEST(RunnerDemoScene, TheProloguePlaysThroughToItsEnd) {
     std::vector<int32_t> pageResults;
     int32_t result = kAdvRunBusy;
     for (int frame = 0; frame < 2000; ++frame) {
+        DemoCharaFrame();
         const int32_t page = advDataMainGetData()->batchCounter;
         StubClearCalls();
         result = advDataBatchRun();

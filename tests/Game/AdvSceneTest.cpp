@@ -211,7 +211,7 @@ TEST(AdvScene, PressesPlayTheProloguePageByPageAndStayingInGoesOn) {
               std::string::npos)
         << out;
     EXPECT_NE(out.find("choice 1 on page 2 (read) -> page 3 of start_aoi, result 2: "
-                       "advDataCharaBatchEmotion advDataBatchProcMessage"),
+                       "advDataBatchProcMessage"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("walk 0\n"), std::string::npos) << out;

@@ -1,33 +1,16 @@
-// Stand-in for the character commands, the character picture loading and drawing, and
-// the blink and mouth animation until they land: the executors of batch codes 8, 9 and
-// 10, the pattern and face setters, and the picture, draw and face steps the character
-// pools call. Each records its call; the answers are the neutral ones unless a test sets
-// others. The character records and pools themselves are Game/scene/AdvChara.
+// Stand-in for the character picture loading and drawing, and the blink and mouth
+// animation until they land: the picture, draw and face steps the character pools and
+// commands call (the commands themselves are Game/scene/AdvCharaCommand). Each records
+// its call; the answers are the neutral ones unless a test sets others. The character
+// records and pools themselves are Game/scene/AdvChara.
 #pragma once
 
 #include <cstdint>
 
 #include "Game/AdvDataBatch.h"
 #include "Game/scene/AdvChara.h"
+#include "Game/scene/AdvCharaCommand.h"
 
-// ---- Commands ----
-
-// Executor of batch code 8. The stand-in claims the character of an entry (text 0) and
-// binds a character camera to it; the rest of the command is still to come.
-bool CharaEntry(Batch_item* item);
-// Executor of batch code 9.
-bool advDataCharaBatchEmotion(Batch_item* item);
-// Executor of batch code 10.
-bool CharaBatchMove(Batch_item* item);
-// Sets a picture's pattern: its load kind and entry, its pattern name and the pattern's
-// fields; its body and load are then pending.
-void CharaPattern(AdvCharaPicture* picture, const char* pattern, const char* chara,
-                  int32_t loadKind, int32_t patternEntry);
-// Clears the record, sets its pattern again and starts loading it.
-void advDataCharaRestorePicture(AdvCharaPicture* picture, const char* pattern, const char* chara,
-                                int32_t loadKind, int32_t patternEntry);
-// The face name and its database entry, marked for building.
-bool advDataCharaSetEmotion(AdvCharaPicture* picture, const char* face);
 // Clears the three names of each record of a task-held table.
 void advClearNameRecordTable(void* table);
 
