@@ -15,7 +15,7 @@
 #include "Game/stubs/AdvBlackoutStub.h"
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvDictStub.h"
-#include "Game/stubs/AdvEffectStub.h"
+#include "Game/scene/AdvEffect.h"
 #include "Game/stubs/AdvInterfaceStub.h"
 #include "Game/stubs/AdvLipsyncStub.h"
 #include "Game/stubs/AdvMovieStub.h"

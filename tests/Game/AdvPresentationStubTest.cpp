@@ -8,7 +8,7 @@
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvDictStub.h"
-#include "Game/stubs/AdvEffectStub.h"
+#include "Game/scene/AdvEffect.h"
 #include "Game/stubs/AdvIconStub.h"
 #include "Game/stubs/AdvInputStub.h"
 #include "Game/stubs/AdvInterfaceStub.h"
@@ -273,7 +273,7 @@ TEST_F(PresentationRunTest, APageOfEveryCodeRunsToItsEndInOneFrame) {
     for (const char* executor :
          {"advDataBatchProcWindow", "advDataBatchProcMessage", "advPictureCommand", "CharaEntry",
           "advDataCharaBatchEmotion", "CharaBatchMove", "advBlackoutCommand",
-          "advDataBatchProcSound", "advEffectCommand"})
+          "advDataBatchProcSound"})
         EXPECT_NE(std::find(StubCalls().begin(), StubCalls().end(), executor), StubCalls().end())
             << executor;
 }
@@ -281,7 +281,7 @@ TEST_F(PresentationRunTest, APageOfEveryCodeRunsToItsEndInOneFrame) {
 TEST_F(PresentationRunTest, AHeldAnswerKeepsAnItemRunningForItsFrames) {
     AdvStubHoldAnswer("advPictureCommand", 0, 3);
     EXPECT_EQ(RunPage(PageOfEveryCode(), 10), 4);
-    AdvStubSetAnswer("advEffectCommand", 0);
+    AdvStubSetAnswer("advBlackoutCommand", 0);
     EXPECT_EQ(RunPage(PageOfEveryCode(), 10), -1);
     AdvStubClearAnswers();
     EXPECT_FALSE(advBlackoutIsBusy());
