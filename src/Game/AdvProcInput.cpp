@@ -13,7 +13,7 @@
 #include "Game/stubs/AdvIconStub.h"
 #include "Game/stubs/AdvInputStub.h"
 #include "Game/stubs/AdvInterfaceStub.h"
-#include "Game/stubs/AdvMovieStub.h"
+#include "Game/scene/AdvMovie.h"
 #include "Game/stubs/AdvNovelStub.h"
 #include "Game/stubs/AdvSoundStub.h"
 #include "Game/stubs/AdvTalkStub.h"

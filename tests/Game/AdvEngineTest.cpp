@@ -280,9 +280,9 @@ TEST(AdvEngineStartup, TheEngineHoldsItsStepsWhileAPictureLoads) {
     });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output,
-              "busy 4: advBlackoutManageUpdate advSoundUpdate advMovieUpdate, camera 0, moved 0\n"
-              "busy 0: advBlackoutManageUpdate advScreenEffectManageUpdate advSoundUpdate "
-              "advMovieUpdate, camera 77, moved 1\n");
+              "busy 4: advBlackoutManageUpdate advSoundUpdate, camera 0, moved 0\n"
+              "busy 0: advBlackoutManageUpdate advScreenEffectManageUpdate advSoundUpdate, "
+              "camera 77, moved 1\n");
 }
 
 TEST(AdvEngineStartup, AStillCompiledSceneKeepsItsPagesAndAResumeLoadsTheGameImage) {

@@ -13,7 +13,7 @@
 #include "Game/stubs/AdvInputStub.h"
 #include "Game/stubs/AdvInterfaceStub.h"
 #include "Game/stubs/AdvLipsyncStub.h"
-#include "Game/stubs/AdvMovieStub.h"
+#include "Game/scene/AdvMovie.h"
 #include "Game/stubs/AdvNovelStub.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
