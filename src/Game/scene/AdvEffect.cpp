@@ -19,7 +19,8 @@ constexpr size_t kPathSize = 256;
 // Field of an effect-table entry that marks the effect as one the effect switch governs.
 constexpr uint32_t kEffectFieldMarked = 2;
 
-static_assert(kAdvEffectStateEntries * kAdvEffectStateSize == AdvSnapRowOf(AdvSnapField::Effects).size);
+static_assert(kAdvEffectStateEntries * kAdvEffectStateSize ==
+              AdvSnapRowOf(AdvSnapField::Effects).size);
 static_assert(kAdvEffectStateSize == AdvSnapRecordSize(AdvSnapField::Effects));
 
 Task* gManage = nullptr;
@@ -155,7 +156,8 @@ void StepEffect(AdvEffectRecord* record, uint32_t* result) {
 uint32_t EffectProc(TaskManager*, uint32_t message, Task* task) {
     switch (message) {
         case kTaskMsgCreate: {
-            void* block = MemoryAreas::AllocInterfaceLow(sizeof(AdvEffectRecord), GetTaskName(task));
+            void* block =
+                MemoryAreas::AllocInterfaceLow(sizeof(AdvEffectRecord), GetTaskName(task));
             if (!block) return kCreateRefused;
             Reinit(static_cast<AdvEffectRecord*>(block));
             SetTaskUserData(task, reinterpret_cast<uintptr_t>(block));

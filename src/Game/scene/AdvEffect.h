@@ -57,8 +57,8 @@ struct AdvEffectStored {
     float position[3];
     uint32_t reserved[3];
     float scale[3];
-    float colour[4];  // 1, 1, 1, 0 until the effect starts playing
-    int32_t flag[kAdvEffectFlagCount];           // values recorded for the global flags
+    float colour[4];                            // 1, 1, 1, 0 until the effect starts playing
+    int32_t flag[kAdvEffectFlagCount];          // values recorded for the global flags
     int32_t ownerVar[kAdvEffectOwnerVarCount];  // the instance's owner variables
     uint32_t stopped;  // 1 after the instance was stopped, 0 after it was started
 };
@@ -68,9 +68,9 @@ static_assert(std::is_trivially_copyable_v<AdvEffectStored>);
 // An effect task's work: the stored part, then the live handles.
 struct AdvEffectRecord {
     AdvEffectStored stored;
-    LrlWork* animation;         // the loaded effect file; null until loading starts
+    LrlWork* animation;          // the loaded effect file; null until loading starts
     LrlTransformBlock instance;  // the running animation's owner block
-    EaseCurve fade;             // 1 to 0, set by sub-op 9
+    EaseCurve fade;              // 1 to 0, set by sub-op 9
     uint8_t step;
 };
 static_assert(offsetof(AdvEffectRecord, stored) == 0);

@@ -46,6 +46,15 @@ bool NewSkipPress(const AdvMovieState* state) {
     return pad != nullptr && pad->IsTriggered(state->skipButton) != 0;
 }
 
+// The manager keeps a handle for a few frames after its movie ran out, fading its sound
+// to silence: from then on the movie counts as ended. (Writing the volume of a handle in
+// that state would hold its fade-out, and with it the window, for ever.)
+bool MovieEnded(const mmHandle* handle) {
+    if (mmIsMovieEnd() || handle->active == 0) return true;
+    return handle->state == kMmStateFadingOut ||
+           (handle->state >= kMmMovieStopRequested && handle->state <= kMmMovieStopping);
+}
+
 void StartSkipFade(AdvMovieState* state) {
     state->skipFading = true;
     state->skipLength = kAdvMovieSkipFade;
@@ -137,7 +146,7 @@ void Draw(AdvMovieState* state) {
         factor = EaseCurveEvaluate(&state->fadeIn);
     }
     if (!state->handle) return;
-    if (mmIsMovieEnd()) {
+    if (MovieEnded(state->handle)) {
         state->handle = nullptr;
         return;
     }

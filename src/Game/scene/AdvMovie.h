@@ -15,8 +15,8 @@
 struct mmHandle;
 
 constexpr size_t kAdvMoviePathSize = 256;
-constexpr float kAdvMovieSkipFade = 0.3f;   // seconds
-constexpr float kAdvMovieFadeIn = 1.0f;     // seconds
+constexpr float kAdvMovieSkipFade = 0.3f;  // seconds
+constexpr float kAdvMovieFadeIn = 1.0f;    // seconds
 
 // Phases of the window's input step.
 enum : uint8_t {

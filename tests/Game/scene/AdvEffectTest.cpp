@@ -36,7 +36,6 @@ std::vector<uint8_t> Lrd(const char* text) {
     return lrd::Build(lrd::Parse(text));
 }
 
-
 bool EffectPath(AdvRequestBlock* request, uint32_t* archive, char* path, size_t size) {
     if (request->words[2] != kAdvPathEffect || request->words[0] <= 0) return false;
     std::snprintf(path, size, "/ADV/EFFECT/%d.cl3", request->words[0]);
@@ -99,11 +98,14 @@ protected:
         testpack::WritePack(
             folder / "GAME",
             {{"ADV/EFFECT/1.cl3",
-              testcl3::Build({File("1.lrd", Lrd("animation rain flags 9\ntrack 0\nkey 0 0\nkey 3 3\n"))})},
+              testcl3::Build(
+                  {File("1.lrd", Lrd("animation rain flags 9\ntrack 0\nkey 0 0\nkey 3 3\n"))})},
              {"ADV/EFFECT/2.cl3",
-              testcl3::Build({File("2.lrd", Lrd("animation loop flags 1\ntrack 0\nkey 0 0\nkey 9 9\n"))})},
+              testcl3::Build(
+                  {File("2.lrd", Lrd("animation loop flags 1\ntrack 0\nkey 0 0\nkey 9 9\n"))})},
              {"ADV/EFFECT/3.cl3",
-              testcl3::Build({File("3.lrd", Lrd("animation spark flags 9\ntrack 0\nkey 0 0\nkey 3 3\n"))})}});
+              testcl3::Build(
+                  {File("3.lrd", Lrd("animation spark flags 9\ntrack 0\nkey 0 0\nkey 3 3\n"))})}});
         ASSERT_TRUE(fsoEntryArchive(kArchive, (folder / "GAME.cpk").c_str(), 0, 0, 0));
         ASSERT_TRUE(lrlInit(kLrlWorkCount));
         const AdvProcParams params{};
@@ -309,11 +311,11 @@ TEST_F(Effects, ASnapshotBringsTheEffectBackWithItsFlagsAndOwnerVariables) {
     };
     EXPECT_EQ(word(kRegion + 0), 5);
     EXPECT_EQ(word(kRegion + 4), static_cast<int32_t>(kLoop));
-    EXPECT_EQ(word(kRegion + 60 + 4 * 3), 9);        // flag 3
-    EXPECT_EQ(word(kRegion + 316 + 4 * 2), 77);      // owner variable 2
-    EXPECT_EQ(word(kRegion + 332), 0);               // started, not stopped
-    EXPECT_EQ(word(kRegion + kEntry + 4), 0);        // entry 1 empty
-    EXPECT_EQ(image[kRegion - 1], 0xEE);             // nothing outside the region
+    EXPECT_EQ(word(kRegion + 60 + 4 * 3), 9);    // flag 3
+    EXPECT_EQ(word(kRegion + 316 + 4 * 2), 77);  // owner variable 2
+    EXPECT_EQ(word(kRegion + 332), 0);           // started, not stopped
+    EXPECT_EQ(word(kRegion + kEntry + 4), 0);    // entry 1 empty
+    EXPECT_EQ(image[kRegion - 1], 0xEE);         // nothing outside the region
     EXPECT_EQ(image[kRegion + 20 * kEntry], 0xEE);
 
     advEffectDeleteAll();
