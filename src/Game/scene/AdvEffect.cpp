@@ -110,12 +110,9 @@ AdvEffectRecord* CreateEffectTask(int32_t id) {
     return record;
 }
 
-// The file requested and loading starts when the effect has no animation yet; the
-// archive given wins unless it is negative.
-void StartLoad(AdvEffectRecord* record, int32_t archive) {
-    uint32_t hostArchive = 0;
-    char path[kPathSize] = {};
-    if (!EffectPath(record->stored.resource, &hostArchive, path, sizeof path)) return;
+// Loading starts when the effect has no animation yet: from the archive given, or the
+// host's when it is negative.
+void StartLoad(AdvEffectRecord* record, int32_t archive, uint32_t hostArchive, const char* path) {
     if (record->animation) return;
     const int32_t from = archive < 0 ? static_cast<int32_t>(hostArchive) : archive;
     record->animation = lrlLoad(from, path, kLoadPriority, false, false);
@@ -229,7 +226,7 @@ void Create(int32_t id, int32_t archive, int32_t resource) {
     AdvEffectRecord* record = CreateEffectTask(id);
     if (!record) return;
     record->stored.resource = number;
-    StartLoad(record, archive);
+    StartLoad(record, archive, hostArchive, path);
 }
 
 }  // namespace
@@ -343,7 +340,10 @@ void advEffectRestoreState(AdvStateSnapshot* snapshot) {
         AdvEffectRecord* record = CreateEffectTask(stored.id);
         if (!record) continue;
         record->stored = stored;
-        StartLoad(record, -1);
+        uint32_t hostArchive = 0;
+        char path[kPathSize] = {};
+        if (EffectPath(stored.resource, &hostArchive, path, sizeof path))
+            StartLoad(record, -1, hostArchive, path);
     }
 }
 
