@@ -10,7 +10,7 @@
 #include "Game/stubs/AdvBlackoutStub.h"
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
-#include "Game/stubs/AdvEffectStub.h"
+#include "Game/scene/AdvEffect.h"
 #include "Game/stubs/AdvInterfaceStub.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/scene/AdvSound.h"

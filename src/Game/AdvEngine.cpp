@@ -27,7 +27,7 @@
 #include "Game/stubs/AdvIconStub.h"
 #include "Game/scene/AdvInput.h"
 #include "Game/stubs/AdvInterfaceStub.h"
-#include "Game/stubs/AdvMovieStub.h"
+#include "Game/scene/AdvMovie.h"
 #include "Game/stubs/AdvNovelStub.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"

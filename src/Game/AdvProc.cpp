@@ -16,7 +16,7 @@
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvDictStub.h"
-#include "Game/stubs/AdvEffectStub.h"
+#include "Game/scene/AdvEffect.h"
 #include "Game/stubs/AdvIconStub.h"
 #include "Game/scene/AdvInput.h"
 #include "Game/stubs/AdvInterfaceStub.h"

@@ -13,7 +13,7 @@
 #include "Game/stubs/AdvIconStub.h"
 #include "Game/scene/AdvInput.h"
 #include "Game/stubs/AdvInterfaceStub.h"
-#include "Game/stubs/AdvMovieStub.h"
+#include "Game/scene/AdvMovie.h"
 #include "Game/stubs/AdvNovelStub.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvTalk.h"

@@ -15,7 +15,7 @@
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
 #include "Game/AdvStartup.h"
-#include "Game/stubs/AdvEffectStub.h"
+#include "Game/scene/AdvEffect.h"
 #include "Game/stubs/AdvPresentationStub.h"
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"
@@ -538,9 +538,9 @@ TEST_F(AdvCommands, EffectFlagQueryReadsTheRunningEffectsAnimation) {
     ASSERT_NE(AdvTestSetProcess(&params), nullptr);
     AdvEffectManage* manage = advProcGetEffectManage();
     ASSERT_NE(manage, nullptr);
-    Task* effect = AdvStubCreateManager(manage->task, 3, "3", sizeof(AdvEffectManage));
+    Task* effect = AdvStubCreateManager(manage->task, 3, "3", sizeof(AdvEffectRecord));
     ASSERT_NE(effect, nullptr);
-    auto* work = reinterpret_cast<AdvEffectManage*>(GetTaskUserData(effect));
+    auto* work = reinterpret_cast<AdvEffectRecord*>(GetTaskUserData(effect));
     // A loaded work whose container's main file is the animation with global flag 1 at 42.
     uint32_t handlers = 0;
     const Cl3Handler* rows = Cl3Handlers(&handlers);
@@ -558,7 +558,7 @@ TEST_F(AdvCommands, EffectFlagQueryReadsTheRunningEffectsAnimation) {
     upload.main = 0;
     LrlWork loaded{};
     loaded.upload = &upload;
-    work->frameAnimation = &loaded;
+    work->animation = &loaded;
     const Stcm2Thread& ended = RunLines(lines);
     EXPECT_EQ(ended.registers[0], 42u);
     EXPECT_EQ(static_cast<int32_t>(ended.registers[1]), -5);  // effect 4 has no task

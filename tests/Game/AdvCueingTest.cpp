@@ -271,16 +271,15 @@ TEST_F(Cueing, OnlyTheReplayRunsItemsAndTheScreenStaysCoveredUntilTheFade) {
     Snapshot snapshot;
     snapshot.Page(1);
     ASSERT_TRUE(snapshot.Load());
-    // Waiting steps hold: the characters while something is busy, the replay until the
-    // effects took their saved state, the end until the fade is over.
+    // Waiting steps hold: the characters while something is busy, the end until the fade
+    // is over. The replay goes on at once: no effect file is loading.
     AdvStubHoldAnswer("advBlackoutIsBusy", 1, 2);
-    AdvStubHoldAnswer("advEffectReapplyState", 0, 2);
     AdvStubHoldAnswer("advBlackoutSysFadeDone", 0, 3);
     const std::vector<uint32_t> steps = Resume();
     // Two pictures and a frame to see them settled; eight character slots and a frame
     // to see the last; the rest; the replay; the fade; the end.
-    EXPECT_EQ(steps, (std::vector<uint32_t>{0, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 4, 4,
-                                            4, 5, 5, 5, 5, 6}));
+    EXPECT_EQ(steps, (std::vector<uint32_t>{0, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 4, 5,
+                                            5, 5, 5, 6}));
     EXPECT_EQ(gRan, (std::vector<Ran>{{kBatchWindow, 4},
                                       {kBatchMessage, 4},
                                       {kBatchSystem, 4},
@@ -293,7 +292,7 @@ TEST_F(Cueing, OnlyTheReplayRunsItemsAndTheScreenStaysCoveredUntilTheFade) {
     EXPECT_LT(FirstCall("advBlackoutSysShow"), FirstCall("executor"));
     EXPECT_LT(LastCall("executor"), FirstCall("advBlackoutSysSetGrid"));
     EXPECT_LT(FirstCall("advBlackoutSysSetTiming"), FirstCall("advBlackoutSysFadeOut"));
-    EXPECT_EQ(CountCalls("advBlackoutManageUpdate"), 3u);  // the engine's frame steps
+    EXPECT_EQ(CountCalls("advBlackoutManageUpdate"), 1u);  // the engine's frame steps
     EXPECT_EQ(state->mode & (kAdvModeCueing | kAdvModeResumePending), 0u);
     // Play goes on at the page's end: nothing runs twice.
     EXPECT_EQ(advDataBatchRun(), kAdvRunWaitClick);
@@ -423,7 +422,6 @@ TEST_F(Cueing, TheRestComesBackInItsOrder) {
         if (call.find("RestoreState") != std::string::npos) restores.push_back(call);
     EXPECT_EQ(restores, (std::vector<std::string>{"advPictureRestoreState",
                                                   "advPictureRestoreState",
-                                                  "advEffectRestoreState",
                                                   "advBlackoutRestoreState",
                                                   "advScreenEffectRestoreState",
                                                   "advNovelRestoreState"}));

@@ -265,9 +265,11 @@ TEST_F(BackLogTest, ClosingCapturesPageProcessSaveAndPlayerFields) {
         captures,
         (std::vector<std::string>{
             "advScreenEffectCaptureState", "advBlackoutCaptureState", "advPictureCaptureState",
-            "advEffectCaptureState", "advNovelCaptureState"}));
-    // The characters and the cameras wrote their regions whole: no character, and the
-    // twelve camera entries empty.
+            "advNovelCaptureState"}));
+    // The characters, the effects and the cameras wrote their regions whole: no character,
+    // the twenty effect entries and the twelve camera entries empty.
+    for (uint32_t i = 0; i < 20; ++i)
+        EXPECT_EQ(image.U32(7860 + 336 * i + 4), 0u) << i;
     EXPECT_EQ(image.U8(2724), 0);
     for (uint32_t i = 0; i < 12; ++i)
         EXPECT_EQ(image.U8(14580 + 660 * i), 0xFF) << i;

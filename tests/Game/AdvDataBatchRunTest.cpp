@@ -17,11 +17,14 @@
 #include "Game/AdvConfig.h"
 #include "Game/AdvDisplayParam.h"
 #include "Game/scene/AdvCamera.h"
+#include "Game/scene/AdvMovie.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
+#include "SystemLayer/highend/zel/window/WindowApi.h"
+#include "support/WindowTestSupport.h"
 
 namespace {
 
@@ -178,9 +181,12 @@ TEST_F(Runner, TheReplayRunsOnlyFlushSystemWindowAndMessageItems) {
     }
     EXPECT_EQ(ran, (std::vector<uint32_t>{1, 4, 5, 6}));
     // A movie holds every item, replayed or not.
-    AdvStubHoldAnswer("advMovieIsPlaying", 1, 1);
+    velmora::test::WindowsReset();
+    ASSERT_TRUE(advMoviePlay(3, "movie/op.bik"));
     item.code = kBatchPicture;
     EXPECT_FALSE(advDataBatchProcStart(&item, false));
+    velmora::test::WindowsReset();
+    EXPECT_FALSE(advMovieIsPlaying());
     std::memcpy(advDataBatchProcTable, saved, sizeof saved);
 }
 
@@ -321,11 +327,17 @@ TEST_F(Runner, TheMovieItemPlaysThroughTheHostsPathAndStopsAutoAndSkip) {
         std::snprintf(path, size, "movie/%s.bik", static_cast<const char*>(request->pointers[0]));
         return true;
     };
+    velmora::test::WindowsReset();
     MakePage({{kBatchMovie, {0}, "op"}, {kBatchMovie, {1}, "op"}, {kBatchFlush, {}}});
     advDataBatchFirst();
     advDataBatchRun();
-    EXPECT_EQ(Calls({"advMoviePlay", "advIconHide"}),
-              (std::vector<std::string>{"advMoviePlay", "advIconHide"}));
+    ASSERT_TRUE(advMovieIsPlaying());
+    EXPECT_EQ(advMovieGetState()->archive, 3);
+    EXPECT_STREQ(advMovieGetState()->path, "movie/op.bik");
+    EXPECT_EQ(Calls({"advIconHide"}), (std::vector<std::string>{"advIconHide"}));
+    wndFinish(velmora::test::FindWindow("AdvMovie"));
+    advMovieUpdate();
+    EXPECT_FALSE(advMovieIsPlaying());
 }
 
 TEST_F(Runner, TheVoicePreScanPlaysEachVoiceOnceAfterOneStop) {

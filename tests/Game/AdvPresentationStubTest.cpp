@@ -8,11 +8,11 @@
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvDictStub.h"
-#include "Game/stubs/AdvEffectStub.h"
+#include "Game/scene/AdvEffect.h"
 #include "Game/stubs/AdvIconStub.h"
 #include "Game/scene/AdvInput.h"
+#include "Game/scene/AdvMovie.h"
 #include "Game/stubs/AdvInterfaceStub.h"
-#include "Game/stubs/AdvMovieStub.h"
 #include "Game/stubs/AdvNovelStub.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
@@ -228,7 +228,7 @@ int RunPage(Batch* batch, int frameLimit) {
 TEST_F(PresentationRunTest, APageOfEveryCodeRunsToItsEndInOneFrame) {
     EXPECT_EQ(RunPage(PageOfEveryCode(), 10), 1);
     for (const char* executor :
-         {"advPictureCommand", "advBlackoutCommand", "advEffectCommand"})
+         {"advPictureCommand", "advBlackoutCommand"})
         EXPECT_NE(std::find(StubCalls().begin(), StubCalls().end(), executor), StubCalls().end())
             << executor;
 }
@@ -236,7 +236,7 @@ TEST_F(PresentationRunTest, APageOfEveryCodeRunsToItsEndInOneFrame) {
 TEST_F(PresentationRunTest, AHeldAnswerKeepsAnItemRunningForItsFrames) {
     AdvStubHoldAnswer("advPictureCommand", 0, 3);
     EXPECT_EQ(RunPage(PageOfEveryCode(), 10), 4);
-    AdvStubSetAnswer("advEffectCommand", 0);
+    AdvStubSetAnswer("advBlackoutCommand", 0);
     EXPECT_EQ(RunPage(PageOfEveryCode(), 10), -1);
     AdvStubClearAnswers();
     EXPECT_FALSE(advBlackoutIsBusy());

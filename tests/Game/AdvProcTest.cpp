@@ -18,10 +18,34 @@
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataScript.h"
+#include "Game/scene/AdvEffect.h"
 #include "Game/stubs/AdvInterfaceStub.h"
 #include "Game/scene/AdvWindow.h"
 
 namespace {
+
+// An effect of the process's real manager, fading over a second. Its file never loads
+// here (no frame-animation pool), so it is not loading unless a test gives it a
+// pending work.
+AdvEffectRecord* FadingEffect(AdvEngine_GlobalData* data) {
+    data->host.resourcePath = [](AdvRequestBlock*, uint32_t* archive, char* path, size_t size) {
+        *archive = 6;
+        std::snprintf(path, size, "/ADV/EFFECT/1.CL3");
+        return true;
+    };
+    Batch_item create{};
+    create.params[0] = kAdvEffectOpCreate;
+    create.params[1] = 1;
+    create.params[2] = -1;
+    create.params[3] = 1;
+    advEffectCommand(&create);
+    Batch_item fade{};
+    fade.params[0] = kAdvEffectOpFade;
+    fade.params[1] = 1;
+    fade.params[2] = 1000;
+    advEffectCommand(&fade);
+    return advEffectFind(1);
+}
 
 const bool kDebugOn = setenv("VELMORA_DEBUG", "1", 1) == 0;
 
@@ -367,11 +391,13 @@ TEST_F(Proc, AClickWhileThePagePlaysFastForwardsItUnlessForbidden) {
         advDataBatchFirst();
         state->params.restriction = restriction;
         Frame();
+        ASSERT_NE(FadingEffect(data), nullptr);
         StubClearCalls();
         Frame({"advInputAdvance"});
         const bool forward = restriction == 0;
         EXPECT_EQ(data->waitCounter, forward ? 0 : 119) << restriction;
-        EXPECT_EQ(CountCalls("advEffectFinishFades"), forward ? 1u : 0u);
+        EXPECT_EQ(advEffectIsBusy(kAdvEffectFading), !forward) << restriction;
+        advEffectDeleteAll();
         EXPECT_EQ(CountCalls("advBlackoutStepAll"), forward ? 1u : 0u);
     }
 }
@@ -384,11 +410,15 @@ TEST_F(Proc, AClickFastForwardsWhileAnEffectIsStillLoading) {
     advDataBatchSetItemCode(advDataBatchCreateItemData(batch, nullptr), kBatchFlush);
     advDataBatchFirst();
     Frame();
-    AdvStubSetAnswer("advEffectIsBusy", 1);  // only pictures and characters hold a click back
+    AdvEffectRecord* effect = FadingEffect(data);
+    ASSERT_NE(effect, nullptr);
+    LrlWork pending{};  // on no list of the loader: still loading
+    effect->animation = &pending;
+    ASSERT_TRUE(advEffectIsBusy(kAdvEffectLoading));  // only pictures and characters hold a click back
     StubClearCalls();
     Frame({"advInputAdvance"});
-    AdvStubSetAnswer("advEffectIsBusy", 0);
-    EXPECT_EQ(CountCalls("advEffectFinishFades"), 1u);
+    EXPECT_FALSE(advEffectIsBusy(kAdvEffectFading));
+    effect->animation = nullptr;
     EXPECT_EQ(data->waitCounter, 0);
 }
 

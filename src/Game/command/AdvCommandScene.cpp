@@ -10,7 +10,7 @@
 #include "Game/AdvHost.h"
 #include "Game/command/AdvCommandHandlers.h"
 #include "Game/command/AdvCommandItem.h"
-#include "Game/stubs/AdvEffectStub.h"
+#include "Game/scene/AdvEffect.h"
 #include "Game/AdvProc.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
@@ -156,11 +156,11 @@ int32_t ColumnX(Stcm2Vm* vm) {
 void QueryEffectFlag(Stcm2Vm* vm) {
     const AdvEffectManage* manage = advProcGetEffectManage();
     if (!manage) return;
-    const auto* effect = static_cast<const AdvEffectManage*>(
+    const auto* effect = static_cast<const AdvEffectRecord*>(
         advTaskFindChildWork(manage, static_cast<uint32_t>(Param(vm, 1))));
     if (!effect || !GetCommandParamOutput(vm, 3)) return;
     SetCommandParamInt(
-        vm, 3, lrlGetGlobalFlag(effect->frameAnimation, static_cast<uint32_t>(Param(vm, 2))));
+        vm, 3, lrlGetGlobalFlag(effect->animation, static_cast<uint32_t>(Param(vm, 2))));
 }
 
 }  // namespace
