@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PackDumpTool.h"
 #include "common/ToolFiles.h"
 #include "smsg/SmsgWriter.h"
 
@@ -21,10 +22,7 @@ int Usage() {
     return 2;
 }
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "smsgtool: %s\n", message.c_str());
-    return 1;
-}
+int Fail(const std::string& message) { return ToolFail("smsgtool", message); }
 
 int Pack(int argc, char** argv) {
     int at = 2;
@@ -49,21 +47,8 @@ int Pack(int argc, char** argv) {
     return 0;
 }
 
-int Dump(const std::string& path) {
-    std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, &file)) return Fail("cannot read " + path);
-    std::string text, error;
-    if (!smsg::DumpFile(file, &text, &error)) return Fail(path + ": " + error);
-    std::fputs(text.c_str(), stdout);
-    return 0;
-}
+int Dump(const std::string& path) { return DumpFileToStdout("smsgtool", path, smsg::DumpFile); }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 3) return Usage();
-    const std::string command = argv[1];
-    if (command == "pack") return Pack(argc, argv);
-    if (command == "dump" && argc == 3) return Dump(argv[2]);
-    return Usage();
-}
+int main(int argc, char** argv) { return RunPackDumpTool(argc, argv, Usage, Pack, Dump); }

@@ -5,28 +5,23 @@
 #include <vector>
 
 #include "Game/scene/AdvTextItem.h"
-#include "SystemLayer/highend/zel/TexturePool.h"
 #include "support/PrimFrame.h"
-#include "support/WindowTestSupport.h"
-#include "tid/TidWriter.h"
+#include "support/TextureGlSuite.h"
 
 namespace {
 
 using testprim::ExpectNear;
+using testprim::kBlack;
+using testprim::kBlue;
+using testprim::kGreen;
+using testprim::kRed;
+using testprim::kWhite;
 using testprim::Rgb;
 
-constexpr Rgb kRed = {255, 0, 0}, kGreen = {0, 255, 0}, kBlue = {0, 0, 255},
-              kWhite = {255, 255, 255}, kBlack = {0, 0, 0};
-
-class SpriteGl : public ::testing::Test {
+class SpriteGl : public testprim::TextureGlSuite {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(velmora::test::EnsureGraphicsDevice());
-        ASSERT_TRUE(gptInit(1920, 1080));
-        velmora::test::WindowsReset();
         // Red, green over blue, white, each quarter 32 x 32.
-        tid::Image image;
-        image.name = "quarters";
         std::vector<uint8_t> pixels;
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x) {
@@ -34,21 +29,9 @@ protected:
                 pixels.insert(pixels.end(), {static_cast<uint8_t>(c[0]), static_cast<uint8_t>(c[1]),
                                              static_cast<uint8_t>(c[2]), 255});
             }
-        image.picture = {64, 64, pixels};
-        const std::vector<uint8_t> data = tid::Build({image}, tid::Options{});
-        texture_ = gptCreateTextureDataTid(nullptr, data.data(), data.size());
-        ASSERT_NE(texture_, nullptr);
-        gptUpdateTexturePool();
-        ASSERT_TRUE(gptIsTextureReady(texture_));
+        StartWithTexture("quarters", 64, 64, pixels);
     }
-    static void TearDownTestSuite() {
-        gptReleaseTexture(texture_);
-        gptUpdateTexturePool();
-    }
-    void SetUp() override { testprim::BeginRecording(); }
-    static GptTexture* texture_;
 };
-GptTexture* SpriteGl::texture_ = nullptr;
 
 TEST_F(SpriteGl, AWholeSpriteAndACutOneShowTheirTexels) {
     AdvSpriteQuad whole{};

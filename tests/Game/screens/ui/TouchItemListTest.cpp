@@ -9,6 +9,7 @@
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "Game/scene/SceneTestHost.h"
+#include "Game/screens/ui/UiFakeTexture.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "support/RecordingGraphicsDevice.h"
@@ -16,15 +17,7 @@
 namespace {
 
 using scenetest::SceneHost;
-
-struct FakeTexture {
-    GptTexture texture{};
-    FakeTexture(int32_t width, int32_t height) {
-        texture.descriptor.width = width;
-        texture.descriptor.height = height;
-        texture.descriptor.texture = reinterpret_cast<CTexture*>(this);
-    }
-};
+using uitest::FakeTexture;
 
 class Touch : public ::testing::Test {
 protected:

@@ -6,26 +6,24 @@
 #include <vector>
 
 #include "Game/screens/ui/UiDraw.h"
-#include "SystemLayer/highend/zel/TexturePool.h"
 #include "support/PrimFrame.h"
-#include "support/WindowTestSupport.h"
-#include "tid/TidWriter.h"
+#include "support/TextureGlSuite.h"
 
 namespace {
 
 using testprim::ExpectNear;
+using testprim::kBlack;
+using testprim::kBlue;
+using testprim::kGreen;
+using testprim::kRed;
+using testprim::kWhite;
 using testprim::Rgb;
 
-constexpr Rgb kRed = {255, 0, 0}, kGreen = {0, 255, 0}, kBlue = {0, 0, 255},
-              kWhite = {255, 255, 255}, kBlack = {0, 0, 0};
 constexpr int kSize = 1280;
 
-class UiDrawGl : public ::testing::Test {
+class UiDrawGl : public testprim::TextureGlSuite {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(velmora::test::EnsureGraphicsDevice());
-        ASSERT_TRUE(gptInit(1920, 1080));
-        velmora::test::WindowsReset();
         // White, with the frame's top-left corner piece red (texels 0..96 x 544..640),
         // the top edge's first stretched piece green (96..506) and the centre piece
         // blue (506..582 x 794..870).
@@ -42,23 +40,9 @@ protected:
         paint(0, 544, 96, 640, kRed);
         paint(96, 544, 506, 640, kGreen);
         paint(506, 794, 582, 870, kBlue);
-        tid::Image image;
-        image.name = "common";
-        image.picture = {kSize, kSize, pixels};
-        const std::vector<uint8_t> data = tid::Build({image}, tid::Options{});
-        texture_ = gptCreateTextureDataTid(nullptr, data.data(), data.size());
-        ASSERT_NE(texture_, nullptr);
-        gptUpdateTexturePool();
-        ASSERT_TRUE(gptIsTextureReady(texture_));
+        StartWithTexture("common", kSize, kSize, pixels);
     }
-    static void TearDownTestSuite() {
-        gptReleaseTexture(texture_);
-        gptUpdateTexturePool();
-    }
-    void SetUp() override { testprim::BeginRecording(); }
-    static GptTexture* texture_;
 };
-GptTexture* UiDrawGl::texture_ = nullptr;
 
 TEST_F(UiDrawGl, TheFramePiecesLandAroundTheInnerRectangle) {
     // Inner 600 x 300 at (400, 300): columns 48, 205, 190, 205, 48; rows 48, 77, 146,

@@ -10,6 +10,7 @@
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/scene/SceneTestHost.h"
+#include "Game/screens/ui/UiFakeTexture.h"
 #include "SystemLayer/highend/zel/Easing.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
@@ -17,16 +18,7 @@
 namespace {
 
 using scenetest::SceneHost;
-
-// A pool-less texture of a size; ready once it has a device texture.
-struct FakeTexture {
-    GptTexture texture{};
-    FakeTexture(int32_t width, int32_t height) {
-        texture.descriptor.width = width;
-        texture.descriptor.height = height;
-    }
-    void MakeReady() { texture.descriptor.texture = reinterpret_cast<CTexture*>(this); }
-};
+using uitest::FakeTexture;
 
 template <typename Draw>
 std::vector<FakePrimDraw> Recorded(Draw draw) {
@@ -58,8 +50,8 @@ protected:
         uiSetSharedTexturesForTest(nullptr, nullptr);
         SlSetLanguage(1);
     }
-    FakeTexture common{1280, 1280};
-    FakeTexture number{960, 272};
+    FakeTexture common{1280, 1280, false};
+    FakeTexture number{960, 272, false};
 };
 
 TEST_F(UiDraw, AQuadRunsBottomLeftTopLeftBottomRightTopRight) {
@@ -84,7 +76,7 @@ TEST_F(UiDraw, AQuadRunsBottomLeftTopLeftBottomRightTopRight) {
         EXPECT_EQ(v.a, 0.8f);
     }
     // A texture still loading draws the quad untextured; the sprite helpers draw nothing.
-    FakeTexture loading(64, 64);
+    FakeTexture loading(64, 64, false);
     const auto untextured = Recorded([&] {
         uiDrawQuad(0, 1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 1, 1, &loading.texture);
         uiDrawSprite(0, 0, 0, 0, 0, 8, 8, 1, &loading.texture);

@@ -16,6 +16,7 @@
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/data/ScreensServices.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "Game/screens/ui/UiFakeTexture.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MkPad.h"
@@ -26,15 +27,7 @@
 namespace {
 
 using scenetest::SceneHost;
-
-struct FakeTexture {
-    GptTexture texture{};
-    FakeTexture(int32_t width, int32_t height) {
-        texture.descriptor.width = width;
-        texture.descriptor.height = height;
-        texture.descriptor.texture = reinterpret_cast<CTexture*>(this);
-    }
-};
+using uitest::FakeTexture;
 
 class Simple : public ::testing::Test {
 protected:
