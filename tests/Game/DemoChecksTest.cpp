@@ -125,6 +125,8 @@ TEST(DemoScriptTest, ABadLineIsRefusedWithItsNumber) {
         {"probe 1 2 12345G 4", "the colour '12345G' is not six hex digits"},
         {"probe 1 2 123456 256", "the tolerance '256' is not a number from 0 to 255"},
         {"quit 1 2", "usage: quit [code]"},
+        {"clock 0", "the milliseconds a frame '0' is not a number from 1 to 1000"},
+        {"clock", "usage: clock MS"},
     };
     for (const Case& c : cases) {
         DemoScript script("bad.txt");
@@ -140,10 +142,11 @@ TEST(DemoScriptTest, ABadLineIsRefusedWithItsNumber) {
     std::string error;
     ASSERT_TRUE(good.Parse(
         "wait 1\r\n  until-task PartLogo 90\nkey Down\npad dpdown 2\ntext Lika \xE3\x81\x82\n"
-        "click 3 4\nwheel -2\nshot a-b_c\nprobe 1 2 0a0B0c 8\nquit 7\n",
+        "click 3 4\nwheel -2\nshot a-b_c\nprobe 1 2 0a0B0c 8\nquit 7\nclock 16\n",
         &error))
         << error;
-    ASSERT_EQ(good.Lines().size(), 10u);
+    ASSERT_EQ(good.Lines().size(), 11u);
+    EXPECT_EQ(good.Lines()[10].a, 16);
     EXPECT_EQ(good.Lines()[1].number, 2);
     EXPECT_EQ(good.Lines()[1].a, 90);
     EXPECT_EQ(good.Lines()[4].rest, "Lika \xE3\x81\x82");

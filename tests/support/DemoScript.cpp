@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "ApplicationLayer/Win32/AppMain.h"
+#include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -105,6 +106,14 @@ bool WindowOpen(const char* name) {
         if (std::strncmp(w->name, name, kWndNameSize) == 0 && !(w->state & kWndStateClosing))
             return true;
     return false;
+}
+
+// The game's clock once a script has fixed it: a set step a frame, whatever the machine's
+// pace, so that timed waits and fades take the same frames on a loaded machine.
+uint32_t gClockMs = 0;
+uint32_t gClockStep = 0;
+uint32_t FixedFrameClock() {
+    return gClockMs;
 }
 
 SDL_Window* GameWindow() {
@@ -423,6 +432,8 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
     }
     if (c == "quit")
         return count(0, 1, "quit [code]") && (w.empty() || number(0, 0, 255, &line->a, "the code"));
+    if (c == "clock")
+        return count(1, 1, "clock MS") && number(0, 1, 1000, &line->a, "the milliseconds a frame");
     const auto custom = custom_.find(c);
     if (custom != custom_.end()) {
         if (custom->second.until)
@@ -522,6 +533,12 @@ DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* mes
         End(static_cast<int>(line.a));
         return DemoStep::kDone;
     }
+    if (c == "clock") {
+        gClockMs = gfxReadFrameClock();
+        gClockStep = static_cast<uint32_t>(line.a);
+        gfxSetFrameClock(FixedFrameClock);
+        return DemoStep::kDone;
+    }
     return custom_.at(c).run(line.words, frame, message);
 }
 
@@ -538,6 +555,7 @@ void DemoScript::End(int code) {
 
 void DemoScript::Frame() {
     ++frames_;
+    gClockMs += gClockStep;
     if (finished_) return;
     if (!started_) {
         started_ = true;

@@ -19,8 +19,11 @@
 //   shot NAME                    the frame into <checks folder>/NAME.png
 //   probe X Y RRGGBB TOL         the frame's pixel (X, Y), every channel within TOL
 //   quit [code]                  ends the game with the code (0 by default)
+//   clock MS                     from here on the game's clock moves MS milliseconds a
+//                                frame, so timers and typing take the same frames at
+//                                any pace of the machine
 //
-// Commands that take no frame (text, wheel, shot, probe, quit) run in the frame the
+// Commands that take no frame (text, wheel, shot, probe, quit, clock) run in the frame the
 // command before them ended in, so a probe after a shot reads the frame shot. Every
 // key, click, wheel and pad press first gives the window the focus, since a bare X server
 // does not always give it and the input devices read only a focused window. A script
