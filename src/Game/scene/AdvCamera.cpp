@@ -10,6 +10,7 @@
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"
 #include "Game/scene/AdvChara.h"
+#include "Game/scene/AdvManagerTask.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -119,27 +120,7 @@ bool SlotBusy(const AdvCameraSlot& slot) {
 }
 
 uint32_t ManageProc(TaskManager*, uint32_t message, Task* task) {
-    switch (message) {
-        case kTaskMsgCreate: {
-            void* block = MemoryAreas::AllocInterfaceLow(sizeof(AdvCameraManageWork), kManageName);
-            if (!block) return kCreateRefused;
-            std::memset(block, 0, sizeof(AdvCameraManageWork));
-            static_cast<AdvCameraManageWork*>(block)->task = task;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(block));
-            gManage = task;
-            return 0;
-        }
-        case kTaskMsgKill:
-            if (void* block = reinterpret_cast<void*>(GetTaskUserData(task)))
-                MemoryAreas::FreeInterface(block);
-            SetTaskUserData(task, 0);
-            if (gManage == task) gManage = nullptr;
-            return 0;
-        case kTaskMsgStep:
-            return GetTaskUserData(task) ? kTaskStepWalkChildren : kTaskStepKill;
-        default:
-            return 0;
-    }
+    return advManagerTaskProc<AdvCameraManageWork>(message, task, kManageName, &gManage);
 }
 
 uint32_t CameraProc(TaskManager*, uint32_t message, Task* task) {

@@ -7,6 +7,7 @@
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"
 #include "Game/scene/AdvChara.h"
+#include "Game/scene/AdvManagerTask.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
@@ -183,28 +184,8 @@ uint32_t EffectProc(TaskManager*, uint32_t message, Task* task) {
 }
 
 uint32_t ManageProc(TaskManager*, uint32_t message, Task* task) {
-    switch (message) {
-        case kTaskMsgCreate: {
-            void* block = MemoryAreas::AllocInterfaceLow(sizeof(AdvEffectManage), kManageName);
-            if (!block) return kCreateRefused;
-            std::memset(block, 0, sizeof(AdvEffectManage));
-            static_cast<AdvEffectManage*>(block)->task = task;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(block));
-            gManage = task;
-            return 0;
-        }
-        case kTaskMsgKill:
-            // The effect tasks died before their manager.
-            if (void* block = reinterpret_cast<void*>(GetTaskUserData(task)))
-                MemoryAreas::FreeInterface(block);
-            SetTaskUserData(task, 0);
-            if (gManage == task) gManage = nullptr;
-            return 0;
-        case kTaskMsgStep:
-            return GetTaskUserData(task) ? kTaskStepWalkChildren : kTaskStepKill;
-        default:
-            return 0;
-    }
+    // The effect tasks die before their manager.
+    return advManagerTaskProc<AdvEffectManage>(message, task, kManageName, &gManage);
 }
 
 Task* FindTask(int32_t id) {
