@@ -19,6 +19,7 @@ extern "C" {
 #include <vector>
 
 #include "platform/audio/AudioOutput.h"
+#include "platform/ffmpeg/FfmpegLibrary.h"
 
 namespace {
 
@@ -128,16 +129,16 @@ int64_t SeekPacket(void* opaque, int64_t offset, int whence) {
 
 // Opens the container through the callbacks, or as a host file when none are set.
 bool OpenContainer(BinkMovie* m, const char* name) {
-    m->format = avformat_alloc_context();
+    m->format = Ffmpeg().avformat_alloc_context();
     if (m->format == nullptr) return false;
     if (m->io.open != nullptr && m->io.read != nullptr) {
         if (!m->io.open(name, &m->file)) return false;
         m->fileOpen = true;
-        auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+        auto* buffer = static_cast<uint8_t*>(Ffmpeg().av_malloc(kIoBufferSize));
         if (buffer == nullptr) return false;
-        m->avio = avio_alloc_context(buffer, kIoBufferSize, 0, m, ReadPacket, nullptr, SeekPacket);
+        m->avio = Ffmpeg().avio_alloc_context(buffer, kIoBufferSize, 0, m, ReadPacket, nullptr, SeekPacket);
         if (m->avio == nullptr) {
-            av_free(buffer);
+            Ffmpeg().av_free(buffer);
             return false;
         }
         m->format->pb = m->avio;
@@ -145,21 +146,21 @@ bool OpenContainer(BinkMovie* m, const char* name) {
         name = "";
     }
     // avformat frees the context on failure.
-    if (avformat_open_input(&m->format, name, nullptr, nullptr) < 0) {
+    if (Ffmpeg().avformat_open_input(&m->format, name, nullptr, nullptr) < 0) {
         m->format = nullptr;
         return false;
     }
-    return avformat_find_stream_info(m->format, nullptr) >= 0;
+    return Ffmpeg().avformat_find_stream_info(m->format, nullptr) >= 0;
 }
 
 AVCodecContext* OpenDecoder(AVStream* stream) {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = Ffmpeg().avcodec_find_decoder(stream->codecpar->codec_id);
     if (codec == nullptr) return nullptr;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = Ffmpeg().avcodec_alloc_context3(codec);
     if (context == nullptr) return nullptr;
-    if (avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
-        avcodec_open2(context, codec, nullptr) < 0) {
-        avcodec_free_context(&context);
+    if (Ffmpeg().avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
+        Ffmpeg().avcodec_open2(context, codec, nullptr) < 0) {
+        Ffmpeg().avcodec_free_context(&context);
         return nullptr;
     }
     return context;
@@ -179,7 +180,7 @@ uint64_t FrameMicros(const AVStream* stream) {
 }
 
 bool OpenVideo(BinkMovie* m, BINK* b) {
-    m->videoIndex = av_find_best_stream(m->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    m->videoIndex = Ffmpeg().av_find_best_stream(m->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m->videoIndex < 0) return false;
     AVStream* stream = m->format->streams[m->videoIndex];
     if (!DimensionOk(stream->codecpar->width) || !DimensionOk(stream->codecpar->height)) return false;
@@ -196,7 +197,7 @@ bool OpenVideo(BinkMovie* m, BINK* b) {
 // The movie's sound, resampled to the output's format; a movie without one plays mute.
 void OpenSound(BinkMovie* m) {
     if (!gSoundSystem || AudioOutputEngine() == nullptr) return;
-    m->audioIndex = av_find_best_stream(m->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    m->audioIndex = Ffmpeg().av_find_best_stream(m->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (m->audioIndex < 0) return;
     m->audio = OpenDecoder(m->format->streams[m->audioIndex]);
     if (m->audio == nullptr || m->audio->sample_rate <= 0 || m->audio->ch_layout.nb_channels <= 0) {
@@ -204,10 +205,10 @@ void OpenSound(BinkMovie* m) {
         return;
     }
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (swr_alloc_set_opts2(&m->resampler, &stereo, AV_SAMPLE_FMT_FLT, kAudioOutputSampleRate,
+    if (Ffmpeg().swr_alloc_set_opts2(&m->resampler, &stereo, AV_SAMPLE_FMT_FLT, kAudioOutputSampleRate,
                             &m->audio->ch_layout, m->audio->sample_fmt, m->audio->sample_rate, 0,
                             nullptr) < 0 ||
-        swr_init(m->resampler) < 0) {
+        Ffmpeg().swr_init(m->resampler) < 0) {
         m->audioIndex = -1;
         return;
     }
@@ -235,11 +236,11 @@ void RetirePlayedBuffers(BinkMovie* m) {
 // Resamples one decoded sound frame (or, with null, what the resampler holds) and queues it.
 void SubmitSound(BinkMovie* m, const AVFrame* frame) {
     const int inSamples = frame != nullptr ? frame->nb_samples : 0;
-    const int capacity = swr_get_out_samples(m->resampler, inSamples);
+    const int capacity = Ffmpeg().swr_get_out_samples(m->resampler, inSamples);
     if (capacity <= 0) return;
     std::vector<float> samples(static_cast<size_t>(capacity) * kAudioOutputChannels);
     auto* out = reinterpret_cast<uint8_t*>(samples.data());
-    const int made = swr_convert(m->resampler, &out, capacity,
+    const int made = Ffmpeg().swr_convert(m->resampler, &out, capacity,
                                  frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data)
                                                   : nullptr,
                                  inSamples);
@@ -254,10 +255,10 @@ void SubmitSound(BinkMovie* m, const AVFrame* frame) {
 }
 
 void DecodeSoundPacket(BinkMovie* m, const AVPacket* packet) {
-    if (avcodec_send_packet(m->audio, packet) < 0) return;
-    while (avcodec_receive_frame(m->audio, m->audioFrame) >= 0) {
+    if (Ffmpeg().avcodec_send_packet(m->audio, packet) < 0) return;
+    while (Ffmpeg().avcodec_receive_frame(m->audio, m->audioFrame) >= 0) {
         SubmitSound(m, m->audioFrame);
-        av_frame_unref(m->audioFrame);
+        Ffmpeg().av_frame_unref(m->audioFrame);
     }
 }
 
@@ -266,19 +267,19 @@ void DecodeSoundPacket(BinkMovie* m, const AVPacket* packet) {
 bool DecodeNextPicture(BinkMovie* m, AVFrame* into) {
     int badInARow = 0;
     for (;;) {
-        const int received = avcodec_receive_frame(m->video, into);
+        const int received = Ffmpeg().avcodec_receive_frame(m->video, into);
         if (received >= 0) {
             if (DimensionOk(into->width) && DimensionOk(into->height)) return true;
-            av_frame_unref(into);
+            Ffmpeg().av_frame_unref(into);
             continue;
         }
         if (received != AVERROR(EAGAIN) || m->videoFlushed) return false;
         if (m->demuxEnded) {
-            avcodec_send_packet(m->video, nullptr);
+            Ffmpeg().avcodec_send_packet(m->video, nullptr);
             m->videoFlushed = true;
             continue;
         }
-        if (av_read_frame(m->format, m->packet) < 0) {
+        if (Ffmpeg().av_read_frame(m->format, m->packet) < 0) {
             m->demuxEnded = true;
             if (m->audio != nullptr) {
                 DecodeSoundPacket(m, nullptr);
@@ -287,7 +288,7 @@ bool DecodeNextPicture(BinkMovie* m, AVFrame* into) {
             continue;
         }
         if (m->packet->stream_index == m->videoIndex) {
-            if (avcodec_send_packet(m->video, m->packet) < 0) {
+            if (Ffmpeg().avcodec_send_packet(m->video, m->packet) < 0) {
                 if (++badInARow > kMaxBadPacketsInARow) m->demuxEnded = true;
             } else {
                 badInARow = 0;
@@ -295,7 +296,7 @@ bool DecodeNextPicture(BinkMovie* m, AVFrame* into) {
         } else if (m->packet->stream_index == m->audioIndex && m->voice != nullptr) {
             DecodeSoundPacket(m, m->packet);
         }
-        av_packet_unref(m->packet);
+        Ffmpeg().av_packet_unref(m->packet);
     }
 }
 
@@ -314,18 +315,18 @@ void FreeMovie(BinkMovie* m) {
         FAudioVoice_DestroyVoice(m->voice);
     }
     m->queued.clear();
-    swr_free(&m->resampler);
-    sws_freeContext(m->scaler);
-    avcodec_free_context(&m->video);
-    avcodec_free_context(&m->audio);
-    av_frame_free(&m->current);
-    av_frame_free(&m->next);
-    av_frame_free(&m->audioFrame);
-    av_packet_free(&m->packet);
-    if (m->format != nullptr) avformat_close_input(&m->format);
+    Ffmpeg().swr_free(&m->resampler);
+    Ffmpeg().sws_freeContext(m->scaler);
+    Ffmpeg().avcodec_free_context(&m->video);
+    Ffmpeg().avcodec_free_context(&m->audio);
+    Ffmpeg().av_frame_free(&m->current);
+    Ffmpeg().av_frame_free(&m->next);
+    Ffmpeg().av_frame_free(&m->audioFrame);
+    Ffmpeg().av_packet_free(&m->packet);
+    if (m->format != nullptr) Ffmpeg().avformat_close_input(&m->format);
     if (m->avio != nullptr) {
-        av_freep(&m->avio->buffer);
-        avio_context_free(&m->avio);
+        Ffmpeg().av_freep(&m->avio->buffer);
+        Ffmpeg().avio_context_free(&m->avio);
     }
     if (m->fileOpen && m->io.close != nullptr) m->io.close(m->file);
     delete m;
@@ -353,17 +354,17 @@ void BinkSetOSFileCallbacks(BinkOpenCallback open, BinkReadCallback read, BinkSe
 }
 
 HBINK BinkOpen(const char* name, uint32_t) {
-    if (name == nullptr) return nullptr;
+    if (name == nullptr || FfmpegLoad() == nullptr) return nullptr;
     // A damaged movie is the player's ordinary failure, not a stream of decoder notes.
-    av_log_set_level(AV_LOG_FATAL);
+    Ffmpeg().av_log_set_level(AV_LOG_FATAL);
     auto* m = new BinkMovie;
     m->io = gCallbacks;
     auto* b = new BINK{};
     b->movie = m;
-    m->packet = av_packet_alloc();
-    m->current = av_frame_alloc();
-    m->next = av_frame_alloc();
-    m->audioFrame = av_frame_alloc();
+    m->packet = Ffmpeg().av_packet_alloc();
+    m->current = Ffmpeg().av_frame_alloc();
+    m->next = Ffmpeg().av_frame_alloc();
+    m->audioFrame = Ffmpeg().av_frame_alloc();
     const bool opened = m->packet != nullptr && m->current != nullptr && m->next != nullptr &&
                         m->audioFrame != nullptr && OpenContainer(m, name) && OpenVideo(m, b);
     if (opened) OpenSound(m);
@@ -399,7 +400,7 @@ bool BinkDoFrame(HBINK bink) {
     BinkMovie* m = bink->movie;
     if (!m->hasNext) return false;
     std::swap(m->current, m->next);
-    av_frame_unref(m->next);
+    Ffmpeg().av_frame_unref(m->next);
     m->hasCurrent = true;
     m->hasNext = DecodeNextPicture(m, m->next);
     UpdateFrameCount(bink);
@@ -427,7 +428,7 @@ bool BinkCopyToBuffer(HBINK bink, void* destination, uint32_t pitch, uint32_t he
     if (rowBytes > pitch || y >= height) return false;
     const uint32_t rows = std::min(bink->Height, height - y);
     const AVFrame* frame = m->current;
-    m->scaler = sws_getCachedContext(m->scaler, frame->width, frame->height,
+    m->scaler = Ffmpeg().sws_getCachedContext(m->scaler, frame->width, frame->height,
                                      static_cast<AVPixelFormat>(frame->format),
                                      static_cast<int>(bink->Width), static_cast<int>(bink->Height),
                                      AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -441,7 +442,7 @@ bool BinkCopyToBuffer(HBINK bink, void* destination, uint32_t pitch, uint32_t he
     m->scaled.resize(stride * bink->Height + kScalerSlack);
     uint8_t* planes[4] = {m->scaled.data(), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(stride), 0, 0, 0};
-    if (sws_scale(m->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
+    if (Ffmpeg().sws_scale(m->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
         return false;
     uint8_t* base = static_cast<uint8_t*>(destination) + static_cast<uint64_t>(y) * pitch + x * 4ull;
     for (uint32_t row = 0; row < rows; ++row)

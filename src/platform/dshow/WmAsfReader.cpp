@@ -8,15 +8,10 @@
 #include <new>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/mathematics.h>
-}
-
 #include "SystemLayer/highend/zel/ByteReader.h"
 #include "platform/dshow/AsfLayout.h"
 #include "platform/dshow/WmReader.h"
+#include "platform/ffmpeg/FfmpegLibrary.h"
 #include "platform/win32/Win32Thread.h"
 
 namespace {
@@ -128,10 +123,10 @@ struct StreamEntry {
 // stream; 0 when the codec has none.
 uint32_t CodecTag(const AVCodecParameters* codec) {
     if (codec->codec_tag != 0) return codec->codec_tag;
-    const AVCodecTag* tables[] = {codec->codec_type == AVMEDIA_TYPE_VIDEO ? avformat_get_riff_video_tags()
-                                                                          : avformat_get_riff_audio_tags(),
+    const AVCodecTag* tables[] = {codec->codec_type == AVMEDIA_TYPE_VIDEO ? Ffmpeg().avformat_get_riff_video_tags()
+                                                                          : Ffmpeg().avformat_get_riff_audio_tags(),
                                   nullptr};
-    return av_codec_get_tag(tables, codec->codec_id);
+    return Ffmpeg().av_codec_get_tag(tables, codec->codec_id);
 }
 
 // The video media type of a stream: the rectangles, the frame time and the
@@ -150,7 +145,7 @@ bool VideoMediaType(const AVStream* stream, CMediaType* type) {
     info.rcTarget = info.rcSource;
     info.dwBitRate = static_cast<DWORD>(std::clamp<int64_t>(codec->bit_rate, 0, UINT32_MAX));
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
-    if (rate.num > 0 && rate.den > 0) info.AvgTimePerFrame = av_rescale(kUnitsPerSecond, rate.den, rate.num);
+    if (rate.num > 0 && rate.den > 0) info.AvgTimePerFrame = Ffmpeg().av_rescale(kUnitsPerSecond, rate.den, rate.num);
     info.bmiHeader.biSize = static_cast<DWORD>(sizeof(BITMAPINFOHEADER) + codec->extradata_size);
     info.bmiHeader.biWidth = codec->width;
     info.bmiHeader.biHeight = codec->height;
@@ -205,7 +200,7 @@ bool AudioMediaType(const AVStream* stream, CMediaType* type) {
 // A demuxer time in 100-ns units, never negative.
 QWORD ToUnits(int64_t value, AVRational base) {
     if (value == AV_NOPTS_VALUE || base.num <= 0 || base.den <= 0) return 0;
-    const int64_t units = av_rescale_q_rnd(value, base, kUnits100ns,
+    const int64_t units = Ffmpeg().av_rescale_q_rnd(value, base, kUnits100ns,
                                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
     return units > 0 ? static_cast<QWORD>(units) : 0;
 }
@@ -297,7 +292,7 @@ private:
 WmAsfReader::WmAsfReader() : CUnknown(nullptr) {
     InitializeCriticalSection(&lock_);
     wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    packet_ = av_packet_alloc();
+    packet_ = Ffmpeg().av_packet_alloc();
     if (packet_) thread_ = CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
 }
 
@@ -315,7 +310,7 @@ WmAsfReader::~WmAsfReader() {
     SafeRelease(&advanced_);
     SafeRelease(&callback_);
     SafeRelease(&stream_);
-    av_packet_free(&packet_);
+    Ffmpeg().av_packet_free(&packet_);
     CloseHandle(wake_);
     DeleteCriticalSection(&lock_);
 }
@@ -594,21 +589,21 @@ int64_t WmAsfReader::SeekIo(void* opaque, int64_t offset, int whence) {
 HRESULT WmAsfReader::OpenFile() {
     HRESULT hr = ReadLayout();
     if (FAILED(hr)) return hr;
-    const AVInputFormat* asf = av_find_input_format("asf");
-    uint8_t* ioBuffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+    const AVInputFormat* asf = Ffmpeg().av_find_input_format("asf");
+    uint8_t* ioBuffer = static_cast<uint8_t*>(Ffmpeg().av_malloc(kIoBufferBytes));
     if (!asf || !ioBuffer) {
-        av_free(ioBuffer);
+        Ffmpeg().av_free(ioBuffer);
         return E_OUTOFMEMORY;
     }
-    io_ = avio_alloc_context(ioBuffer, kIoBufferBytes, 0, this, ReadIo, nullptr, SeekIo);
-    format_ = io_ ? avformat_alloc_context() : nullptr;
+    io_ = Ffmpeg().avio_alloc_context(ioBuffer, kIoBufferBytes, 0, this, ReadIo, nullptr, SeekIo);
+    format_ = io_ ? Ffmpeg().avformat_alloc_context() : nullptr;
     if (!format_) {
-        if (!io_) av_free(ioBuffer);
+        if (!io_) Ffmpeg().av_free(ioBuffer);
         return E_OUTOFMEMORY;
     }
     format_->pb = io_;
     format_->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (avformat_open_input(&format_, nullptr, asf, nullptr) < 0) {
+    if (Ffmpeg().avformat_open_input(&format_, nullptr, asf, nullptr) < 0) {
         format_ = nullptr;  // freed by the failed open
         return NS_E_INVALID_INPUT_FORMAT;
     }
@@ -639,27 +634,27 @@ HRESULT WmAsfReader::OpenFile() {
 }
 
 void WmAsfReader::CloseFile() {
-    if (havePacket_) av_packet_unref(packet_);
+    if (havePacket_) Ffmpeg().av_packet_unref(packet_);
     havePacket_ = false;
-    if (format_) avformat_close_input(&format_);
+    if (format_) Ffmpeg().avformat_close_input(&format_);
     if (io_) {
-        av_freep(&io_->buffer);
-        avio_context_free(&io_);
+        Ffmpeg().av_freep(&io_->buffer);
+        Ffmpeg().avio_context_free(&io_);
     }
 }
 
 HRESULT WmAsfReader::SeekTo(QWORD start) {
     if (!format_) return NS_E_INVALID_REQUEST;
-    if (havePacket_) av_packet_unref(packet_);
+    if (havePacket_) Ffmpeg().av_packet_unref(packet_);
     havePacket_ = false;
-    const int64_t target = av_rescale_q(static_cast<int64_t>(std::min<QWORD>(start, INT64_MAX)), kUnits100ns,
+    const int64_t target = Ffmpeg().av_rescale_q(static_cast<int64_t>(std::min<QWORD>(start, INT64_MAX)), kUnits100ns,
                                         AVRational{1, AV_TIME_BASE});
     // The demuxer's index is coarse: a backward seek can land seconds early, so
     // the nearest entry comes first and a backward one only when there is none.
-    if (av_seek_frame(format_, -1, target, 0) >= 0) return S_OK;
-    if (av_seek_frame(format_, -1, target, AVSEEK_FLAG_BACKWARD) >= 0) return S_OK;
+    if (Ffmpeg().av_seek_frame(format_, -1, target, 0) >= 0) return S_OK;
+    if (Ffmpeg().av_seek_frame(format_, -1, target, AVSEEK_FLAG_BACKWARD) >= 0) return S_OK;
     // Without an index a seek to the start goes to the first packet.
-    if (target == 0 && avformat_seek_file(format_, -1, INT64_MIN, 0, 0, 0) >= 0) return S_OK;
+    if (target == 0 && Ffmpeg().avformat_seek_file(format_, -1, INT64_MIN, 0, 0, 0) >= 0) return S_OK;
     return target == 0 ? S_OK : NS_E_INVALID_REQUEST;
 }
 
@@ -668,7 +663,7 @@ void WmAsfReader::EndStreaming(WMT_STATUS status, HRESULT result) {
         CriticalSectionGuard guard(&lock_);
         streaming_ = false;
     }
-    if (havePacket_) av_packet_unref(packet_);
+    if (havePacket_) Ffmpeg().av_packet_unref(packet_);
     havePacket_ = false;
     Status(status, result);
     if (status == WMT_EOF) Status(WMT_END_OF_STREAMING, S_OK);
@@ -676,8 +671,8 @@ void WmAsfReader::EndStreaming(WMT_STATUS status, HRESULT result) {
 
 WmAsfReader::Step WmAsfReader::StreamStep() {
     if (!havePacket_) {
-        const int read = av_read_frame(format_, packet_);
-        if (read == AVERROR_EOF || (read < 0 && avio_feof(io_))) {
+        const int read = Ffmpeg().av_read_frame(format_, packet_);
+        if (read == AVERROR_EOF || (read < 0 && Ffmpeg().avio_feof(io_))) {
             // The data object declared more bytes than the file holds: cut short.
             const bool truncated = layout_.declaredLength > length_;
             EndStreaming(truncated ? WMT_ERROR : WMT_EOF, truncated ? NS_E_INVALID_DATA : S_OK);
@@ -699,7 +694,7 @@ WmAsfReader::Step WmAsfReader::StreamStep() {
         CriticalSectionGuard guard(&lock_);
         stream = FindStreamByIndexLocked(packet_->stream_index);
         if (!stream || !stream->receive) {
-            av_packet_unref(packet_);
+            Ffmpeg().av_packet_unref(packet_);
             havePacket_ = false;
             return Step::Continue;
         }
@@ -721,7 +716,7 @@ WmAsfReader::Step WmAsfReader::StreamStep() {
         return Step::Continue;
     }
     const HRESULT hr = DeliverPacket(*stream, time);
-    av_packet_unref(packet_);
+    Ffmpeg().av_packet_unref(packet_);
     havePacket_ = false;
     if (FAILED(hr)) {
         {
@@ -779,8 +774,9 @@ HRESULT WmAsfReader::DeliverPacket(StreamEntry& stream, QWORD time) {
 
 HRESULT WMCreateReader(IUnknown*, DWORD, IWMReader** reader) {
     if (!reader) return E_POINTER;
+    if (!FfmpegLoad()) return E_FAIL;
     // Damaged files are the reader's to report, as statuses; the demuxer stays quiet.
-    av_log_set_level(AV_LOG_FATAL);
+    Ffmpeg().av_log_set_level(AV_LOG_FATAL);
     *reader = nullptr;
     WmAsfReader* made = new (std::nothrow) WmAsfReader();
     if (!made) return E_OUTOFMEMORY;
