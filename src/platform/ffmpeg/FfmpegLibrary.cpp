@@ -36,7 +36,7 @@ void* Find(void* const* handles, const char* name) {
 void Load() {
     void* handles[kLibraryCount] = {};
     for (int i = 0; i < kLibraryCount; ++i) {
-        handles[i] = dlopen(kLibraries[i], RTLD_NOW | RTLD_LOCAL);
+        handles[i] = dlopen(kLibraries[i], RTLD_LAZY | RTLD_LOCAL);
         if (!handles[i]) {
             std::fprintf(stderr, "movies: cannot load %s: %s\n", kLibraries[i], dlerror());
             return;  // the handles opened so far stay open: harmless, and never retried
