@@ -17,7 +17,7 @@
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/scene/AdvEffect.h"
-#include "Game/stubs/AdvNovelStub.h"
+#include "Game/scene/AdvNovel.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
 #include "Game/scene/AdvSound.h"

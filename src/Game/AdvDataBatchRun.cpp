@@ -14,12 +14,12 @@
 #include "Game/AdvSave.h"
 #include "Game/stubs/AdvBlackoutStub.h"
 #include "Game/scene/AdvCamera.h"
-#include "Game/stubs/AdvDictStub.h"
+#include "Game/scene/AdvDictPopUp.h"
 #include "Game/scene/AdvEffect.h"
 #include "Game/stubs/AdvInterfaceStub.h"
 #include "Game/scene/AdvLipsync.h"
 #include "Game/scene/AdvMovie.h"
-#include "Game/stubs/AdvNovelStub.h"
+#include "Game/scene/AdvNovel.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
 #include "Game/scene/AdvSound.h"
@@ -217,29 +217,33 @@ void ShowTalkText() {
 }
 
 // Record 0's text as the next block of the novel page, placed at the cursor, which
-// then moves past it (down for horizontal text, left for vertical columns).
+// then moves past it: horizontal lines run down the page, each L line heights (and a
+// paragraph gap) tall; vertical columns run from right to left, each L column widths
+// (and a column gap) wide, as a negative width. The other side is the laid-out text's.
 void ShowNovelText() {
-    AdvNovelManageWork* novel = advNovelManageGetWork();
+    AdvNovelState* novel = advNovelManageGetWork();
     AdvWindowRecord* record = advWindowGetRecord(0);
     if (!novel || !record) return;
-    if (novel->createBlock) {
+    if (novel->create) {
         AdvRequestBlock request{};
-        request.words[0] = static_cast<int32_t>(CountChildTasksOf(novel));
+        request.words[0] = static_cast<int32_t>(advNovelGetBlockCount());
         request.pointers[0] = record->text;
-        if (Task* block = novel->createBlock(novel->task, &request, novel->layoutBlock)) {
-            advNovelSetBlockPos(block, novel->baseX + novel->cursorX,
-                                novel->baseY + novel->cursorY);
-            const bool gap = (novel->layoutFlags & 2u) == 0;
+        if (Task* block = novel->create(novel->task, &request, &novel->layout)) {
+            const AdvNovelLayout& layout = novel->layout;
+            const bool gap = (layout.flags & kAdvNovelNoGap) == 0;
             const float lines = static_cast<float>(record->lineCount);
-            if (novel->direction == 0) {
-                const float height = lines * novel->lineHeight + (gap ? novel->lineGap : 0.0f);
-                novel->cursorY += height;
-                advNovelSetBlockSize(block, novel->columnWidth, height);
+            float width = 0.0f, height = 0.0f;
+            advNovelGetBlockSize(block, &width, &height);
+            if ((layout.orientation & 0xFFu) == kAdvNovelHorizontal) {
+                height = lines * layout.lineHeight + (gap ? layout.paragraphGap : 0.0f);
+                advNovelSetBlockPos(block, layout.originX, novel->cursorY + layout.originY);
             } else {
-                const float width = -(lines * novel->columnWidth + (gap ? novel->columnGap : 0.0f));
-                novel->cursorX += width;
-                advNovelSetBlockSize(block, width, novel->lineHeight);
+                width = -(lines * layout.columnWidth + (gap ? layout.columnGap : 0.0f));
+                advNovelSetBlockPos(block, novel->cursorX + layout.originX, layout.originY);
             }
+            advNovelSetBlockSize(block, width, height);
+            novel->cursorX += width;
+            novel->cursorY += height;
         }
     }
     record->flags &= ~(kAdvWindowTextAdded | kAdvWindowNameShown);

@@ -20,6 +20,7 @@
 #include "Game/AdvProc.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvPictureStub.h"
+#include "Game/scene/AdvNovel.h"
 #include "Game/scene/AdvWindow.h"
 
 namespace {
@@ -423,8 +424,11 @@ TEST_F(Cueing, TheRestComesBackInItsOrder) {
     EXPECT_EQ(restores, (std::vector<std::string>{"advPictureRestoreState",
                                                   "advPictureRestoreState",
                                                   "advBlackoutRestoreState",
-                                                  "advScreenEffectRestoreState",
-                                                  "advNovelRestoreState"}));
+                                                  "advScreenEffectRestoreState"}));
+    // The novel page came back too: its flags set, no block in an empty region.
+    ASSERT_NE(advNovelManageGetWork(), nullptr);
+    EXPECT_EQ(advNovelManageGetWork()->flags, kAdvNovelActive | kAdvNovelVisible);
+    EXPECT_EQ(advNovelGetBlockCount(), 0u);
     // Names 0..7 set and asked; the flag, then the glossary, last.
     const std::set<int32_t> restoring = {kAdvEventSetPlayerName, kAdvEventIsDefaultName,
                                          kAdvEventSetDefNameFlag, kAdvEventRestoreShownWords};

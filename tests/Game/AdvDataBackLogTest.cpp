@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -264,8 +265,13 @@ TEST_F(BackLogTest, ClosingCapturesPageProcessSaveAndPlayerFields) {
     EXPECT_EQ(
         captures,
         (std::vector<std::string>{
-            "advScreenEffectCaptureState", "advBlackoutCaptureState", "advPictureCaptureState",
-            "advNovelCaptureState"}));
+            "advScreenEffectCaptureState", "advBlackoutCaptureState", "advPictureCaptureState"}));
+    // The novel page wrote its region whole: no block, and the engine's layout (the
+    // background alpha 127 in word 6, the distances 30.0 from word 9).
+    for (uint32_t at = 22620; at < 26972; at += 4)
+        EXPECT_EQ(image.U32(at), 0u) << at;
+    EXPECT_EQ(image.U32(26972 + 24), 127u << 24);
+    EXPECT_EQ(image.U32(26972 + 36), std::bit_cast<uint32_t>(30.0f));
     // The characters, the effects and the cameras wrote their regions whole: no character,
     // the twenty effect entries and the twelve camera entries empty.
     for (uint32_t i = 0; i < 20; ++i)

@@ -16,6 +16,7 @@
 #include "Game/AdvSave.h"
 #include "Game/AdvStartup.h"
 #include "Game/AdvStateSnapshot.h"
+#include "Game/scene/AdvDictPopUp.h"
 
 namespace {
 
@@ -162,12 +163,28 @@ TEST_F(AdvGameBinding, ShownGlossaryWordsTravelWithTheSnapshot) {
     request.pointers[0] = snapshot.data();
     advHostSendEvent(kAdvEventStoreShownWords, &request, nullptr);
     const uint32_t at = AdvSnapOffset(AdvSnapField::Glossary);
-    // The stand-in's pop-up has shown nothing: 512 zero ids, and nothing past them.
+    // Without a pop-up nothing was shown: 512 zero ids, and nothing past them.
     EXPECT_TRUE(std::all_of(snapshot.begin() + at, snapshot.begin() + at + 1024,
                             [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(snapshot[at + 1024], 0xEE);
+    // The pop-up's shown ids go out little-endian and come back.
+    Task* popUp = advDictionaryPopUpCreate(nullptr, 14);
+    ASSERT_NE(popUp, nullptr);
+    uint16_t ids[kAdvDictIdCount] = {};
+    ids[0] = 0x0102;
+    ids[511] = 7;
+    advDictSetShownIds(ids);
+    advHostSendEvent(kAdvEventStoreShownWords, &request, nullptr);
+    EXPECT_EQ(snapshot[at], 0x02);
+    EXPECT_EQ(snapshot[at + 1], 0x01);
+    EXPECT_EQ(snapshot[at + 1022], 7);
+    advDictSetShownIds(std::vector<uint16_t>(kAdvDictIdCount, 0).data());
     advHostSendEvent(kAdvEventRestoreShownWords, &request, nullptr);
-    EXPECT_EQ(CountCalls("advDictSetShownIds"), 1u);
+    uint16_t back[kAdvDictIdCount] = {};
+    advDictGetShownIds(back);
+    EXPECT_EQ(back[0], 0x0102);
+    EXPECT_EQ(back[511], 7);
+    KillTask(popUp);
 }
 
 // ---- Database routing ----
@@ -355,10 +372,13 @@ TEST_F(AdvGamePage, EachRequestOpensOnce) {
     // The pop-up has no word of this line, so its request waits.
     EXPECT_EQ(CountCalls("advUiDictPopUpRefill"), 0u);
     EXPECT_FALSE(glossary->done);
-    AdvStubSetAnswer("advDictGetWord", 1);
+    Task* popUp = advDictionaryPopUpCreate(nullptr, 14);
+    ASSERT_NE(popUp, nullptr);
+    advDictAddWord(3, "Lamp", 0);
     advGameOpenPageRequests();
     advGameOpenPageRequests();
     EXPECT_EQ(CountCalls("advUiDictPopUpRefill"), 1u);
+    KillTask(popUp);
     EXPECT_EQ(CountCalls("advUiSelectOpen"), 0u);  // no choice list on this page
 }
 

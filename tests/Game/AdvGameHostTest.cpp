@@ -15,6 +15,7 @@
 #include "Game/AdvDatabase.h"
 #include "Game/AdvGameBinding.h"
 #include "Game/AdvSave.h"
+#include "Game/scene/AdvDictPopUp.h"
 #include "Game/screens/data/GameGlobal.h"
 #include "Game/screens/data/ScreensServices.h"
 #include "Game/screens/data/StringList.h"
@@ -25,11 +26,6 @@
 #include "support/PackFixtures.h"
 
 namespace {
-
-size_t CountCalls(const std::string& name) {
-    const auto& calls = StubCalls();
-    return static_cast<size_t>(std::count(calls.begin(), calls.end(), name));
-}
 
 std::vector<int32_t> gUnlocked;
 int32_t RecordUnlock(int32_t id) {
@@ -371,22 +367,32 @@ TEST_F(AdvGameHost, GlossaryWordsDuringAResume) {
     // While a save resumes, a word already seen is not listed again; others are.
     const AdvProcParams params{};
     ASSERT_NE(AdvTestSetProcess(&params), nullptr);
+    auto listed = [] {
+        uint32_t count = 0;
+        while (advDictGetWord(count, nullptr, nullptr, nullptr))
+            ++count;
+        return count;
+    };
     advProcSetModeBits(kAdvModeResumePending);
     send(kAdvEventGlossaryWord, 5);
-    EXPECT_EQ(CountCalls("advDictAddWord"), 0u);
+    EXPECT_EQ(listed(), 0u);
     send(kAdvEventGlossaryWord, 6);
-    EXPECT_EQ(CountCalls("advDictAddWord"), 1u);
-    AdvTestSetProcess(nullptr);
+    EXPECT_EQ(listed(), 1u);
+    advProcClearModeBits(kAdvModeResumePending);
     send(kAdvEventGlossaryWord, 5, "Lamp");
-    EXPECT_EQ(CountCalls("advDictAddWord"), 2u);
+    EXPECT_EQ(listed(), 2u);
     send(kAdvEventGlossaryWord, 0);
-    EXPECT_EQ(CountCalls("advDictAddWord"), 2u);
+    EXPECT_EQ(listed(), 2u);
 
-    // The seen words load into the pop-up's lists.
+    // The seen words load into the pop-up's known and shown tables.
+    EXPECT_FALSE(advDictIsWordListed(5));
     advHostLoadGlossary();
     advHostLoadSeenWords();
-    EXPECT_EQ(CountCalls("advDictSetKnownIds"), 2u);
-    EXPECT_EQ(CountCalls("advDictSetShownIds"), 1u);
+    EXPECT_TRUE(advDictIsWordListed(5));
+    uint16_t shown[kAdvDictIdCount] = {};
+    advDictGetShownIds(shown);
+    EXPECT_NE(std::find(std::begin(shown), std::end(shown), 5), std::end(shown));
+    AdvTestSetProcess(nullptr);
 }
 
 TEST_F(AdvGameHost, GameTableEntriesAndFields) {

@@ -7,13 +7,10 @@
 #include "Game/stubs/AdvBlackoutStub.h"
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
-#include "Game/stubs/AdvDictStub.h"
 #include "Game/scene/AdvEffect.h"
-#include "Game/stubs/AdvIconStub.h"
 #include "Game/scene/AdvInput.h"
 #include "Game/scene/AdvMovie.h"
 #include "Game/stubs/AdvInterfaceStub.h"
-#include "Game/stubs/AdvNovelStub.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvScreenEffectStub.h"
 #include "Game/stubs/AdvTalkStub.h"
@@ -28,7 +25,6 @@ ADV_WORK_OPENS_WITH_TASK(AdvBlackoutManageWork);
 ADV_WORK_OPENS_WITH_TASK(AdvCameraManageWork);
 ADV_WORK_OPENS_WITH_TASK(AdvEffectManage);
 ADV_WORK_OPENS_WITH_TASK(AdvInterfaceWork);
-ADV_WORK_OPENS_WITH_TASK(AdvNovelManageWork);
 ADV_WORK_OPENS_WITH_TASK(AdvPictureWork);
 ADV_WORK_OPENS_WITH_TASK(AdvScreenEffectManageWork);
 
@@ -82,15 +78,6 @@ TEST(PresentationStubs, EveryServiceIsDeclared) {
         SERVICE(advDataCharaStopMotion),
         SERVICE(advDataCharaUpdateLoad),
         SERVICE(advDataCharaUpdateMotion),
-        SERVICE(advDictAddWord),
-        SERVICE(advDictClearWords),
-        SERVICE(advDictGetShownIds),
-        SERVICE(advDictGetWord),
-        SERVICE(advDictionaryPopUpCreate),
-        SERVICE(advDictIsWordListed),
-        SERVICE(advDictSetKnownIds),
-        SERVICE(advDictSetShownIds),
-        SERVICE(advDictShowPending),
         SERVICE(advEffectCaptureState),
         SERVICE(advEffectDeleteAll),
         SERVICE(advEffectFinishFades),
@@ -98,12 +85,6 @@ TEST(PresentationStubs, EveryServiceIsDeclared) {
         SERVICE(advEffectManageCreate),
         SERVICE(advEffectReapplyState),
         SERVICE(advEffectRestoreState),
-        SERVICE(advIconHide),
-        SERVICE(advIconManageCreate),
-        SERVICE(advIconShowAuto),
-        SERVICE(advIconShowSkip),
-        SERVICE(advIconShowSkipAtOnce),
-        SERVICE(advIconTaskCreate),
         SERVICE(advInputAdvance),
         SERVICE(advInputCancel),
         SERVICE(advInputOpenBacklog),
@@ -128,26 +109,11 @@ TEST(PresentationStubs, EveryServiceIsDeclared) {
         SERVICE(advMovieIsPlaying),
         SERVICE(advMoviePlay),
         SERVICE(advMovieUpdate),
-        SERVICE(advNovelCaptureState),
-        SERVICE(advNovelDeleteBlock),
-        SERVICE(advNovelHookDraw),
-        SERVICE(advNovelIsAutoWaiting),
-        SERVICE(advNovelIsSkipWaiting),
-        SERVICE(advNovelIsTextComplete),
-        SERVICE(advNovelManageCreate),
-        SERVICE(advNovelRestoreState),
-        SERVICE(advNovelSetBlockPos),
-        SERVICE(advNovelSetBlockSize),
-        SERVICE(advNovelSetVisible),
-        SERVICE(advNovelShowAllText),
-        SERVICE(advNovelTickTimers),
         SERVICE(advPictureCaptureState),
         SERVICE(advPictureIsLoading),
         SERVICE(advPictureManageGetState),
         SERVICE(advPictureManageCreate),
         SERVICE(advPictureRestoreState),
-        SERVICE(advResourceCreate),
-        SERVICE(advResourceLoadParts),
         SERVICE(advScreenEffectCaptureState),
         SERVICE(advScreenEffectHookDraw),
         SERVICE(advScreenEffectManageCreate),
@@ -155,7 +121,6 @@ TEST(PresentationStubs, EveryServiceIsDeclared) {
         SERVICE(advScreenEffectReset),
         SERVICE(advScreenEffectRestoreState),
         SERVICE(advScreenEffectSetFade),
-        SERVICE(advTalkInstallCallbacks),
         SERVICE(advTalkShakeManageCreate),
         SERVICE(advTalkShakeSetTime),
         SERVICE(advTalkShakeSetX),
@@ -191,7 +156,6 @@ TEST(PresentationStubs, EveryServiceIsDeclared) {
         EXPECT_NE(service, nullptr);
     // The records the engine reaches.
     EXPECT_GT(sizeof(AdvCharaPicture) + sizeof(AdvCharaRecord) + sizeof(AdvCharaRoot) +
-                  sizeof(AdvNovelManageWork) +
                   sizeof(AdvCameraManageWork) + sizeof(AdvInterfaceWork) + sizeof(AdvEffectManage) +
                   sizeof(AdvPictureWork) + sizeof(AdvKeyBinding),
               0u);
@@ -250,7 +214,6 @@ TEST_F(PresentationRunTest, NeutralAnswersLetPlayGoOn) {
     EXPECT_FALSE(advDataCharaIsBusy());
     EXPECT_FALSE(advEffectIsBusy(kAdvEffectLoading | kAdvEffectFading));
     EXPECT_FALSE(advMovieIsPlaying());
-    EXPECT_TRUE(advNovelIsTextComplete());
     EXPECT_TRUE(advBlackoutSysFadeDone());
     for (bool (*action)() :
          {advInputAdvance, advInputCancel, advInputOpenBacklog, advInputOpenMenu, advInputQuickLoad,
@@ -268,18 +231,14 @@ TEST_F(PresentationRunTest, ManagersMakeTheirTasksAndWorkRecords) {
     ASSERT_NE(process, nullptr);
     Task* pictures = advPictureManageCreate(process, 9);
     Task* camera = advCameraManageCreate(process, 7);
-    Task* novel = advNovelManageCreate(process, 5);
     Task* ui = advInterfaceCreate(process, 15);
-    ASSERT_TRUE(pictures && camera && novel && ui);
+    ASSERT_TRUE(pictures && camera && ui);
     EXPECT_EQ(advInterfaceGetWork()->task, ui);
     const uintptr_t processRecord[1] = {reinterpret_cast<uintptr_t>(process)};
     EXPECT_EQ(advTaskFindChild(processRecord, 7), camera);
     auto* cameraWork = static_cast<AdvCameraManageWork*>(advTaskFindChildWork(processRecord, 7));
     ASSERT_NE(cameraWork, nullptr);
     cameraWork->plane = 1;
-    auto* novelWork = static_cast<AdvNovelManageWork*>(advTaskFindChildWork(processRecord, 5));
-    ASSERT_NE(novelWork, nullptr);
-    EXPECT_EQ(novelWork->createBlock, nullptr);
     const void* pictureRecord = AdvStubWorkOf<void>(pictures);
     auto* picture0 = static_cast<AdvPictureWork*>(advTaskFindChildWork(pictureRecord, 0));
     auto* picture1 = static_cast<AdvPictureWork*>(advTaskFindChildWork(pictureRecord, 1));

@@ -9,7 +9,7 @@
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"
 #include "Game/scene/AdvTalk.h"
-#include "Game/stubs/AdvNovelStub.h"
+#include "Game/scene/AdvNovel.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
@@ -99,11 +99,13 @@ void CopyBounded(char* out, size_t outSize, const char* text) {
     out[take] = '\0';
 }
 
-void ClearNovelPage() {
+// Every block deleted and the cursor zeroed; the window clear zeroes the page's flags too.
+void ClearNovelPage(bool flagsToo) {
     advNovelDeleteBlock(-1);
-    if (AdvNovelManageWork* novel = advNovelManageGetWork()) {
+    if (AdvNovelState* novel = advNovelManageGetWork()) {
         novel->cursorX = 0.0f;
         novel->cursorY = 0.0f;
+        if (flagsToo) novel->flags = 0;
     }
 }
 
@@ -297,7 +299,7 @@ void advWindowClear(int32_t id) {
         if (advTalkManageGetWork()) advTalkCloseWindow(id);
         ForIds(id, ResetRecord);
     } else if (type == kWindowNovel) {
-        ClearNovelPage();
+        ClearNovelPage(true);
     }
 }
 
@@ -362,15 +364,20 @@ bool advDataBatchProcWindow(Batch_item* item) {
             if (AdvProcParams* params = advProcGetParams())
                 params->windowType = static_cast<uint32_t>(p1);
             if (p1 == static_cast<int32_t>(kWindowNovel)) {
-                if (AdvNovelManageWork* novel = advNovelManageGetWork()) {
-                    novel->direction = static_cast<uint8_t>(p2);
+                if (AdvNovelState* novel = advNovelManageGetWork()) {
+                    novel->layout.orientation = static_cast<uint32_t>(p2);
                     novel->cursorX = 0.0f;
                     novel->cursorY = 0.0f;
+                    if (p3 != 0)
+                        novel->layout.flags |= kAdvNovelShadow;
+                    else
+                        novel->layout.flags &= ~kAdvNovelShadow;
+                    novel->flags |= kAdvNovelActive | kAdvNovelVisible;
                 }
-                advNovelSetVisible(true);
                 advDataBackLogAddSystemLine(advHostGetSystemText(kAdvSystemTextNovelRestore));
             } else if (p1 == static_cast<int32_t>(kWindowTalk)) {
-                advNovelSetVisible(false);
+                if (AdvNovelState* novel = advNovelManageGetWork())
+                    novel->flags &= ~(kAdvNovelActive | kAdvNovelVisible);
             }
             break;
         case kWinKind:
@@ -414,7 +421,7 @@ bool advDataBatchProcMessage(Batch_item* item) {
             if (WindowType() == kWindowTalk)
                 advTalkClear(p1);
             else if (WindowType() == kWindowNovel)
-                ClearNovelPage();
+                ClearNovelPage(false);
             ForIds(p1, ClearMessage);
             break;
         case kMsgText:

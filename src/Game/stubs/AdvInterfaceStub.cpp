@@ -88,12 +88,3 @@ Task* advUiSimpleDefaultCreate(Task*, const char*) {
     AdvStubCall("advUiSimpleDefaultCreate");
     return nullptr;
 }
-
-Task* advResourceCreate(Task* parent, uint32_t id) {
-    AdvStubCall("advResourceCreate");
-    return AdvStubCreateManager(parent, id, "Resource", sizeof(Task*));
-}
-
-bool advResourceLoadParts() {
-    return AdvStubAnswer("advResourceLoadParts", 1) != 0;
-}

@@ -1,7 +1,6 @@
 // Stand-in for the novel's interface container and its UI windows until they land:
 // the AdvInterface task with the callbacks the engine calls, the in-game menu, the
-// backlog screen, the choice menu, name entry, the glossary pop-up and the dialogs,
-// and the task that keeps the parts textures.
+// backlog screen, the choice menu, name entry, the glossary pop-up and the dialogs.
 #pragma once
 
 #include <cstddef>
@@ -75,7 +74,3 @@ void advUiFactoryInstall();
 bool advUiSelectOpen();
 // An AdvUiSimpleDefault message-window task.
 Task* advUiSimpleDefaultCreate(Task* parent, const char* text);
-// The single Resource task, unless it exists.
-Task* advResourceCreate(Task* parent, uint32_t id);
-// The four global texture slots with the parts textures.
-bool advResourceLoadParts();

@@ -2,10 +2,6 @@
 
 #include "Game/stubs/AdvPresentationStub.h"
 
-void advTalkInstallCallbacks() {
-    AdvStubCall("advTalkInstallCallbacks");
-}
-
 Task* advTalkShakeManageCreate(Task* parent, uint32_t id) {
     AdvStubCall("advTalkShakeManageCreate");
     return AdvStubCreateManager(parent, id, "AdvTalkShakeManage", sizeof(Task*));

@@ -8,8 +8,6 @@
 
 #include "SystemLayer/highend/zel/TaskManager.h"
 
-// The layout parameters and the game's create, destroy and event callbacks.
-void advTalkInstallCallbacks();
 Task* advTalkShakeManageCreate(Task* parent, uint32_t id);
 // Both axes' decay time (value x 0.01 s).
 void advTalkShakeSetTime(int32_t windowId, int32_t time);

@@ -1,0 +1,7 @@
+#include "Game/stubs/AdvUiDictPopUpStub.h"
+
+#include "Game/stubs/AdvPresentationStub.h"
+
+void advUiDictPopUpRefill() {
+    AdvStubCall("advUiDictPopUpRefill");
+}
