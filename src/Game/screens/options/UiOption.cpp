@@ -489,6 +489,8 @@ uint32_t uiOptionTopGetResult(WindowRecord* top) {
 namespace {
 
 void FillVideoState() {
+    static const bool desktopRead = (optionReadDesktopWidth(), true);
+    (void)desktopRead;
     OptionVideoState* video = optionVideoState();
     *video = OptionVideoState{};
     float width = 0.0f, height = 0.0f;

@@ -52,6 +52,11 @@ struct OptionResolution {
 extern const OptionResolution OptionResolutionTable[kOptionResolutionCount + 1];
 // The one record of the program.
 OptionVideoState* optionVideoState();
+// The primary display's width, read when the options first open (the video window
+// shows wider sizes in colour 1 and replaces them by 1280 x 720 when applied).
+int32_t optionDesktopWidth();
+// Reads it (again).
+void optionReadDesktopWidth();
 
 // Creates the task "UiOption" under the parent (the root group for null) with the
 // caller's kind word (the title passes 3, the in-game menu 7); the options have
@@ -82,6 +87,7 @@ WindowRecord* uiOptionAutoSkipCreate();
 WindowRecord* uiOptionSoundCreate();
 WindowRecord* uiOptionSoundCharaCreate();
 WindowRecord* uiOptionVoiceCreate();
+WindowRecord* uiOptionVoiceCharaCreate();
 WindowRecord* uiOptionKeyConfigCreate();
 WindowRecord* uiOptionVideoCreate();
 

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "Game/screens/options/OptionWindow.h"
+#include "ApplicationLayer/Win32/LibWin.h"
 #include "OptionsFixture.h"
+#include "platform/win32/Win32Window.h"
 
 namespace {
 
@@ -386,6 +388,132 @@ TEST_F(Options, TheLastPageHoldsOnlyItsCharactersAndTheTestVoiceHonoursTheSwitch
     EXPECT_EQ(Result("uiOptionSoundChara"), 111) << "past the last character: the page row";
     Decide();  // back to the first page
     EXPECT_NE(Text(chara).find("Aoi"), std::string::npos);
+}
+
+// ---- The voice windows ----
+
+int VoicesOn() {
+    int n = 0;
+    for (uint32_t i = 0; i < kAdvConfigVoiceCount; ++i)
+        n += advConfigGetVoice(i)[kAdvVoiceOn] != 0;
+    return n;
+}
+
+TEST_F(Options, TheAllVoicesSwitchWritesEveryEntryAndStopsSilentlyAtItsEnds) {
+    Open();
+    Frames(12);
+    OpenCategory(2);
+    advConfigFindVoice(2)[kAdvVoiceOn] = 0;  // one off: the switch still shows on
+    Decide();
+    Sounds().clear();
+    Repeat(kMkPadLeft);
+    EXPECT_FALSE(Heard(Sounds(), 3)) << "on already";
+    EXPECT_EQ(VoicesOn(), 64) << "the switch's value is written to every entry";
+    advConfigFindVoice(2)[kAdvVoiceOn] = 0;
+    Repeat(kMkPadRight);
+    EXPECT_EQ(VoicesOn(), 0) << "all 64 entries, those past the table's too";
+    EXPECT_TRUE(Heard(Sounds(), 3));
+    Sounds().clear();
+    Repeat(kMkPadRight);
+    EXPECT_FALSE(Heard(Sounds(), 3));
+    Repeat(kMkPadLeft);
+    EXPECT_EQ(VoicesOn(), 64);
+}
+
+TEST_F(Options, ACharactersSwitchTurnsOffToTheRightAndSilencesItsTestVoice) {
+    Open();
+    Frames(12);
+    OpenCategory(2);
+    Press(kMkPadDown);
+    Decide();  // the character window
+    Frames(12);
+    Press(kMkPadDown);
+    EXPECT_EQ(Text(Window("uiOptionHelp")), "Ren: switch");
+    Decide();
+    Sounds().clear();
+    Repeat(kMkPadRight);
+    EXPECT_EQ(advConfigFindVoice(2)[kAdvVoiceOn], 0);
+    EXPECT_EQ(advConfigFindVoice(1)[kAdvVoiceOn], 1);
+    EXPECT_TRUE(Heard(Sounds(), 3));
+    Sounds().clear();
+    Repeat(kMkPadRight);
+    EXPECT_FALSE(Heard(Sounds(), 3));
+    // The sound window's test voice of Ren is not heard now.
+    Decide();
+    Cancel();
+    Frames(2);
+    Cancel();
+    Frames(12);
+    Press(kMkPadUp);  // the sound item
+    OpenCategory(0);
+    for (int i = 0; i < 4; ++i)
+        Press(kMkPadDown);
+    Decide();
+    Frames(12);
+    Press(kMkPadDown);
+    Press(kOptionPadTestVoice);
+    EXPECT_TRUE(voicesAsked.empty());
+}
+
+// ---- The video window ----
+
+TEST_F(Options, TheVideoWindowAsksOnlyForAChangeAndAppliesOrRestoresIt) {
+    Win32SetDesktopSizeOverride(1366, 768);
+    optionReadDesktopWidth();
+    libWinSetWindowSize(1280.0f, 720.0f, true);
+    const auto openVideo = [&] {
+        Open();
+        Frames(12);
+        OpenCategory(4);
+    };
+    const auto leave = [&](int32_t answer) {
+        StubConfSetAnswer(answer);
+        Cancel();
+        Frames(3);
+        StubConfSetAnswer(0);
+    };
+    const auto asked = [] { return std::string(StubConfLastMessage()) == "S189"; };
+    const auto size = [] {
+        float w = 0, h = 0;
+        libWinGetWindowSize(&w, &h);
+        return std::to_string(static_cast<int>(w)) + "x" + std::to_string(static_cast<int>(h));
+    };
+
+    openVideo();
+    EXPECT_EQ(optionVideoState()->sizeSelected, 4u);
+    Repeat(kMkPadRight);
+    Repeat(kMkPadLeft);  // back to the entry size
+    // The stand-in's last question forgotten.
+    WindowRecord* forget = nullptr;
+    confOpenWindowOnce(&forget, "", &StubConfLastParam());
+    wndDestroy(forget);
+    leave(1);
+    EXPECT_FALSE(asked()) << "no change, no question";
+    EXPECT_EQ(Result("uiOptionTop"), 177);
+
+    // A size declined: the choice goes back, the window keeps its size.
+    OpenCategory(0);
+    Repeat(kMkPadLeft);
+    EXPECT_EQ(optionVideoState()->sizeSelected, 3u);
+    leave(2);
+    EXPECT_TRUE(asked());
+    EXPECT_EQ(optionVideoState()->sizeSelected, 4u);
+    EXPECT_EQ(size(), "1280x720");
+
+    // From the last size right wraps to the first, wider than the desktop: shown in
+    // colour 1 and applied as 1280 x 720.
+    optionVideoState()->sizeSelected = 9;
+    OpenCategory(0);
+    EXPECT_EQ(optionVideoState()->sizeSelected, 9u);
+    Repeat(kMkPadRight);
+    EXPECT_EQ(optionVideoState()->sizeSelected, 0u);
+    EXPECT_NE(Text(Window("uiOptionVideo")).find("#FontColor[1]1920,1080#FontColor[0]"),
+              std::string::npos);
+    libWinSetWindowSize(640.0f, 360.0f, true);
+    leave(1);
+    EXPECT_EQ(optionVideoState()->sizeSelected, 4u);
+    EXPECT_EQ(size(), "1280x720");
+    Win32SetDesktopSizeOverride(0, 0);
 }
 
 }  // namespace
