@@ -275,12 +275,13 @@ void optionSliderDraw(const OptionSlider* slider, int32_t value, float alpha) {
 
 // ---- Confirmation ----
 
-void optionConfOpen(WindowRecord** slot, char* message, size_t size, const char* text) {
+void optionConfOpen(WindowRecord** slot, char* message, size_t size, const char* text,
+                    bool cancelAnswers) {
     if (*slot != nullptr) return;
     std::snprintf(message, size, "%s", text != nullptr ? text : "");
     ConfParam param;
     confInitParam(&param);
     param.word[15] = static_cast<uint32_t>(-1);  // the cursor starts on the second button
-    param.word[16] = 0;                          // cancel does not answer
+    param.word[16] = cancelAnswers ? static_cast<uint32_t>(-1) : 0;  // the cancel answer
     confOpenWindowOnce(slot, message, &param);
 }

@@ -132,6 +132,7 @@ void optionSliderDraw(const OptionSlider* slider, int32_t value, float alpha);
 // ---- The confirmation of the options ----
 
 // Opens the yes/no dialog with the message (copied into message, of size bytes)
-// centred into the slot unless one is open: the second button preselected, cancel not
-// answering.
-void optionConfOpen(WindowRecord** slot, char* message, size_t size, const char* text);
+// centred into the slot unless one is open: the second button preselected; cancel does
+// not answer, or answers -1 when asked.
+void optionConfOpen(WindowRecord** slot, char* message, size_t size, const char* text,
+                    bool cancelAnswers = false);

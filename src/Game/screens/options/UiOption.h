@@ -89,6 +89,9 @@ WindowRecord* uiOptionSoundCharaCreate();
 WindowRecord* uiOptionVoiceCreate();
 WindowRecord* uiOptionVoiceCharaCreate();
 WindowRecord* uiOptionKeyConfigCreate();
+// Whether the key configuration edits the keyboard's set (else the pad's); the last
+// choice stays between openings.
+bool optionKeyConfigIsKeyboard();
 WindowRecord* uiOptionVideoCreate();
 
 // Stops every playing voice at once.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@ inline std::vector<uint8_t> OptionStrings() {
         std::string english = "S" + std::to_string(n);
         if (n == 109) english = ": volume";
         if (n == 118) english = ": switch";
+        if (n == 172) english = "[%s] is taken; bind [%s] here too?";
         table += std::to_string(n) + " \"\" \"\" \"" + english + "\"\n";
     }
     smsg::Table parsed;
@@ -164,6 +166,7 @@ protected:
     // windows' logic), the windows' step and draw pass; the frame's input is cleared
     // after it, and a save child seen on the way is noted.
     void Frame() {
+        if (beforeFrame) beforeFrame();
         wndBroadcastTick();
         scenetest::SceneHost::Frame();
         if (Running())
@@ -248,6 +251,7 @@ protected:
     Task* options = nullptr;
     bool saveStarted = false;
     std::vector<int32_t> voicesAsked;
+    std::function<void()> beforeFrame;  // the input devices' read of a frame, when set
     static testpack::TempFolder* folder_;
 };
 
