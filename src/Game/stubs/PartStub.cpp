@@ -14,6 +14,7 @@
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "Game/AdvEngine.h"
 #include "Game/AdvProc.h"
+#include "Game/screens/options/UiOption.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/ByteReader.h"
@@ -28,6 +29,11 @@
 void StartFirstStory();
 
 namespace {
+// The menu's "Options" opens the options as the title does (kind 3), under the menu.
+void OpenOptions(Task* menu) {
+    UiOptionCreate(menu, 3);
+}
+
 // What the first part does until the screens land: it brings up the achievement
 // manager, runs the boot load of the system data, and then hands over to the logo
 // part (the loading animation and the content notice come with their subsystems).
@@ -174,7 +180,7 @@ uint32_t PartLogoProc(TaskManager*, uint32_t message, Task* task) {
             // The character code's stand-in shows the demo's character over the still,
             // the demo's menu window comes beside it and its layout in the corner.
             CharacterDemoStart(task);
-            gPartLogo.menu = DemoMenuStart(StartFirstStory);
+            gPartLogo.menu = DemoMenuStart(StartFirstStory, OpenOptions);
             LayoutDemoStart(task);
             gPartLogo.step = kLogoHold;
             break;

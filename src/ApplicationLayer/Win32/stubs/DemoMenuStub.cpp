@@ -28,6 +28,7 @@ constexpr int32_t kMenuTaskPriority = -2;
 const char* const kItems[] = {"#Icon[5] Start", "#Icon[11] Load", "#Icon[61] Options", nullptr};
 constexpr int32_t kItemCount = static_cast<int32_t>(sizeof kItems / sizeof kItems[0]);
 constexpr int32_t kStartItem = 0;  // decide runs the start action
+constexpr int32_t kOptionsItem = 2;  // decide opens the options under the menu's task
 constexpr int32_t kNameItem = 3;   // its text shows the name; decide opens the keyboard
 constexpr uint32_t kNameChars = 12;
 constexpr int32_t kKeyboardGuardFrames = 25;  // the name entry's guard against the deciding key
@@ -45,6 +46,8 @@ struct DemoMenu {
 };
 DemoMenu gMenu;
 void (*gStart)() = nullptr;
+void (*gOptions)(Task* menu) = nullptr;
+Task* gMenuTask = nullptr;
 
 void ShowName() {
     std::snprintf(gMenu.nameItem, sizeof gMenu.nameItem, "#Icon[62] Name: %s", gMenu.name);
@@ -92,6 +95,7 @@ uint32_t MenuProc(WindowRecord* w, uint32_t message, uint32_t, uintptr_t) {
     w->state &= ~kWndStateFinished;
     if (wndGetItemIndex(w) == kNameItem && !gMenu.typing) StartTyping();
     if (wndGetItemIndex(w) == kStartItem && gStart) gStart();
+    if (wndGetItemIndex(w) == kOptionsItem && gOptions && gMenuTask) gOptions(gMenuTask);
     return 0;
 }
 
@@ -131,13 +135,16 @@ WindowRecord* OpenMenu() {
     return w;
 }
 
-uint32_t DemoMenuProc(TaskManager*, uint32_t message, Task*) {
+uint32_t DemoMenuProc(TaskManager*, uint32_t message, Task* task) {
     switch (message) {
         case kTaskMsgCreate:
             gMenu = DemoMenu{};
+            gMenuTask = task;
             return 0;
         case kTaskMsgStep:
             if (gMenu.window == nullptr) gMenu.window = OpenMenu();
+            // The options opened from the menu have its input until they end.
+            if (CountChildTasks(task) > 0) return 0;
             if (gMenu.typing) {
                 StepTyping();
                 return 0;
@@ -146,6 +153,7 @@ uint32_t DemoMenuProc(TaskManager*, uint32_t message, Task*) {
             if (gMenu.window != nullptr && !WaitingForRelease()) wndUpdate(gMenu.window, nullptr);
             return 0;
         case kTaskMsgKill:
+            gMenuTask = nullptr;
             if (gMenu.typing) KeyboardSystemEnd(&gMenu.keyboard, nullptr, 0);
             if (gMenu.window != nullptr) wndDestroy(gMenu.window);
             gMenu.window = nullptr;
@@ -157,8 +165,9 @@ uint32_t DemoMenuProc(TaskManager*, uint32_t message, Task*) {
 
 }  // namespace
 
-Task* DemoMenuStart(void (*start)()) {
+Task* DemoMenuStart(void (*start)(), void (*options)(Task* menu)) {
     gStart = start;
+    gOptions = options;
     return CreateTask(gTaskSystem.workRoot, 0, "DemoMenu", 0, kMenuTaskPriority, DemoMenuProc, 0);
 }
 

@@ -11,7 +11,8 @@ struct WindowRecord;
 
 // Creates the "DemoMenu" task under the work root; the task opens the window on its
 // first step and destroys it when killed. Deciding on the first item, "Start", calls
-// `start` (nothing when null).
-Task* DemoMenuStart(void (*start)() = nullptr);
+// `start` (nothing when null); deciding on "Options" calls `options` with the menu's
+// task, which opens the options as its child: the menu takes no input while it has one.
+Task* DemoMenuStart(void (*start)() = nullptr, void (*options)(Task* menu) = nullptr);
 // The menu window while it is open, else null.
 WindowRecord* DemoMenuWindow();
