@@ -350,8 +350,13 @@ void StartCentre(GalleryViewPicture* p) {
 // ---- View arithmetic ----
 
 bool galleryViewPrepare(GalleryViewPicture* p, uint32_t textureW, uint32_t textureH) {
-    if (p->sourceW == 0) p->sourceW = static_cast<uint16_t>(std::min<uint32_t>(textureW, 0xFFFF));
-    if (p->sourceH == 0) p->sourceH = static_cast<uint16_t>(std::min<uint32_t>(textureH, 0xFFFF));
+    // Without a rectangle the whole file is shown, in the picture's own units: half its
+    // texels for pictures in half pixels, so the doubled rectangle is the file once.
+    const uint32_t units = InPixels(p->record) ? 1 : 2;
+    if (p->sourceW == 0)
+        p->sourceW = static_cast<uint16_t>(std::min<uint32_t>(textureW / units, 0xFFFF));
+    if (p->sourceH == 0)
+        p->sourceH = static_cast<uint16_t>(std::min<uint32_t>(textureH / units, 0xFFFF));
     uint16_t viewW = 0, viewH = 0;
     dbLibPictureGetViewSize(p->record, &viewW, &viewH);
     p->viewW = viewW != 0 ? viewW : p->sourceW;

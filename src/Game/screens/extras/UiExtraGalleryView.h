@@ -85,7 +85,8 @@ void UiExtraGalleryViewDraw(Task* viewer, float alpha);
 GalleryViewWork* UiExtraGalleryViewGetWork(Task* viewer);
 
 // The view arithmetic, on one picture.
-// Takes the texture's size for zero source sizes and the source size for zero view
+// Takes the texture's size (halved for pictures in half pixels) for zero source sizes
+// and the source size for zero view
 // sizes; with both view sizes above 0 computes the zoom limits and the centre and
 // applies the view. False (nothing computed) for a picture without a usable size.
 bool galleryViewPrepare(GalleryViewPicture* picture, uint32_t textureW, uint32_t textureH);

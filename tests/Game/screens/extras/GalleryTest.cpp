@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../AdvSaveTestEngine.h"
+#include "GalleryFixture.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "Game/AdvDatabase.h"
 #include "Game/scene/SceneTestHost.h"
@@ -24,14 +25,10 @@
 #include "Game/screens/extras/UiGalleryThumbnail.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiFakeTexture.h"
-#include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
-#include "support/FileServiceFixtures.h"
-#include "support/GbnFixtures.h"
-#include "support/PackFixtures.h"
 #include "support/RecordingGraphicsDevice.h"
 
 namespace {
@@ -44,8 +41,6 @@ using uitest::FakeTexture;
 // picture (character 3); character 12, so there are twelve cards.
 std::string PictureTable() {
     std::string table =
-        "record 32\nfield u8 0\nfield u8 1\nfield u8 2\nfield text 4\nfield u16 16\n"
-        "field u16 18\nfield u16 20\nfield text 24\n"
         "row 1 9 1 \"ev_orphan\" 0 0 0 -\n"
         "row 1 0 0 \"ev1a\" 0 0 0 -\n"
         "row 1 0 1 \"ev1a_v\" 0 0 0 -\n"
@@ -87,22 +82,11 @@ protected:
     static void SetUpTestSuite() {
         ASSERT_NE(SceneHost::Start(), nullptr);
         folder_ = new testpack::TempFolder;
-        testpack::WritePack(*folder_ / "SYSTEM",
-                            {{"database/dbLibPicture.gbin", testgbn::Table(PictureTable())}});
-        InitializeProcessLocks();
-        ASSERT_TRUE(InitThreadFactory());
-        LkFsSetManualWorker(true);
-        const FsoThreadParam param = {{172, 0, 155, 0}};
-        ASSERT_TRUE(fsoInit(&param, 0));
-        ASSERT_TRUE(fsoEntryArchive(0, (*folder_ / "SYSTEM.cpk").c_str(), 0, 0, 0));
-        ASSERT_TRUE(dbCoreCreate());
-        for (int frame = 0; frame < 100 && fsoIsAnyLoadPending(); ++frame)
-            testfso::LoadFrame();
+        gallerytest::LoadPictureTable(*folder_, PictureTable());
         ASSERT_EQ(dbTableCount(kDbLibPicture), 19u);
     }
     static void TearDownTestSuite() {
-        dbCoreDestroy();
-        testfso::StopFileService();
+        gallerytest::StopDatabase();
         delete folder_;
         folder_ = nullptr;
     }
@@ -228,10 +212,19 @@ TEST_F(Gallery, AWidePictureHasItsOwnZoomRangeAndAPictureWithoutSizeIsNotViewabl
     wide.sourceW = 1920;
     wide.sourceH = 270;
     ASSERT_TRUE(galleryViewPrepare(&wide, 0, 0));
+    EXPECT_EQ(wide.viewW, 1920);
     EXPECT_FLOAT_EQ(wide.minZoom, 1.0f);    // min(1, 2, 4, 2)
     EXPECT_FLOAT_EQ(wide.maxZoom, 4.0f);    // max(1, 4, 4, 4)
     EXPECT_FLOAT_EQ(wide.left, -960.0f);    // centred: 3840 wide
     EXPECT_FLOAT_EQ(wide.top, 270.0f);
+
+    // Without a rectangle a picture in half pixels is its file's half size: the whole
+    // file once, at 1:1 at zoom 2.
+    GalleryViewPicture whole{};
+    whole.pinch = 1.0f;
+    ASSERT_TRUE(galleryViewPrepare(&whole, 1920, 1080));
+    EXPECT_EQ(whole.sourceW, 960);
+    EXPECT_EQ(whole.sourceH, 540);
 
     GalleryViewPicture empty{};
     empty.zoom = 2.0f;
