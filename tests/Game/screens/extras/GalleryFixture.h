@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ApplicationLayer/Win32/LkFs.h"
 #include "ApplicationLayer/Win32/ProcessLocks.h"
@@ -23,11 +25,14 @@ constexpr const char* kPictureColumns =
     "record 32\nfield u8 0\nfield u8 1\nfield u8 2\nfield text 4\nfield u16 16\n"
     "field u16 18\nfield u16 20\nfield text 24\n";
 
-// Starts the file service on the folder's archive holding the table and loads the
-// database from it; the engine's heaps must exist.
-inline void LoadPictureTable(testpack::TempFolder& folder, const std::string& rows) {
-    testpack::WritePack(folder / "SYSTEM", {{"database/dbLibPicture.gbin",
-                                             testgbn::Table(kPictureColumns + rows)}});
+// Starts the file service on the folder's archive holding the tables (database name,
+// table description) and loads the database from it; the engine's heaps must exist.
+inline void LoadTables(testpack::TempFolder& folder,
+                       const std::vector<std::pair<std::string, std::string>>& tables) {
+    std::vector<pack::Source> entries;
+    for (const auto& [name, description] : tables)
+        entries.push_back({"database/" + name + ".gbin", testgbn::Table(description)});
+    testpack::WritePack(folder / "SYSTEM", entries);
     InitializeProcessLocks();
     ASSERT_TRUE(InitThreadFactory());
     LkFsSetManualWorker(true);
@@ -37,6 +42,11 @@ inline void LoadPictureTable(testpack::TempFolder& folder, const std::string& ro
     ASSERT_TRUE(dbCoreCreate());
     for (int frame = 0; frame < 100 && fsoIsAnyLoadPending(); ++frame)
         testfso::LoadFrame();
+}
+
+// The same with the picture table's rows alone.
+inline void LoadPictureTable(testpack::TempFolder& folder, const std::string& rows) {
+    LoadTables(folder, {{"dbLibPicture", kPictureColumns + rows}});
 }
 
 inline void StopDatabase() {
