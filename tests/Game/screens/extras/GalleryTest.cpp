@@ -20,6 +20,7 @@
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/extras/UiExtraGallery.h"
+#include "Game/screens/extras/UiExtraGalleryComplete.h"
 #include "Game/screens/extras/UiExtraGalleryView.h"
 #include "Game/screens/extras/UiGalleryChara.h"
 #include "Game/screens/extras/UiGalleryThumbnail.h"
@@ -545,6 +546,40 @@ TEST_F(Gallery, TheControllerShowsTheBonusPictureOnlyWhenAllAreSeenAndOnlyOnce) 
     EXPECT_TRUE(visit());
     EXPECT_TRUE(dbLibPictureIsSeen(Picture("ev213300")));
     EXPECT_FALSE(visit());
+}
+
+TEST_F(Gallery, TheBonusScreenShowsThePictureWithoutItsGuideThenSavesAndEnds) {
+    See("ev1a");
+    Task* screen = Keep(UiExtraGalleryCompleteCreate(nullptr, 4, Picture("ev1a")));
+    ASSERT_NE(screen, nullptr);
+    GalleryCompleteWork* work = UiExtraGalleryCompleteGetWork(screen);
+    Task* viewer = nullptr;
+    for (int i = 0; i < 3 && viewer == nullptr; ++i) {
+        Frame();
+        viewer = uiExtraChildOfKind(screen, kUiGalleryBonusViewer);
+    }
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_FALSE(UiExtraGalleryViewGetGuide(viewer));
+    for (int i = 0; i < 10 && work->state < 3; ++i)
+        Frame();
+    ASSERT_EQ(work->state, 3u);
+    // Half a second after the picture is shown the message opens.
+    Frames(29);
+    EXPECT_EQ(work->state, 3u);
+    EXPECT_EQ(uiExtraChildOfKind(screen, kUiGalleryBonusMessage), nullptr);
+    Frames(2);
+    EXPECT_EQ(work->state, 4u);
+    ASSERT_NE(uiExtraChildOfKind(screen, kUiGalleryBonusMessage), nullptr);
+    // Decide closes the message, not the viewer.
+    for (int i = 0; i < 30 && uiExtraChildOfKind(screen, kUiGalleryBonusMessage) != nullptr; ++i) {
+        Press(MkPadDecideMask);
+        Frame();
+    }
+    EXPECT_EQ(uiExtraChildOfKind(screen, kUiGalleryBonusMessage), nullptr);
+    EXPECT_EQ(UiExtraGalleryViewGetWork(viewer)->state, kGalleryViewShown);
+    for (int i = 0; i < 120 && UiExtraGalleryCompleteGetWork(screen) != nullptr; ++i)
+        Frame();
+    EXPECT_EQ(UiExtraGalleryCompleteGetWork(screen), nullptr);
 }
 
 }  // namespace
