@@ -490,6 +490,14 @@ bool dbLibPictureGetViewSize(const void* record, uint16_t* first, uint16_t* seco
     return true;
 }
 
+bool dbLibPictureGetKey(const void* record, uint8_t* character, uint8_t* page, uint8_t* index) {
+    if (!IsRecordOf(LibPictures(), record)) return false;
+    if (character != nullptr) *character = U8(record, 0);
+    if (page != nullptr) *page = U8(record, 1);
+    if (index != nullptr) *index = U8(record, 2);
+    return true;
+}
+
 bool dbLibPictureThumbnailPath(const void* record, uint32_t* archive, char* buffer, size_t size) {
     if (!IsRecordOf(LibPictures(), record)) return false;
     if (archive != nullptr) *archive = kDbGameArchive;

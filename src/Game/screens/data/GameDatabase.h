@@ -157,6 +157,9 @@ bool dbRecordCharaInfoBit2(const void* record);
 // ---- Other record operations ----
 // The viewer's two sizes (u16 at 16 and 18); false for a null record.
 bool dbLibPictureGetViewSize(const void* record, uint16_t* first, uint16_t* second);
+// The picture's character, page and index bytes (0..2); false for a record not of the
+// table (the outputs then untouched).
+bool dbLibPictureGetKey(const void* record, uint8_t* character, uint8_t* page, uint8_t* index);
 // "/EXTRA/GALLERY/THUMBNAIL/<key name>.tid" (cut to size) and archive 2; false for a
 // null record.
 bool dbLibPictureThumbnailPath(const void* record, uint32_t* archive, char* buffer, size_t size);

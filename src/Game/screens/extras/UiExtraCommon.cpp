@@ -1,0 +1,59 @@
+#include "Game/screens/extras/UiExtraCommon.h"
+
+#include "SystemLayer/highend/zel/AdvShared.h"
+#include "SystemLayer/highend/zel/FrameRate.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
+
+namespace {
+
+UiExtraLoadHook gLoadHook = nullptr;
+UiExtraFailedHook gFailedHook = nullptr;
+
+}  // namespace
+
+GptTexture* uiExtraLoadTexture(int32_t volume, const char* path) {
+    if (path == nullptr) return nullptr;
+    if (gLoadHook != nullptr) return gLoadHook(volume, path);
+    return gptCreateTextureLoadTid(volume, path, nullptr, 2, 0, 1);
+}
+
+void uiExtraLoadInto(GptTexture** slot, int32_t volume, const char* path) {
+    if (slot != nullptr && *slot == nullptr) *slot = uiExtraLoadTexture(volume, path);
+}
+
+bool uiExtraTextureFailed(const GptTexture* texture) {
+    if (texture == nullptr) return false;
+    return gFailedHook != nullptr ? gFailedHook(texture) : gptIsTextureFailed(texture);
+}
+
+bool uiExtraTextureLoading(const GptTexture* texture) {
+    return texture != nullptr && !gptIsTextureReady(texture) && !uiExtraTextureFailed(texture);
+}
+
+void uiExtraReleaseTexture(GptTexture** slot) {
+    if (slot == nullptr || *slot == nullptr) return;
+    if (gLoadHook == nullptr) gptReleaseTexture(*slot);
+    *slot = nullptr;
+}
+
+float uiExtraStepCurve(EaseCurve* curve) {
+    const float rate = gfxGetFrameRate();
+    return EaseCurveStepBy(curve, rate > 0.0f ? 1.0f / rate : 0.0f);
+}
+
+bool uiExtraCurveDone(const EaseCurve* curve) {
+    return curve->time >= curve->duration;
+}
+
+Task* uiExtraChildOfKind(Task* parent, uint32_t kind) {
+    if (parent == nullptr) return nullptr;
+    for (uint32_t n = 0; Task* child = GetChildTask(parent, n); ++n)
+        if (GetTaskKind(child) == kind) return child;
+    return nullptr;
+}
+
+void uiExtraSetTextureHooksForTest(UiExtraLoadHook load, UiExtraFailedHook failed) {
+    gLoadHook = load;
+    gFailedHook = failed;
+}

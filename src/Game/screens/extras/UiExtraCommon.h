@@ -1,0 +1,42 @@
+// What the extras screens share: their texture loads (from an archive through the
+// texture pool, with a seam for tests), the rule that a texture whose load failed is
+// settled (it holds no wait, it just draws nothing), their easing steps at the frame
+// rate, and the lookup of a child task by kind. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct EaseCurve;
+struct GptTexture;
+struct Task;
+
+constexpr int32_t kUiExtraGameArchive = 2;  // the game archive the screens' pictures live in
+
+// Starts the load of a TID file as every extras screen asks for it (no name, priority
+// 2, flags 0 and 1); null when it cannot be started.
+GptTexture* uiExtraLoadTexture(int32_t volume, const char* path);
+// Loads into the slot only while it is empty.
+void uiExtraLoadInto(GptTexture** slot, int32_t volume, const char* path);
+// True while the texture exists and is neither ready nor failed: a failed load never
+// becomes ready and must not hold a screen for ever.
+bool uiExtraTextureLoading(const GptTexture* texture);
+// True for a texture whose load failed.
+bool uiExtraTextureFailed(const GptTexture* texture);
+// Releases the slot's texture and empties it.
+void uiExtraReleaseTexture(GptTexture** slot);
+
+// Advances the curve by one frame (1 / frame rate; nothing while the rate is 0) and
+// answers its value.
+float uiExtraStepCurve(EaseCurve* curve);
+// True once the curve's time has reached its duration.
+bool uiExtraCurveDone(const EaseCurve* curve);
+
+// The first child of the parent, in sibling order, whose kind is the kind; null when
+// none.
+Task* uiExtraChildOfKind(Task* parent, uint32_t kind);
+
+// Tests: loads go to the function instead of the pool, and the failure test asks the
+// predicate (null restores the pool's own).
+using UiExtraLoadHook = GptTexture* (*)(int32_t volume, const char* path);
+using UiExtraFailedHook = bool (*)(const GptTexture* texture);
+void uiExtraSetTextureHooksForTest(UiExtraLoadHook load, UiExtraFailedHook failed);

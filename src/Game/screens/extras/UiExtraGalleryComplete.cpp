@@ -1,0 +1,154 @@
+#include "Game/screens/extras/UiExtraGalleryComplete.h"
+
+#include <cstring>
+
+#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "Game/screens/data/StringList.h"
+#include "Game/screens/extras/UiExtraCommon.h"
+#include "Game/screens/extras/UiExtraGalleryView.h"
+#include "Game/screens/ui/UiDraw.h"
+#include "Game/screens/ui/UiSimple.h"
+#include "SystemLayer/highend/zel/FrameRate.h"
+#include "SystemLayer/highend/zel/GameCore.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "SystemLayer/highend/zel/MkPad.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/window/WindowSystem.h"
+
+namespace {
+
+constexpr float kFadeTime = 0.25f;
+
+enum : uint32_t {
+    kStateStart = 0,
+    kStateViewer = 1,
+    kStateWaitViewer = 2,
+    kStateWaitTimer = 3,
+    kStateWaitMessage = 4,
+    kStateSave = 5,
+    kStateWaitSave = 6,
+    kStateFadeEnd = 7,
+    kStateEnded = 8,
+};
+
+GalleryCompleteWork* WorkOf(Task* task) {
+    return task != nullptr ? reinterpret_cast<GalleryCompleteWork*>(GetTaskUserData(task)) : nullptr;
+}
+
+void OpenMessage(Task* task) {
+    const char* text = strGameGet(kGalleryBonusMessage);
+    if (text == nullptr) return;
+    SimpleParam param;
+    advCstmUiSimpleParamInit(&param);
+    param.closeMask = MkPadDecideMask | MkPadCancelMask;
+    if (Task* box = simpleOpenTask(task, text, &param)) SetTaskKind(box, kUiGalleryBonusMessage);
+}
+
+bool Update(Task* task, GalleryCompleteWork* work) {
+    const float rate = gfxGetFrameRate();
+    work->fadeValue = uiExtraStepCurve(&work->fade);
+    if (work->timer > 0.0f && rate > 0.0f) work->timer -= 1.0f / rate;
+    switch (work->state) {
+        case kStateStart:
+        case kStateViewer: {
+            Task* viewer = UiExtraGalleryViewCreate(task, kUiGalleryBonusViewer);
+            UiExtraGalleryViewSetPicture(viewer, work->picture);
+            UiExtraGalleryViewSetGuide(viewer, false);
+            work->state = kStateWaitViewer;
+            [[fallthrough]];
+        }
+        case kStateWaitViewer:
+            if (UiExtraGalleryViewIsOpening(uiExtraChildOfKind(task, kUiGalleryBonusViewer)))
+                return true;
+            work->timer = kGalleryBonusMessageDelay;
+            work->state = kStateWaitTimer;
+            return true;
+        case kStateWaitTimer:
+            if (work->timer > 0.0f) return true;
+            OpenMessage(task);
+            work->state = kStateWaitMessage;
+            [[fallthrough]];
+        case kStateWaitMessage:
+            if (uiExtraChildOfKind(task, kUiGalleryBonusMessage) != nullptr) return true;
+            wndPlaySe(0);
+            uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
+            work->state = kStateSave;
+            [[fallthrough]];
+        case kStateSave:
+            if (Task* save = SlSystemDataSave(task, static_cast<int32_t>(kUiGalleryBonusSave)))
+                SetTaskKind(save, kUiGalleryBonusSave);
+            work->state = kStateWaitSave;
+            [[fallthrough]];
+        case kStateWaitSave:
+            if (uiExtraChildOfKind(task, kUiGalleryBonusSave) != nullptr) return true;
+            work->state = kStateFadeEnd;
+            [[fallthrough]];
+        case kStateFadeEnd:
+            if (!uiExtraCurveDone(&work->fade)) return true;
+            if (Task* viewer = uiExtraChildOfKind(task, kUiGalleryBonusViewer)) KillTask(viewer);
+            work->state = kStateEnded;
+            return false;
+        default:
+            return false;
+    }
+}
+
+uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
+    if (message != kTaskMsgStep) return 0;
+    Task* owner = reinterpret_cast<Task*>(GetTaskUserData(draw));
+    const GalleryCompleteWork* work = WorkOf(owner);
+    if (work == nullptr) return 0;
+    gptResetViewMatrix();
+    gptSetCullMode(kPrimCullOff);
+    gptSetDepthState(kPrimDepthLessEqual, 1);
+    gptSetBlendMode(kPrimBlendMix);
+    UiExtraGalleryViewDraw(uiExtraChildOfKind(owner, kUiGalleryBonusViewer), 1.0f);
+    if (work->fadeValue > 0.0f)
+        uiDrawFade(work->fadeColor[0], work->fadeColor[1], work->fadeColor[2], work->fadeValue);
+    return 0;
+}
+
+void FreeWork(GalleryCompleteWork* work) {
+    if (work == nullptr) return;
+    if (work->draw != nullptr) KillTask(work->draw);
+    MemoryAreas::FreeInterface(work);
+}
+
+uint32_t CompleteProc(TaskManager*, uint32_t message, Task* task) {
+    GalleryCompleteWork* work = WorkOf(task);
+    switch (message) {
+        case kTaskMsgCreate:
+            if (work != nullptr) return 0;
+            work = static_cast<GalleryCompleteWork*>(MemoryAreas::AllocInterfaceLow(
+                sizeof(GalleryCompleteWork), "UiExtraGalleryComplete"));
+            if (work == nullptr) return 1;
+            std::memset(work, 0, sizeof *work);
+            work->fade.type = kEaseLinear;
+            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
+            work->draw = RegisterDrawScreenTask("UiExtraGalleryComplete", 0, DrawProc,
+                                                reinterpret_cast<uintptr_t>(task));
+            return 0;
+        case kTaskMsgKill:
+            SetTaskUserData(task, 0);
+            FreeWork(work);
+            return 0;
+        case kTaskMsgStep:
+            if (work == nullptr || !Update(task, work)) return kTaskStepKill;
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+Task* UiExtraGalleryCompleteCreate(Task* parent, uint32_t kind, const void* picture) {
+    Task* task = CreateTask(parent, 0, "UiExtraGalleryComplete", kind, 0, CompleteProc, 0);
+    if (GalleryCompleteWork* work = WorkOf(task)) work->picture = picture;
+    return task;
+}
+
+GalleryCompleteWork* UiExtraGalleryCompleteGetWork(Task* task) {
+    return WorkOf(task);
+}
