@@ -54,7 +54,19 @@ inline const char* const kRecords =
     "row 101 2 \"Noon\" 2 1 \"open_101\" 11 \"lbl_noon\" \"Syn noon\"\n"
     "row 102 1 \"Dusk\" 0 1 \"open_102\" 12 - \"Syn dusk\"\n"
     "row 200 2 \"Rain\" 0 2 \"open_200\" 12 - -\n"
-    "row 300 1 \"Lone\" 0 3 \"open_300\" 0 - -\n";
+    "row 300 1 \"Lone\" 0 3 \"open_300\" 0 - -\n"
+    // Group 4: eleven scenes (a list of twelve items); group 5: ten (eleven items).
+    "row 401 1 \"S1\" 0 4 \"open_4\" 12 - -\nrow 402 1 \"S2\" 0 4 \"open_4\" 12 - -\n"
+    "row 403 1 \"S3\" 0 4 \"open_4\" 12 - -\nrow 404 1 \"S4\" 0 4 \"open_4\" 12 - -\n"
+    "row 405 1 \"S5\" 0 4 \"open_4\" 12 - -\nrow 406 1 \"S6\" 0 4 \"open_4\" 12 - -\n"
+    "row 407 1 \"S7\" 0 4 \"open_4\" 12 - -\nrow 408 1 \"S8\" 0 4 \"open_4\" 12 - -\n"
+    "row 409 1 \"S9\" 0 4 \"open_4\" 12 - -\nrow 410 1 \"S10\" 0 4 \"open_4\" 12 - -\n"
+    "row 411 1 \"S11\" 0 4 \"open_4\" 12 - -\n"
+    "row 501 1 \"T1\" 0 5 \"open_4\" 12 - -\nrow 502 1 \"T2\" 0 5 \"open_4\" 12 - -\n"
+    "row 503 1 \"T3\" 0 5 \"open_4\" 12 - -\nrow 504 1 \"T4\" 0 5 \"open_4\" 12 - -\n"
+    "row 505 1 \"T5\" 0 5 \"open_4\" 12 - -\nrow 506 1 \"T6\" 0 5 \"open_4\" 12 - -\n"
+    "row 507 1 \"T7\" 0 5 \"open_4\" 12 - -\nrow 508 1 \"T8\" 0 5 \"open_4\" 12 - -\n"
+    "row 509 1 \"T9\" 0 5 \"open_4\" 12 - -\nrow 510 1 \"T10\" 0 5 \"open_4\" 12 - -\n";
 
 inline const char* const kGameStrings =
     "16 \"Locked\" \"Locked\" \"Locked\"\n"
@@ -130,7 +142,7 @@ protected:
         ASSERT_NE(host_, nullptr);
         Variables().clear();
         for (const char* name : {"open_100", "open_101", "open_102", "open_200", "open_300",
-                                 "aoi_love", "aoi_trust", "ren_love", "play_chara", "played"})
+                                 "open_4", "aoi_love", "aoi_trust", "ren_love", "play_chara", "played"})
             Variables().emplace(name, static_cast<uint32_t>(Variables().size()));
         host_->findByName = [](uint32_t kind, AdvRequestBlock* request, AdvRequestBlock* answer) {
             if (kind != kAdvDbKindFlagDefinition) return false;
@@ -159,7 +171,8 @@ protected:
     void TearDown() override {
         while (CountChildTasks(gTaskSystem.workRoot) > 0 && Find("UiRecord") != nullptr)
             KillTask(Find("UiRecord"));
-        for (const char* name : {"UiRecordCharaTable", "UiRecordSynopsisTable", "UiRecordTable"})
+        for (const char* name : {"UiRecordCharaTable", "UiRecordSynopsisTable", "UiRecordTable",
+                                 "UiRecordFeeling", "AdvUiStatus"})
             if (Task* task = Find(name)) KillTask(task);
         Frame();
         pad_->Reset();
@@ -194,6 +207,17 @@ protected:
         pad_->pressed = fresh ? mask : 0;
         Frame();
         pad_->held = pad_->repeat = pad_->pressed = 0;
+    }
+    // The pointer at (x, y) for one frame, moved there and, when asked, pressed.
+    void Point(float x, float y, bool press) {
+        TouchEmulation* mouse = GetTouchEmulation();
+        mouse->x = x;
+        mouse->y = y;
+        mouse->moved = 1;
+        mouse->pressed[kMouseLeft] = press ? 1 : 0;
+        Frame();
+        mouse->moved = 0;
+        mouse->pressed[kMouseLeft] = 0;
     }
     static int32_t Var(const char* name) { return advDataFlagGetByName(name); }
     static void SetVar(const char* name, int32_t value) { advDataFlagSetByName(name, value); }

@@ -1,6 +1,6 @@
 // What the record screen puts on screen, read back from the real renderer: the
 // character plates (the cursor's plate lit, the others plain, the key picture by
-// layout) and the synopsis page (scene picture, name band by layout, panel, page
+// layout), the scene list (band and cursor) and the synopsis page (scene picture, name band by layout, panel, page
 // tabs with the current one), in the vertical layout (language 4) and in English.
 // Every picture is a flat colour written by the texture writer, so each probe tells
 // which picture, and which part of the parts sheet, lies where.
@@ -12,7 +12,6 @@
 #include "Game/screens/records/UiRecordPages.h"
 #include "Game/screens/records/UiRecordResource.h"
 #include "Game/screens/stubs/ConfTaskStub.h"
-#include "Game/screens/stubs/UiRecordFeelingStub.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "support/GlTestEnvironment.h"
 #include "support/PrimFrame.h"
@@ -27,7 +26,8 @@ using testprim::Rgb;
 constexpr Rgb kBg = {0, 0, 96}, kBgSelect = {90, 90, 90}, kPanel = {40, 80, 40},
               kBandTall = {0, 255, 0}, kBandRow = {0, 0, 255}, kKeyTall = {0, 255, 255},
               kKeyRow = {255, 0, 255}, kTabCurrent = {255, 128, 0}, kTabOther = {128, 64, 0},
-              kLit = {255, 0, 0}, kPlain = {128, 0, 0}, kPicture = {255, 255, 0};
+              kLit = {255, 0, 0}, kPlain = {128, 0, 0}, kPicture = {255, 255, 0},
+              kHighlight = {255, 192, 200};
 
 struct Fill {
     int x0, y0, x1, y1;
@@ -74,6 +74,7 @@ protected:
                  {{0, 1024, 1600, 2048, kPanel},
                   {1152, 0, 1248, 384, kBandTall},
                   {0, 0, 1000, 80, kBandRow},
+                  {0, 384, 160, 1024, kHighlight},
                   {160, 384, 256, 672, kKeyTall},
                   {1000, 557, 1400, 642, kKeyRow},
                   {1120, 398, 1504, 474, kTabCurrent},
@@ -96,7 +97,6 @@ protected:
     }
     void SetUp() override {
         RecordWorld::SetUp();
-        StubRecordFeelingSetAnswer(1, 0);
         StubConfTaskSetAnswer(0);
     }
     void TearDown() override {
@@ -151,6 +151,15 @@ protected:
         ExpectNear(frame.At(300, 1050), kBgSelect, 4, "the plates' background");
         if (english) ExpectNear(frame.At(1100, 1020), kKeyRow, 4, "the English key picture");
         else ExpectNear(frame.At(1750, 800), kKeyTall, 4, "the vertical key picture");
+
+        Press(MkPadDecideMask);
+        ASSERT_TRUE(RunTo(root, 7));
+        Settle(root);
+        frame = Shot(root);
+        ExpectNear(frame.At(english ? 200 : 1468, 400), kBandTall, 4, "the list's name band");
+        if (english) ExpectNear(frame.At(1000, 300), kHighlight, 4, "the cursor row, English");
+        else ExpectNear(frame.At(1346, 950), kHighlight, 4, "the cursor column");
+        ExpectNear(frame.At(700, 1050), kBg, 4, "no plates behind the list");
 
         Press(MkPadDecideMask);
         ASSERT_TRUE(RunTo(root, 9));
