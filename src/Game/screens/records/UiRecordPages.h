@@ -1,0 +1,45 @@
+// The record screen's pages as its root drives them: the character plates, the scene
+// list, the synopsis and the two feeling choices. Each is a child task of the root
+// without a draw task of its own; the root polls its result word and draws it.
+#pragma once
+
+#include <cstdint>
+
+struct Task;
+struct UiRecordChoice;
+
+// ---- Character plates ----
+Task* UiRecordCharaTable(Task* parent, uint32_t kind, int32_t drawPriority);
+// The result word (-1 without task or work); writes the cursor plate's character.
+int32_t uiRecordCharaTableGetResult(Task* task, UiRecordChoice* choice);
+// True while the plates load.
+bool uiRecordCharaTableIsBusy(Task* task);
+// Inactive: deactivated and stepped once more; active again: the result cleared.
+void uiRecordCharaTableSetActive(Task* task, bool active);
+void uiRecordCharaTableSetCursor(Task* task, uint32_t character);
+void uiRecordCharaTableDraw(Task* task, float alpha);
+
+// ---- Synopsis ----
+void UiRecordSynopsisTable(Task* parent, uint32_t kind, int32_t drawPriority, uint32_t sceneId);
+// The result word (-1 without task or work); writes the shown scene and its group.
+int32_t uiRecordSynopsisGetResult(Task* task, UiRecordChoice* choice);
+void uiRecordSynopsisSetActive(Task* task, bool active);
+void uiRecordSynopsisDraw(Task* task, float alpha);
+
+// ---- Scene list ----
+bool UiRecordTable(Task* parent, uint32_t kind, int32_t drawPriority, uint32_t character);
+// The result word (-1 without task or work); writes the chosen scene id.
+int32_t uiRecordTableGetResult(Task* task, UiRecordChoice* choice);
+void uiRecordTableSetActive(Task* task, bool active);
+void uiRecordTableSelectScene(Task* task, uint32_t sceneId);
+void uiRecordTableDraw(Task* task, float alpha);
+
+// ---- Feeling choices ----
+Task* uiRecordFeelingCreateGauge1(Task* parent, uint32_t kind, int32_t drawPriority);
+Task* uiRecordFeelingCreateGauge2(Task* parent, uint32_t kind, int32_t drawPriority);
+// The result word (-1 without task or work); writes the chosen option into the
+// choice's first (gauge 1) or second (gauge 2) feeling choice.
+int32_t uiRecordFeelingGetResult(Task* task, UiRecordChoice* choice);
+bool uiRecordFeelingIsLoading(Task* task);
+void uiRecordFeelingSetActive(Task* task, bool active);
+void uiRecordFeelingDraw(Task* task, float alpha);
