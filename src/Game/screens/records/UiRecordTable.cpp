@@ -105,7 +105,7 @@ void Build(UiRecordTableWork* work, uint32_t character) {
     uiRecordBandCut(&band.band, static_cast<int32_t>(character), false, work->parts);
     band.band.anchorX = 48.0f;
     band.band.anchorY = 0.0f;
-    band.x = english ? 0.0f : 0.0f;
+    band.x = 0.0f;
     band.y = english ? 0.0f : 109.0f;
     AdvTextParam style;
     TextStyle(&style);
