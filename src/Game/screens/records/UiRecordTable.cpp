@@ -445,7 +445,7 @@ UiRecordTableWork* uiRecordTableGetWork(Task* task) {
 int32_t uiRecordTableGetResult(Task* task, UiRecordChoice* choice) {
     UiRecordTableWork* work = WorkOf(task);
     if (work == nullptr) return -1;
-    if (choice != nullptr && work->result == 1) choice->sceneId = work->chosenScene;
+    if (choice != nullptr) choice->sceneId = work->chosenScene;
     return work->result;
 }
 
