@@ -105,7 +105,7 @@ void Build(UiRecordTableWork* work, uint32_t character) {
     uiRecordBandCut(&band.band, static_cast<int32_t>(character), false, work->parts);
     band.band.anchorX = 48.0f;
     band.band.anchorY = 0.0f;
-    band.x = english ? 0.0f : 0.0f;
+    band.x = 0.0f;
     band.y = english ? 0.0f : 109.0f;
     AdvTextParam style;
     TextStyle(&style);
@@ -445,7 +445,7 @@ UiRecordTableWork* uiRecordTableGetWork(Task* task) {
 int32_t uiRecordTableGetResult(Task* task, UiRecordChoice* choice) {
     UiRecordTableWork* work = WorkOf(task);
     if (work == nullptr) return -1;
-    if (choice != nullptr && work->result == 1) choice->sceneId = work->chosenScene;
+    if (choice != nullptr) choice->sceneId = work->chosenScene;
     return work->result;
 }
 

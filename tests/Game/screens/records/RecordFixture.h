@@ -39,7 +39,7 @@ inline std::string FeelingTable() {
         "field u16 20\nfield u16 22\nfield u16 24\nfield u16 26\nfield u16 28\nfield u16 30\n"
         "field u16 32\nfield u16 34\nfield u16 36\nfield u16 38\n"
         "row 1 \"Aoi\" \"aoi_love\" \"aoi_trust\" - 0 10 20 30 40 50 1 2 3 4\n"
-        "row 2 \"Ren\" \"ren_love\" - - 0 10 0 0 0 0 0 0 0 0\n";
+        "row 2 \"Ren\" \"ren_love\" - - 0 10 20 30 40 50 0 0 0 0\n";
     for (int id = 3; id <= 13; ++id)
         t += "row " + std::to_string(id) + " \"C" + std::to_string(id) + "\" - - - 0 0 0 0 0 0 0 0 0 0\n";
     return t;

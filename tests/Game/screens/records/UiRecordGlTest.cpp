@@ -2,13 +2,15 @@
 // character plates (the cursor's plate lit, the others plain, the key picture by
 // layout), the scene list (band and cursor) and the synopsis page (scene picture, name band by layout, panel, page
 // tabs with the current one), in the vertical layout (language 4) and in English.
-// Every picture is a flat colour written by the texture writer, so each probe tells
+// The status screen: rank background, character, both gauges, the name plate, and
+// a character without a trust gauge or a picture file. Every picture is a flat colour written by the texture writer, so each probe tells
 // which picture, and which part of the parts sheet, lies where.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "Game/screens/records/RecordFixture.h"
+#include "Game/screens/records/AdvUiStatus.h"
 #include "Game/screens/records/UiRecordPages.h"
 #include "Game/screens/records/UiRecordResource.h"
 #include "Game/screens/stubs/ConfTaskStub.h"
@@ -27,7 +29,8 @@ constexpr Rgb kBg = {0, 0, 96}, kBgSelect = {90, 90, 90}, kPanel = {40, 80, 40},
               kBandTall = {0, 255, 0}, kBandRow = {0, 0, 255}, kKeyTall = {0, 255, 255},
               kKeyRow = {255, 0, 255}, kTabCurrent = {255, 128, 0}, kTabOther = {128, 64, 0},
               kLit = {255, 0, 0}, kPlain = {128, 0, 0}, kPicture = {255, 255, 0},
-              kHighlight = {255, 192, 200};
+              kHighlight = {255, 192, 200}, kRank = {60, 20, 90}, kChara = {200, 90, 120},
+              kLevel2 = {110, 110, 140}, kTrust0 = {60, 80, 60}, kPlate = {230, 230, 40};
 
 struct Fill {
     int x0, y0, x1, y1;
@@ -81,6 +84,17 @@ protected:
                   {352, 460, 1120, 536, kTabOther}})},
             {"MARCHING/IMAGE/01.tid", Tid("IMG", 392, 772, {{0, 0, 392, 772, kPicture}})},
         };
+        // The status screen: rank 3 (affection level 2), Aoi at trust level 0.
+        files.push_back({"FEELING/FEELING_BG_RANK03.tid",
+                         Tid("RANK", 1920, 1088, {{0, 0, 1920, 1088, kRank}})});
+        files.push_back({"FEELING/FEELING_CHARA/010101.tid",
+                         Tid("CHARA", 1120, 1088, {{0, 0, 1120, 1088, kChara}})});
+        files.push_back({"FEELING/FEELING_PARTS.tid",
+                         Tid("FPARTS", 1920, 2144,
+                             {{0, 0, 160, 384, kPlate},
+                              {0, 384, 480, 608, kBg},
+                              {480, 384, 720, 608, kLevel2},
+                              {0, 608, 416, 1056, kTrust0}})});
         for (int n = 1; n <= 13; ++n) {
             char path[64];
             std::snprintf(path, sizeof path, "CHARA_SELECT/SELECT_CHARA_%02d.tid", n);
@@ -179,6 +193,44 @@ protected:
         KillTask(root);
     }
 };
+
+TEST_F(RecordGl, TheStatusScreenShowsTheRankTheCharacterTheGaugesAndThePlate) {
+    SlSetLanguage(4);
+    SetVar("aoi_love", 25);  // thresholds 0 10 20 30 40 50: level 2
+    SetVar("ren_love", 25);
+    SetVar("aoi_trust", 0);
+    const auto show = [&](int32_t character) {
+        SetVar("play_chara", character);
+        Task* status = AdvUiStatus(gTaskSystem.workRoot, 4, 0);
+        EXPECT_NE(status, nullptr);
+        AdvUiStatusWork* work = advUiStatusGetWork(status);
+        for (int i = 0; i < 100 && work->step < 2; ++i) {
+            testprim::BeginRecording();
+            Frame();
+            EaseCurveFinish(&work->fade);
+        }
+        EXPECT_EQ(work->step, 2u);
+        testprim::BeginRecording();
+        Frame();
+        EaseCurveFinish(&work->fade);
+        Frame();
+        testprim::Frame frame = testprim::ReplayFrame();
+        KillTask(status);
+        Frame();
+        return frame;
+    };
+    testprim::Frame frame = show(1);
+    ExpectNear(frame.At(400, 40), kRank, 4, "the rank background");
+    ExpectNear(frame.At(1300, 300), kChara, 4, "the character");
+    ExpectNear(frame.At(120, 176), kLevel2, 4, "the affection gauge at level 2");
+    ExpectNear(frame.At(272, 832), kTrust0, 4, "the trust gauge at level 0");
+    ExpectNear(frame.At(1520, 864), kPlate, 4, "the name plate over the character");
+    // Ren has no trust gauge and no picture file: neither is drawn.
+    frame = show(2);
+    ExpectNear(frame.At(120, 176), kLevel2, 4, "the affection gauge at level 2");
+    ExpectNear(frame.At(272, 832), kRank, 4, "no trust gauge");
+    ExpectNear(frame.At(1300, 300), kRank, 4, "no character picture");
+}
 
 TEST_F(RecordGl, PlatesAndSynopsisInTheVerticalLayout) {
     PlatesAndSynopsis(4);
