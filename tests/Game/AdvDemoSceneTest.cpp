@@ -56,8 +56,9 @@ protected:
 };
 
 // Aoi's morning: the room fades in over the music, Aoi enters smiling and walks to the
-// middle, speaks with her voice, asks the question with its two choices; staying in
-// goes on to the tea page and the end.
+// middle, speaks with her voice (a glossary word in her line), the street is written on
+// the novel page, she asks the question with its two choices; staying in goes on to the
+// tea page and the end.
 constexpr char kMorning[] = R"~(page 0 flags 0x8 ui 0x0
   {5; 4}
   {5; 6, 0, 960, 780}
@@ -66,7 +67,7 @@ constexpr char kMorning[] = R"~(page 0 flags 0x8 ui 0x0
   {12; 0, 1, 2000}
   "proc_wait()" {2; 60}
   "batch()" {1}
-page 1 flags 0xA1 ui 0x0 window 0: 1 texts, 45 bytes
+page 1 flags 0xA1 ui 0x0 window 0: 1 texts, 51 bytes
   {9; 0, 0, 0, 200; t0 = "aoi", t1 = "aoi_stand"}
   {9; 2, 300; t0 = "aoi", t1 = "smile"}
   {8; t0 = "aoi"}
@@ -75,9 +76,18 @@ page 1 flags 0xA1 ui 0x0 window 0: 1 texts, 45 bytes
   {5; 1}
   {6; 2, 0, 1; t0 = "Aoi"}
   {6; 4, 10001, 1; t0 = "aoi"}
-  {6; 1; t0 = "Good morning. The rain stopped before dawn."}
+  "SetDictionary" {4; 9, 2; t0 = ""}
+  {6; 1; t0 = "Good morning. The Night Rain stopped before dawn."}
   "batch()" {1}
-page 2 flags 0x83 ui 0x2 window 0: 1 texts, 43 bytes
+page 2 flags 0x1 ui 0x0 window 0: 1 texts, 16 bytes
+  {5}
+  {5; 4, 1, 1}
+  {6; 1; t0 = "Puddles shine."}
+  "batch()" {1}
+page 3 flags 0x83 ui 0x2 window 0: 1 texts, 43 bytes
+  {5}
+  {5; 4}
+  {5; 1}
   {12; 4, 1}
   {6; 2, 0, 1; t0 = "Aoi"}
   {6; 4, 10002, 1; t0 = "aoi"}
@@ -86,17 +96,17 @@ page 2 flags 0x83 ui 0x2 window 0: 1 texts, 43 bytes
   {13; 0, 1, -1; t0 = "Walk to the station", t1 = "station"}
   {13; 0, 0, -1; t0 = "Stay in", t1 = ""}
   "batch()" {1}
-page 3 flags 0x1 ui 0x0 window 0: 1 texts, 43 bytes
+page 4 flags 0x1 ui 0x0 window 0: 1 texts, 43 bytes
   "add_flag()" {4; 4, 3, 3, 1}
   {9; 2, 300; t0 = "aoi", t1 = "calm"}
   {6; 2, 0, 1; t0 = "Aoi"}
   {6; 1; t0 = "Then tea it is. I will put the kettle on."}
   "batch()" {1}
-page 4 flags 0x0 ui 0x0
+page 5 flags 0x0 ui 0x0
   {12; 1, 0, 2000}
   "end_script()" {3; 7}
   "batch()" {1}
-page 5 flags 0x0 ui 0x0
+page 6 flags 0x0 ui 0x0
 )~";
 
 // The walk to the station, where the first choice jumps: the room goes dark, Aoi

@@ -54,11 +54,12 @@ TEST(ProcDemoScene, PressesPlayThePrologueToItsEnd) {
         }
     }
     std::cout << "end result " << state->lastResult << ", exit code " << state->exitCode << "\n";
-    EXPECT_EQ(presses, 3);
+    // The first line, the novel page, the question and the tea line wait for a press.
+    EXPECT_EQ(presses, 4);
     EXPECT_EQ(state->lastResult, kAdvRunScriptEnd);
     EXPECT_EQ(state->exitCode, kAdvExitScriptEnd);
-    EXPECT_EQ(data->batchCounter, 4);
-    EXPECT_TRUE(advSaveCheckReadFlag(1, "start_aoi", 0, 0, 4));
+    EXPECT_EQ(data->batchCounter, 5);
+    EXPECT_TRUE(advSaveCheckReadFlag(1, "start_aoi", 0, 0, 5));
     AdvTestSetProcess(nullptr);
     advDataBatchFreeAll();
 }

@@ -60,12 +60,12 @@ TEST(RunnerDemoScene, TheProloguePlaysThroughToItsEnd) {
             break;
         }
     }
-    // The morning's five pages: the room (runs on), two lines and the question (clicks),
-    // the tea page's end of script.
+    // The morning's six pages: the room (runs on), the first line, the novel page, the
+    // question and the tea line (clicks), the last page's end of script.
     EXPECT_EQ(pageResults,
               (std::vector<int32_t>{kAdvRunContinue, kAdvRunWaitClick, kAdvRunWaitClick,
-                                    kAdvRunWaitClick, kAdvRunScriptEnd}));
-    EXPECT_EQ(advDataMainGetData()->batchCounter, 4);
+                                    kAdvRunWaitClick, kAdvRunWaitClick, kAdvRunScriptEnd}));
+    EXPECT_EQ(advDataMainGetData()->batchCounter, 5);
     advDataBatchFreeAll();
 }
 

@@ -164,8 +164,9 @@ bool PlayToTheQuestion(Play& play) {
         return false;
     play.state = advProcGetState();
     play.Note("start", -1, play.Run());
+    play.Press();  // Aoi's first line, on to the novel page
     play.Press();
-    return play.Page() == 2;
+    return play.Page() == 3;
 }
 
 std::string Variable(const char* name) {
@@ -210,12 +211,15 @@ TEST(AdvScene, PressesPlayTheProloguePageByPageAndStayingInGoesOn) {
     EXPECT_NE(out.find("press on page 1 (read) -> page 2 of start_aoi, result 2:"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("choice 1 on page 2 (read) -> page 3 of start_aoi, result 2: "
+    EXPECT_NE(out.find("press on page 2 (read) -> page 3 of start_aoi, result 2:"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("choice 1 on page 3 (read) -> page 4 of start_aoi, result 2: "
                        "advDataBatchProcMessage"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("walk 0\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("press on page 3 (read) -> page 4 of start_aoi, result 7:"),
+    EXPECT_NE(out.find("press on page 4 (read) -> page 5 of start_aoi, result 7:"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("exit 1\n"), std::string::npos) << out;
@@ -266,7 +270,7 @@ TEST(AdvScene, WalkingToTheStationJumpsToItsFirstPage) {
     std::cout << run.output;
     const std::string& out = run.output;
     // The jump reloads the scene at "station": its blackout page runs on into the platform.
-    EXPECT_NE(out.find("choice 0 on page 2 (read) -> page 1 of station, result 2: "
+    EXPECT_NE(out.find("choice 0 on page 3 (read) -> page 1 of station, result 2: "
                        "advBlackoutCommand"),
               std::string::npos)
         << out;
@@ -299,20 +303,21 @@ TEST(AdvScene, AQuickLoadTwoPagesOnComesBackToTheSavedPageWithItsVariables) {
     std::cout << run.output;
     const std::string& out = run.output;
     EXPECT_NE(out.find("quick data yes\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("advInputQuickSave on page 2 -> page 2 of start_aoi, result 2:"),
+    EXPECT_NE(out.find("advInputQuickSave on page 3 -> page 3 of start_aoi, result 2:"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("choice 0 on page 2 (read) -> page 1 of station, result 2:"),
+    EXPECT_NE(out.find("choice 0 on page 3 (read) -> page 1 of station, result 2:"),
               std::string::npos)
         << out;
     // After the cueing: the question again, with the variables it was saved with.
-    EXPECT_NE(out.find("advInputQuickLoad on page 1 -> page 2 of start_aoi, result 2: "
+    EXPECT_NE(out.find("advInputQuickLoad on page 1 -> page 3 of start_aoi, result 2: "
+                       "advDataBatchProcWindow advDataBatchProcWindow advDataBatchProcWindow "
                        "advDataBatchProcMessage"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("trust 0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("cueing off\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("press on page 2 (read) -> page 3 of start_aoi, result 2:"),
+    EXPECT_NE(out.find("press on page 3 (read) -> page 4 of start_aoi, result 2:"),
               std::string::npos)
         << out;
 }
@@ -359,10 +364,11 @@ TEST(AdvScene, AGameSavedToAFileResumesOnItsPageInAFreshEngine) {
     const std::string& out = resumed.output;
     EXPECT_NE(out.find("accepted yes\n"), std::string::npos) << out;
     // The saved page replayed behind the reserved layer: its window and message items ran.
-    EXPECT_NE(out.find("resume -> page 2 of start_aoi, result 2: advDataBatchProcMessage"),
+    EXPECT_NE(out.find("resume -> page 3 of start_aoi, result 2: advDataBatchProcWindow "
+                       "advDataBatchProcWindow advDataBatchProcWindow advDataBatchProcMessage"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("press on page 2 (read) -> page 3 of start_aoi, result 2:"),
+    EXPECT_NE(out.find("press on page 3 (read) -> page 4 of start_aoi, result 2:"),
               std::string::npos)
         << out;
 }

@@ -392,7 +392,7 @@ void DefineStoryCommands(velmora::test::DemoScript* script) {
                 frame < gStory.lastPress + 40)
                 return DemoStep::kWaiting;
             const AdvEngine_GlobalData* data = advDataMainGetData();
-            if (data && data->batchCounter == 2) {
+            if (data && data->batchCounter == 3) {  // the question, after the novel page
                 advDataSelectDecide(1);  // "Stay in"
             } else {
                 velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, true);

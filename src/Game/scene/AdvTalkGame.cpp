@@ -223,6 +223,8 @@ void DrawName(WindowRecord* w) {
     DrawOutlined(name->name, x + name->layout.x, y + name->layout.y, a);
 }
 
+// The plate's own fade stands at 1.0 and a close takes it away at once: the plate
+// fades with the message window through its alpha instead.
 uint32_t NameProc(WindowRecord* w, uint32_t msg, uint32_t, uintptr_t) {
     TalkName* name = NameOf(w);
     switch (msg) {
@@ -234,9 +236,6 @@ uint32_t NameProc(WindowRecord* w, uint32_t msg, uint32_t, uintptr_t) {
                 if (name->name.object) TextDestroy(name->name.object);
                 MemoryAreas::FreeInterface(name);
             }
-            return 0;
-        case kWndMsgClosed:
-            if (name) EaseCurveRetarget(&name->fade, 0.0f, kAdvTalkFadeSeconds);
             return 0;
         case kWndMsgTick:
             if (!name) return 0;
