@@ -350,7 +350,7 @@ TEST_F(Cueing, CharactersComeBackLastSlotFirstAndAFailedOneIsLeftOut) {
     EXPECT_EQ(picture->patternEntry, 5u);
     EXPECT_STREQ(picture->patternName, "ren_stand");
     EXPECT_STREQ(picture->faceName, "smile");
-    EXPECT_NE(picture->loadState & kAdvCharaLoadStarted, 0u);
+    EXPECT_EQ(picture->loadState, 0u) << "load kind 40 names nothing to load";
     EXPECT_EQ(advDataCharaGetPicture(2)->patternName[0], '\0');
     const AdvCharaRecord* ren = advDataCharaGet(1);
     EXPECT_EQ(ren->kind, 1u);

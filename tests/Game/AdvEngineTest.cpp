@@ -265,7 +265,7 @@ TEST(AdvEngineStartup, TheEngineHoldsItsStepsWhileAPictureLoads) {
         StubRecordCalls(true);
         std::string text;
         for (int32_t busy : {static_cast<int32_t>(kAdvCharaLoading), 0}) {
-            AdvStubSetAnswer("advCharaPictureIsLoadDone", busy == 0);
+            pose->read.request = busy != 0;  // stands for the service's request in flight
             StubClearCalls();
             advEngineFrameUpdate();
             text += "busy " + std::to_string(busy) + ":";

@@ -11,35 +11,6 @@ void advClearNameRecordTable(void*) {
     AdvStubCall("advClearNameRecordTable");
 }
 
-void advCharaPictureStartLoad(AdvCharaPicture* picture) {
-    AdvStubCall("advCharaPictureStartLoad");
-    if (picture) picture->loadState |= kAdvCharaLoadStarted;
-}
-
-bool advCharaPictureIsLoadDone(AdvCharaPicture*) {
-    return AdvStubAnswer("advCharaPictureIsLoadDone", 1) != 0;
-}
-
-bool advDataCharaBuildBody(AdvCharaSlotBlock*, AdvCharaPicture*) {
-    return AdvStubAnswer("advDataCharaBuildBody", 1) != 0;
-}
-
-bool advDataCharaBuildFace(AdvCharaSlotBlock*, AdvCharaPicture*) {
-    return AdvStubAnswer("advDataCharaBuildFace", 1) != 0;
-}
-
-void advDataCharaFinishPicture(AdvCharaSlotBlock*, AdvCharaPicture*) {
-    AdvStubCall("advDataCharaFinishPicture");
-}
-
-void advCharaPictureReleaseTextures(AdvCharaPicture*) {
-    AdvStubCall("advCharaPictureReleaseTextures");
-}
-
-void advCharaPictureReleaseMA(AdvCharaPicture*) {
-    AdvStubCall("advCharaPictureReleaseMA");
-}
-
 // The stand-in's draw hook draws nothing; it only runs the face pass once a frame, so
 // a character's incoming picture is still swapped in.
 uint32_t DrawHookProc(TaskManager*, uint32_t message, Task* task) {
