@@ -30,7 +30,7 @@
 #include "Game/scene/AdvMovie.h"
 #include "Game/stubs/AdvNovelStub.h"
 #include "Game/stubs/AdvPictureStub.h"
-#include "Game/stubs/AdvScreenEffectStub.h"
+#include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/stubs/AdvTalkStub.h"
 #include "Game/screens/data/GameDatabase.h"

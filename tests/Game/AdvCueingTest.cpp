@@ -384,6 +384,7 @@ TEST_F(Cueing, OnlyThePoolsCharactersComeBackAndAFullPicturePoolLeavesOneOut) {
               "advDataCharaFindByName : [ren] claims character record 0\n"
               "Err CharaPattern [ren_stand]\n"
               "Err CharaEmotion [smile]\n"
+              "renewAdvCharaMouthParam searchAdvDbCharaMouth( smile);\n"
               "advDataCharaFindByName : [aoi] claims character record 1\n"
               "advCueingReturnChara : picture data full !\n");
     EXPECT_STREQ(advDataCharaGet(0)->name, "ren");
@@ -423,7 +424,6 @@ TEST_F(Cueing, TheRestComesBackInItsOrder) {
     EXPECT_EQ(restores, (std::vector<std::string>{"advPictureRestoreState",
                                                   "advPictureRestoreState",
                                                   "advBlackoutRestoreState",
-                                                  "advScreenEffectRestoreState",
                                                   "advNovelRestoreState"}));
     // Names 0..7 set and asked; the flag, then the glossary, last.
     const std::set<int32_t> restoring = {kAdvEventSetPlayerName, kAdvEventIsDefaultName,

@@ -15,7 +15,8 @@
 #include "Game/stubs/AdvInterfaceStub.h"
 #include "Game/stubs/AdvNovelStub.h"
 #include "Game/stubs/AdvPictureStub.h"
-#include "Game/stubs/AdvScreenEffectStub.h"
+#include "Game/scene/AdvScreenEffect.h"
+#include "Game/scene/AdvTalkShake.h"
 #include "Game/stubs/AdvTalkStub.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 

@@ -396,6 +396,8 @@ void advDataCharaRelease(AdvCharaRecord* chara) {
     for (AdvCharaSlotBlock& slot : chara->slotBlock)
         for (GptTexture* texture : {slot.body, slot.face})
             if (texture) gptReleaseTexture(texture);
+    advCharaBlinkFree(&chara->blink);
+    advCharaMouthFree(&chara->mouth);
     advDataCharaInit(chara);
 }
 

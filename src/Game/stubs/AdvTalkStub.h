@@ -1,6 +1,6 @@
-// Stand-in for the game's talk windows and the message-window shake until they land:
-// the installation of the game's framed windows over the talk manager's defaults, and
-// the shake that the talk-shake executor and the flush drive.
+// Stand-in for the game's talk windows until they land: the installation of the game's
+// framed windows over the talk manager's defaults (the message-window shake is
+// Game/scene/AdvTalkShake).
 #pragma once
 
 #include <cstddef>
@@ -10,11 +10,3 @@
 
 // The layout parameters and the game's create, destroy and event callbacks.
 void advTalkInstallCallbacks();
-Task* advTalkShakeManageCreate(Task* parent, uint32_t id);
-// Both axes' decay time (value x 0.01 s).
-void advTalkShakeSetTime(int32_t windowId, int32_t time);
-void advTalkShakeSetX(int32_t windowId, int32_t wave, int32_t mode, int32_t period,
-                      int32_t amplitude);
-void advTalkShakeSetY(int32_t windowId, int32_t wave, int32_t mode, int32_t period,
-                      int32_t amplitude);
-void advTalkShakeStartAll();
