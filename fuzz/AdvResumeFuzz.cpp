@@ -15,7 +15,7 @@
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvPictureStub.h"
-#include "Game/stubs/AdvScreenEffectStub.h"
+#include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "advsave/AdvSaveWriter.h"

@@ -19,7 +19,7 @@
 #include "Game/scene/AdvEffect.h"
 #include "Game/scene/AdvNovel.h"
 #include "Game/stubs/AdvPictureStub.h"
-#include "Game/stubs/AdvScreenEffectStub.h"
+#include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvWindow.h"
 

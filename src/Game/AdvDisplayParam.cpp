@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Game/stubs/AdvPictureStub.h"
-#include "Game/stubs/AdvScreenEffectStub.h"
+#include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/TexturePool.h"

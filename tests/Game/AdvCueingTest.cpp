@@ -351,7 +351,7 @@ TEST_F(Cueing, CharactersComeBackLastSlotFirstAndAFailedOneIsLeftOut) {
     EXPECT_EQ(picture->patternEntry, 5u);
     EXPECT_STREQ(picture->patternName, "ren_stand");
     EXPECT_STREQ(picture->faceName, "smile");
-    EXPECT_NE(picture->loadState & kAdvCharaLoadStarted, 0u);
+    EXPECT_EQ(picture->loadState, 0u) << "load kind 40 names nothing to load";
     EXPECT_EQ(advDataCharaGetPicture(2)->patternName[0], '\0');
     const AdvCharaRecord* ren = advDataCharaGet(1);
     EXPECT_EQ(ren->kind, 1u);
@@ -385,6 +385,7 @@ TEST_F(Cueing, OnlyThePoolsCharactersComeBackAndAFullPicturePoolLeavesOneOut) {
               "advDataCharaFindByName : [ren] claims character record 0\n"
               "Err CharaPattern [ren_stand]\n"
               "Err CharaEmotion [smile]\n"
+              "renewAdvCharaMouthParam searchAdvDbCharaMouth( smile);\n"
               "advDataCharaFindByName : [aoi] claims character record 1\n"
               "advCueingReturnChara : picture data full !\n");
     EXPECT_STREQ(advDataCharaGet(0)->name, "ren");
@@ -423,8 +424,7 @@ TEST_F(Cueing, TheRestComesBackInItsOrder) {
         if (call.find("RestoreState") != std::string::npos) restores.push_back(call);
     EXPECT_EQ(restores, (std::vector<std::string>{"advPictureRestoreState",
                                                   "advPictureRestoreState",
-                                                  "advBlackoutRestoreState",
-                                                  "advScreenEffectRestoreState"}));
+                                                  "advBlackoutRestoreState"}));
     // The novel page came back too: its flags set, no block in an empty region.
     ASSERT_NE(advNovelManageGetWork(), nullptr);
     EXPECT_EQ(advNovelManageGetWork()->flags, kAdvNovelActive | kAdvNovelVisible);

@@ -19,7 +19,8 @@
 #include "Game/scene/AdvCamera.h"
 #include "Game/scene/AdvMovie.h"
 #include "Game/stubs/AdvPictureStub.h"
-#include "Game/stubs/AdvScreenEffectStub.h"
+#include "Game/scene/AdvScreenEffect.h"
+#include "Game/scene/AdvTalkShake.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
@@ -263,15 +264,20 @@ TEST_F(Runner, TheFlushShowsTheTalkTextOfTheWrittenRecords) {
     written->flags |= kAdvWindowWritten;
     emptyNew->flags |= kAdvWindowWritten;
     MakePage({{kBatchFlush, {}}}, kBatchPageMessage);
+    // A shake set on the page: the flush starts it.
+    Task* shakes = advTalkShakeManageCreate(nullptr, kAdvProcTalkShakeManage);
+    advTalkShakeSetTime(1, 10);
     advDataBatchFirst();
     StubClearCalls();
     EXPECT_EQ(advDataBatchRun(), kAdvRunWaitClick);
+    ASSERT_NE(advTalkShakeFind(1), nullptr);
+    EXPECT_EQ(advTalkShakeFind(1)->active, 1);
+    KillTask(shakes);
     // Record 2 has no window and no text: it is passed over.
     EXPECT_EQ(
-        Calls({"advTalkOpenWindow", "advTalkSetText", "advTalkSetNamePlate", "advTalkShakeStartAll",
-               "advDictShowPending"}),
-        (std::vector<std::string>{"advTalkShakeStartAll", "advTalkOpenWindow", "advTalkSetText",
-                                  "advTalkSetNamePlate", "advDictShowPending"}));
+        Calls({"advTalkOpenWindow", "advTalkSetText", "advTalkSetNamePlate", "advDictShowPending"}),
+        (std::vector<std::string>{"advTalkOpenWindow", "advTalkSetText", "advTalkSetNamePlate",
+                                  "advDictShowPending"}));
     EXPECT_EQ(written->flags & (kAdvWindowNameShown | kAdvWindowTextAdded), 0u);
     EXPECT_NE(advTalkFindWindow(1), nullptr);
     EXPECT_EQ(advTalkFindWindow(2), nullptr);

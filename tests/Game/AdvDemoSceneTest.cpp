@@ -56,9 +56,10 @@ protected:
 };
 
 // Aoi's morning: the room fades in over the music, Aoi enters smiling and walks to the
-// middle, speaks with her voice (a glossary word in her line), the street is written on
-// the novel page, she asks the question with its two choices; staying in goes on to the
-// tea page and the end.
+// middle, Mio enters on the right under a sepia tint, Aoi speaks with her voice (a
+// glossary word in her line), the street is written on the novel page; a bell shakes the
+// window, Mio frowns and steps in, Aoi asks the question with its two choices; staying in
+// fades the tint out and goes on to the tea page and the end.
 constexpr char kMorning[] = R"~(page 0 flags 0x8 ui 0x0
   {5; 4}
   {5; 6, 0, 960, 780}
@@ -73,6 +74,11 @@ page 1 flags 0xA1 ui 0x0 window 0: 1 texts, 51 bytes
   {8; t0 = "aoi"}
   {10; 0, 0, 320; t0 = "aoi"}
   {10; 0, 0, 960, 48, 2, 1; t0 = "aoi"}
+  {8; t0 = "mio"}
+  {9; 0, 0, 1; t0 = "mio", t1 = "mio_stand"}
+  {9; 2; t0 = "mio", t1 = "happy"}
+  {10; 0, 0, 1600; t0 = "mio"}
+  "screen_mode()" {4; 6, 1, 2, 1000}
   {5; 1}
   {6; 2, 0, 1; t0 = "Aoi"}
   {6; 4, 10001, 1; t0 = "aoi"}
@@ -89,6 +95,10 @@ page 3 flags 0x83 ui 0x2 window 0: 1 texts, 43 bytes
   {5; 4}
   {5; 1}
   {12; 4, 1}
+  {18; 1, 0, 0, 0, 8, 600}
+  {18; 4, 0, 50}
+  {9; 2, 500; t0 = "mio", t1 = "cross"}
+  {10; 0, 0, 1400, 36, 2; t0 = "mio"}
   {6; 2, 0, 1; t0 = "Aoi"}
   {6; 4, 10002, 1; t0 = "aoi"}
   {6; 1; t0 = "Shall we walk to the station, or stay in?"}
@@ -99,6 +109,7 @@ page 3 flags 0x83 ui 0x2 window 0: 1 texts, 43 bytes
 page 4 flags 0x1 ui 0x0 window 0: 1 texts, 43 bytes
   "add_flag()" {4; 4, 3, 3, 1}
   {9; 2, 300; t0 = "aoi", t1 = "calm"}
+  "screen_mode()" {4; 6, 0, 2, 1000}
   {6; 2, 0, 1; t0 = "Aoi"}
   {6; 1; t0 = "Then tea it is. I will put the kettle on."}
   "batch()" {1}

@@ -25,7 +25,7 @@
 #include "Game/scene/AdvInput.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvPresentationStub.h"
-#include "Game/stubs/AdvScreenEffectStub.h"
+#include "Game/scene/AdvScreenEffect.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -33,6 +33,7 @@
 #include "support/ChildProcess.h"
 #include "support/GbnFixtures.h"
 #include "support/PackFixtures.h"
+#include "support/RecordingGraphicsDevice.h"
 
 namespace {
 
@@ -263,9 +264,13 @@ TEST(AdvEngineStartup, TheEngineHoldsItsStepsWhileAPictureLoads) {
         *x = AdvCharaTween{0.0f, 0.0f, 100.0f, 0, 10, kAdvCharaTweenRunning, 0};
         ren->flags |= kAdvCharaMovingFlag;
         StubRecordCalls(true);
+        // A tint fading in, at 60 frames a second: it steps only when nothing holds the
+        // engine.
+        velmora::test::RecordingGraphicsDevice device(60.0f);
+        advScreenEffectSetFade(kAdvScreenEffectTint, 0, 1.0f, 0.0f);
         std::string text;
         for (int32_t busy : {static_cast<int32_t>(kAdvCharaLoading), 0}) {
-            AdvStubSetAnswer("advCharaPictureIsLoadDone", busy == 0);
+            pose->read.request = busy != 0;  // stands for the service's request in flight
             StubClearCalls();
             advEngineFrameUpdate();
             text += "busy " + std::to_string(busy) + ":";
@@ -274,14 +279,15 @@ TEST(AdvEngineStartup, TheEngineHoldsItsStepsWhileAPictureLoads) {
                     call.rfind("advDataChara", 0) != 0 && call.rfind("renew", 0) != 0)
                     text += " " + call;
             text += ", camera " + std::to_string(advCameraManageGetWork()->plane) + ", moved " +
-                    std::to_string(x->elapsed) + "\n";
+                    std::to_string(x->elapsed) + ", tint " +
+                    (advScreenEffectGetLevel(0) > 0.0f ? "rising" : "held") + "\n";
         }
         return text;
     });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output,
-              "busy 4: advBlackoutManageUpdate, camera 0, moved 0\n"
-              "busy 0: advBlackoutManageUpdate advScreenEffectManageUpdate, camera 77, moved 1\n");
+              "busy 4: advBlackoutManageUpdate, camera 0, moved 0, tint held\n"
+              "busy 0: advBlackoutManageUpdate, camera 77, moved 1, tint rising\n");
 }
 
 TEST(AdvEngineStartup, AStillCompiledSceneKeepsItsPagesAndAResumeLoadsTheGameImage) {

@@ -12,8 +12,8 @@
 #include "Game/scene/AdvMovie.h"
 #include "Game/stubs/AdvInterfaceStub.h"
 #include "Game/stubs/AdvPictureStub.h"
-#include "Game/stubs/AdvScreenEffectStub.h"
-#include "Game/stubs/AdvTalkStub.h"
+#include "Game/scene/AdvScreenEffect.h"
+#include "Game/scene/AdvTalkShake.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 
 namespace {

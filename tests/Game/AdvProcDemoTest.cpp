@@ -13,12 +13,15 @@
 #include "AdvSaveTestEngine.h"
 #include "AdvTestProcess.h"
 #include "Game/AdvDataBatchRun.h"
+#include "support/RecordingGraphicsDevice.h"
 #include "Game/scene/AdvWindow.h"
 
 namespace {
 
 TEST(ProcDemoScene, PressesPlayThePrologueToItsEnd) {
     AdvEngine_GlobalData* data = AdvSaveTestEngine();
+    // Frames at 60 a second: Mio's 500 ms cross-fade runs its time.
+    velmora::test::RecordingGraphicsDevice device(60.0f);
     ASSERT_NE(data, nullptr);
     ScriptVmHarness harness;
     ASSERT_TRUE(DefineDemoDatabase(harness));

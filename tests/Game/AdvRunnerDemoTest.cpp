@@ -10,6 +10,7 @@
 #include "AdvDemoPrologue.h"
 #include "AdvSaveTestEngine.h"
 #include "Game/AdvDataBatchRun.h"
+#include "support/RecordingGraphicsDevice.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ const std::set<std::string> kExecutors = {"advDataBatchProcWindow",
 
 TEST(RunnerDemoScene, TheProloguePlaysThroughToItsEnd) {
     ASSERT_NE(AdvSaveTestEngine(), nullptr);
+    // Frames at 60 a second: Mio's 500 ms cross-fade runs its time.
+    velmora::test::RecordingGraphicsDevice device(60.0f);
     ScriptVmHarness harness;
     ASSERT_TRUE(DefineDemoDatabase(harness));
     const Stcm2Image prologue = harness.Load(ReadDemoSource("/demo/STORY/script/prologue.s2"));

@@ -14,7 +14,7 @@
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/stubs/AdvPresentationStub.h"
-#include "Game/stubs/AdvScreenEffectStub.h"
+#include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvLipsync.h"
 #include "Game/scene/AdvTalk.h"
 #include "Game/scene/AdvWindow.h"

@@ -38,6 +38,7 @@
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "support/ChildProcess.h"
 #include "support/PackFixtures.h"
+#include "support/RecordingGraphicsDevice.h"
 
 #if !defined(VELMORA_DEMO_FOLDER)
 #error "VELMORA_DEMO_FOLDER names the demo's working folder"
@@ -75,6 +76,9 @@ bool NotedSound(Batch_item* item) {
 // The demo as the English edition mounts it, its tables loaded, then AdvGameInit and
 // the frames until the start-up scripts have run. False when something does not come up.
 bool BootDemo() {
+    // Frames at 60 a second, so the scene's timed fades (the tint, a face's cross-fade)
+    // run their time; the device lives as long as the child process.
+    static velmora::test::RecordingGraphicsDevice device(60.0f);
     if (chdir(VELMORA_DEMO_FOLDER) != 0 || !advboot::StartServices()) return false;
     if (!advboot::MountEnglishArchives() || !dbCoreCreate()) return false;
     advboot::Settle();

@@ -418,8 +418,7 @@ TEST(GameStarterTest, StartUpReachesTheFirstPartWithTheStandingTasksInPlace) {
     EXPECT_EQ(Values(report, "root"), (Lines{"gtfWork 1", "gtfRender -1"}));
 
     // The framework's start, then the game system's loads, wait and start of the game.
-    const Lines order = {"gptInit",    "pad ready",   "Ism2Global", "strListLoad",
-                         "advScreenEffectHookDraw", "partStartStart"};
+    const Lines order = {"gptInit", "pad ready", "Ism2Global", "strListLoad", "partStartStart"};
     Lines seen;
     for (const std::string& call : calls)
         if (std::find(order.begin(), order.end(), call) != order.end()) seen.push_back(call);

@@ -396,6 +396,8 @@ void advDataCharaRelease(AdvCharaRecord* chara) {
     for (AdvCharaSlotBlock& slot : chara->slotBlock)
         for (GptTexture* texture : {slot.body, slot.face})
             if (texture) gptReleaseTexture(texture);
+    advCharaBlinkFree(&chara->blink);
+    advCharaMouthFree(&chara->mouth);
     advDataCharaInit(chara);
 }
 
@@ -471,9 +473,13 @@ AdvCharaPicture* advDataCharaGetPicture(uint32_t i) {
     return root && root->pictures && i < root->pictureCount ? &root->pictures[i] : nullptr;
 }
 
+// A picture whose file was missing holds no data and no load, yet a slot shows it: its
+// pattern name keeps it in use until it is freed, so the next allocation does not hand
+// the same record to another character.
 bool advDataCharaPictureIsFree(const AdvCharaPicture* picture) {
     return picture && !picture->handles[0] && !picture->body.data && !picture->face.data &&
-           !picture->read.buffer && picture->loadState == 0;
+           !picture->read.buffer && picture->read.request == 0 && picture->loadState == 0 &&
+           picture->patternName[0] == '\0';
 }
 
 AdvCharaPicture* advDataCharaAllocPicture(int32_t* index) {

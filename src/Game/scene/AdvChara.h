@@ -13,6 +13,7 @@
 
 #include "Game/AdvEngineParams.h"
 #include "Game/AdvStateSnapshot.h"
+#include "Game/scene/AdvResource.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/Easing.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -24,7 +25,6 @@ constexpr uint32_t kAdvCharaNameSize = 64;
 constexpr uint32_t kAdvCharaSlots = 2;
 constexpr uint32_t kAdvCharaAnimPlaces = 4;
 constexpr uint32_t kAdvCharaPictureHandles = 16;
-constexpr uint32_t kAdvCharaResourcePathSize = 256;
 
 // Motion channels.
 enum : uint32_t {
@@ -179,16 +179,6 @@ struct AdvCharaRecord {
     uint32_t faceControl;  // kAdvCharaFaceNoBlink; kept in the snapshot
 };
 
-// The file read of a picture's container.
-struct AdvCharaPictureRead {
-    void* request;  // the load request, null when none
-    uint32_t archive;
-    char path[kAdvCharaResourcePathSize];
-    uint32_t mode;
-    void* buffer;  // the loaded file, owned
-    uint32_t size[2];
-};
-
 struct AdvCharaBuffer {
     void* data;
     uint32_t size;
@@ -201,7 +191,7 @@ struct AdvCharaPicture {
     char faceName[kAdvCharaNameSize];  // key of the face, blink and mouth entries
     uint32_t loadKind;                 // kAdvCharaLoad*
     uint32_t patternEntry;             // pictures are found again by (load kind, entry)
-    AdvCharaPictureRead read;
+    AdvResourceRead read;  // the container read of a texture picture
     AdvCharaBuffer body;
     uint32_t faceCount;
     AdvCharaBuffer face;
@@ -289,6 +279,7 @@ AdvCharaPicture* advDataCharaFindPicture(int32_t loadKind, int32_t patternEntry,
 void advDataCharaFreePicture(AdvCharaPicture* picture);
 // Frees every picture no slot of any character refers to.
 void advDataCharaFreeUnusedPictures();
+// No container, data, read or load, and no pattern set.
 bool advDataCharaPictureIsFree(const AdvCharaPicture* picture);
 
 // ---- Motion, busy and snapshot ----

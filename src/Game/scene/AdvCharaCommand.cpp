@@ -230,7 +230,7 @@ void FaceControl(AdvCharaRecord* chara, int32_t bits, int32_t direction) {
     if (direction > 0) {
         chara->faceControl |= mask;
         if (mask & kAdvCharaFaceNoBlink) {
-            chara->blink.current = 0;
+            advCharaBlinkRestart(&chara->blink);
             chara->redraw = 1;
         }
     } else if (direction < 0) {

@@ -7,39 +7,6 @@
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvPresentationStub.h"
 
-void advClearNameRecordTable(void*) {
-    AdvStubCall("advClearNameRecordTable");
-}
-
-void advCharaPictureStartLoad(AdvCharaPicture* picture) {
-    AdvStubCall("advCharaPictureStartLoad");
-    if (picture) picture->loadState |= kAdvCharaLoadStarted;
-}
-
-bool advCharaPictureIsLoadDone(AdvCharaPicture*) {
-    return AdvStubAnswer("advCharaPictureIsLoadDone", 1) != 0;
-}
-
-bool advDataCharaBuildBody(AdvCharaSlotBlock*, AdvCharaPicture*) {
-    return AdvStubAnswer("advDataCharaBuildBody", 1) != 0;
-}
-
-bool advDataCharaBuildFace(AdvCharaSlotBlock*, AdvCharaPicture*) {
-    return AdvStubAnswer("advDataCharaBuildFace", 1) != 0;
-}
-
-void advDataCharaFinishPicture(AdvCharaSlotBlock*, AdvCharaPicture*) {
-    AdvStubCall("advDataCharaFinishPicture");
-}
-
-void advCharaPictureReleaseTextures(AdvCharaPicture*) {
-    AdvStubCall("advCharaPictureReleaseTextures");
-}
-
-void advCharaPictureReleaseMA(AdvCharaPicture*) {
-    AdvStubCall("advCharaPictureReleaseMA");
-}
-
 // The stand-in's draw hook draws nothing; it only runs the face pass once a frame, so
 // a character's incoming picture is still swapped in.
 uint32_t DrawHookProc(TaskManager*, uint32_t message, Task* task) {
@@ -75,20 +42,4 @@ void advDataCharaFacePassTick(AdvCharaRecord* chara) {
 
 void advCharaPictureApplyAnimSelection(AdvCharaPicture*, const AdvCharaAnimSelection*) {
     AdvStubCall("advCharaPictureApplyAnimSelection");
-}
-
-void advCharaBlinkRenew(AdvCharaBlink*, const char*) {
-    AdvStubCall("advCharaBlinkRenew");
-}
-
-void renewAdvCharaMouthParam(AdvCharaMouth*, const char*) {
-    AdvStubCall("renewAdvCharaMouthParam");
-}
-
-bool advCharaBlinkUpdate(AdvCharaBlink*) {
-    return AdvStubAnswer("advCharaBlinkUpdate", 0) != 0;
-}
-
-bool advCharaMouthUpdate(AdvCharaMouth*, uint8_t, const char*) {
-    return AdvStubAnswer("advCharaMouthUpdate", 0) != 0;
 }

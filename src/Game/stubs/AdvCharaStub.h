@@ -1,8 +1,7 @@
-// Stand-in for the character picture loading and drawing, and the blink and mouth
-// animation until they land: the picture, draw and face steps the character pools and
-// commands call (the commands themselves are Game/scene/AdvCharaCommand). Each records
-// its call; the answers are the neutral ones unless a test sets others. The character
-// records and pools themselves are Game/scene/AdvChara.
+// Stand-in for the character drawing until it lands: the draw steps the character
+// pools and commands call (the commands are Game/scene/AdvCharaCommand, the picture
+// loading Game/scene/AdvCharaLoad, the blink and mouth Game/scene/AdvCharaFace). Each
+// records its call. The character records and pools themselves are Game/scene/AdvChara.
 #pragma once
 
 #include <cstdint>
@@ -10,23 +9,8 @@
 #include "Game/AdvDataBatch.h"
 #include "Game/scene/AdvChara.h"
 #include "Game/scene/AdvCharaCommand.h"
-
-// Clears the three names of each record of a task-held table.
-void advClearNameRecordTable(void* table);
-
-// ---- Picture loading ----
-
-// Starts the load for the picture's load kind (the stand-in marks it started).
-void advCharaPictureStartLoad(AdvCharaPicture* picture);
-// Nothing of the picture is loading any more.
-bool advCharaPictureIsLoadDone(AdvCharaPicture* picture);
-// False while the picture's read is busy; true once the slot's body (face) is built.
-bool advDataCharaBuildBody(AdvCharaSlotBlock* slot, AdvCharaPicture* picture);
-bool advDataCharaBuildFace(AdvCharaSlotBlock* slot, AdvCharaPicture* picture);
-// Completes a slot whose picture had pending work.
-void advDataCharaFinishPicture(AdvCharaSlotBlock* slot, AdvCharaPicture* picture);
-void advCharaPictureReleaseTextures(AdvCharaPicture* picture);
-void advCharaPictureReleaseMA(AdvCharaPicture* picture);
+#include "Game/scene/AdvCharaFace.h"
+#include "Game/scene/AdvCharaLoad.h"
 
 // ---- Drawing ----
 
@@ -38,11 +22,3 @@ void advDataCharaFacePassTick(AdvCharaRecord* chara);
 // Applies a character's animation selection to an animated picture.
 void advCharaPictureApplyAnimSelection(AdvCharaPicture* picture,
                                        const AdvCharaAnimSelection* selection);
-
-// ---- Blink and mouth ----
-
-void advCharaBlinkRenew(AdvCharaBlink* blink, const char* face);
-void renewAdvCharaMouthParam(AdvCharaMouth* mouth, const char* face);
-// True when the shown frame changed.
-bool advCharaBlinkUpdate(AdvCharaBlink* blink);
-bool advCharaMouthUpdate(AdvCharaMouth* mouth, uint8_t mode, const char* name);

@@ -6,14 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "../AdvSaveTestEngine.h"
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "Game/AdvEngine.h"
 #include "Game/AdvHost.h"
 #include "Game/scene/AdvCamera.h"
@@ -91,6 +90,14 @@ bool Query(uint32_t kind, const void* entry, uint32_t field, AdvRequestBlock*,
     return false;
 }
 
+// The pictures' file paths asked of the host: one for each load a picture starts (the
+// files themselves are absent here; the loading suite reads real ones).
+std::vector<int32_t> gPathsAsked;
+bool ResourcePath(AdvRequestBlock* request, uint32_t*, char*, size_t) {
+    if (request->words[2] == kAdvPathCharaFile) gPathsAsked.push_back(request->words[0]);
+    return false;
+}
+
 uint32_t Event(uint32_t code, AdvRequestBlock* request, AdvRequestBlock* answer) {
     if (code != kAdvEventExtraNameValue) return 0;
     auto it = kExtraNames.find(Text(request, 0));
@@ -100,10 +107,6 @@ uint32_t Event(uint32_t code, AdvRequestBlock* request, AdvRequestBlock* answer)
         answer->words[1] = 100;
     }
     return 1;
-}
-
-size_t CallsOf(const char* name) {
-    return static_cast<size_t>(std::count(StubCalls().begin(), StubCalls().end(), name));
 }
 
 class CharaCommands : public ::testing::Test {
@@ -121,6 +124,8 @@ protected:
         data->host.findByName = FindByName;
         data->host.query = Query;
         data->host.systemEvent = Event;
+        data->host.resourcePath = ResourcePath;
+        gPathsAsked.clear();
         batch = advDataBatchCreateData();
         ASSERT_NE(batch, nullptr);
     }
@@ -234,12 +239,11 @@ TEST_F(CharaCommands, DeletesAreRefusedWhileAPictureChangesAndTakenLater) {
 TEST_F(CharaCommands, APatternIsLoadedOnceAndSharedByEveryoneWhoShowsIt) {
     Enter("aoi");
     Enter("mio");
-    StubClearCalls();
     Emotion("aoi", {0, kAdvCharaLoadTexture, 3, 500}, "aoi_a");
     AdvCharaRecord* aoi = advDataCharaFind("aoi");
     AdvCharaPicture* picture = advDataCharaGetSlotPicture(aoi, true);
     ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(CallsOf("advCharaPictureStartLoad"), 1u);
+    EXPECT_EQ(gPathsAsked, std::vector<int32_t>{3});
     EXPECT_TRUE(aoi->flags & kAdvCharaChangePending);
     EXPECT_STREQ(picture->patternName, "aoi_a");
     EXPECT_EQ(picture->patternEntry, 3u);
@@ -254,7 +258,7 @@ TEST_F(CharaCommands, APatternIsLoadedOnceAndSharedByEveryoneWhoShowsIt) {
     Emotion("mio", {0, kAdvCharaLoadTexture, 3, 0}, "aoi_a");
     AdvCharaRecord* mio = advDataCharaFind("mio");
     EXPECT_EQ(advDataCharaGetSlotPicture(mio, true), picture);
-    EXPECT_EQ(CallsOf("advCharaPictureStartLoad"), 1u);
+    EXPECT_EQ(gPathsAsked.size(), 1u);
 
     // The same pattern again on the slot that shows it: nothing at all.
     advDataCharaToggleSlot(mio);
@@ -268,7 +272,7 @@ TEST_F(CharaCommands, APatternIsLoadedOnceAndSharedByEveryoneWhoShowsIt) {
     const std::string printed = Emotion("mio", {0, kAdvCharaLoadTexture, 9, 0}, "missing");
     EXPECT_EQ(printed, "Err CharaPattern [missing]\n");
     EXPECT_EQ(advDataCharaGetSlotPicture(mio, true)->bodyRect[2], 0);
-    EXPECT_EQ(CallsOf("advCharaPictureStartLoad"), 2u);
+    EXPECT_EQ(gPathsAsked, (std::vector<int32_t>{3, 9}));
 }
 
 TEST_F(CharaCommands, AFullPicturePoolFreesUnusedPicturesOnceThenGivesUp) {

@@ -1,7 +1,7 @@
 // Character records and pools: claims by name, the shown list's order, the picture pool,
 // the per-frame load pass and motion step with their gates, delete requests, the busy
 // bits and the characters' snapshot region, over the real pools of the global data with
-// the picture loading, drawing and face animation stand-ins answering as a test sets.
+// the drawing and face animation stand-ins answering as a test sets.
 #include "Game/scene/AdvChara.h"
 
 #include <gtest/gtest.h>
@@ -173,15 +173,13 @@ TEST_F(Charas, TheLoadPassStopsAtTheFirstCharacterThatWaits) {
     AdvCharaRecord* ren = Claim("ren");
     AdvCharaPicture* first = Incoming(aoi, Picture(kAdvCharaLoadTexture, 1));
     AdvCharaPicture* second = Incoming(ren, Picture(kAdvCharaLoadTexture, 2));
-    AdvStubHoldAnswer("advCharaPictureIsLoadDone", 0, 1);  // Aoi's file is still on its way
+    // Aoi's file is still on its way (the read's request word stands for the service's).
+    first->read.request = 1;
     advDataCharaUpdateLoad();
     EXPECT_NE(first->pending, 0u);
     EXPECT_NE(second->pending, 0u) << "Ren waits behind Aoi";
     EXPECT_EQ(advDataCharaGetBusyBits() & kAdvCharaLoading, kAdvCharaLoading);
-    AdvStubHoldAnswer("advDataCharaBuildFace", 0, 1);  // Aoi's face still reads
-    advDataCharaUpdateLoad();
-    EXPECT_EQ(first->pending, kAdvCharaPictureFace | kAdvCharaPictureLoadRequested);
-    EXPECT_EQ(second->pending, first->pending | kAdvCharaPictureBody);
+    first->read.request = 0;
     advDataCharaUpdateLoad();
     for (AdvCharaRecord* chara : {aoi, ren}) {
         EXPECT_EQ(chara->currentSlot, 1) << chara->name;

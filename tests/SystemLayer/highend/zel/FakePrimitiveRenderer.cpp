@@ -70,7 +70,7 @@ void PrimFlushBatch() {
     StubCall("PrimFlushBatch");
 }
 void PrimFlushMono() {
-    StubCall("PrimFlushMono");
+    Record("PrimFlushMono", PrimMonoRequest, 0);
 }
 void PrimSetBlendMode(int32_t mode) {
     Record("PrimSetBlendMode", mode, 0);

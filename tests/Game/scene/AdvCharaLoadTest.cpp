@@ -1,0 +1,289 @@
+// Character pictures loaded for real: containers written by the container, texture and
+// picture-animation writers, packed into an archive and read through the file service
+// and the container loader, the textures made on the GL device. A texture picture's
+// body and faces, a body-only container, face indices at and past the count, the kept
+// copies building later slots without another read, a read aborted in flight, a missing
+// file, the animated picture of the demo's own description, and the load pass taking a
+// character from entry to shown.
+#include "Game/scene/AdvCharaLoad.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../AdvSaveTestEngine.h"
+#include "Game/AdvDisplayParam.h"
+#include "Game/AdvHost.h"
+#include "SystemLayer/highend/loader/Cl3Upload.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
+#include "cl3/Cl3Writer.h"
+#include "ma/MaWriter.h"
+#include "support/FileServiceFixtures.h"
+#include "support/PackFixtures.h"
+#include "support/GlTestEnvironment.h"
+#include "tid/TidWriter.h"
+
+namespace {
+
+const bool kDebugOn = setenv("VELMORA_DEBUG", "1", 1) == 0;
+constexpr uint32_t kArchive = 2;
+// Character entries: 45 a body with three faces, 46 a body alone, 1 the animated
+// picture, 9 nothing in the archive.
+constexpr uint32_t kFaces = 45, kBodyOnly = 46, kAnimated = 1, kMissing = 9;
+
+std::vector<uint8_t> Tid(const char* name, uint32_t width, uint32_t height, uint8_t shade) {
+    tid::Image image;
+    image.name = name;
+    image.picture.width = width;
+    image.picture.height = height;
+    image.picture.rgba.assign(size_t{width} * height * 4, shade);
+    return tid::Build({image}, tid::Options{});
+}
+
+std::vector<uint8_t> Container(const std::vector<cl3::File>& files) {
+    cl3::Container container;
+    container.files = files;
+    std::vector<uint8_t> image;
+    std::string error;
+    EXPECT_TRUE(cl3::BuildContainer(container, &image, &error)) << error;
+    return image;
+}
+
+std::string ReadText(const std::string& path) {
+    const std::vector<uint8_t> bytes = testpack::ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The database's file slots: slot 1 the texture picture's container, slot 0 (asked
+// without a slot) the animated picture's. Each ask is counted.
+std::vector<std::string> gAsked;
+bool CharaPath(AdvRequestBlock* request, uint32_t* archive, char* path, size_t size) {
+    if (request->words[2] != kAdvPathCharaFile) return false;
+    std::snprintf(path, size, "/ADV/CHARA/%d.%s", request->words[0],
+                  request->words[3] == 1 ? "CL3" : "tid");
+    *archive = kArchive;
+    gAsked.push_back(path);
+    return true;
+}
+
+class CharaLoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(velmora::test::EnsureGraphicsDevice());
+        ASSERT_TRUE(gptInit(1920, 1080));
+    }
+    void SetUp() override {
+        ASSERT_TRUE(kDebugOn);
+        data = AdvSaveTestEngine();
+        ASSERT_NE(data, nullptr);
+        data->host.resourcePath = CharaPath;
+        gAsked.clear();
+        ASSERT_TRUE(advDataCharaCreatePools(&kAdvGameInitParams.pools));
+        const std::vector<uint8_t> sheet =
+            Container({{"smile.tid", Tid("smile", 8, 8, 1), {}},
+                       {"angry.tid", Tid("angry", 8, 8, 2), {}},
+                       {"cry.tid", Tid("cry", 8, 8, 3), {}}});
+        cl3::Container animated;
+        animated.files = {
+            {"chara.ma",
+             ma::Build(ma::Parse(ReadText(VELMORA_PROJECT_DIR
+                                          "/demo/containers/GAME/ADV/CHARA/1/chara.ma.txt"))),
+             {{1, 0}}},
+            {"chara.tid", Tid("chara", 256, 512, 200), {}}};
+        std::vector<uint8_t> animation;
+        std::string error;
+        ASSERT_TRUE(cl3::BuildContainer(animated, &animation, &error)) << error;
+        testpack::WritePack(
+            folder / "GAME",
+            {{"ADV/CHARA/45.CL3",
+              Container({{"body.tid", Tid("body", 32, 64, 9), {}}, {"faces.cl3", sheet, {}}})},
+             {"ADV/CHARA/46.CL3", Container({{"body.tid", Tid("body", 32, 64, 9), {}}})},
+             {"ADV/CHARA/1.tid", animation}});
+        // The service over the heaps the engine made (testfso::StartFileService would
+        // make its own).
+        InitializeProcessLocks();
+        ASSERT_TRUE(InitThreadFactory());
+        LkFsSetManualWorker(true);
+        const FsoThreadParam param = {{172, 0, 155, 0}};
+        ASSERT_TRUE(fsoInit(&param, 0));
+        ASSERT_TRUE(fsoEntryArchive(kArchive, (folder / "GAME.cpk").c_str(), 0, 0, 0));
+    }
+    void TearDown() override {
+        advDataCharaResetAll();
+        for (AdvCharaSlotBlock& slot : slots)
+            for (GptTexture* texture : {slot.body, slot.face})
+                if (texture) gptReleaseTexture(texture);
+        Frames(2);
+        testfso::StopFileService();
+    }
+    static void Frames(int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            testfso::LoadFrame();
+            gptUpdateTexturePool();
+        }
+    }
+    // A picture of that load kind and entry with a face, its load started.
+    AdvCharaPicture* Start(uint32_t loadKind, uint32_t entry, int32_t face = 0) {
+        int32_t index = -1;
+        AdvCharaPicture* picture = advDataCharaAllocPicture(&index);
+        EXPECT_NE(picture, nullptr);
+        if (!picture) return nullptr;
+        std::snprintf(picture->patternName, sizeof picture->patternName, "pattern%u", entry);
+        picture->loadKind = loadKind;
+        picture->patternEntry = entry;
+        picture->faceEntry = face;
+        picture->pending = kAdvCharaPictureBody | kAdvCharaPictureFace |
+                           kAdvCharaPictureLoadRequested;
+        advCharaPictureStartLoad(picture);
+        return picture;
+    }
+    // Frames until the picture's load is done; the frames it took, or -1.
+    static int UntilLoaded(AdvCharaPicture* picture) {
+        for (int frame = 0; frame < 10; ++frame) {
+            if (advCharaPictureIsLoadDone(picture)) return frame;
+            Frames(1);
+        }
+        return -1;
+    }
+
+    AdvEngine_GlobalData* data = nullptr;
+    testpack::TempFolder folder;
+    AdvCharaSlotBlock slots[2] = {};
+};
+
+TEST_F(CharaLoad, ATexturePictureKeepsItsBodyAndFacesAndBuildsTheSlotFromThem) {
+    AdvCharaPicture* picture = Start(kAdvCharaLoadTexture, kFaces, 1);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(gAsked, std::vector<std::string>{"/ADV/CHARA/45.CL3"});
+    EXPECT_EQ(picture->loadState, kAdvCharaLoadStarted);
+    EXPECT_FALSE(advDataCharaBuildBody(&slots[0], picture)) << "the read is still busy";
+    EXPECT_FALSE(advDataCharaBuildFace(&slots[0], picture));
+    ASSERT_GT(UntilLoaded(picture), 0);
+    EXPECT_EQ(picture->loadState, kAdvCharaLoadStarted | kAdvCharaLoadReady);
+    EXPECT_EQ(picture->body.size, Tid("body", 32, 64, 9).size());
+    EXPECT_EQ(picture->faceCount, 3u);
+
+    ASSERT_TRUE(advDataCharaBuildBody(&slots[0], picture));
+    ASSERT_TRUE(advDataCharaBuildFace(&slots[0], picture));
+    ASSERT_NE(slots[0].body, nullptr);
+    ASSERT_NE(slots[0].face, nullptr);
+    EXPECT_EQ(gptGetTextureWidth(slots[0].body), 32u);
+    EXPECT_STREQ(gptGetTextureName(slots[0].face), "angry");
+    // Finished only once both textures are ready.
+    if (!advTextureIsReady(slots[0].body)) {
+        advDataCharaFinishPicture(&slots[0], picture);
+        EXPECT_NE(picture->pending, 0u);
+    }
+    Frames(1);
+    advDataCharaFinishPicture(&slots[0], picture);
+    EXPECT_EQ(picture->pending, 0u);
+
+    // A second slot and a new face come from the kept copies: no second read.
+    picture->faceEntry = 2;
+    ASSERT_TRUE(advDataCharaBuildBody(&slots[1], picture));
+    ASSERT_TRUE(advDataCharaBuildFace(&slots[1], picture));
+    EXPECT_STREQ(gptGetTextureName(slots[1].face), "cry");
+    EXPECT_EQ(picture->read.request, 0u);
+    EXPECT_EQ(gAsked.size(), 1u);
+
+    // A face index at the count, or none, leaves the slot without a face texture.
+    for (int32_t face : {3, 40, -1}) {
+        SCOPED_TRACE(face);
+        picture->faceEntry = face;
+        ASSERT_TRUE(advDataCharaBuildFace(&slots[1], picture));
+        EXPECT_EQ(slots[1].face, nullptr);
+    }
+}
+
+TEST_F(CharaLoad, ABodyOnlyContainerAndAMissingFileBuildWhatTheyHold) {
+    AdvCharaPicture* body = Start(kAdvCharaLoadTexture, kBodyOnly);
+    AdvCharaPicture* missing = Start(kAdvCharaLoadTexture, kMissing);
+    ASSERT_GE(UntilLoaded(body), 0);
+    EXPECT_EQ(body->faceCount, 0u);
+    EXPECT_EQ(body->face.data, nullptr);
+    ASSERT_TRUE(advDataCharaBuildBody(&slots[0], body));
+    ASSERT_TRUE(advDataCharaBuildFace(&slots[0], body));
+    EXPECT_NE(slots[0].body, nullptr);
+    EXPECT_EQ(slots[0].face, nullptr);
+
+    // No file: nothing started, done at once, nothing built; the record stays taken
+    // (a slot shows it) until it is freed.
+    EXPECT_EQ(missing->loadState, 0u);
+    EXPECT_TRUE(advCharaPictureIsLoadDone(missing));
+    EXPECT_TRUE(advDataCharaBuildBody(&slots[1], missing));
+    EXPECT_EQ(slots[1].body, nullptr);
+    EXPECT_FALSE(advDataCharaPictureIsFree(missing));
+    advDataCharaFreePicture(missing);
+    EXPECT_TRUE(advDataCharaPictureIsFree(missing));
+}
+
+TEST_F(CharaLoad, AReadAbortedInFlightLeavesNothingBehind) {
+    AdvCharaPicture* picture = Start(kAdvCharaLoadTexture, kFaces);
+    ASSERT_NE(picture->read.request, 0u);
+    advDataCharaFreePicture(picture);
+    EXPECT_TRUE(advDataCharaPictureIsFree(picture));
+    EXPECT_EQ(picture->pending, 0u);
+    Frames(3);  // the aborted read ends; its completion finds no record to fill
+    EXPECT_TRUE(advDataCharaPictureIsFree(picture));
+    EXPECT_EQ(picture->body.data, nullptr);
+    EXPECT_EQ(picture->face.data, nullptr);
+
+    // The record is taken again by the next picture and loads as usual.
+    AdvCharaPicture* again = Start(kAdvCharaLoadTexture, kFaces);
+    EXPECT_EQ(again, picture);
+    ASSERT_GT(UntilLoaded(again), 0);
+    EXPECT_EQ(again->faceCount, 3u);
+}
+
+TEST_F(CharaLoad, TheDemosAnimatedPictureLoadsOnceAndIsReleased) {
+    AdvCharaPicture* picture = Start(kAdvCharaLoadAnimation, kAnimated);
+    EXPECT_EQ(gAsked, std::vector<std::string>{"/ADV/CHARA/1.tid"});
+    ASSERT_NE(picture->handles[0], nullptr);
+    EXPECT_FALSE(advCharaPictureIsLoadDone(picture));
+    ASSERT_GT(UntilLoaded(picture), 0);
+    void* instance = picture->handles[1];
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(picture->loadState, kAdvCharaLoadStarted | kAdvCharaLoadReady);
+    EXPECT_TRUE(advCharaPictureIsLoadDone(picture));
+    EXPECT_EQ(picture->handles[1], instance) << "one instance, however often it is asked";
+    advCharaPictureReleaseMA(picture);
+    EXPECT_EQ(picture->handles[0], nullptr);
+    EXPECT_EQ(picture->handles[1], nullptr);
+    EXPECT_EQ(picture->loadState, 0u);
+
+    testing::internal::CaptureStderr();
+    AdvCharaPicture* missing = Start(kAdvCharaLoadAnimation, kMissing);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "advDataCharaExecLoadMA : Error !\n");
+    EXPECT_EQ(missing->handles[0], nullptr);
+    EXPECT_TRUE(advCharaPictureIsLoadDone(missing));
+}
+
+TEST_F(CharaLoad, TheLoadPassShowsAnEnteredCharacterOnceItsTexturesAreReady) {
+    AdvCharaRecord* chara = advDataCharaFindByName("mio", true, nullptr);
+    ASSERT_NE(chara, nullptr);
+    int32_t index = -1;
+    AdvCharaPicture* picture = Start(kAdvCharaLoadTexture, kFaces, 0);
+    advDataCharaFindPicture(kAdvCharaLoadTexture, kFaces, &index);
+    advDataCharaSetSlotPicture(chara, 1, index);
+    chara->flags |= kAdvCharaChangePending;
+    int frames = 0;
+    for (; frames < 10 && (chara->flags & kAdvCharaChangePending || picture->pending); ++frames) {
+        advDataCharaUpdateLoad();
+        EXPECT_TRUE(frames > 0 || advDataCharaIsBusy(true, false, false));
+        Frames(1);
+    }
+    EXPECT_LT(frames, 10);
+    EXPECT_EQ(chara->currentSlot, 1);
+    EXPECT_EQ(chara->flags & kAdvCharaShown, kAdvCharaShown);
+    EXPECT_EQ(chara->slotBody[1], chara->slotBlock[1].body);
+    EXPECT_TRUE(advTextureIsReady(chara->slotBlock[1].body));
+    EXPECT_STREQ(gptGetTextureName(chara->slotBlock[1].face), "smile");
+    EXPECT_FALSE(advDataCharaIsBusy());
+}
+
+}  // namespace
