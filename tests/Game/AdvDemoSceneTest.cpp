@@ -55,15 +55,20 @@ protected:
     Stcm2Image prologue_{};
 };
 
-// Aoi's morning: the room fades in over the music, Aoi enters smiling and walks to the
-// middle, speaks with her voice, asks the question with its two choices; staying in
-// goes on to the tea page and the end.
+// Aoi's morning: the street's movie, the room fades in over the music under the rain
+// (created, started, waited for), Aoi enters smiling and walks to the middle, speaks
+// with her voice, asks the question with its two choices; staying in goes on to the
+// tea page and the end.
 constexpr char kMorning[] = R"~(page 0 flags 0x8 ui 0x0
+  {17; 1; t0 = "MORNING"}
   {5; 4}
   {5; 6, 0, 960, 780}
   {5; 8, 0, 1600, 260}
   {7; 1, 0, 0, 0, 0, 1000; t0 = "room"}
   {12; 0, 1, 2000}
+  {16; 2, 1, -1, 1}
+  {16; 4, 1}
+  {16; 6, 1}
   "proc_wait()" {2; 60}
   "batch()" {1}
 page 1 flags 0xA1 ui 0x0 window 0: 1 texts, 45 bytes
