@@ -256,15 +256,15 @@ TEST_F(BackLogTest, ClosingCapturesPageProcessSaveAndPlayerFields) {
     }
     EXPECT_EQ(image.U8(27028), 0xAB);
     // Every stand-in manager was asked for its region, in the capture's order (the
-    // characters, the sound channels, the message windows and the cameras, which are no
-    // stand-ins, write theirs in between).
+    // blackout layers, the characters, the sound channels, the message windows and the
+    // cameras, which are no stand-ins, write theirs in between).
     std::vector<std::string> captures;
     for (const std::string& call : StubCalls())
         if (call.find("CaptureState") != std::string::npos) captures.push_back(call);
     EXPECT_EQ(
         captures,
         (std::vector<std::string>{
-            "advScreenEffectCaptureState", "advBlackoutCaptureState", "advPictureCaptureState",
+            "advScreenEffectCaptureState", "advPictureCaptureState",
             "advNovelCaptureState"}));
     // The characters, the effects and the cameras wrote their regions whole: no character,
     // the twenty effect entries and the twelve camera entries empty.

@@ -104,12 +104,14 @@ page 4 flags 0x0 ui 0x0
 page 5 flags 0x0 ui 0x0
 )~";
 
-// The walk to the station, where the first choice jumps: the room goes dark, Aoi
-// leaves, the wind on the platform under her last line, and the end.
+// The walk to the station, where the first choice jumps: the room goes dark in six
+// growing columns, Aoi leaves, the wind on the platform under her last line, and the end.
 constexpr char kStation[] = R"~(page 0 flags 0x10 ui 0x0
   {11; 1, 3}
-  {11; 1, 4, 0, 255}
-  {11; 1, 7, 36}
+  {11; 1, 4, 255, 255}
+  {11; 1, 5, 160, 540}
+  {11; 1, 2, 0, 1}
+  {11; 1, 7, 36, 4}
   {11; 1, 1}
   {8; 1; t0 = "aoi"}
   "proc_wait()" {2; 36}

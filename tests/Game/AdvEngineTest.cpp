@@ -280,8 +280,8 @@ TEST(AdvEngineStartup, TheEngineHoldsItsStepsWhileAPictureLoads) {
     });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output,
-              "busy 4: advBlackoutManageUpdate, camera 0, moved 0\n"
-              "busy 0: advBlackoutManageUpdate advScreenEffectManageUpdate, camera 77, moved 1\n");
+              "busy 4: advPictureManageGetState, camera 0, moved 0\n"
+              "busy 0: advPictureManageGetState advScreenEffectManageUpdate, camera 77, moved 1\n");
 }
 
 TEST(AdvEngineStartup, AStillCompiledSceneKeepsItsPagesAndAResumeLoadsTheGameImage) {
