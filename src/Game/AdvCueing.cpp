@@ -13,7 +13,7 @@
 #include "Game/AdvEngine.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"
-#include "Game/stubs/AdvBlackoutStub.h"
+#include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/scene/AdvEffect.h"

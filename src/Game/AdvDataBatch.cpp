@@ -7,7 +7,7 @@
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvDataScript.h"
-#include "Game/stubs/AdvBlackoutStub.h"
+#include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/scene/AdvEffect.h"

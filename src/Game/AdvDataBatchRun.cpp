@@ -12,7 +12,7 @@
 #include "Game/AdvDisplayParam.h"
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
-#include "Game/stubs/AdvBlackoutStub.h"
+#include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvCamera.h"
 #include "Game/scene/AdvDictPopUp.h"
 #include "Game/scene/AdvEffect.h"
@@ -338,7 +338,7 @@ void advDataBatchEndPage(Batch* batch) {
 
 bool advDataBatchIsBusy() {
     const AdvEngine_GlobalData* data = advDataMainGetData();
-    return advBlackoutIsBusy() || advDataBatchIsPictureChanging() || advDataCharaIsBusy() ||
+    return advBlackoutIsBusy(false) || advDataBatchIsPictureChanging() || advDataCharaIsBusy() ||
            advEffectIsBusy(kAdvEffectLoading | kAdvEffectFading) || CameraMoving() ||
            advScreenEffectIsFading(advScreenEffectManageGetWork()) ||
            (data && data->waitCounter > 0);

@@ -21,7 +21,7 @@
 #include "Game/AdvSave.h"
 #include "Game/AdvStartup.h"
 #include "Game/command/AdvCommand.h"
-#include "Game/stubs/AdvBlackoutStub.h"
+#include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/scene/AdvIcon.h"
@@ -240,7 +240,7 @@ void advEngineFrameUpdate() {
     const AdvPictureWork* picture = FirstPicture();
     const uint32_t pictureState = picture ? picture->state : 0;
     const bool loading = advDataBatchIsPictureLoading();
-    advBlackoutManageUpdate(loading, false);
+    advBlackoutManageUpdate(loading);
     if (!loading) {
         const uint32_t blackout = advBlackoutGetStateBits(false);
         if (AdvCameraManageWork* cameras = advCameraManageGetWork())

@@ -12,7 +12,7 @@
 #include "Game/AdvDisplayParam.h"
 #include "Game/AdvSave.h"
 #include "Game/command/AdvCommand.h"
-#include "Game/stubs/AdvBlackoutStub.h"
+#include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/scene/AdvDictPopUp.h"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/scene/AdvNovel.h"
+#include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvWindow.h"
 
 namespace {
@@ -130,6 +132,7 @@ protected:
         advDataBatchFreeLoad();
         advDataBatchFreeAll();
         AdvTestSetProcess(nullptr);
+        if (blackouts) KillTask(blackouts);
     }
 
     // Every executor records what it ran and answers done.
@@ -158,6 +161,7 @@ protected:
         std::vector<uint32_t> steps;
         for (int i = 0; i < limit && advDataBatchGetLoad(); ++i) {
             advDataCharaUpdateLoad();  // as the engine's task does first in every frame
+            advBlackoutManageUpdate(false);  // and the layers, where a test made them
             steps.push_back(advDataBatchGetCueingStep());
             EXPECT_EQ(advDataBatchRun(), kAdvRunBusy) << "frame " << i;
         }
@@ -187,6 +191,7 @@ protected:
 
     AdvEngine_GlobalData* data = nullptr;
     AdvProcState* state = nullptr;
+    Task* blackouts = nullptr;
     BatchProc saved[kBatchCodeCount];
 };
 
@@ -232,6 +237,7 @@ TEST_F(Cueing, TheSavedPageBecomesCurrentByItsWholeBatchNumber) {
 }
 
 TEST_F(Cueing, ASnapshotPastTheSceneStartsItFromItsFirstPage) {
+    blackouts = advBlackoutManageCreate(nullptr, 3);  // the curtain's real layer
     for (const uint16_t page : {uint16_t{3}, uint16_t{300}}) {
         advDataBatchFreeAll();
         Pages(3);
@@ -247,7 +253,11 @@ TEST_F(Cueing, ASnapshotPastTheSceneStartsItFromItsFirstPage) {
         EXPECT_EQ(data->currentBatch, advDataBatchGetFirst());
         EXPECT_EQ(state->mode & (kAdvModeCueing | kAdvModeResumePending), 0u);
         EXPECT_EQ(CountCalls("advDictClearWords"), 0u) << "no page ended";
-        EXPECT_LT(FirstCall("advBlackoutSysShow"), FirstCall("advBlackoutSysFadeOut"));
+        // The curtain went up black and its fade-out is under way.
+        const AdvBlackoutLayer* curtain = advBlackoutFindLayer(kAdvBlackoutSystemLayerId);
+        ASSERT_NE(curtain, nullptr);
+        EXPECT_EQ(curtain->state[0].phase, kAdvBlackoutOut);
+        advBlackoutResetAll();  // the fade's frames passed over
         EXPECT_EQ(advDataBatchRun(), kAdvRunWaitClick) << "the first page plays";
     }
 }
@@ -272,28 +282,45 @@ TEST_F(Cueing, OnlyTheReplayRunsItemsAndTheScreenStaysCoveredUntilTheFade) {
     Snapshot snapshot;
     snapshot.Page(1);
     ASSERT_TRUE(snapshot.Load());
-    // Waiting steps hold: the characters while something is busy, the end until the fade
-    // is over. The replay goes on at once: no effect file is loading.
-    AdvStubHoldAnswer("advBlackoutIsBusy", 1, 2);
-    AdvStubHoldAnswer("advBlackoutSysFadeDone", 0, 3);
-    const std::vector<uint32_t> steps = Resume();
+    blackouts = advBlackoutManageCreate(nullptr, 3);  // the curtain's real layer
+    // Waiting steps hold: the characters until the pictures settle, the end until the
+    // curtain's fade is over. The replay goes on at once: no effect file is loading.
+    // Each frame notes its step and the phase of the curtain (the real layer).
+    std::vector<uint32_t> steps;
+    std::vector<int32_t> curtain;
+    for (int i = 0; i < 120 && advDataBatchGetLoad(); ++i) {
+        advDataCharaUpdateLoad();
+        advBlackoutManageUpdate(false);
+        steps.push_back(advDataBatchGetCueingStep());
+        EXPECT_EQ(advDataBatchRun(), kAdvRunBusy) << "frame " << i;
+        const AdvBlackoutLayer* layer = advBlackoutFindLayer(kAdvBlackoutSystemLayerId);
+        curtain.push_back(layer ? layer->state[0].phase : -1);
+    }
+    ASSERT_EQ(advDataBatchGetLoad(), nullptr);
     // Two pictures and a frame to see them settled; eight character slots and a frame
-    // to see the last; the rest; the replay; the fade; the end.
-    EXPECT_EQ(steps, (std::vector<uint32_t>{0, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 4, 5,
-                                            5, 5, 5, 6}));
+    // to see the last; the rest; the replay; the 32 frames of the fade; the end.
+    std::vector<uint32_t> expected = {0, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 4};
+    expected.insert(expected.end(), 32, 5);
+    expected.push_back(6);
+    EXPECT_EQ(steps, expected);
     EXPECT_EQ(gRan, (std::vector<Ran>{{kBatchWindow, 4},
                                       {kBatchMessage, 4},
                                       {kBatchSystem, 4},
                                       {kBatchFlush, 4}}));
     EXPECT_EQ(data->waitCounter, 0) << "the wait was passed over";
     EXPECT_EQ(page->cursor, &page->tailItem);
-    // Shown black at once and faded only once the sounds and the replay have run.
-    EXPECT_EQ(CountCalls("advBlackoutSysShow"), 1u);
-    EXPECT_EQ(CountCalls("advBlackoutSysFadeOut"), 1u);
-    EXPECT_LT(FirstCall("advBlackoutSysShow"), FirstCall("executor"));
-    EXPECT_LT(LastCall("executor"), FirstCall("advBlackoutSysSetGrid"));
-    EXPECT_LT(FirstCall("advBlackoutSysSetTiming"), FirstCall("advBlackoutSysFadeOut"));
-    EXPECT_EQ(CountCalls("advBlackoutManageUpdate"), 1u);  // the engine's frame steps
+    // Shown black from the first frame while everything comes back and the replay runs;
+    // fading out once the replay has run, and off at the end.
+    const size_t replay = std::find(steps.begin(), steps.end(), 4u) - steps.begin();
+    ASSERT_EQ(curtain.size(), steps.size());
+    for (size_t i = 0; i < replay; ++i)
+        EXPECT_EQ(curtain[i], kAdvBlackoutOn) << "frame " << i;
+    for (size_t i = replay; i + 2 < curtain.size(); ++i)
+        EXPECT_EQ(curtain[i], kAdvBlackoutOut) << "frame " << i;
+    // Off in the last fade frame's own step, which the end step then sees.
+    EXPECT_EQ(curtain[curtain.size() - 2], kAdvBlackoutOff);
+    EXPECT_EQ(curtain.back(), kAdvBlackoutOff);
+    EXPECT_TRUE(advBlackoutSysFadeDone());
     EXPECT_EQ(state->mode & (kAdvModeCueing | kAdvModeResumePending), 0u);
     // Play goes on at the page's end: nothing runs twice.
     EXPECT_EQ(advDataBatchRun(), kAdvRunWaitClick);
@@ -424,7 +451,7 @@ TEST_F(Cueing, TheRestComesBackInItsOrder) {
         if (call.find("RestoreState") != std::string::npos) restores.push_back(call);
     EXPECT_EQ(restores, (std::vector<std::string>{"advPictureRestoreState",
                                                   "advPictureRestoreState",
-                                                  "advBlackoutRestoreState"}));
+                                                  }));
     // The novel page came back too: its flags set, no block in an empty region.
     ASSERT_NE(advNovelManageGetWork(), nullptr);
     EXPECT_EQ(advNovelManageGetWork()->flags, kAdvNovelActive | kAdvNovelVisible);

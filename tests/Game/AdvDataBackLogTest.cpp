@@ -257,7 +257,7 @@ TEST_F(BackLogTest, ClosingCapturesPageProcessSaveAndPlayerFields) {
     }
     EXPECT_EQ(image.U8(27028), 0xAB);
     // Every stand-in manager was asked for its region, in the capture's order (the
-    // screen effect, the characters, the sound channels, the message windows and the
+    // screen effect, the blackout layers, the characters, the sound channels, the message windows and the
     // cameras, which are no stand-ins, write theirs in between).
     std::vector<std::string> captures;
     for (const std::string& call : StubCalls())
@@ -265,7 +265,7 @@ TEST_F(BackLogTest, ClosingCapturesPageProcessSaveAndPlayerFields) {
     EXPECT_EQ(
         captures,
         (std::vector<std::string>{
-            "advBlackoutCaptureState", "advPictureCaptureState"}));
+            "advPictureCaptureState"}));
     // The novel page wrote its region whole: no block, and the engine's layout (the
     // background alpha 127 in word 6, the distances 30.0 from word 9).
     for (uint32_t at = 22620; at < 26972; at += 4)

@@ -16,6 +16,7 @@
 #include "AdvSaveTestEngine.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDisplayParam.h"
+#include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvCamera.h"
 #include "Game/scene/AdvMovie.h"
 #include "Game/stubs/AdvPictureStub.h"
@@ -76,17 +77,33 @@ protected:
         advDataBatchFreeAll();
         advTalkCloseAll();
         advLipsyncKillAll();
+        if (blackouts) KillTask(blackouts);
     }
 
     // Answers of `frames` frames of the runner.
     std::vector<int32_t> Run(int frames) {
         std::vector<int32_t> results;
-        for (int i = 0; i < frames; ++i)
+        for (int i = 0; i < frames; ++i) {
+            advBlackoutManageUpdate(false);  // the engine's frame steps the layers first
             results.push_back(advDataBatchRun());
+        }
         return results;
+    }
+    // A real blackout layer that fades in for the next `frames` runner frames.
+    void BlackoutBusyFor(int32_t frames) {
+        if (!blackouts) blackouts = advBlackoutManageCreate(nullptr, 3);
+        for (std::vector<int32_t> params : {std::vector<int32_t>{9, kAdvBlackoutOpReset},
+                                            {9, kAdvBlackoutOpAlpha, 0, 255},
+                                            {9, kAdvBlackoutOpTiming, frames + 1, 0, 0},
+                                            {9, kAdvBlackoutOpStart, 0}}) {
+            Batch_item item{};
+            for (size_t i = 0; i < params.size(); ++i) item.params[i] = params[i];
+            advBlackoutCommand(&item);
+        }
     }
 
     AdvEngine_GlobalData* data = nullptr;
+    Task* blackouts = nullptr;
 };
 
 TEST_F(Runner, AFlushOnlyPageCompletesOnTheFrameItsFlushSucceeds) {
@@ -98,7 +115,7 @@ TEST_F(Runner, AFlushOnlyPageCompletesOnTheFrameItsFlushSucceeds) {
         advDataBatchFreeAll();
         MakePage({{kBatchFlush, {}}}, c.flags);
         advDataBatchFirst();
-        AdvStubHoldAnswer("advBlackoutIsBusy", 1, 2);
+        BlackoutBusyFor(2);
         EXPECT_EQ(Run(4), (std::vector<int32_t>{0, 0, c.done, c.done})) << c.flags;
     }
 }
@@ -151,7 +168,7 @@ TEST_F(Runner, AJumpSetMidPageIsAnsweredAtTheTailWhenNothingIsBusy) {
               {kBatchFlush, {}}});
     advDataBatchFirst();
     // The flush passes on the second frame; the tail then waits for one more busy frame.
-    AdvStubHoldAnswer("advBlackoutIsBusy", 1, 3);
+    BlackoutBusyFor(3);
     EXPECT_EQ(Run(4), (std::vector<int32_t>{0, 0, 0, kAdvRunJump}));
     EXPECT_EQ(data->script.next.scriptId, 5u);
     EXPECT_STREQ(data->script.next.label, "next_scene");

@@ -55,17 +55,22 @@ protected:
     Stcm2Image prologue_{};
 };
 
-// Aoi's morning: the room fades in over the music, Aoi enters smiling and walks to the
-// middle, Mio enters on the right under a sepia tint, Aoi speaks with her voice (a
-// glossary word in her line), the street is written on the novel page; a bell shakes the
-// window, Mio frowns and steps in, Aoi asks the question with its two choices; staying in
-// fades the tint out and goes on to the tea page and the end.
+// Aoi's morning: the street's movie, the room fades in over the music under the rain
+// (created, started, waited for), Aoi enters smiling and walks to the middle, Mio enters
+// on the right under a sepia tint, Aoi speaks with her voice (a glossary word in her
+// line), the street is written on the novel page; a bell shakes the window, Mio frowns
+// and steps in, Aoi asks the question with its two choices; staying in fades the tint
+// out and goes on to the tea page and the end.
 constexpr char kMorning[] = R"~(page 0 flags 0x8 ui 0x0
+  {17; 1; t0 = "MORNING"}
   {5; 4}
   {5; 6, 0, 960, 780}
   {5; 8, 0, 1600, 260}
   {7; 1, 0, 0, 0, 0, 1000; t0 = "room"}
   {12; 0, 1, 2000}
+  {16; 2, 1, -1, 1}
+  {16; 4, 1}
+  {16; 6, 1}
   "proc_wait()" {2; 60}
   "batch()" {1}
 page 1 flags 0xA1 ui 0x0 window 0: 1 texts, 51 bytes
@@ -120,12 +125,14 @@ page 5 flags 0x0 ui 0x0
 page 6 flags 0x0 ui 0x0
 )~";
 
-// The walk to the station, where the first choice jumps: the room goes dark, Aoi
-// leaves, the wind on the platform under her last line, and the end.
+// The walk to the station, where the first choice jumps: the room goes dark in six
+// growing columns, Aoi leaves, the wind on the platform under her last line, and the end.
 constexpr char kStation[] = R"~(page 0 flags 0x10 ui 0x0
   {11; 1, 3}
-  {11; 1, 4, 0, 255}
-  {11; 1, 7, 36}
+  {11; 1, 4, 255, 255}
+  {11; 1, 5, 160, 540}
+  {11; 1, 2, 0, 1}
+  {11; 1, 7, 36, 4}
   {11; 1, 1}
   {8; 1; t0 = "aoi"}
   "proc_wait()" {2; 36}

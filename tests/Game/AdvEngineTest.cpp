@@ -286,8 +286,8 @@ TEST(AdvEngineStartup, TheEngineHoldsItsStepsWhileAPictureLoads) {
     });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output,
-              "busy 4: advBlackoutManageUpdate, camera 0, moved 0, tint held\n"
-              "busy 0: advBlackoutManageUpdate, camera 77, moved 1, tint rising\n");
+              "busy 4: advPictureManageGetState, camera 0, moved 0, tint held\n"
+              "busy 0: advPictureManageGetState, camera 77, moved 1, tint rising\n");
 }
 
 TEST(AdvEngineStartup, AStillCompiledSceneKeepsItsPagesAndAResumeLoadsTheGameImage) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AdvTestEngine.h"
-#include "Game/stubs/AdvBlackoutStub.h"
+#include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/scene/AdvEffect.h"
@@ -191,8 +191,7 @@ int RunPage(Batch* batch, int frameLimit) {
 
 TEST_F(PresentationRunTest, APageOfEveryCodeRunsToItsEndInOneFrame) {
     EXPECT_EQ(RunPage(PageOfEveryCode(), 10), 1);
-    for (const char* executor :
-         {"advPictureCommand", "advBlackoutCommand"})
+    for (const char* executor : {"advPictureCommand"})
         EXPECT_NE(std::find(StubCalls().begin(), StubCalls().end(), executor), StubCalls().end())
             << executor;
 }
@@ -200,14 +199,9 @@ TEST_F(PresentationRunTest, APageOfEveryCodeRunsToItsEndInOneFrame) {
 TEST_F(PresentationRunTest, AHeldAnswerKeepsAnItemRunningForItsFrames) {
     AdvStubHoldAnswer("advPictureCommand", 0, 3);
     EXPECT_EQ(RunPage(PageOfEveryCode(), 10), 4);
-    AdvStubSetAnswer("advBlackoutCommand", 0);
+    AdvStubSetAnswer("advPictureCommand", 0);
     EXPECT_EQ(RunPage(PageOfEveryCode(), 10), -1);
     AdvStubClearAnswers();
-    EXPECT_FALSE(advBlackoutIsBusy());
-    AdvStubHoldAnswer("advBlackoutIsBusy", 1, 2);
-    EXPECT_TRUE(advBlackoutIsBusy());
-    EXPECT_TRUE(advBlackoutIsBusy());
-    EXPECT_FALSE(advBlackoutIsBusy());
 }
 
 TEST_F(PresentationRunTest, NeutralAnswersLetPlayGoOn) {

@@ -18,6 +18,7 @@
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataScript.h"
+#include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvEffect.h"
 #include "Game/stubs/AdvInterfaceStub.h"
 #include "Game/scene/AdvWindow.h"
@@ -392,13 +393,23 @@ TEST_F(Proc, AClickWhileThePagePlaysFastForwardsItUnlessForbidden) {
         state->params.restriction = restriction;
         Frame();
         ASSERT_NE(FadingEffect(data), nullptr);
+        // A layer fading out over 300 frames: the forward steps it by the wait left.
+        Task* blackouts = advBlackoutManageCreate(nullptr, 3);
+        for (std::vector<int32_t> params : {std::vector<int32_t>{9, kAdvBlackoutOpAlpha, 255, 0},
+                                            {9, kAdvBlackoutOpTiming, 300, 0, 0},
+                                            {9, kAdvBlackoutOpStart, 1}}) {
+            Batch_item item{};
+            for (size_t i = 0; i < params.size(); ++i) item.params[i] = params[i];
+            advBlackoutCommand(&item);
+        }
         StubClearCalls();
         Frame({"advInputAdvance"});
         const bool forward = restriction == 0;
         EXPECT_EQ(data->waitCounter, forward ? 0 : 119) << restriction;
         EXPECT_EQ(advEffectIsBusy(kAdvEffectFading), !forward) << restriction;
         advEffectDeleteAll();
-        EXPECT_EQ(CountCalls("advBlackoutStepAll"), forward ? 1u : 0u);
+        EXPECT_EQ(advBlackoutFindLayer(9)->state[0].counter, forward ? 119 : 0) << restriction;
+        KillTask(blackouts);
     }
 }
 

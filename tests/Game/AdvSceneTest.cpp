@@ -39,6 +39,7 @@
 #include "support/ChildProcess.h"
 #include "support/PackFixtures.h"
 #include "support/RecordingGraphicsDevice.h"
+#include "Game/scene/AdvBlackout.h"
 
 #if !defined(VELMORA_DEMO_FOLDER)
 #error "VELMORA_DEMO_FOLDER names the demo's working folder"
@@ -68,6 +69,10 @@ bool NotedMessage(Batch_item* item) {
     StubCall("advDataBatchProcMessage");
     return advDataBatchProcMessage(item);
 }
+bool NotedBlackout(Batch_item* item) {
+    StubCall("advBlackoutCommand");
+    return advBlackoutCommand(item);
+}
 bool NotedSound(Batch_item* item) {
     StubCall("advDataBatchProcSound");
     return advDataBatchProcSound(item);
@@ -87,6 +92,7 @@ bool BootDemo() {
     advDataBatchSetProc(kBatchWindow, NotedWindow);
     advDataBatchSetProc(kBatchMessage, NotedMessage);
     advDataBatchSetProc(kBatchSound, NotedSound);
+    advDataBatchSetProc(kBatchBlackout, NotedBlackout);
     for (int frame = 0; frame < 100 && advEngineIsStartupRunning(); ++frame)
         advboot::Frame();
     return !advEngineIsStartupRunning();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
+#include "platform/bink/Bink.h"
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32Window.h"
 #include "support/GlTestEnvironment.h"
@@ -114,6 +116,13 @@ uint32_t gClockMs = 0;
 uint32_t gClockStep = 0;
 uint32_t FixedFrameClock() {
     return gClockMs;
+}
+// On request the movie decoder's clock goes with it: from the real time of the request,
+// on by the game clock's steps, so a movie plays the same frames on any machine.
+uint64_t gMovieBaseMicros = 0;
+uint32_t gMovieBaseMs = 0;
+uint64_t FixedMovieClock() {
+    return gMovieBaseMicros + uint64_t{gClockMs - gMovieBaseMs} * 1000;
 }
 
 SDL_Window* GameWindow() {
@@ -434,6 +443,7 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
         return count(0, 1, "quit [code]") && (w.empty() || number(0, 0, 255, &line->a, "the code"));
     if (c == "clock")
         return count(1, 1, "clock MS") && number(0, 1, 1000, &line->a, "the milliseconds a frame");
+    if (c == "movie-clock") return count(0, 0, "movie-clock");
     const auto custom = custom_.find(c);
     if (custom != custom_.end()) {
         if (custom->second.until)
@@ -537,6 +547,14 @@ DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* mes
         gClockMs = gfxReadFrameClock();
         gClockStep = static_cast<uint32_t>(line.a);
         gfxSetFrameClock(FixedFrameClock);
+        return DemoStep::kDone;
+    }
+    if (c == "movie-clock") {
+        gMovieBaseMicros = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                     std::chrono::steady_clock::now().time_since_epoch())
+                                                     .count());
+        gMovieBaseMs = gClockMs;
+        BinkSetClock(FixedMovieClock);
         return DemoStep::kDone;
     }
     return custom_.at(c).run(line.words, frame, message);

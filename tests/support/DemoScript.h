@@ -22,12 +22,14 @@
 //   clock MS                     from here on the game's clock moves MS milliseconds a
 //                                frame, so timers and typing take the same frames at
 //                                any pace of the machine
+//   movie-clock                  from here on the movie decoder's clock moves with the
+//                                game's (after clock), so a movie shows the same frames
 //
-// Commands that take no frame (text, wheel, shot, probe, quit, clock) run in the frame the
-// command before them ended in, so a probe after a shot reads the frame shot. Every
-// key, click, wheel and pad press first gives the window the focus, since a bare X server
-// does not always give it and the input devices read only a focused window. A script
-// that runs to its end ends the game with status 0.
+// Commands that take no frame (text, wheel, shot, probe, quit, clock, movie-clock) run
+// in the frame the command before them ended in, so a probe after a shot reads the
+// frame shot. Every key, click, wheel and pad press first gives the window the focus,
+// since a bare X server does not always give it and the input devices read only a
+// focused window. A script that runs to its end ends the game with status 0.
 //
 // A script with pad lines has its controller attached when it is installed, before
 // the game starts, as a pad plugged in beforehand: the game plays with one controller,

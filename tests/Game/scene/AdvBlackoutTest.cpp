@@ -1,0 +1,333 @@
+// Blackout layers: batch code 11 against the real manager and its layer tasks, the
+// stepping with its holds, skips and queued fade-outs, the snapshot region, the curtain
+// of the resume, and the wipe's tiles as the recording renderer keeps them.
+#include "Game/scene/AdvBlackout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "../AdvSaveTestEngine.h"
+#include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
+#include "Game/AdvConfig.h"
+#include "Game/AdvCueing.h"
+#include "SceneTestHost.h"
+
+namespace {
+
+using scenetest::SceneHost;
+
+constexpr int32_t kLayer = 1;
+
+class Blackout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = SceneHost::Start();
+        ASSERT_NE(host, nullptr);
+        ASSERT_TRUE(AdvMakeSaveImages());
+        manage = advBlackoutManageCreate(nullptr, 3);
+        ASSERT_NE(manage, nullptr);
+        AdvStubClearAnswers();
+    }
+    void TearDown() override {
+        AdvTestSetProcess(nullptr);
+        KillTask(manage);
+        SceneHost::Frame();
+        AdvStubClearAnswers();
+    }
+
+    static void Command(std::vector<int32_t> params) {
+        Batch_item item{};
+        item.code = kBatchBlackout;
+        for (size_t i = 0; i < params.size(); ++i) item.params[i] = params[i];
+        EXPECT_TRUE(advBlackoutCommand(&item));
+    }
+    // The engine's frame: the layers stepped, then the task walk (a layer that is off
+    // ends in it) with the draw phases.
+    static void Frames(int count, bool holdReserved = false) {
+        for (int i = 0; i < count; ++i) {
+            advBlackoutManageUpdate(holdReserved);
+            SceneHost::Frame();
+        }
+    }
+    static const AdvBlackoutState& Shown(int32_t id = kLayer) {
+        return advBlackoutFindLayer(id)->state[0];
+    }
+    // Layer 1 set up as a single black tile fading in over the frames given.
+    static void FadeInBlack(int32_t frames) {
+        Command({kLayer, kAdvBlackoutOpColour, 0, 0, 0, 0, 0, 0});
+        Command({kLayer, kAdvBlackoutOpAlpha, 0, 255});
+        Command({kLayer, kAdvBlackoutOpTiming, frames, 0, 0});
+        Command({kLayer, kAdvBlackoutOpStart, 0});
+    }
+    // The quads one draw of layer 1 records.
+    static std::vector<FakePrimDraw> DrawnTiles() {
+        FakePrimKeepDraws(true);
+        advBlackoutDrawLayer(advBlackoutFindLayer(kLayer));
+        std::vector<FakePrimDraw> draws = FakePrimDraws();
+        FakePrimKeepDraws(false);
+        return draws;
+    }
+    static std::vector<float> LeftEdges(const std::vector<FakePrimDraw>& draws) {
+        std::vector<float> x;
+        for (const FakePrimDraw& d : draws) x.push_back(d.vertices[0].x);
+        return x;
+    }
+
+    SceneHost* host = nullptr;
+    Task* manage = nullptr;
+};
+
+TEST_F(Blackout, GridSubOpsClampTheirCountsAndSizes) {
+    struct Case {
+        int32_t op, p2, p3;
+        int32_t tileWidth, columns, tileHeight, rows;
+    };
+    const Case cases[] = {
+        {kAdvBlackoutOpGrid, 7, 1, 275, 7, 1080, 1},
+        {kAdvBlackoutOpTileSize, 100, 270, 200, 10, 540, 2},
+        // A huge count or a negative size is held to one tile a pixel at most.
+        {kAdvBlackoutOpGrid, INT_MAX, -5, 1, 1920, 1080, 1},
+        {kAdvBlackoutOpGrid, 0, 5000, 1920, 1, 1, 1080},
+        {kAdvBlackoutOpTileSize, -4, INT_MAX, 1, 1920, 1 << 20, 1},
+    };
+    for (const Case& c : cases) {
+        Command({kLayer, kAdvBlackoutOpReset});
+        Command({kLayer, c.op, c.p2, c.p3});
+        const AdvBlackoutState& s = Shown();
+        EXPECT_EQ(s.tileWidth, c.tileWidth) << c.op << " " << c.p2;
+        EXPECT_EQ(s.columns, c.columns) << c.op << " " << c.p2;
+        EXPECT_EQ(s.tileHeight, c.tileHeight) << c.op << " " << c.p3;
+        EXPECT_EQ(s.rows, c.rows) << c.op << " " << c.p3;
+    }
+    // Timing: a negative stagger becomes 1; flags are ORed in.
+    Command({kLayer, kAdvBlackoutOpTiming, 30, -3, 2});
+    EXPECT_EQ(Shown().stagger, 1);
+    EXPECT_EQ(Shown().easing, 2);
+    Command({kLayer, kAdvBlackoutOpFlags, kAdvBlackoutFlagReserved});
+    EXPECT_EQ(advBlackoutGetStateBits(true), kAdvBlackoutReserved);
+}
+
+TEST_F(Blackout, ASweepsStartSplitsItsTimeAndLastsItsWipeLength) {
+    // Six columns from both sides, 60 frames, no stagger: 5 and 5, c = 4, 25 frames.
+    Command({kLayer, kAdvBlackoutOpGrid, 6, 1});
+    Command({kLayer, kAdvBlackoutOpShape, kAdvBlackoutSweepSidesInX, 0});
+    Command({kLayer, kAdvBlackoutOpAlpha, 0, 255});
+    Command({kLayer, kAdvBlackoutOpTiming, 60, 0, 0});
+    Command({kLayer, kAdvBlackoutOpStart, 0});
+    EXPECT_EQ(Shown().tileTime, 5);
+    EXPECT_EQ(Shown().stagger, 5);
+    EXPECT_EQ(advBlackoutWipeLength(Shown()), 20);
+    Frames(24);
+    EXPECT_EQ(Shown().phase, kAdvBlackoutIn);
+    EXPECT_TRUE(advBlackoutIsBusy(false));
+    Frames(1);
+    EXPECT_EQ(Shown().phase, kAdvBlackoutOn);
+    EXPECT_EQ(advBlackoutGetStateBits(false), kAdvBlackoutShown);
+}
+
+TEST_F(Blackout, AFadeOutQueuedDuringTheFadeInRunsAfterItAndTheTaskEndsAFrameLater) {
+    FadeInBlack(30);
+    Frames(10);
+    // The fade-out is set up in state 1 and started while the fade-in runs.
+    Command({kLayer, kAdvBlackoutOpAlpha, 99, 0});  // alpha 1 is the fade-in's end
+    Command({kLayer, kAdvBlackoutOpTiming, 20, 0, 0});
+    Command({kLayer, kAdvBlackoutOpStart, 1});
+    EXPECT_EQ(Shown().phase, kAdvBlackoutIn);
+    EXPECT_EQ(advBlackoutFindLayer(kLayer)->state[1].alpha1, 255);
+    Frames(20);
+    EXPECT_EQ(Shown().phase, kAdvBlackoutOut);
+    EXPECT_EQ(Shown().alpha1, 255);
+    EXPECT_EQ(Shown().alpha2, 0);
+    Frames(19);
+    EXPECT_EQ(Shown().phase, kAdvBlackoutOut);
+    advBlackoutManageUpdate(false);  // the fade-out's last frame: off
+    EXPECT_EQ(Shown().phase, kAdvBlackoutOff);
+    EXPECT_NE(advBlackoutFindLayer(kLayer), nullptr);
+    SceneHost::Frame();  // the off layer's task ends in the walk
+    EXPECT_EQ(advBlackoutFindLayer(kLayer), nullptr);
+}
+
+TEST_F(Blackout, HoldsAndSkipsAndFinishing) {
+    // Nothing steps while a picture plane loads; a reserved layer stands while held.
+    FadeInBlack(30);
+    Command({kLayer, kAdvBlackoutOpFlags, kAdvBlackoutFlagReserved});
+    AdvStubSetAnswer("advPictureManageGetState", 1);
+    Frames(5);
+    EXPECT_EQ(Shown().counter, 0);
+    AdvStubSetAnswer("advPictureManageGetState", 0);
+    Frames(5, true);
+    EXPECT_EQ(Shown().counter, 0);
+    Frames(5);
+    EXPECT_EQ(Shown().counter, 5);
+    // Reserved layers are left alone by the fast-forward step.
+    advBlackoutStepAll(-1);
+    Frames(1, true);
+    EXPECT_EQ(Shown().phase, kAdvBlackoutIn);
+
+    // Skipping: skip speed + 1 frames a frame, and from speed 10 every fade finishes.
+    const AdvProcParams params{};
+    AdvProcState* state = AdvTestSetProcess(&params);
+    ASSERT_NE(state, nullptr);
+    advProcSetModeBits(kAdvModeSkip);
+    advConfigSetSkipMode(1);
+    advConfigSetSkipAllSpeed(3);
+    Frames(1);
+    EXPECT_EQ(Shown().counter, 9);
+    advConfigSetSkipAllSpeed(10);
+    Frames(1);
+    EXPECT_EQ(Shown().phase, kAdvBlackoutOn);
+}
+
+TEST_F(Blackout, TheSnapshotKeepsTheQueuedFadeOutAndARestoredFadeInHoldsItsEnd) {
+    std::vector<uint8_t> snapshot(kAdvSnapshotFixedSize, 0xEE);
+    auto word = [&](uint32_t entry, uint32_t at) {
+        int32_t v;
+        std::memcpy(&v, &snapshot[2484 + entry * 40 + at], 4);
+        return v;
+    };
+    // Layer 5 fades in white with a fade-out queued; layer 1 is shown black.
+    Command({5, kAdvBlackoutOpColour, 10, 20, 30, 255, 255, 255});
+    Command({5, kAdvBlackoutOpAlpha, 0, 200});
+    Command({5, kAdvBlackoutOpTiming, 30, 0, 0});
+    Command({5, kAdvBlackoutOpStart, 0});
+    Command({5, kAdvBlackoutOpColour, 0, 0, 0, 7, 8, 9});
+    Command({5, kAdvBlackoutOpStart, 1});
+    FadeInBlack(1);
+    Frames(1);
+    advBlackoutCaptureState(AdvSnapOf(snapshot.data()));
+    // Children in priority order: 5 before 1; then four empty entries.
+    EXPECT_EQ(word(0, 0), kAdvBlackoutIn);
+    EXPECT_EQ(word(0, 4), 5);
+    EXPECT_EQ(word(0, 8), 255);   // the fade-out's colour 1: the fade-in's end
+    EXPECT_EQ(word(0, 20), 7);    // and its own colour 2
+    EXPECT_EQ(word(0, 32), 200);  // alpha 1 from the fade-in's end
+    EXPECT_EQ(word(1, 0), kAdvBlackoutOn);
+    EXPECT_EQ(word(1, 4), kLayer);
+    EXPECT_EQ(word(1, 36), 255);
+    for (uint32_t entry = 2; entry < kAdvBlackoutStateEntries; ++entry)
+        EXPECT_EQ(word(entry, 0), 0) << entry;
+    EXPECT_EQ(snapshot[2484 + 240], 0xEE);
+
+    advBlackoutResetAll();
+    Frames(2);
+    ASSERT_EQ(advBlackoutFindLayer(5), nullptr);
+    advBlackoutRestoreState(AdvSnapOf(snapshot.data()));
+    // The restored fade-in shows its end at once and keeps fading in; the shown one stays.
+    Frames(3);
+    EXPECT_EQ(Shown(5).phase, kAdvBlackoutIn);
+    const std::vector<FakePrimDraw> end = [&] {
+        FakePrimKeepDraws(true);
+        advBlackoutDrawLayer(advBlackoutFindLayer(5));
+        std::vector<FakePrimDraw> d = FakePrimDraws();
+        FakePrimKeepDraws(false);
+        return d;
+    }();
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_NEAR(end[0].vertices[0].r, 7.0f / 255.0f, 1e-4);
+    EXPECT_EQ(Shown(kLayer).phase, kAdvBlackoutOn);
+}
+
+TEST_F(Blackout, TheResumeCurtainFadesOutOverItsTimeAndIsThenDone) {
+    EXPECT_TRUE(advBlackoutSysFadeDone());  // no curtain yet
+    advBlackoutSysShow(0, 0, 0);
+    EXPECT_TRUE(advBlackoutSysFadeDone());
+    advBlackoutSysSetMode(0, 0);
+    advBlackoutSysSetGrid(1920, 1088);
+    advBlackoutSysSetColor(0, 0, 0, 255, 0);
+    advBlackoutSysSetTiming(32, 1, 0);
+    advBlackoutSysFadeOut();
+    EXPECT_FALSE(advBlackoutSysFadeDone());
+    Frames(16);
+    const std::vector<FakePrimDraw> half = [] {
+        FakePrimKeepDraws(true);
+        advBlackoutDrawLayer(advBlackoutFindLayer(kAdvBlackoutSystemLayerId));
+        std::vector<FakePrimDraw> d = FakePrimDraws();
+        FakePrimKeepDraws(false);
+        return d;
+    }();
+    ASSERT_EQ(half.size(), 1u);
+    EXPECT_NEAR(half[0].vertices[0].a, 0.5f, 0.01f);
+    Frames(15);
+    EXPECT_FALSE(advBlackoutSysFadeDone());
+    Frames(1);
+    EXPECT_TRUE(advBlackoutSysFadeDone());
+}
+
+TEST_F(Blackout, ASingleTileAndAShownLayerDrawTheirColour) {
+    FadeInBlack(30);
+    Frames(15);
+    std::vector<FakePrimDraw> draws = DrawnTiles();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_FLOAT_EQ(draws[0].vertices[0].a, 0.5f);
+    EXPECT_EQ(draws[0].texture, nullptr);
+    // The strip's corners: bottom-left, top-left, bottom-right, top-right.
+    EXPECT_EQ(draws[0].vertices[0].y, 1080.0f);
+    EXPECT_EQ(draws[0].vertices[3].x, 1920.0f);
+    Frames(15);
+    draws = DrawnTiles();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_FLOAT_EQ(draws[0].vertices[0].a, 1.0f);
+    // Shown with alpha 2 of 0: nothing.
+    Command({kLayer, kAdvBlackoutOpReset});
+    Command({kLayer, kAdvBlackoutOpAlpha, 255, 0});
+    Command({kLayer, kAdvBlackoutOpStart, 0});
+    advBlackoutFindLayer(kLayer)->state[0].phase = kAdvBlackoutOn;
+    EXPECT_TRUE(DrawnTiles().empty());
+}
+
+TEST_F(Blackout, TilesFollowTheirSweepOrder) {
+    struct Case {
+        const char* what;
+        int32_t columns, sweep;
+        std::vector<float> left;
+    };
+    const Case cases[] = {
+        // Tiles are twice the configured width.
+        {"left to right", 4, 0, {0, 960, 1920, 2880}},
+        {"right to left", 4, kAdvBlackoutSweepRightToLeft, {960, 0, -960, -1920}},
+        // Six from both sides: three pairs, outermost first.
+        {"both sides", 6, kAdvBlackoutSweepSidesInX, {-960, 2240, -320, 1600, 320, 960}},
+        // Five from the middle: the single middle tile, then pairs around it.
+        {"middle odd", 5, kAdvBlackoutSweepMiddleOutX, {576, -192, 1344, -960, 2112}},
+        {"middle even", 4, kAdvBlackoutSweepMiddleOutX, {0, 960, -960, 1920}},
+    };
+    for (const Case& c : cases) {
+        Command({kLayer, kAdvBlackoutOpReset});
+        Command({kLayer, kAdvBlackoutOpGrid, c.columns, 1});
+        Command({kLayer, kAdvBlackoutOpShape, c.sweep, 0});
+        Command({kLayer, kAdvBlackoutOpAlpha, 255, 255});
+        Command({kLayer, kAdvBlackoutOpTiming, 100, 0, 0});
+        Command({kLayer, kAdvBlackoutOpStart, 0});
+        EXPECT_EQ(LeftEdges(DrawnTiles()), c.left) << c.what;
+    }
+    // Later tiles reach their end a stagger later: four columns, 10 frames a tile
+    // (after the split: 5 and 5), at frame 5 the first is done and the second half way.
+    Command({kLayer, kAdvBlackoutOpReset});
+    Command({kLayer, kAdvBlackoutOpGrid, 4, 1});
+    Command({kLayer, kAdvBlackoutOpAlpha, 0, 255});
+    Command({kLayer, kAdvBlackoutOpTiming, 40, 0, 0});
+    Command({kLayer, kAdvBlackoutOpStart, 0});
+    Frames(5);
+    const std::vector<FakePrimDraw> staggered = DrawnTiles();
+    ASSERT_EQ(staggered.size(), 4u);
+    EXPECT_FLOAT_EQ(staggered[0].vertices[0].a, 1.0f);
+    EXPECT_FLOAT_EQ(staggered[1].vertices[0].a, 0.5f);
+}
+
+TEST_F(Blackout, AGrowingTileOfARightToLeftFadeInGrowsFromItsRightEdge) {
+    Command({kLayer, kAdvBlackoutOpShape, kAdvBlackoutSweepRightToLeft, kAdvBlackoutShapeWidth});
+    Command({kLayer, kAdvBlackoutOpAlpha, 255, 255});
+    Command({kLayer, kAdvBlackoutOpTiming, 10, 0, 0});
+    Command({kLayer, kAdvBlackoutOpStart, 0});
+    Frames(5);
+    const std::vector<FakePrimDraw> draws = DrawnTiles();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].vertices[0].x, 960.0f);
+    EXPECT_EQ(draws[0].vertices[3].x, 1920.0f);
+}
+
+}  // namespace
