@@ -26,6 +26,7 @@
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/stubs/AdvIconStub.h"
 #include "Game/scene/AdvInput.h"
+#include "Game/scene/AdvInterface.h"
 #include "Game/stubs/AdvInterfaceStub.h"
 #include "Game/scene/AdvMovie.h"
 #include "Game/stubs/AdvNovelStub.h"

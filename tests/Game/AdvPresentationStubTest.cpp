@@ -12,6 +12,9 @@
 #include "Game/stubs/AdvIconStub.h"
 #include "Game/scene/AdvInput.h"
 #include "Game/scene/AdvMovie.h"
+#include "Game/scene/AdvInterface.h"
+#include "Game/scene/AdvUiDialog.h"
+#include "Game/scene/AdvUiSelect.h"
 #include "Game/stubs/AdvInterfaceStub.h"
 #include "Game/stubs/AdvNovelStub.h"
 #include "Game/stubs/AdvPictureStub.h"
@@ -269,7 +272,7 @@ TEST_F(PresentationRunTest, ManagersMakeTheirTasksAndWorkRecords) {
     Task* pictures = advPictureManageCreate(process, 9);
     Task* camera = advCameraManageCreate(process, 7);
     Task* novel = advNovelManageCreate(process, 5);
-    Task* ui = advInterfaceCreate(process, 15);
+    Task* ui = advInterfaceCreate(process, 15, 15);
     ASSERT_TRUE(pictures && camera && novel && ui);
     EXPECT_EQ(advInterfaceGetWork()->task, ui);
     const uintptr_t processRecord[1] = {reinterpret_cast<uintptr_t>(process)};
