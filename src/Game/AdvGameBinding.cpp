@@ -16,7 +16,7 @@
 #include "Game/scene/AdvUiDialog.h"
 #include "Game/scene/AdvUiSelect.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
-#include "Game/screens/ui/stubs/UiConfStub.h"
+#include "Game/screens/stubs/UiConfStub.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "Game/scene/AdvTalk.h"
 #include "Game/scene/AdvWindow.h"

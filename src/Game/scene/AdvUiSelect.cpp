@@ -14,9 +14,9 @@
 #include "Game/AdvSave.h"
 #include "Game/scene/AdvInput.h"
 #include "Game/scene/AdvInterface.h"
+#include "Game/scene/AdvSceneResource.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/ui/UiDraw.h"
-#include "Game/stubs/AdvInterfaceStub.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -33,7 +33,6 @@ constexpr float kRowStep = 160.0f;
 constexpr float kMinBoxWidth = 608.0f;
 constexpr float kHitHalfWidth = 496.0f;
 constexpr float kHitHalfHeight = 80.0f;
-constexpr int32_t kPartsSlot = 2;
 constexpr int32_t kDrawPriority = -3050;
 constexpr size_t kBacklogLineChars = 383;
 constexpr size_t kListTextChars = 511;
@@ -57,6 +56,7 @@ enum : uint32_t {
 };
 
 char gListText[kListTextChars + 1];
+GptTexture* gTestTexture = nullptr;
 
 const char* SystemString(int32_t n) {
     const char* text = strSystemGet(n);
@@ -167,7 +167,7 @@ void DrawBox(const AdvUiSelectRow& row, bool selected, float alpha, GptTexture* 
 uint32_t DrawProc(TaskManager*, uint32_t message, Task* task) {
     if (message != kTaskMsgStep) return 0;
     const auto* state = reinterpret_cast<const AdvUiSelectState*>(GetTaskUserData(task));
-    GptTexture* texture = advResourceGetTexture(kPartsSlot);
+    GptTexture* texture = gTestTexture ? gTestTexture : advResourceGetTexture(kAdvTextureTalk);
     if (!state || !texture || state->active <= 0.0f) return 0;
     gptResetViewMatrix();
     gptSetCullMode(kPrimCullOff);
@@ -440,6 +440,10 @@ AdvUiSelectState* advUiSelectGetState(Task* menu) {
 
 void advUiSelectSetActive(Task* menu, bool active) {
     if (AdvUiSelectState* state = StateOf(menu)) state->active = active ? 1.0f : 0.0f;
+}
+
+void advUiSelectSetTextureForTest(GptTexture* texture) {
+    gTestTexture = texture;
 }
 
 const char* advUiSelectGetListText() {

@@ -11,6 +11,7 @@
 #include "SystemLayer/highend/zel/TaskManager.h"
 
 struct AdvSelectList;
+struct GptTexture;
 
 constexpr uint32_t kAdvUiSelectPages = 3;
 constexpr uint32_t kAdvUiSelectRows = 4;
@@ -66,5 +67,8 @@ void advUiSelectSetActive(Task* menu, bool active);
 // The choice list's text as the last open wrote it (the host's heading, then each
 // choice on its own line).
 const char* advUiSelectGetListText();
+// Test hook: the boxes' texture instead of the parts texture of the scene resources
+// (null: that one again).
+void advUiSelectSetTextureForTest(GptTexture* texture);
 // The item's object outlined, in white, at (x, y).
 void advTextItemDrawOutlinedWhite(const AdvTextItem* item, float x, float y, float alpha);

@@ -2,24 +2,23 @@
 
 #include "Game/stubs/AdvPresentationStub.h"
 
-namespace {
-constexpr int32_t kSlots = 4;
-GptTexture* gTextures[kSlots] = {};
-}  // namespace
-
 Task* advResourceCreate(Task* parent, uint32_t id) {
     AdvStubCall("advResourceCreate");
     return AdvStubCreateManager(parent, id, "Resource", sizeof(Task*));
 }
 
+bool advResourceAllocSlots(const uint32_t* count) {
+    return count != nullptr;
+}
+
+bool advResourceLoadSlot(uint32_t slot, int32_t, const char*) {
+    return slot < kAdvTextureSlotCount;
+}
+
+GptTexture* advResourceGetTexture(uint32_t) {
+    return nullptr;
+}
+
 bool advResourceLoadParts() {
     return AdvStubAnswer("advResourceLoadParts", 1) != 0;
-}
-
-GptTexture* advResourceGetTexture(int32_t slot) {
-    return slot >= 0 && slot < kSlots ? gTextures[slot] : nullptr;
-}
-
-void AdvStubSetResourceTexture(int32_t slot, GptTexture* texture) {
-    if (slot >= 0 && slot < kSlots) gTextures[slot] = texture;
 }

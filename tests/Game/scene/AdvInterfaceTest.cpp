@@ -17,8 +17,8 @@
 #include "Game/scene/AdvUiDialog.h"
 #include "Game/scene/AdvUiSelect.h"
 #include "Game/scene/SceneTestHost.h"
-#include "Game/screens/ui/stubs/NameEntryOskStub.h"
-#include "Game/screens/ui/stubs/UiConfStub.h"
+#include "Game/screens/stubs/NameEntryOskStub.h"
+#include "Game/screens/stubs/UiConfStub.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
@@ -51,7 +51,7 @@ protected:
     void TearDown() override {
         pad->Reset();
         StubConfSetAnswer(1);
-        StubNameEntrySetResult(2);
+        StubNameEntrySetResult(-1);
         AdvTestSetProcess(nullptr);
         Frame();
         velmora::test::WindowsReset();

@@ -22,7 +22,6 @@
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/ui/UiFakeTexture.h"
-#include "Game/stubs/AdvInterfaceStub.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 #include "SystemLayer/highend/zel/MkPad.h"
@@ -53,7 +52,7 @@ protected:
     }
     void TearDown() override {
         pad->Reset();
-        AdvStubSetResourceTexture(2, nullptr);
+        advUiSelectSetTextureForTest(nullptr);
         FakePrimKeepDraws(false);
         AdvTestSetProcess(nullptr);
         SceneHost::Frame();
@@ -243,7 +242,7 @@ TEST_F(Choice, AChoiceTakenBeforeShowsInColourNine) {
 
 TEST_F(Choice, EachBoxIsThreeSlicesAroundItsRowWithTheSelectedRowsSource) {
     uitest::FakeTexture parts(1024, 512);
-    AdvStubSetResourceTexture(2, &parts.texture);
+    advUiSelectSetTextureForTest(&parts.texture);
     ASSERT_NE(Open(1), nullptr);
     Frame(0x2);  // the cursor on the only row
     FakePrimKeepDraws(true);
