@@ -11,7 +11,7 @@
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/scene/AdvEffect.h"
-#include "Game/stubs/AdvInterfaceStub.h"
+#include "Game/scene/AdvInterface.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvWindow.h"

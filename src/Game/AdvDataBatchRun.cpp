@@ -16,7 +16,7 @@
 #include "Game/scene/AdvCamera.h"
 #include "Game/scene/AdvDictPopUp.h"
 #include "Game/scene/AdvEffect.h"
-#include "Game/stubs/AdvInterfaceStub.h"
+#include "Game/scene/AdvInterface.h"
 #include "Game/scene/AdvLipsync.h"
 #include "Game/scene/AdvMovie.h"
 #include "Game/scene/AdvNovel.h"

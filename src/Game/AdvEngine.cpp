@@ -26,7 +26,7 @@
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/scene/AdvIcon.h"
 #include "Game/scene/AdvInput.h"
-#include "Game/stubs/AdvInterfaceStub.h"
+#include "Game/scene/AdvInterface.h"
 #include "Game/scene/AdvMovie.h"
 #include "Game/scene/AdvNovel.h"
 #include "Game/stubs/AdvPictureStub.h"

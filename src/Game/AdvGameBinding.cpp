@@ -13,7 +13,12 @@
 #include "Game/scene/AdvDictPopUp.h"
 #include "Game/stubs/AdvUiDictPopUpStub.h"
 #include "Game/AdvEngine.h"
-#include "Game/stubs/AdvInterfaceStub.h"
+#include "Game/scene/AdvInterface.h"
+#include "Game/scene/AdvUiDialog.h"
+#include "Game/scene/AdvUiSelect.h"
+#include "ApplicationLayer/Win32/SaveListDialog.h"
+#include "Game/screens/stubs/UiConfStub.h"
+#include "SystemLayer/highend/zel/MkPad.h"
 #include "Game/scene/AdvTalk.h"
 #include "Game/scene/AdvWindow.h"
 #include "Game/screens/data/GameDatabase.h"
@@ -435,7 +440,7 @@ bool IsUiRequestItem(const Batch_item* item) {
 void OpenGlossaryPopUp(AdvInterfaceWork* interface) {
     Task* popUp = advTaskFindChild(interface, kAdvUiGlossaryPopUp);
     if (!popUp) {
-        popUp = advInterfaceOpenUi(kAdvUiGlossaryPopUp, 0);
+        popUp = advInterfaceOpenUi(interface, kAdvUiGlossaryPopUp, nullptr);
         if (popUp) DeactivateTask(popUp);
     }
     advUiDictPopUpRefill();
@@ -455,15 +460,17 @@ void UiRequestStep(Batch_item* item, AdvInterfaceWork* interface, uint32_t mode)
     const uint32_t opensLater = kAdvUiModeFlush | kAdvUiModeComplete;
     bool acted = false;
     switch (item->params[0]) {
-        case kAdvUiRequestSimple:
+        case kAdvUiRequestSimple: {
             if (mode == 0) break;
-            advInterfaceOpenUi(kAdvUiSimpleWindow,
-                               reinterpret_cast<intptr_t>(advDataBatchGetItemText(item, 0)));
+            AdvRequestBlock request{};
+            request.pointers[0] = advDataBatchGetItemText(item, 0);
+            advInterfaceOpenUi(interface, kAdvUiSimpleWindow, &request);
             acted = true;
             break;
+        }
         case kAdvUiRequestNameEntry:
             if (!(mode & opensLater) || advTaskFindChild(interface, kAdvUiNameEntry)) break;
-            advInterfaceOpenNameEntry();
+            advInterfaceOpenNameEntry(interface);
             acted = true;
             break;
         case kAdvUiRequestGlossary:
@@ -622,13 +629,22 @@ void advGameUiRequestPass(Batch* batch, uint32_t mode) {
     advDataSelectClear(advDataSelectGetList());
     AdvInterfaceWork* interface = advInterfaceGetWork();
     const bool choices = (batch->uiRequestFlags & kBatchUiChoiceList) != 0;
+    bool pending = false;  // the page's choice has not been put to the player yet
     for (Batch_item* item = advDataBatchGetFirstItem(batch); item && item != &batch->tailItem;
          item = item->next) {
         UiRequestStep(item, interface, mode);
-        if (choices && item->code == kBatchChoiceList) advDataSelectProc(item);
+        if (choices && item->code == kBatchChoiceList) {
+            advDataSelectProc(item);
+            pending = pending || !item->done;
+        }
     }
-    if (choices && (mode & kAdvUiModeComplete) && !advTaskFindChild(interface, kAdvUiChoiceMenu))
-        advUiSelectOpen();
+    // The menu opens once a page: deciding advances the page, whose pass must not put
+    // the same choice up again.
+    if (pending && (mode & kAdvUiModeComplete) &&
+        !advTaskFindChild(interface, kAdvUiChoiceMenu) && advUiSelectOpen())
+        for (Batch_item* item = advDataBatchGetFirstItem(batch);
+             item && item != &batch->tailItem; item = item->next)
+            if (item->code == kBatchChoiceList) item->done = 1;
 }
 
 void advGamePageHook(Batch* batch, uint32_t stage) {
@@ -655,6 +671,21 @@ void advGameInstallPageHook() {
     advDataBatchSetProc(kBatchUiRequest, advGameUiRequest);
 }
 
+namespace {
+
+// Words of the yes/no block: the answer the cursor starts on, the answer of cancel.
+constexpr int kConfInitialAnswerWord = 15;
+constexpr int kConfCancelAnswerWord = 16;
+
+// The process's dialogs are its own children.
+Task* ProcChild(Task* process, uint32_t id) {
+    for (Task* child = process ? process->firstChild : nullptr; child; child = child->next)
+        if (GetTaskKind(child) == id) return child;
+    return nullptr;
+}
+
+}  // namespace
+
 uint32_t advGameProcEvent(Task* task, uint32_t code, AdvRequestBlock* in, AdvRequestBlock* out) {
     switch (code) {
         case kAdvProcEventReplay:
@@ -666,6 +697,34 @@ uint32_t advGameProcEvent(Task* task, uint32_t code, AdvRequestBlock* in, AdvReq
         case kAdvProcEventPageAdvance:
             advGameOpenPageRequests();
             return 0;
+        case kAdvProcEventMessageOpen:
+            if (task && in) {
+                const int32_t options[3] = {0, 0, in->words[0]};
+                AdvCstmUiSimple(task, kAdvProcMessageDialog,
+                                static_cast<const char*>(in->pointers[0]), options);
+            }
+            return 0;
+        case kAdvProcEventMessagePoll:
+            return advCstmUiSimpleWait(ProcChild(task, kAdvProcMessageDialog),
+                                       MkPadDecideMask | MkPadCancelMask, 1)
+                       ? 1
+                       : 0;
+        case kAdvProcEventConfirmOpen:
+            if (task && in) {
+                ConfParam param;
+                confInitParam(&param);
+                param.word[kConfInitialAnswerWord] = static_cast<uint32_t>(-1);
+                param.word[kConfCancelAnswerWord] = static_cast<uint32_t>(-1);
+                AdvUiConf(task, kAdvProcConfirmDialog, static_cast<const char*>(in->pointers[0]),
+                          &param);
+            }
+            return 0;
+        case kAdvProcEventConfirmPoll: {
+            const int32_t answer = advUiConfGetAnswer(
+                ProcChild(task, kAdvProcConfirmDialog));
+            if (out) out->words[0] = answer == 1 || answer == -1 ? answer : 0;
+            return 0;
+        }
         default:
             return AdvProcEvent(task, code, in, out);
     }

@@ -19,7 +19,7 @@
 #include "Game/scene/AdvEffect.h"
 #include "Game/scene/AdvIcon.h"
 #include "Game/scene/AdvInput.h"
-#include "Game/stubs/AdvInterfaceStub.h"
+#include "Game/scene/AdvInterface.h"
 #include "Game/scene/AdvLipsync.h"
 #include "Game/scene/AdvNovel.h"
 #include "Game/stubs/AdvPictureStub.h"
@@ -305,8 +305,7 @@ Task* advProcCreate(Task* parent, const uint32_t* creationWord, bool loadGlossar
     advWindowManageCreate(task, kAdvProcWindowManage, kAdvWindowRecordCount);
     advTalkManageCreate(task, kAdvProcTalkManage);
     advNovelManageCreate(task, kAdvProcNovelManage);
-    if (Task* ui = advInterfaceCreate(task, kAdvProcInterface))
-        SetTaskPriority(&gTaskSystem.manager, ui, kInterfacePriority);
+    advInterfaceCreate(task, kAdvProcInterface, kInterfacePriority);
     advLipsyncManageCreate(task, kAdvProcLipsyncManage);
     advCameraManageCreate(task, kAdvProcCameraManage);
     advPictureManageCreate(task, kAdvProcPictureManage);

@@ -12,7 +12,8 @@
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/scene/AdvIcon.h"
 #include "Game/scene/AdvInput.h"
-#include "Game/stubs/AdvInterfaceStub.h"
+#include "Game/scene/AdvInterface.h"
+#include "Game/scene/AdvUiDialog.h"
 #include "Game/scene/AdvMovie.h"
 #include "Game/scene/AdvNovel.h"
 #include "Game/scene/AdvSound.h"
@@ -445,9 +446,8 @@ uint32_t AdvProcEvent(Task* task, uint32_t code, AdvRequestBlock* in, AdvRequest
             return 0;
         case kAdvProcEventMessageOpen:
             if (task && in) {
-                Task* dialog =
-                    advUiSimpleDefaultCreate(task, static_cast<const char*>(in->pointers[0]));
-                if (dialog) SetTaskKind(dialog, kAdvProcMessageDialog);
+                advUiSimpleDefaultCreate(task, kAdvProcMessageDialog,
+                                         static_cast<const char*>(in->pointers[0]), nullptr);
             }
             return 0;
         case kAdvProcEventMessagePoll:
@@ -462,9 +462,8 @@ uint32_t AdvProcEvent(Task* task, uint32_t code, AdvRequestBlock* in, AdvRequest
                 int32_t parameters[kAdvUiConfParamWords] = {};
                 parameters[kAdvUiConfCancelAnswer] = -1;
                 parameters[kAdvUiConfInitialChoice] = -1;
-                Task* dialog = advUiConfDefaultCreate(
-                    task, static_cast<const char*>(in->pointers[0]), parameters);
-                if (dialog) SetTaskKind(dialog, kAdvProcConfirmDialog);
+                advUiConfDefaultCreate(task, kAdvProcConfirmDialog,
+                                       static_cast<const char*>(in->pointers[0]), parameters);
             }
             return 0;
         case kAdvProcEventConfirmPoll: {

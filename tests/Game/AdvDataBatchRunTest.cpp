@@ -264,9 +264,9 @@ TEST_F(Runner, TheEndOfAPageClearsTheWindowRecordsAndCallsTheHook) {
     EXPECT_STREQ(record->name, "");
     EXPECT_EQ(record->lineCount, 0u);
     EXPECT_EQ(record->flags & kAdvWindowNameShown, 0u);
-    EXPECT_EQ(Calls({"advInterfaceClosePopUp", "advDictClearWords", "advTalkBroadcastEvent3"}),
-              (std::vector<std::string>{"advInterfaceClosePopUp", "advDictClearWords",
-                                        "advTalkBroadcastEvent3"}));
+    // (The glossary pop-up's close is the interface's own, covered by its suite.)
+    EXPECT_EQ(Calls({"advDictClearWords", "advTalkBroadcastEvent3"}),
+              (std::vector<std::string>{"advDictClearWords", "advTalkBroadcastEvent3"}));
     // The page's lip-sync tasks die with it (the kill runs at the next task walk).
     RunTasks(&gTaskSystem.manager, nullptr, kTaskMsgStep);
     EXPECT_EQ(advLipsyncFind(10001), nullptr);

@@ -166,7 +166,6 @@ TEST_F(BatchTest, DispatchTableStartsWithSlotFourteenAndTakesReplacements) {
     EXPECT_TRUE(advDataBatchProcTable[0](nullptr));
     ASSERT_NE(advDataBatchProcTable[kBatchUiRequest], nullptr);
     EXPECT_TRUE(advDataBatchProcTable[kBatchUiRequest](nullptr));
-    EXPECT_EQ(StubCalls().back(), "advInterfaceGetWork");
     const BatchProc saved = advDataBatchProcTable[kBatchUiRequest];
     advDataBatchSetProc(kBatchUiRequest, CountingProc);
     advDataBatchSetProc(kBatchCodeCount, nullptr);  // ignored

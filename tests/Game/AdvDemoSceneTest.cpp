@@ -120,6 +120,7 @@ page 4 flags 0x1 ui 0x0 window 0: 1 texts, 43 bytes
   "batch()" {1}
 page 5 flags 0x0 ui 0x0
   {12; 1, 0, 2000}
+  "set_flag()" {4; 3, 1, 0, 1}
   "end_script()" {3; 7}
   "batch()" {1}
 page 6 flags 0x0 ui 0x0
@@ -145,6 +146,7 @@ page 1 flags 0x51 ui 0x0 window 0: 1 texts, 55 bytes
   "batch()" {1}
 page 2 flags 0x0 ui 0x0
   {12; 7, 0, 1000}
+  "set_flag()" {4; 3, 1, 0, 1}
   "end_script()" {3; 7}
   "batch()" {1}
 page 3 flags 0x0 ui 0x0
@@ -154,9 +156,12 @@ TEST_F(DemoScene, EachStartCompilesInOneFrameIntoItsGoldenPages) {
     EXPECT_EQ(Compile("start_aoi"), kMorning);
     EXPECT_EQ(advDataFlagWorkGetByName("trust"), 1);
     EXPECT_EQ(Compile("station"), kStation);
-    // Ren's start trusts a little first, then plays the same morning.
+    // Ren's start trusts a little first, then plays the same morning; the scene was
+    // played to an end before, so its question now gives up after ten seconds.
     std::string ren = kMorning;
     ren.insert(ren.find('\n') + 1, "  \"set_flag()\" {4; 3, 3, 3, 1}\n");
+    const std::string stayIn = "{13; 0, 0, -1; t0 = \"Stay in\", t1 = \"\"}\n";
+    ren.insert(ren.find(stayIn) + stayIn.size(), "  {13; 2, 0, -1, 10000; t1 = \"\"}\n");
     EXPECT_EQ(Compile("start_ren"), ren);
 }
 

@@ -17,6 +17,7 @@
 #include "Game/AdvStartup.h"
 #include "Game/AdvStateSnapshot.h"
 #include "Game/scene/AdvDictPopUp.h"
+#include "Game/scene/AdvInterface.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ protected:
     }
 
     AdvEngine_GlobalData* data_ = nullptr;
+    Task* interface_ = nullptr;
 };
 
 TEST_F(AdvGameBinding, VariableDefaultsGoToTheirImages) {
@@ -302,8 +304,30 @@ TEST_F(AdvGameBinding, EntriesByNameAndTheirFields) {
 
 // ---- Page playback ----
 
+// The kinds the page's requests asked the interface to open.
+std::vector<uint32_t> gOpened;
+
+Task* RecordingCreate(Task*, uint32_t kind, AdvRequestBlock*) {
+    gOpened.push_back(kind);
+    return nullptr;
+}
+
 class AdvGamePage : public AdvGameBinding {
 protected:
+    void SetUp() override {
+        AdvGameBinding::SetUp();
+        interface_ = advInterfaceCreate(nullptr, 15, 15);
+        ASSERT_NE(interface_, nullptr);
+        advInterfaceGetWork()->create = RecordingCreate;
+        gOpened.clear();
+    }
+    void TearDown() override {
+        KillTask(interface_);
+        RunTasks(&gTaskSystem.manager, nullptr, kTaskMsgStep);
+    }
+    static size_t Opened(uint32_t kind) {
+        return static_cast<size_t>(std::count(gOpened.begin(), gOpened.end(), kind));
+    }
     Batch* Page(uint32_t pageFlags, uint32_t uiFlags) {
         Batch* batch = advDataBatchCreateData();
         batch->pageFlags = pageFlags;
@@ -331,7 +355,7 @@ TEST_F(AdvGamePage, AChoicePageWithoutTextOpensItsMenuAtTheFlush) {
     Batch_item* voice = Item(batch, kBatchMessage, 4);  // the question's voice
     advGamePageHook(batch, kAdvPageStageFlush);
     EXPECT_EQ(voice->done, 1) << "the voice pre-scan ran";
-    EXPECT_EQ(CountCalls("advUiSelectOpen"), 1u);
+    EXPECT_EQ(Opened(kAdvUiChoiceMenu), 1u);
     EXPECT_EQ(advDataSelectGetList()->count, 2u);
     EXPECT_STREQ(advDataSelectGetItem(1)->text, "Right");
 }
@@ -341,13 +365,13 @@ TEST_F(AdvGamePage, AChoicePageWithTextOpensItsMenuWhenComplete) {
     Item(batch, kBatchMessage, 0, "Which way?");
     AddChoice(batch, "Left");
     advGamePageHook(batch, kAdvPageStageFlush);
-    EXPECT_EQ(CountCalls("advUiSelectOpen"), 0u);
+    EXPECT_EQ(Opened(kAdvUiChoiceMenu), 0u);
     EXPECT_EQ(advDataSelectGetList()->count, 1u);
 
     // The page's completion (the process's event 13): the pass again, the list built
     // anew, and now the menu.
     advGameOpenPageRequests();
-    EXPECT_EQ(CountCalls("advUiSelectOpen"), 1u);
+    EXPECT_EQ(Opened(kAdvUiChoiceMenu), 1u);
     EXPECT_EQ(advDataSelectGetList()->count, 1u);
 }
 
@@ -360,15 +384,15 @@ TEST_F(AdvGamePage, EachRequestOpensOnce) {
     // Run as an item, only the message window opens.
     EXPECT_TRUE(advGameUiRequest(name));
     EXPECT_TRUE(advGameUiRequest(simple));
-    EXPECT_EQ(CountCalls("advInterfaceOpenNameEntry"), 0u);
-    EXPECT_EQ(CountCalls("advInterfaceOpenUi"), 1u);
+    EXPECT_EQ(Opened(kAdvUiNameEntry), 0u);
+    EXPECT_EQ(Opened(kAdvUiSimpleWindow), 1u);
     for (int pass = 0; pass < 3; ++pass) {
         advGamePageHook(batch, kAdvPageStageFlush);
         advGameOpenPageRequests();
     }
     advGamePageHook(batch, kAdvPageStageEnd);
-    EXPECT_EQ(CountCalls("advInterfaceOpenNameEntry"), 1u);
-    EXPECT_EQ(CountCalls("advInterfaceOpenUi"), 1u);
+    EXPECT_EQ(Opened(kAdvUiNameEntry), 1u);
+    EXPECT_EQ(Opened(kAdvUiSimpleWindow), 1u);
     // The pop-up has no word of this line, so its request waits.
     EXPECT_EQ(CountCalls("advUiDictPopUpRefill"), 0u);
     EXPECT_FALSE(glossary->done);
@@ -379,7 +403,7 @@ TEST_F(AdvGamePage, EachRequestOpensOnce) {
     advGameOpenPageRequests();
     EXPECT_EQ(CountCalls("advUiDictPopUpRefill"), 1u);
     KillTask(popUp);
-    EXPECT_EQ(CountCalls("advUiSelectOpen"), 0u);  // no choice list on this page
+    EXPECT_EQ(Opened(kAdvUiChoiceMenu), 0u);  // no choice list on this page
 }
 
 TEST_F(AdvGamePage, TheStoryPartsCallbackAnswersReplaysAndOpensThePageRequests) {
@@ -387,7 +411,7 @@ TEST_F(AdvGamePage, TheStoryPartsCallbackAnswersReplaysAndOpensThePageRequests) 
     AddChoice(batch, "Left");
     data_->currentBatch = batch;
     EXPECT_EQ(advGameProcEvent(nullptr, kAdvProcEventPageAdvance, nullptr, nullptr), 0u);
-    EXPECT_EQ(CountCalls("advUiSelectOpen"), 1u);
+    EXPECT_EQ(Opened(kAdvUiChoiceMenu), 1u);
 
     // A replay runs while either variable is set.
     for (uint32_t code : {kAdvProcEventReplay, kAdvProcEventReplayHidden}) {

@@ -10,7 +10,9 @@
 #include "Game/scene/AdvEffect.h"
 #include "Game/scene/AdvInput.h"
 #include "Game/scene/AdvMovie.h"
-#include "Game/stubs/AdvInterfaceStub.h"
+#include "Game/scene/AdvInterface.h"
+#include "Game/scene/AdvUiDialog.h"
+#include "Game/scene/AdvUiSelect.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvTalkShake.h"
@@ -225,8 +227,9 @@ TEST_F(PresentationRunTest, ManagersMakeTheirTasksAndWorkRecords) {
     ASSERT_NE(process, nullptr);
     Task* pictures = advPictureManageCreate(process, 9);
     Task* camera = advCameraManageCreate(process, 7);
-    Task* ui = advInterfaceCreate(process, 15);
-    ASSERT_TRUE(pictures && camera && ui);
+    Task* novel = advNovelManageCreate(process, 5);
+    Task* ui = advInterfaceCreate(process, 15, 15);
+    ASSERT_TRUE(pictures && camera && novel && ui);
     EXPECT_EQ(advInterfaceGetWork()->task, ui);
     const uintptr_t processRecord[1] = {reinterpret_cast<uintptr_t>(process)};
     EXPECT_EQ(advTaskFindChild(processRecord, 7), camera);

@@ -20,7 +20,8 @@
 #include "Game/AdvDataScript.h"
 #include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvEffect.h"
-#include "Game/stubs/AdvInterfaceStub.h"
+#include "Game/scene/AdvInterface.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "Game/scene/AdvWindow.h"
 
 namespace {
@@ -57,10 +58,17 @@ struct Recorded {
 };
 std::vector<Recorded> gEvents;
 uint32_t gReplay = 0;
+// The player's answer to the open confirmation (0: none yet); the dialogs themselves
+// are the scene_ui suite's.
+int32_t gConfAnswer = 0;
 
 uint32_t RecordingEvent(Task* task, uint32_t code, AdvRequestBlock* in, AdvRequestBlock* out) {
     gEvents.push_back({code, in ? in->words[0] : -1, in ? in->words[1] : -1});
     if (code == kAdvProcEventReplay || code == kAdvProcEventReplayHidden) return gReplay;
+    if (code == kAdvProcEventConfirmPoll && out) {
+        out->words[0] = gConfAnswer;
+        return 0;
+    }
     return AdvProcEvent(task, code, in, out);
 }
 
@@ -91,6 +99,7 @@ protected:
         ASSERT_TRUE(advfaketalk::Install());
         gEvents.clear();
         gReplay = 0;
+        gConfAnswer = 0;
         advConfigSetSkipMode(0);
         data->script.current = AdvScriptPosition{};
         data->script.current.scriptId = 4;
@@ -186,26 +195,14 @@ TEST_F(Proc, ANoToLeavingTheReplayClosesTheDialogAndShowsTheWindow) {
     state->mode |= kAdvModeHidden;
     Frame({"advInputCancel"});
     ASSERT_EQ(state->dialogKind, kAdvDialogLeaveReplay);
-    ASSERT_NE(AdvStubCreateManager(state->task, kAdvProcConfirmDialog, "Conf", sizeof(Task*)),
-              nullptr);
+    ASSERT_NE(advTaskFindChild(state, kAdvProcConfirmDialog), nullptr);
     gEvents.clear();
-    AdvStubHoldAnswer("advUiConfGetAnswer", -1, 1);  // the player answers no
+    gConfAnswer = -1;  // the player answers no
     Frame();
     EXPECT_TRUE(HasEvent(kAdvProcEventConfirmDone));
     EXPECT_EQ(state->mode & kAdvModeHidden, 0u);
     EXPECT_TRUE(HasEvent(kAdvProcEventVisibility, kAdvVisibleWindow));
     EXPECT_EQ(state->exitCode, kAdvExitRunning);
-}
-
-TEST_F(Proc, TheDefaultConfirmationCancelsAsNoAndStartsOnNo) {
-    AdvRequestBlock in{};
-    in.words[0] = kAdvDialogQuickSave;
-    in.pointers[0] = "Save?";
-    StubClearCalls();
-    AdvProcEvent(state->task, kAdvProcEventConfirmOpen, &in, nullptr);
-    ASSERT_EQ(CountCalls("advUiConfDefaultCreate"), 1u);
-    EXPECT_EQ(AdvStubConfParameters()[kAdvUiConfCancelAnswer], -1);
-    EXPECT_EQ(AdvStubConfParameters()[kAdvUiConfInitialChoice], -1);
 }
 
 TEST_F(Proc, TheMenuStaysShutUnderRestrictionBit4) {
@@ -214,11 +211,9 @@ TEST_F(Proc, TheMenuStaysShutUnderRestrictionBit4) {
     Frame();
     StubClearCalls();
     Frame({"advInputOpenMenu"});
-    EXPECT_EQ(CountCalls("advInterfaceOpenMenu"), 0u);
     EXPECT_EQ(state->mode & kAdvModeMenu, 0u);
     state->params.restriction = 0;
     Frame({"advInputOpenMenu"});
-    EXPECT_EQ(CountCalls("advInterfaceOpenMenu"), 1u);
     EXPECT_NE(state->mode & kAdvModeMenu, 0u);
 }
 
@@ -333,12 +328,12 @@ TEST_F(Proc, AQuickSaveComesBackWithItsPositionAndVariables) {
         Frame({"advInputAdvance"});
     };
     // A confirmation dialog that the player answers yes.
+    // (The process's own dialog task is child 17; this suite runs no task walk.)
     auto confirm = [&] {
-        ASSERT_NE(AdvStubCreateManager(state->task, kAdvProcConfirmDialog, "Conf", sizeof(Task*)),
-                  nullptr);
-        AdvStubSetAnswer("advUiConfGetAnswer", 1);
+        ASSERT_NE(advTaskFindChild(state, kAdvProcConfirmDialog), nullptr);
+        gConfAnswer = 1;
         Frame();
-        AdvStubHoldAnswer("advUiConfGetAnswer", 0, 0);
+        gConfAnswer = 0;
     };
     Frame();
     click();

@@ -33,6 +33,9 @@
 #include "Game/AdvSave.h"
 #include "Game/scene/AdvCamera.h"
 #include "Game/scene/AdvChara.h"
+#include "Game/scene/AdvInterface.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
+#include "SystemLayer/highend/zel/MkPad.h"
 #include "Game/stubs/AdvPresentationStub.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
@@ -116,7 +119,8 @@ struct Play {
             advboot::Frame();
             advinput::Release();  // a press counts for one frame
             if (state->phase == kAdvPhasePlay &&
-                (state->lastResult == kAdvRunWaitClick || state->lastResult == kAdvRunScriptEnd))
+                (state->lastResult == kAdvRunWaitClick || state->lastResult == kAdvRunChoice ||
+                 state->lastResult == kAdvRunScriptEnd))
                 break;
         }
         for (const std::string& call : StubCalls())
@@ -132,27 +136,51 @@ struct Play {
         const std::string reached = Run();
         Note("press on page " + std::to_string(before), before, reached);
     }
-    // The choice menu's decision on the waiting page, then the frames that follow.
+    // The choice menu's decision on the waiting page, pressed on the pad (down shows
+    // the cursor on the first choice, each further down moves it one row, decide takes
+    // it), then the frames that follow.
     void Choose(int32_t index) {
         const int32_t before = Page();
-        advDataSelectDecide(index);
+        for (int frame = 0; frame < 30 && !ChoiceMenu(); ++frame) advboot::Frame();
+        if (!ChoiceMenu()) ADD_FAILURE() << "no choice menu on page " << before;
+        advboot::Settle();  // a task walk passes over a task made during it once
+        for (int32_t i = 0; i <= index; ++i) {
+            advinput::PressButton(0x2);
+            advboot::Frame();
+            advinput::Release();
+        }
+        advinput::PressButton(MkPadDecideMask);
         const std::string reached = Run();
         Note("choice " + std::to_string(index) + " on page " + std::to_string(before), before,
              reached);
     }
     // A quick save or quick load asked for on the waiting page and confirmed by the
-    // player (the default callback's dialog is a stand-in, so the suite makes child 17),
-    // then the frames that follow.
+    // player (this suite runs no window system, so the suite keeps a child 17 in the
+    // dialog's place and answers its first poll yes), then the frames that follow.
     void Quick(const char* action) {
         const int32_t before = Page();
         advinput::Press(action);
         advboot::Frame();
         advinput::Release();
         AdvStubCreateManager(state->task, kAdvProcConfirmDialog, "Conf", sizeof(Task*));
-        AdvStubHoldAnswer("advUiConfGetAnswer", 1, 1);
+        gGameEvent = state->event;
+        state->event = YesOnce;
         const std::string reached = Run();
+        state->event = gGameEvent;
         Note(std::string(action) + " on page " + std::to_string(before), -1, reached);
     }
+    static Task* ChoiceMenu() {
+        const AdvInterfaceWork* ui = advInterfaceGetWork();
+        return ui ? advTaskFindChild(ui, kAdvUiChoiceMenu) : nullptr;
+    }
+    static uint32_t YesOnce(Task* task, uint32_t code, AdvRequestBlock* in, AdvRequestBlock* out) {
+        if (code == kAdvProcEventConfirmPoll && out) {
+            out->words[0] = 1;
+            return 0;
+        }
+        return gGameEvent(task, code, in, out);
+    }
+    static inline AdvProcEventCallback gGameEvent = nullptr;
     // "<what> (the page left read or unread) -> page N of <label>, result R: executors".
     void Note(const std::string& what, int32_t left, const std::string& reached) {
         const AdvScriptPosition& at = advDataMainGetData()->script.current;
@@ -305,7 +333,7 @@ TEST(AdvScene, AQuickLoadTwoPagesOnComesBackToTheSavedPageWithItsVariables) {
             text += Variable("trust");
             text += std::string("cueing ") +
                     (advProcIsCueing() || advProcIsResumePending() ? "on" : "off") + "\n";
-            play.Press();
+            play.Choose(1);
             return text + play.log;
         },
         120);
@@ -313,7 +341,7 @@ TEST(AdvScene, AQuickLoadTwoPagesOnComesBackToTheSavedPageWithItsVariables) {
     std::cout << run.output;
     const std::string& out = run.output;
     EXPECT_NE(out.find("quick data yes\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("advInputQuickSave on page 3 -> page 3 of start_aoi, result 2:"),
+    EXPECT_NE(out.find("advInputQuickSave on page 3 -> page 3 of start_aoi, result 3:"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("choice 0 on page 3 (read) -> page 1 of station, result 2:"),
@@ -327,7 +355,7 @@ TEST(AdvScene, AQuickLoadTwoPagesOnComesBackToTheSavedPageWithItsVariables) {
         << out;
     EXPECT_NE(out.find("trust 0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("cueing off\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("press on page 3 (read) -> page 4 of start_aoi, result 2:"),
+    EXPECT_NE(out.find("choice 1 on page 3 (read) -> page 4 of start_aoi, result 2:"),
               std::string::npos)
         << out;
 }
@@ -365,7 +393,7 @@ TEST(AdvScene, AGameSavedToAFileResumesOnItsPageInAFreshEngine) {
             if (!AdvGameResume(nullptr) || !advfaketalk::Install()) return text + "no process";
             play.state = advProcGetState();
             play.Note("resume", -1, play.Run());
-            play.Press();
+            play.Choose(1);
             return text + play.log;
         },
         120);
@@ -378,7 +406,7 @@ TEST(AdvScene, AGameSavedToAFileResumesOnItsPageInAFreshEngine) {
                        "advDataBatchProcWindow advDataBatchProcWindow advDataBatchProcMessage"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("press on page 3 (read) -> page 4 of start_aoi, result 2:"),
+    EXPECT_NE(out.find("choice 1 on page 3 (read) -> page 4 of start_aoi, result 2:"),
               std::string::npos)
         << out;
 }

@@ -358,6 +358,8 @@ struct StoryState {
     bool started = false;  // a novel process ran
     bool ended = false;    // and ended
     int lastPress = -100;
+    SDL_Scancode lastKey = SDL_SCANCODE_RETURN;
+    int choiceKeys = 0;  // keys pressed on the choice menu so far
     int recovered = 0;  // frames the music has been back up from under a voice
     int32_t voiceSetting = -1, speaker = -1;  // the voice volume and Aoi's, as the game has them
 };
@@ -376,7 +378,7 @@ void DefineStoryCommands(velmora::test::DemoScript* script) {
         "the story did not start");
     script->Define(
         "play-story", 0, [](const std::vector<std::string>&, int frame, std::string* message) {
-            if (frame == gStory.lastPress + 3) velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, false);
+            if (frame == gStory.lastPress + 3) velmora::test::DemoPushKey(gStory.lastKey, false);
             AdvProcState* state = advProcGetState();
             if (!state) {
                 gStory.ended = true;
@@ -388,15 +390,20 @@ void DefineStoryCommands(velmora::test::DemoScript* script) {
             }
             gStory.recovered =
                 mmGetDuckFactor() == 1.0f && !advSoundIsVoicePlaying() ? gStory.recovered + 1 : 0;
+            if (state->lastResult == kAdvRunChoice && frame >= gStory.lastPress + 10) {
+                // "Stay in": down shows the cursor on the first choice, down again moves
+                // it to the second, Return takes it.
+                gStory.lastKey = gStory.choiceKeys < 2 ? SDL_SCANCODE_DOWN : SDL_SCANCODE_RETURN;
+                velmora::test::DemoPushKey(gStory.lastKey, true);
+                gStory.choiceKeys = (gStory.choiceKeys + 1) % 3;
+                gStory.lastPress = frame;
+                return DemoStep::kWaiting;
+            }
             if (state->lastResult != kAdvRunWaitClick || gStory.recovered < kBackUpFrames ||
                 frame < gStory.lastPress + 40)
                 return DemoStep::kWaiting;
-            const AdvEngine_GlobalData* data = advDataMainGetData();
-            if (data && data->batchCounter == 3) {  // the question, after the novel page
-                advDataSelectDecide(1);  // "Stay in"
-            } else {
-                velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, true);
-            }
+            gStory.lastKey = SDL_SCANCODE_RETURN;
+            velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, true);
             gStory.lastPress = frame;
             return DemoStep::kWaiting;
         });

@@ -41,10 +41,20 @@ inline void Press(const char* action) {
     }
 }
 
+// Presses pad buttons directly, as a fresh press that also counts as a repeat.
+inline void PressButton(uint32_t mask) {
+    if (MkPadState* pad = Pad()) {
+        pad->pressed |= mask;
+        pad->held |= mask;
+        pad->repeat |= mask;
+    }
+}
+
 inline void Release() {
     if (MkPadState* pad = MkPadGetState(0)) {
         pad->pressed = 0;
         pad->held = 0;
+        pad->repeat = 0;
     }
 }
 

@@ -11,7 +11,7 @@
 #include "Game/screens/records/UiRecord.h"
 #include "Game/screens/records/UiRecordPages.h"
 #include "Game/screens/records/UiRecordResource.h"
-#include "Game/screens/stubs/NameEntryStub.h"
+#include "Game/screens/stubs/NameEntryOskStub.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"

@@ -2,8 +2,12 @@
 
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/window/WindowApi.h"
+#include "SystemLayer/highend/zel/window/WindowLife.h"
 
 namespace {
+
+int32_t gResult = -1;  // negative: no window opens
 
 uint32_t NameEntryTaskProc(TaskManager*, uint32_t message, Task*) {
     if (message != kTaskMsgStep) return 0;
@@ -16,13 +20,22 @@ uint32_t NameEntryTaskProc(TaskManager*, uint32_t message, Task*) {
 }  // namespace
 
 WindowRecord* nameEntryOskOpenWindow(int32_t) {
-    return nullptr;
+    if (gResult < 0) return nullptr;
+    WindowDescriptor descriptor;
+    wndInitDesc(&descriptor);
+    descriptor.name = "UiNameEntryOsk";
+    return wndCreate(&descriptor);
 }
 
 int32_t nameEntryOskResult(WindowRecord* window) {
-    return window == nullptr ? 1 : 0;
+    if (window == nullptr) return 1;
+    return gResult < 0 ? 0 : gResult;
 }
 
 Task* nameEntryOskTaskCreate(Task* parent, uint32_t kind, int32_t) {
     return CreateTask(parent, 0, "UiNameEntryOsk", kind, 0, NameEntryTaskProc, 0);
+}
+
+void StubNameEntrySetResult(int32_t result) {
+    gResult = result;
 }

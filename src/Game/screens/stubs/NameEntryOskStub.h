@@ -14,3 +14,7 @@ WindowRecord* nameEntryOskOpenWindow(int32_t argument);
 int32_t nameEntryOskResult(WindowRecord* window);
 // The task "UiNameEntryOsk" of the kind under the parent, or null.
 Task* nameEntryOskTaskCreate(Task* parent, uint32_t kind, int32_t argument);
+
+// Test hook: from now on the window opens (a plain window) and answers `result`; a
+// negative result goes back to opening none.
+void StubNameEntrySetResult(int32_t result);
