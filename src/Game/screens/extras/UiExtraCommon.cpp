@@ -2,6 +2,7 @@
 
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 
@@ -35,6 +36,11 @@ void uiExtraReleaseTexture(GptTexture** slot) {
     if (slot == nullptr || *slot == nullptr) return;
     if (gLoadHook == nullptr) gptReleaseTexture(*slot);
     *slot = nullptr;
+}
+
+void uiExtraClampTexture(GptTexture* texture) {
+    if (gLoadHook == nullptr && gptIsTextureReady(texture))
+        PrimSetTextureWrap(&texture->descriptor, 1, 1);
 }
 
 float uiExtraStepCurve(EaseCurve* curve) {

@@ -24,6 +24,9 @@ bool uiExtraTextureLoading(const GptTexture* texture);
 bool uiExtraTextureFailed(const GptTexture* texture);
 // Releases the slot's texture and empties it.
 void uiExtraReleaseTexture(GptTexture** slot);
+// Clamps a ready texture's edges in both directions (wrap mode 1). Textures that a
+// test's load function handed out are left as they are.
+void uiExtraClampTexture(GptTexture* texture);
 
 // Advances the curve by one frame (1 / frame rate; nothing while the rate is 0) and
 // answers its value.

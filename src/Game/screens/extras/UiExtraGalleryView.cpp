@@ -141,6 +141,7 @@ void GiveUp(GalleryViewWork* work) {
 }
 
 void Prepare(GalleryViewPicture* p) {
+    uiExtraClampTexture(p->texture);
     galleryViewPrepare(p, gptGetTextureWidth(p->texture), gptGetTextureHeight(p->texture));
 }
 
