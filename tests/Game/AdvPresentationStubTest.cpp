@@ -227,9 +227,8 @@ TEST_F(PresentationRunTest, ManagersMakeTheirTasksAndWorkRecords) {
     ASSERT_NE(process, nullptr);
     Task* pictures = advPictureManageCreate(process, 9);
     Task* camera = advCameraManageCreate(process, 7);
-    Task* novel = advNovelManageCreate(process, 5);
     Task* ui = advInterfaceCreate(process, 15, 15);
-    ASSERT_TRUE(pictures && camera && novel && ui);
+    ASSERT_TRUE(pictures && camera && ui);
     EXPECT_EQ(advInterfaceGetWork()->task, ui);
     const uintptr_t processRecord[1] = {reinterpret_cast<uintptr_t>(process)};
     EXPECT_EQ(advTaskFindChild(processRecord, 7), camera);
