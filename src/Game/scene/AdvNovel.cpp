@@ -100,6 +100,14 @@ void SendAll(uint32_t event) {
     }
 }
 
+// True as soon as one block answers the event with non-zero.
+bool AnyBlockAnswers(uint32_t event) {
+    if (!gManage) return false;
+    for (Task* child = gManage->firstChild; child; child = child->next)
+        if (Send(child, event, nullptr) > 0) return true;
+    return false;
+}
+
 bool Short(const EaseCurve& curve) {
     return curve.time < curve.duration;
 }
@@ -454,13 +462,6 @@ bool advNovelIsTextComplete() {
     for (Task* child = gManage->firstChild; child; child = child->next)
         if (Send(child, kAdvNovelTextComplete, nullptr) <= 0) return false;
     return true;
-}
-
-static bool AnyBlockAnswers(uint32_t event) {
-    if (!gManage) return false;
-    for (Task* child = gManage->firstChild; child; child = child->next)
-        if (Send(child, event, nullptr) > 0) return true;
-    return false;
 }
 
 bool advNovelIsAutoWaiting() {
