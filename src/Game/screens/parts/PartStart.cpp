@@ -173,6 +173,8 @@ void FreeWork(Task* task) {
     PartStartWork* work = Work(task);
     if (work == nullptr) return;
     if (work->load != nullptr) KillTask(work->load);
+    // The notice is the part's own window: it goes with the part.
+    if (work->notice != nullptr) wndClose(work->notice);
     HideAnimation(work);
     MemoryAreas::FreeInterface(work);
     SetTaskUserData(task, 0);
