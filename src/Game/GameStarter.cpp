@@ -7,7 +7,7 @@
 #include "ApplicationLayer/Win32/ThreadFactory.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/stubs/ScreensStub.h"
-#include "Game/stubs/PartStub.h"
+#include "Game/screens/parts/PartStart.h"
 #include "Game/AdvEngine.h"
 #include "Game/screens/data/GameGlobal.h"
 #include "Game/screens/data/ScreensServices.h"

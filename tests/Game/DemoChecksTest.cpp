@@ -13,11 +13,10 @@
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/ctrl/Controller.h"
 #include "ApplicationLayer/Win32/LibWin.h"
-#include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
-#include "SystemLayer/highend/zel/window/WindowRecord.h"
 #include "platform/win32/Win32Input.h"
 #include "support/DemoGame.h"
 #include "support/DemoScript.h"
+#include "support/DemoTitle.h"
 #include "support/GlTestEnvironment.h"
 
 #if !defined(VELMORA_DEMO_FOLDER) || !defined(VELMORA_CHECKS_FOLDER) || \
@@ -37,6 +36,7 @@ testchild::Result Play(const std::string& name, const std::string& text, const s
     return testchild::Run(
         [&]() -> std::string {
             DemoScript script(name);
+            velmora::test::DefineTitleCommands(&script);
             std::string error;
             if (!script.Parse(text, &error)) return "refused " + error;
             script.SetShotFolder(shots);
@@ -66,6 +66,7 @@ TEST_P(DemoCheck, PlaysToItsEnd) {
     const std::vector<uint8_t> bytes = testpack::ReadFile(path);
     const std::string text(bytes.begin(), bytes.end());
     DemoScript parsed(GetParam());
+    velmora::test::DefineTitleCommands(&parsed);
     std::string error;
     ASSERT_TRUE(parsed.Parse(text, &error)) << error;
     // The shots the script names, gone before the run so that the run must make them.
@@ -231,18 +232,13 @@ TEST(DemoScriptTest, PadWheelAndClickReachTheGamesDevices) {
     const testchild::Result run = testchild::Run(
         [&]() -> std::string {
             DemoScript script("devices.txt");
-            script.DefineUntil(
-                "until-menu-settled",
-                [] {
-                    const WindowRecord* menu = DemoMenuWindow();
-                    return menu != nullptr && !(menu->style & kWndStyleAnimating);
-                },
-                "no settled menu");
+            velmora::test::DefineTitleCommands(&script);
             script.DefineStep("note-menu-cursor", [] {
-                if (const WindowRecord* menu = DemoMenuWindow()) gDevices.menuCursor = menu->cursor;
+                PartTitleView view{};
+                if (partTitleView(&view)) gDevices.menuCursor = view.cursor;
             });
             std::string error;
-            if (!script.Parse("until-menu-settled\nwait 30\npad dpdown\nwait 10\nnote-menu-cursor\n"
+            if (!script.Parse("tap-until-title-menu\nwait 30\npad dpdown\nwait 10\nnote-menu-cursor\n"
                               "wheel -2\nwait 3\nclick 300 700\nwait 3\nquit\n",
                               &error))
                 return error;
@@ -262,7 +258,8 @@ TEST(DemoScriptTest, PadWheelAndClickReachTheGamesDevices) {
         },
         240);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.output, "status 0 menu 1 wheel -240 left 1 cursor at the click");
+    // Down in layout J's list goes to the downloadable-scenario button.
+    EXPECT_EQ(run.output, "status 0 menu 6 wheel -240 left 1 cursor at the click");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// The demo's opening movie as a player sees it: the game's WinMain runs on the demo's
+// The demo's first logo movie as a player sees it: the game's WinMain runs on the demo's
 // working folder in a child process, with the movie decoder's clock moved one game
-// frame a frame, so that a second of game frames is a second of movie. A second after
-// the movie's first picture, a play script reads the window back; the blocks drawn
-// must give the number of the movie frame a second in.
+// frame a frame, so that a second of game frames is a second of movie. Once decide has
+// ended the rating still's hold, and a second after the movie's first picture, a play
+// script reads the window back; the blocks drawn must give the number of the movie
+// frame a second in.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "support/ChildProcess.h"
 #include "support/DemoGame.h"
 #include "support/DemoScript.h"
+#include "support/DemoTitle.h"
 #include "support/GlTestEnvironment.h"
 #include "support/PackFixtures.h"
 
@@ -37,7 +39,9 @@ constexpr int kGameRate = 60;
 constexpr int kMovieRate = 30;
 // A second of game frames after the movie's first picture, the blocks on the frame
 // are read.
-constexpr char kScript[] = R"(until-movie-picture
+constexpr char kScript[] = R"(until-logo-still A
+key Return
+until-movie-picture
 wait 60
 note-movie-frame
 quit
@@ -58,9 +62,10 @@ int32_t ShownMovieFrame() {
     return MovieReadFrameNumber(rgba.data(), kWidth * 4, kWidth, kHeight);
 }
 
-TEST(DemoMovieTest, ASecondIntoTheOpeningMovieShowsItsThirtiethFrame) {
+TEST(DemoMovieTest, ASecondIntoTheFirstLogoMovieShowsItsThirtiethFrame) {
     testpack::TempFolder sandbox;
     velmora::test::DemoScript script("movie");
+    velmora::test::DefineTitleCommands(&script);
     script.DefineUntil(
         "until-movie-picture",
         [] {

@@ -1,8 +1,8 @@
 // The demo as a player first sees it: the game's WinMain runs on the demo's working
 // folder in a child process with a fresh cloud folder whose settings ask for a
 // 1920x1080 window. Once the rating still has faded in, a play script shoots the
-// window's frame and ends the game; the frame must be the demo's source
-// picture over black wherever the menu window that opens with it does not stand.
+// window's frame and ends the game; the frame must be the demo's source picture
+// over black.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -14,11 +14,7 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/AppMain.h"
-#include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
-#include "ApplicationLayer/Win32/stubs/LayoutDemoStub.h"
-#include "ApplicationLayer/Win32/stubs/ScreensStub.h"
-#include "Game/stubs/PartStub.h"
-#include "SystemLayer/highend/zel/window/WindowRecord.h"
+#include "Game/screens/parts/PartLogo.h"
 #include "support/ChildProcess.h"
 #include "support/DemoGame.h"
 #include "support/GlTestEnvironment.h"
@@ -35,42 +31,23 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 // Once the fade has reached 1, the script waits two frames more, so that the frame
 // shot holds the draw of a finished fade whatever the order of the part and its draw
-// task, notes where the menu window stands and shoots the frame.
+// task, and shoots the frame.
 constexpr char kScript[] = R"(until-faded
 wait 2
-note-menu
 shot frame
 quit
 )";
-
-// The menu window that opens over the still, in frame pixels: left, top, right, bottom.
-int gMenu[4] = {};
-
-void NoteMenu() {
-    if (const WindowRecord* menu = DemoMenuWindow()) {
-        const float scale = menu->halfScreen ? 2.0f : 1.0f;
-        const WindowFrame& f = menu->frame;
-        // Opening, the frame slides in from 10 units up and left.
-        const float slide = 10.0f;
-        const float edges[4] = {f.x - slide, f.y - slide, f.x + f.width, f.y + f.height};
-        for (int i = 0; i < 4; ++i)
-            gMenu[i] = static_cast<int>(std::lround(edges[i] * scale));
-    }
-}
 
 TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
     testpack::TempFolder sandbox;
     velmora::test::DemoScript script("picture");
     script.DefineUntil(
-        "until-faded", [] { return StubLogoStillFade() >= 1.0f; }, "the still not faded in");
-    script.DefineStep("note-menu", NoteMenu);
+        "until-faded", [] { return partLogoStillFade(0) >= 1.0f; }, "the still not faded in");
     std::string error;
     ASSERT_TRUE(script.Parse(kScript, &error)) << error;
     const std::string framePath = sandbox / "frame.png";
-    const testchild::Result run = testdemo::PlayGame(sandbox, VELMORA_DEMO_FOLDER, script, [] {
-        return "menu " + std::to_string(gMenu[0]) + " " + std::to_string(gMenu[1]) + " " +
-               std::to_string(gMenu[2]) + " " + std::to_string(gMenu[3]);
-    });
+    const testchild::Result run =
+        testdemo::PlayGame(sandbox, VELMORA_DEMO_FOLDER, script, [] { return std::string(); });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ASSERT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;
 
@@ -87,29 +64,17 @@ TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
         opaque[at] = 255;
     EXPECT_TRUE(velmora::test::WritePng("demo-first-picture.png", opaque, kWidth, kHeight));
 
-    // The still drawn 1:1 with its own alpha over the black screen, above the band of
-    // the line that types itself out under it once the still has faded in (the demo
-    // text suite checks that band), and apart from the menu window that opens with it
-    // (its own suite checks it). The demo's character appears over it too, within its
-    // 256 x 512 box standing on the middle of the bottom edge; whether it has already
-    // come is not this test's business (its arm swings a little past the box's left
-    // side). The corner layout, which comes with the character, is checked by its own
-    // suite too.
-    int menu[4] = {};
-    std::sscanf(run.output.c_str() + run.output.find(" menu "), " menu %d %d %d %d", &menu[0], &menu[1], &menu[2],
-                &menu[3]);
-    constexpr size_t kLineBandTop = 870;
-    auto leftOut = [&menu](size_t pixel) {
+    // The still drawn 1:1 with its own alpha over the black screen. The demo's
+    // character appears over it too, within its 256 x 512 box standing on the middle
+    // of the bottom edge; whether it has already come is not this test's business (its
+    // arm swings a little past the box's left side).
+    auto leftOut = [](size_t pixel) {
         const int x = static_cast<int>(pixel % kWidth), y = static_cast<int>(pixel / kWidth);
-        const bool character = x >= 760 && x < 1160 && y >= 568;
-        const bool inMenu = x >= menu[0] && x < menu[2] && y >= menu[1] && y < menu[3];
-        const bool inLayout = x >= kLayoutDemoBox[0] && x < kLayoutDemoBox[2] && y >= kLayoutDemoBox[1] &&
-                              y < kLayoutDemoBox[3];
-        return character || inMenu || inLayout;
+        return x >= 760 && x < 1160 && y >= 568;
     };
     int worst = 0;
     size_t worstAt = 0, off = 0;
-    for (size_t at = 0; at < kLineBandTop * kWidth * 4; at += 4) {
+    for (size_t at = 0; at < frame.size(); at += 4) {
         if (leftOut(at / 4)) continue;
         for (int c = 0; c < 3; ++c) {
             const int expected = (still[at + c] * still[at + 3] + 127) / 255;
@@ -156,7 +121,7 @@ TEST(DemoPictureTest, AStillThatFailedIsPassedOver) {
 
     velmora::test::DemoScript script("failed-still");
     script.DefineUntil(
-        "until-faded", [] { return StubLogoStillFade() >= 1.0f; }, "the fade over the failed still");
+        "until-faded", [] { return partLogoStillFade(0) >= 1.0f; }, "the fade over the failed still");
     std::string error;
     ASSERT_TRUE(script.Parse("until-faded 6000\nquit\n", &error)) << error;
     const testchild::Result run = testdemo::PlayGame(sandbox, demo.c_str(), script, [] { return std::string(); });

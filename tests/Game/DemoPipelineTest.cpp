@@ -15,8 +15,7 @@
 
 #include "ApplicationLayer/Win32/AppMain.h"
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/stubs/ScreensStub.h"
-#include "Game/stubs/PartStub.h"
+#include "Game/screens/parts/PartLogo.h"
 #include "SystemLayer/highend/zel/RenderEnv.h"
 #include "SystemLayer/highend/zel/SceneGraph.h"
 #include "support/ChildProcess.h"
@@ -88,7 +87,7 @@ void CountFrames() {
         gReset = gfxSetPresentCallback(CompareBothWays, 0, 0);
     }
     gClockMs += 16;
-    if (gAfterFade < 0 && StubLogoStillFade() >= 1.0f) gAfterFade = 0;
+    if (gAfterFade < 0 && partLogoStillFade(0) >= 1.0f) gAfterFade = 0;
     if (gAfterFade >= 0) ++gAfterFade;
     if (gAfterFade >= kFramesAfterFade || gFrames >= kFrameLimit) AppRequestExit(0);
 }

@@ -1,26 +1,18 @@
 // The demo as a player hears it: the game runs in the demo's working folder under
-// SDL's disk audio driver for a few seconds, and the samples it mixed are read back:
-// first the opening movie's tone, then the start part's music; then, with scripted
-// keys, the music ducked under the logo line's voice and the menu's cursor sound; and
-// the prologue started from the menu, its first voice over the ducked music and the
-// music's stop at its end.
+// SDL's disk audio driver, and the samples it mixed are read back: with scripted keys,
+// the first logo movie's tone, the title's music and the cursor sound of a press on the
+// title menu; and the prologue started from the menu, its first voice over the ducked
+// music, the music's stop at its end and the title's music again.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ApplicationLayer/Win32/LibWin.h"
-#include "ApplicationLayer/Win32/stubs/DemoMenuStub.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataMain.h"
@@ -28,10 +20,10 @@
 #include "Game/AdvProc.h"
 #include "Game/scene/AdvSound.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
-#include "SystemLayer/highend/zel/window/WindowRecord.h"
 #include "platform/win32/Win32Window.h"
 #include "support/DemoGame.h"
 #include "support/DemoScript.h"
+#include "support/DemoTitle.h"
 #include "support/PackFixtures.h"
 
 #if !defined(VELMORA_GAME_BINARY) || !defined(VELMORA_DEMO_FOLDER)
@@ -77,81 +69,7 @@ double Frequency(const std::vector<float>& samples, int channel, size_t begin, s
     return kRate * static_cast<double>(kept) / sum;
 }
 
-float Peak(const std::vector<float>& samples, int channel, size_t begin, size_t end) {
-    float peak = 0;
-    for (size_t f = begin; f < end; ++f) peak = std::max(peak, std::fabs(samples[2 * f + channel]));
-    return peak;
-}
-
-// The game's exit status once it ends; one that has not ended within 20 s is made
-// to report where it stands (the address sanitizer prints the stack of a fault)
-// and is then killed, so that a hang fails the test instead of stalling the run.
-int AwaitEnd(pid_t child) {
-    int status = 0;
-    for (int tick = 0; tick < 200; ++tick) {
-        if (waitpid(child, &status, WNOHANG) == child) return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    kill(child, SIGSEGV);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    return status;
-}
-
-constexpr double kMovieTone = 550;
-constexpr double kMovieSeconds = 4;
-
-TEST(DemoSoundTest, TheOpeningMovieIsHeardThenTheStartPartPlaysBgm01OnItsTwoChannels) {
-    testpack::TempFolder sandbox;
-    const std::string raw = sandbox / "out.raw";
-    const pid_t child = fork();
-    if (child == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);  // the game never outlives the test
-        if (chdir(VELMORA_DEMO_FOLDER) != 0) _exit(90);
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", sandbox.path().c_str(), 1);
-        setenv("XDG_DATA_HOME", sandbox.path().c_str(), 1);
-        setenv("VELMORA_CLOUD_DIR", (sandbox / "cloud").c_str(), 1);
-        // What the game leaves at exit is the business of the suites of its modules.
-        setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
-        execl(VELMORA_GAME_BINARY, VELMORA_GAME_BINARY, static_cast<char*>(nullptr));
-        _exit(91);
-    }
-    // The movie's tone comes first, for the movie's four seconds; the music begins
-    // with the still after it, at the volume the configuration gives (on a first run
-    // the game's default of 25, set as the novel engine starts). Listen until three
-    // seconds more have been mixed (at most half a minute of polling), then end the
-    // game and look at the movie's second second and the last second.
-    std::vector<float> samples;
-    size_t begin = 0, end = 0, movie = 0;
-    for (int poll = 0; poll < 60; ++poll) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        samples = ReadSamples(raw);
-        const size_t frames = samples.size() / 2;
-        size_t first = 0;
-        while (first < frames && std::fabs(samples[2 * first]) < 1e-4f) ++first;
-        if (first == frames || frames - first < static_cast<size_t>((kMovieSeconds + 3.5) * kRate))
-            continue;
-        movie = first + static_cast<size_t>(kRate);
-        end = frames;
-        begin = end - static_cast<size_t>(kRate);
-        break;
-    }
-    kill(child, SIGTERM);
-    const int status = AwaitEnd(child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the game did not end on SIGTERM: " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    ASSERT_GT(end, begin) << "less than the movie and three seconds were mixed";
-    EXPECT_NEAR(Frequency(samples, 0, movie, movie + static_cast<size_t>(kRate)), kMovieTone, 6);
-    EXPECT_NEAR(Frequency(samples, 1, movie, movie + static_cast<size_t>(kRate)), kMovieTone, 6);
-    EXPECT_NEAR(Frequency(samples, 0, begin, end), 440, 6);
-    EXPECT_NEAR(Frequency(samples, 1, begin, end), 660, 8);
-    EXPECT_NEAR(Peak(samples, 0, begin, end), 0.4 * 0.25, 0.02);  // the tone at 0.4, music at 25
-}
-
-// ---- The voice's ducking and the cursor sound, with scripted keys ----
+// ---- The logo movie, the title's music and the cursor sound, with scripted keys ----
 
 // The amplitude of the sine of a frequency in one channel over frames [begin, end).
 // Every tone heard below makes whole cycles in the 50 ms windows, so the others fall
@@ -175,63 +93,49 @@ constexpr double kMusic = 0.4 * 0.25;        // BGM01 at 0.4, music at 25 on a f
 constexpr double kCursorTone = 1320;         // system sound 3, the cursor move's
 constexpr double kPageTone = 660;            // system sound 4, the page turn's
 constexpr double kCursorLevel = 0.3 * 0.75;  // the cue at 0.3, effects at 75 on a first run
+constexpr double kLogoTone = 780;            // the first logo movie's
 
-// The keys, as a play script: a decide tap now and then takes the boot's messages and
-// the opening movie away (each tap starts the movie's stop over, so the taps leave it
-// a few frames to end); once the voice has come and gone and the music is back up,
-// down moves the menu's cursor (held 3 frames); 30 frames after the press the cursor
-// is noted and the game is asked to end.
-constexpr char kScript[] = R"(tap-until-music
-until-voice-over
-wait 20
+// The keys, as a play script: decide taps take the boot's messages and the first still
+// away until the first logo movie plays, which is then heard for a second and a half;
+// more taps cut the movies and the opening short and answer the prompt; once the
+// title's menu takes input and its music has played a second, down moves the cursor
+// (held 3 frames); 30 frames after the press the cursor is noted and the game ends.
+constexpr char kScript[] = R"(tap-until-logo-movie
+wait 90
+tap-until-title-menu
+wait 60
 key Down 3
 wait 26
 note-cursor
 quit
 )";
 constexpr int kTapFrames = 8;
-constexpr int kScriptFrameLimit = 1500;
+constexpr int kScriptFrameLimit = 3000;
 
-bool gVoiceHeard = false;
-int gCursor = -1;  // the menu's cursor once the press has been taken
-
-template <typename Handle>
-bool AnyActive(const Handle* group, int count) {
-    for (int i = 0; i < count; ++i)
-        if (group[i].head.active != 0) return true;
-    return false;
-}
+int gCursor = -1;  // the title's cursor once the press has been taken
 
 using velmora::test::DemoStep;
 
 void DefineCommands(velmora::test::DemoScript* script) {
+    velmora::test::DefineTitleCommands(script);
     script->Define(
-        "tap-until-music", 0, [](const std::vector<std::string>&, int frame, std::string* message) {
-            if (AnyActive(mmGetBGMHandles(), kMmBgmHandleCount)) {
+        "tap-until-logo-movie", 0, [](const std::vector<std::string>&, int frame, std::string* message) {
+            if (partLogoStep() == static_cast<int32_t>(kPartLogoAfterMovie1)) {
                 velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, false);
                 return DemoStep::kDone;
             }
             if (frame >= kScriptFrameLimit) {
-                *message = "no music";
+                *message = "no logo movie";
                 return DemoStep::kFailed;
             }
-            velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, (frame + 1) % kTapFrames == 0);
+            // Held 4 frames of every 8, as the key command holds it.
+            if (frame % kTapFrames == 0) velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, true);
+            if (frame % kTapFrames == 4) velmora::test::DemoPushKey(SDL_SCANCODE_RETURN, false);
             return DemoStep::kWaiting;
         });
-    script->Define(
-        "until-voice-over", 0,
-        [](const std::vector<std::string>&, int frame, std::string* message) {
-            const bool voice = AnyActive(mmGetVOICEHandles(), kMmVoiceHandleCount);
-            gVoiceHeard |= voice;
-            if (gVoiceHeard && !voice && mmGetDuckFactor() == 1.0f && DemoMenuWindow() != nullptr)
-                return DemoStep::kDone;
-            if (frame < kScriptFrameLimit) return DemoStep::kWaiting;
-            *message = "the voice did not come and go";
-            return DemoStep::kFailed;
-        });
-    script->Define("note-cursor", 0, [](const std::vector<std::string>&, int, std::string*) {
-        if (const WindowRecord* menu = DemoMenuWindow()) gCursor = menu->cursor;
-        return DemoStep::kDone;
+    script->DefineStep("note-cursor", [] {
+        PartTitleView view{};
+        if (partTitleView(&view)) gCursor = view.cursor;
     });
 }
 
@@ -241,6 +145,7 @@ struct Heard {
     std::vector<double> musicLeft, musicRight;  // BGM01's tone of each channel
     std::vector<double> crossLeft, crossRight;  // the other's (the page tone on the left)
     std::vector<double> cursor;                 // the cursor sound's, left
+    std::vector<double> logo;                   // the first logo movie's tone, left
 };
 
 Heard Listen(const std::vector<float>& samples) {
@@ -253,6 +158,7 @@ Heard Listen(const std::vector<float>& samples) {
         heard.crossLeft.push_back(Amplitude(samples, 0, at, at + kWindow, kPageTone));
         heard.crossRight.push_back(Amplitude(samples, 1, at, at + kWindow, 440));
         heard.cursor.push_back(Amplitude(samples, 0, at, at + kWindow, kCursorTone));
+        heard.logo.push_back(Amplitude(samples, 0, at, at + kWindow, kLogoTone));
     }
     return heard;
 }
@@ -274,7 +180,22 @@ double Max(const std::vector<double>& values, size_t begin, size_t end) {
                              values.begin() + static_cast<ptrdiff_t>(end));
 }
 
-TEST(DemoSoundTest, TheLogoLinesVoiceDucksBgm01ByHalfAndADownPressPlaysTheCursorSound) {
+// The segments of a tone in order: [begin, end) windows whose value stays above the
+// threshold for at least `least` windows.
+std::vector<std::pair<size_t, size_t>> Segments(const std::vector<double>& values, double threshold,
+                                                size_t least) {
+    std::vector<std::pair<size_t, size_t>> found;
+    for (size_t at = 0; at < values.size();) {
+        const size_t begin = FirstAbove(values, at, threshold);
+        size_t end = begin;
+        while (end < values.size() && values[end] >= threshold) ++end;
+        if (end - begin >= least) found.emplace_back(begin, end);
+        at = end + 1;
+    }
+    return found;
+}
+
+TEST(DemoSoundTest, TheLogoMovieThenTheTitlesMusicAndADownPressPlaysTheCursorSound) {
     testpack::TempFolder sandbox;
     const std::string raw = sandbox / "out.raw";
     const testchild::Result run = testchild::Run(
@@ -288,66 +209,55 @@ TEST(DemoSoundTest, TheLogoLinesVoiceDucksBgm01ByHalfAndADownPressPlaysTheCursor
             velmora::test::DemoScriptInstall(&script);
             const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox,
                                                           velmora::test::DemoScriptFrameEnd);
-            return "status " + std::to_string(status) + " voice " + std::to_string(gVoiceHeard) +
-                   " cursor " + std::to_string(gCursor) +
+            return "status " + std::to_string(status) + " cursor " + std::to_string(gCursor) +
                    (script.Failure().empty() ? "" : " " + script.Failure());
         },
-        120);
+        180);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    // The voice played, and the press moved the cursor from the first row to the second.
-    ASSERT_EQ(run.output, "status 0 voice 1 cursor 1");
+    // Down in layout J's list goes to the downloadable-scenario button.
+    ASSERT_EQ(run.output, "status 0 cursor 6");
 
-    const Heard heard = Listen(ReadSamples(raw));
+    const std::vector<float> samples = ReadSamples(raw);
+    const Heard heard = Listen(samples);
     const size_t end = heard.voice.size();
-    const size_t music = FirstAbove(heard.musicLeft, 0, kMusic / 8);
-    const size_t voice = FirstAbove(heard.voice, music, kVoiceLevel / 2);
-    size_t voiceEnd = voice;
-    while (voiceEnd < end && heard.voice[voiceEnd] >= kVoiceLevel / 2) ++voiceEnd;
-    const size_t cursor = FirstAbove(heard.cursor, voiceEnd, kCursorLevel / 2);
-    ASSERT_LT(music, end) << "BGM01 was not heard";
-    ASSERT_LT(voiceEnd, end) << "the voice was not heard to its end after the music began";
-    ASSERT_LT(cursor + 15, end) << "no cursor sound after the voice";
-    // Windows to measure in: the voice's last 0.3 s, and the 0.15 s before the press.
-    ASSERT_GT(voiceEnd, voice + 30);
-    ASSERT_GT(cursor, voiceEnd + 20);
-    const size_t duckedBegin = voiceEnd - 30, duckedEnd = voiceEnd - 5;
-    const size_t backBegin = cursor - 20, backEnd = cursor - 5;
-
-    // The voice, once, whole, at its own level.
-    EXPECT_NEAR((voiceEnd - voice) * kHopSeconds, kVoiceSeconds, 0.06);
-    EXPECT_NEAR(Mean(heard.voice, voice + 5, voiceEnd - 5), kVoiceLevel, 0.01);
-    EXPECT_LT(Max(heard.voice, voiceEnd + 5, end), 0.01) << "the voice was heard again";
-    // BGM01 on its channels, half as loud under the voice and back up after it.
-    const double duckedLeft = Mean(heard.musicLeft, duckedBegin, duckedEnd);
-    const double duckedRight = Mean(heard.musicRight, duckedBegin, duckedEnd);
-    const double backLeft = Mean(heard.musicLeft, backBegin, backEnd);
-    const double backRight = Mean(heard.musicRight, backBegin, backEnd);
-    EXPECT_NEAR(backLeft, kMusic, 0.004);
-    EXPECT_NEAR(backRight, kMusic, 0.004);
-    EXPECT_NEAR(duckedLeft / backLeft, 0.5, 0.03);
-    EXPECT_NEAR(duckedRight / backRight, 0.5, 0.03);
-    EXPECT_LT(Max(heard.crossRight, backBegin, backEnd), 0.002) << "440 Hz on the right";
-    // The cursor sound only after the press, and the cursor's own tone: not the page
-    // turn's, which the left channel's music does not have either.
+    // The movie's tone: the first stretch of half a second or more (the decide sound's
+    // short blips do not count).
+    const auto logos = Segments(heard.logo, 0.02, 50);
+    ASSERT_FALSE(logos.empty()) << "the logo movie was not heard";
+    const auto [logo, logoEnd] = logos.front();
+    const size_t music = FirstAbove(heard.musicLeft, logoEnd, kMusic / 2);
+    const size_t cursor = FirstAbove(heard.cursor, music, kCursorLevel / 2);
+    ASSERT_LT(music, end) << "the title's music was not heard after the logo movie";
+    ASSERT_LT(cursor + 15, end) << "no cursor sound after the music began";
+    // The movie's tone, on both channels, for the second and a half it was left to play.
+    EXPECT_GT((logoEnd - logo) * kHopSeconds, 1.2);
+    const size_t from = (logo + 10) * kHop, to = (logoEnd - 10) * kHop;
+    EXPECT_NEAR(Frequency(samples, 0, from, to), kLogoTone, 6);
+    EXPECT_NEAR(Frequency(samples, 1, from, to), kLogoTone, 6);
+    // The title's music (BGM01) on its channels, at the first run's volume, before the press.
+    ASSERT_GT(cursor, music + 40);
+    EXPECT_NEAR(Mean(heard.musicLeft, cursor - 30, cursor - 5), kMusic, 0.004);
+    EXPECT_NEAR(Mean(heard.musicRight, cursor - 30, cursor - 5), kMusic, 0.004);
+    EXPECT_LT(Max(heard.crossRight, cursor - 30, cursor - 5), 0.002) << "440 Hz on the right";
+    // The cursor sound after the press, at its level.
     EXPECT_LT(Max(heard.cursor, music, cursor - 5), 0.01) << "the cursor tone before the press";
     EXPECT_NEAR(Max(heard.cursor, cursor, cursor + 15), kCursorLevel, 0.01);
-    EXPECT_LT(Max(heard.crossLeft, music, end), 0.01) << "the page tone on the left";
 }
 
 // ---- The prologue started from the menu ----
 
-// A player who starts the prologue: the opening movie and the logo line's voice pass
-// as above, then decide on "Start" (the menu's cursor stands on it); in the story each
-// page that waits is decided on once its voice has ended and the music has been back
-// up for 20 frames (the first press completes the text, the next goes on), the question
-// answered "Stay in"; the story's end brings the logo part back, whose opening movie
-// plays two seconds before the game is asked to end.
-constexpr char kStoryScript[] = R"(tap-until-music
-until-voice-over
+// A player who starts the prologue: taps through to the title's menu as above, then
+// decide on new game (the cursor stands on it); in the story each page that waits is
+// decided on once its voice has ended and the music has been back up for 20 frames
+// (the first press completes the text, the next goes on), the question answered "Stay
+// in"; the story's end brings the title's menu back at once, with its music, two
+// seconds before the game is asked to end.
+constexpr char kStoryScript[] = R"(tap-until-title-menu
 wait 20
 key Return 3
 until-story
 play-story
+until-title-menu 600
 wait 120
 quit
 )";
@@ -409,21 +319,6 @@ void DefineStoryCommands(velmora::test::DemoScript* script) {
         });
 }
 
-// The segments of a tone in order: [begin, end) windows whose value stays above the
-// threshold for at least `least` windows.
-std::vector<std::pair<size_t, size_t>> Segments(const std::vector<double>& values, double threshold,
-                                                size_t least) {
-    std::vector<std::pair<size_t, size_t>> found;
-    for (size_t at = 0; at < values.size();) {
-        const size_t begin = FirstAbove(values, at, threshold);
-        size_t end = begin;
-        while (end < values.size() && values[end] >= threshold) ++end;
-        if (end - begin >= least) found.emplace_back(begin, end);
-        at = end + 1;
-    }
-    return found;
-}
-
 TEST(DemoSoundTest, ThePrologueFromTheMenuVoicesAoisLineOverTheDuckedMusicAndStopsIt) {
     testpack::TempFolder sandbox;
     const std::string raw = sandbox / "out.raw";
@@ -457,10 +352,10 @@ TEST(DemoSoundTest, ThePrologueFromTheMenuVoicesAoisLineOverTheDuckedMusicAndSto
     ASSERT_GT(level, 0.05) << run.output;
 
     const Heard heard = Listen(ReadSamples(raw));
-    // The 300 Hz voice: the logo line's first, then the prologue's (voice 10001).
+    // The 300 Hz voice: the prologue's first (voice 10001).
     const auto voices = Segments(heard.voice, std::min(level, kVoiceLevel) / 2, 60);
-    ASSERT_GE(voices.size(), 2u) << "the prologue's voice was not heard";
-    const auto [voice, voiceEnd] = voices[1];
+    ASSERT_GE(voices.size(), 1u) << "the prologue's voice was not heard";
+    const auto [voice, voiceEnd] = voices[0];
     EXPECT_NEAR((voiceEnd - voice) * kHopSeconds, kVoiceSeconds, 0.06);
     EXPECT_NEAR(Mean(heard.voice, voice + 5, voiceEnd - 5), level, 0.015);
     // BGM01, which the prologue faded in over 2 s, half as loud under the voice and back
@@ -480,18 +375,12 @@ TEST(DemoSoundTest, ThePrologueFromTheMenuVoicesAoisLineOverTheDuckedMusicAndSto
     const double back = Max(heard.musicLeft, voiceEnd + 5, next - 5);
     EXPECT_NEAR(back, kMusic, 0.006);
     EXPECT_NEAR(ducked / back, 0.5, 0.05);
-    // After the story's music stop and end: the logo part's opening movie plays again,
-    // without music under it.
-    std::vector<double> movieTone;
-    const std::vector<float> samples = ReadSamples(raw);
-    for (size_t at = 0; at + kWindow <= samples.size() / 2; at += kHop)
-        movieTone.push_back(Amplitude(samples, 0, at, at + kWindow, kMovieTone));
-    const auto movies = Segments(movieTone, 0.02, 50);
-    ASSERT_FALSE(movies.empty());
-    const auto [replay, replayEnd] = movies.back();
-    ASSERT_GT(replay, voiceEnd) << "no opening movie after the story";
-    // (A fifth of the music's level: the movie's 550 Hz leaks a little into the 440 Hz sum.)
-    EXPECT_LT(Max(heard.musicLeft, replay + 5, replayEnd - 5), kMusic / 5) << "music after its stop";
+    // The story stops its music at its end; the title's menu that follows plays it again.
+    const auto music = Segments(heard.musicLeft, kMusic / 2, 50);
+    ASSERT_GE(music.size(), 2u) << "no music after the story's stop";
+    const auto [title, titleEnd] = music.back();
+    EXPECT_GT(title, next) << "the title's music came before the story's end";
+    EXPECT_NEAR(Mean(heard.musicLeft, title + 5, titleEnd - 5), kMusic, 0.006);
 }
 
 }  // namespace

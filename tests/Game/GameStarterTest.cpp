@@ -329,6 +329,8 @@ std::string RunStartUp(const StartOptions& options) {
                     (gArchiveThread == nullptr && !ThreadIsLive(threadId) ? "yes" : "no") + "\n";
         }
         if (Find(gTaskSystem.workRoot, "PartStart")) {
+            // The first part stands in the tree: the game has started.
+            StubCall("partStartStart");
             partFrame = frame;
             break;
         }

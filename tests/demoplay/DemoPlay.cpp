@@ -10,6 +10,7 @@
 
 #include "support/DemoGame.h"
 #include "support/DemoScript.h"
+#include "support/DemoTitle.h"
 
 #if !defined(VELMORA_DEMO_FOLDER) || !defined(VELMORA_CHECKS_FOLDER)
 #error \
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     }
     const std::string path = argv[1];
     velmora::test::DemoScript script(path);
+    velmora::test::DefineTitleCommands(&script);
     std::string error;
     if (!script.Load(path, &error)) {
         std::fprintf(stderr, "demoplay: %s\n", error.c_str());

@@ -239,8 +239,9 @@ bool AttachPad() {
 }
 
 void PadButton(int button, bool down) {
+    if (gPad == nullptr) return;
     if (down) Focus();
-    if (gPad != nullptr) SDL_JoystickSetVirtualButton(gPad, button, down ? 1 : 0);
+    SDL_JoystickSetVirtualButton(gPad, button, down ? 1 : 0);
 }
 
 std::string Hex(uint32_t rgb) {
@@ -270,6 +271,10 @@ std::vector<uint8_t> ReadBackBufferRgba(int x, int y, int width, int height) {
     for (size_t at = 3; at < rgba.size(); at += 4)
         rgba[at] = 255;
     return rgba;
+}
+
+void DemoPushPadButton(int button, bool down) {
+    PadButton(button, down);
 }
 
 void DemoPushKey(int scancode, bool down) {

@@ -147,6 +147,9 @@ void DemoScriptFrameEnd();
 // The player's input events, for commands of a test's own: a key (an SDL scancode)
 // going down (with the focus first) or up, and typed text.
 void DemoPushKey(int scancode, bool down);
+// A button of the script's virtual controller (an SDL controller button) down or up;
+// nothing when the script attached none.
+void DemoPushPadButton(int button, bool down);
 void DemoPushText(const std::string& utf8);
 
 // Frame pixels, read from the window's back buffer as the frame-end hook sees it:

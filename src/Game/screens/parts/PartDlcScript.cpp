@@ -14,7 +14,7 @@
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/extras/UiExtraGalleryView.h"
 #include "Game/screens/stubs/NameEntryOskStub.h"
-#include "Game/screens/stubs/PartTitleStub.h"
+#include "Game/screens/parts/PartTitle.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiSimple.h"
 #include "SystemLayer/highend/zel/GameCore.h"

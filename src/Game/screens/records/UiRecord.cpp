@@ -11,7 +11,7 @@
 #include "Game/screens/records/UiRecordPages.h"
 #include "Game/screens/records/UiRecordResource.h"
 #include "Game/screens/stubs/ConfTaskStub.h"
-#include "Game/screens/stubs/FormatStub.h"
+#include "SystemLayer/highend/zel/Format.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/stubs/PartStub.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
@@ -123,10 +123,10 @@ void AppendLine(char* message, uint32_t size, const char* format, const char* ar
                 bool lineBreak) {
     char line[kUiRecordLineSize];
     const char* args[1] = {argument};
-    FormatTextsOnly(line, sizeof line, format, args, 1);
+    FormatStringsOnly(line, sizeof line, format, args, 1);
     char joined[kUiRecordMessageSize];
     const char* parts[2] = {message, line};
-    FormatTextsOnly(joined, sizeof joined, lineBreak ? "%s%s#n" : "%s%s", parts, 2);
+    FormatStringsOnly(joined, sizeof joined, lineBreak ? "%s%s#n" : "%s%s", parts, 2);
     const size_t n = std::strlen(joined);
     const size_t keep = n < size ? n : size - 1;
     std::memcpy(message, joined, keep);

@@ -1,5 +1,6 @@
 #include "SystemLayer/highend/zel/Format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -189,6 +190,53 @@ int32_t FormatTextUnbounded(char* destination, const char* format, ...) {
     int32_t produced = BoundedFormat(destination, 0, format, args);
     va_end(args);
     return produced;
+}
+
+namespace {
+
+// The length of the UTF-8 character that begins with the byte (1 for a stray byte).
+size_t CharacterLength(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+}  // namespace
+
+int32_t FormatStringsOnly(char* destination, size_t size, const char* format,
+                          const char* const* arguments, size_t count) {
+    if (destination == nullptr || size == 0) return 0;
+    size_t used = 0, next = 0;
+    bool full = false;
+    // Copies the text's characters while each fits whole before the terminator.
+    auto put = [&](const char* text, size_t length) {
+        for (size_t at = 0; at < length && !full;) {
+            const size_t n = std::min(CharacterLength(static_cast<unsigned char>(text[at])), length - at);
+            if (used + n > size - 1) {
+                full = true;
+                break;
+            }
+            std::memcpy(destination + used, text + at, n);
+            used += n;
+            at += n;
+        }
+    };
+    for (const char* p = format != nullptr ? format : ""; *p != '\0' && !full;) {
+        if (p[0] == '%' && p[1] == 's') {
+            const char* argument = next < count && arguments != nullptr ? arguments[next] : nullptr;
+            ++next;
+            if (argument != nullptr) put(argument, std::strlen(argument));
+            p += 2;
+            continue;
+        }
+        const char* end = p + 1;
+        while (*end != '\0' && *end != '%') ++end;
+        put(p, static_cast<size_t>(end - p));
+        p = end;
+    }
+    destination[used] = '\0';
+    return static_cast<int32_t>(used);
 }
 
 char* AppendText(char* destination, const char* source) {

@@ -19,6 +19,15 @@ int32_t FormatText(char* destination, size_t size, const char* format, ...)
 int32_t FormatTextUnbounded(char* destination, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// The formatter for formats that come from data (string lists, tables): each "%s"
+// takes the next of the count arguments, and gives nothing once they run out or for a
+// null one; every other character, "%" included ("%d", "%n", "%%"), is copied as it
+// stands, so no argument is ever read as anything but text. At most size - 1 bytes
+// are produced, cut before a UTF-8 character that does not fit whole, and a
+// terminator follows; a size of 0 writes nothing. Returns the bytes produced.
+int32_t FormatStringsOnly(char* destination, size_t size, const char* format,
+                          const char* const* arguments, size_t count);
+
 // Appends the source to the end of the destination; a null or empty source
 // changes nothing. Returns the destination.
 char* AppendText(char* destination, const char* source);

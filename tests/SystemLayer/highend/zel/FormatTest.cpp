@@ -111,4 +111,53 @@ TEST(AppendText, AppendsAndCuts) {
     EXPECT_STREQ(unterminated, "abc");
 }
 
+TEST(FormatStringsOnly, TakesItsArgumentsForEachPercentSAndCopiesTheRest) {
+    const char* const names[] = {"Aoi", "Ren"};
+    struct Case {
+        const char* format;
+        size_t count;
+        const char* expected;
+    } const cases[] = {
+        {"%s#n%s", 2, "Aoi#nRen"},
+        // A missing argument gives nothing.
+        {"%s and %s and %s", 2, "Aoi and Ren and "},
+        {"%s!", 0, "!"},
+        // Every other sequence stays as it stands: nothing else is read.
+        {"%d %n %x %% %", 2, "%d %n %x %% %"},
+        {"100%s%", 1, "100Aoi%"},
+        {"", 2, ""},
+    };
+    char buffer[64];
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatStringsOnly(buffer, sizeof buffer, c.format, names, c.count),
+                  static_cast<int32_t>(std::strlen(c.expected)))
+            << c.format;
+        EXPECT_STREQ(buffer, c.expected) << c.format;
+    }
+    // A null argument gives nothing; a null format gives the empty text.
+    const char* const withNull[] = {nullptr, "x"};
+    FormatStringsOnly(buffer, sizeof buffer, "[%s|%s]", withNull, 2);
+    EXPECT_STREQ(buffer, "[|x]");
+    EXPECT_EQ(FormatStringsOnly(buffer, sizeof buffer, nullptr, names, 2), 0);
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST(FormatStringsOnly, StaysWithinItsSizeOnACharacterBoundary) {
+    // "\xE3\x81\x82" is one three-byte character.
+    const char* const names[] = {"ab\xE3\x81\x82" "cd"};
+    char buffer[8];
+    std::memset(buffer, '#', sizeof buffer);
+    // Six bytes fit before the terminator: "ab", the character, then "c".
+    EXPECT_EQ(FormatStringsOnly(buffer, 7, "%s", names, 1), 6);
+    EXPECT_STREQ(buffer, "ab\xE3\x81\x82" "c");
+    EXPECT_EQ(buffer[7], '#');
+    // Four bytes: the character does not fit whole and is left out.
+    EXPECT_EQ(FormatStringsOnly(buffer, 5, "%s", names, 1), 2);
+    EXPECT_STREQ(buffer, "ab");
+    EXPECT_EQ(FormatStringsOnly(buffer, 1, "%s", names, 1), 0);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(FormatStringsOnly(buffer, 0, "%s", names, 1), 0);
+    EXPECT_EQ(buffer[0], '\0');
+}
+
 }  // namespace

@@ -1,0 +1,246 @@
+#include "Game/screens/parts/PartLogo.h"
+
+#include <cstring>
+
+#include "ApplicationLayer/Win32/MovieLow.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "ApplicationLayer/Win32/stubs/CharacterDemoStub.h"
+#include "Game/AdvEngine.h"
+#include "Game/screens/parts/PartTitle.h"
+#include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
+#include "SystemLayer/highend/zel/FrameRate.h"
+#include "SystemLayer/highend/zel/GameCore.h"
+#include "SystemLayer/highend/zel/GptDraw.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "SystemLayer/highend/zel/MkPad.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
+
+namespace {
+
+constexpr char kTaskName[] = "PartLogo";
+constexpr char kDrawName[] = "PartLogo-DrawFront";
+constexpr int32_t kStillArchive = 2;
+
+struct Still {
+    GptTexture* texture;
+    float hold;  // seconds left of the hold
+    EaseCurve fade;
+    float fadeValue;
+    uint8_t visible;
+};
+
+struct PartLogoWork {
+    Task* draw;
+    Still stills[2];
+    uint32_t step;
+    Task* character;  // the character stand-in over still A, until the scene draws characters
+};
+
+Task* gTask = nullptr;
+
+PartLogoWork* Work(Task* task) {
+    return task != nullptr ? reinterpret_cast<PartLogoWork*>(GetTaskUserData(task)) : nullptr;
+}
+
+float FrameSeconds() {
+    const float rate = gfxGetFrameRate();
+    return rate > 0.0f ? 1.0f / rate : 0.0f;
+}
+
+// A texture that could not be made, or whose load failed, counts as loaded: its
+// still is never drawn, and its timers run all the same.
+bool StillLoading(const Still& still) {
+    return still.texture != nullptr && !gptIsTextureReady(still.texture) &&
+           !gptIsTextureFailed(still.texture);
+}
+
+bool FadeEnded(const Still& still) {
+    return still.fade.time >= still.fade.duration;
+}
+
+// A new press of decide or the skip bit, or of the left mouse button.
+bool SkipPressed() {
+    const MkPadState* pad = MkPadGetState(0);
+    if (pad != nullptr && pad->IsTriggered(MkPadDecideMask | kPartLogoSkipButton) != 0) return true;
+    const TouchEmulation* touch = MkPadGetTouchEmulation();
+    return touch != nullptr && touch->MouseTriggered(kMouseLeft) != 0;
+}
+
+void ShowStill(Still* still, float hold) {
+    still->visible = 1;
+    still->hold = hold;
+    EaseCurveRetarget(&still->fade, 1.0f, kPartLogoFade);
+}
+
+// The hold: once faded in, until its time runs out or the player presses.
+bool HoldOver(const Still& still) {
+    return FadeEnded(still) && (still.hold <= 0.0f || SkipPressed());
+}
+
+// The first movie handle's player has stopped (or there is none).
+bool MoviePlayerStopped() {
+    const mmMOVIEHandle* handles = mmGetMovieHandles();
+    if (handles == nullptr) return true;
+    const auto* player = static_cast<const mmLowMoviePlayer*>(handles[0].head.moviePlayer);
+    return player == nullptr || player->status == kMmLowMovieStopped;
+}
+
+void DrawStill(const Still& still) {
+    if (!still.visible || !gptIsTextureReady(still.texture) || still.fadeValue <= 0.0f) return;
+    gptResetViewMatrix();
+    gptSetCullMode(kPrimCullOff);
+    gptSetDepthState(kPrimDepthLessEqual, 1);
+    gptSetBlendMode(kPrimBlendMix);
+    uiDrawTexture(0.0f, 0.0f, 0.0f, still.fadeValue, still.texture);
+}
+
+uint32_t DrawProc(TaskManager*, uint32_t message, Task*) {
+    if (message != kTaskMsgStep) return 0;
+    if (const PartLogoWork* work = Work(gTask)) {
+        DrawStill(work->stills[0]);
+        DrawStill(work->stills[1]);
+    }
+    UtilMovieDraw();
+    return 0;
+}
+
+void EndCharacter(PartLogoWork* work) {
+    if (work->character != nullptr) KillTask(work->character);
+    work->character = nullptr;
+}
+
+// One frame of the machine; true once the part has ended.
+bool Step(PartLogoWork* work, Task* task) {
+    // While a movie plays (and until it has faded out) nothing else runs; decide, the
+    // skip bit or a click cut it short.
+    if (UtilMovieUpdate(MkPadDecideMask | kPartLogoSkipButton)) return false;
+    const float dt = FrameSeconds();
+    for (Still& still : work->stills) {
+        if (still.hold > 0.0f) still.hold -= dt;
+        still.fadeValue = EaseCurveStepBy(&still.fade, dt);
+    }
+    Still& a = work->stills[0];
+    Still& b = work->stills[1];
+    switch (work->step) {
+        case kPartLogoWaitStartup:
+            if (advEngineIsStartupRunning()) break;
+            if (a.texture == nullptr)
+                a.texture = gptCreateTextureLoadTid(kStillArchive, kPartLogoStillA, nullptr, 2, 0, 1);
+            if (b.texture == nullptr)
+                b.texture = gptCreateTextureLoadTid(kStillArchive, kPartLogoStillB, nullptr, 2, 0, 1);
+            work->step = kPartLogoWaitStillA;
+            break;
+        case kPartLogoWaitStillA:
+            if (StillLoading(a)) break;
+            ShowStill(&a, kPartLogoHoldA);
+            work->step = kPartLogoHoldStillA;
+            break;
+        case kPartLogoHoldStillA:
+            // The character stand-in comes over the still once it has faded in.
+            if (FadeEnded(a) && work->character == nullptr) work->character = CharacterDemoStart(task);
+            if (!HoldOver(a)) break;
+            EaseCurveRetarget(&a.fade, 0.0f, kPartLogoFade);
+            work->step = kPartLogoFadeStillA;
+            break;
+        case kPartLogoFadeStillA:
+            if (!FadeEnded(a)) break;
+            EndCharacter(work);
+            a.visible = 0;
+            // A movie that cannot be opened ends its step at once.
+            UtilMovieStart(kPartLogoMovie1);
+            work->step = kPartLogoAfterMovie1;
+            break;
+        case kPartLogoAfterMovie1:
+            if (!MoviePlayerStopped()) break;
+            UtilMovieStart(kPartLogoMovie2);
+            work->step = kPartLogoWaitStillB;
+            break;
+        case kPartLogoWaitStillB:
+            if (StillLoading(b)) break;
+            ShowStill(&b, kPartLogoHoldB);
+            work->step = kPartLogoHoldStillB;
+            break;
+        case kPartLogoHoldStillB:
+            if (!HoldOver(b)) break;
+            EaseCurveRetarget(&b.fade, 0.0f, kPartLogoFade);
+            work->step = kPartLogoFadeStillB;
+            break;
+        case kPartLogoFadeStillB:
+            if (!FadeEnded(b)) break;
+            b.visible = 0;
+            UtilMovieStart(kPartLogoMovie3);
+            work->step = kPartLogoAfterMovie3;
+            break;
+        case kPartLogoAfterMovie3:
+            a.visible = b.visible = 0;
+            work->step = kPartLogoEnd;
+            break;
+        default:
+            break;
+    }
+    return work->step == kPartLogoEnd;
+}
+
+void FreeWork(Task* task) {
+    PartLogoWork* work = Work(task);
+    if (work == nullptr) return;
+    if (work->draw != nullptr) KillTask(work->draw);
+    EndCharacter(work);
+    for (Still& still : work->stills)
+        if (still.texture != nullptr) gptReleaseTexture(still.texture);
+    MemoryAreas::FreeInterface(work);
+    SetTaskUserData(task, 0);
+}
+
+uint32_t PartLogoProc(TaskManager*, uint32_t message, Task* task) {
+    switch (message) {
+        case kTaskMsgCreate: {
+            auto* work = static_cast<PartLogoWork*>(
+                MemoryAreas::AllocInterfaceLow(sizeof(PartLogoWork), kTaskName));
+            if (work != nullptr) {
+                std::memset(work, 0, sizeof *work);
+                for (Still& still : work->stills) EaseCurveStart(&still.fade, 0.0f, 0.0f, 0.0f);
+                SlLoadNewestGameData();
+                work->draw = RegisterDrawScreenTask(kDrawName, -1, DrawProc, 0);
+            }
+            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
+            gTask = task;
+            return 0;
+        }
+        case kTaskMsgKill:
+            FreeWork(task);
+            if (gTask == task) gTask = nullptr;
+            return 0;
+        case kTaskMsgStep: {
+            PartLogoWork* work = Work(task);
+            if (work != nullptr && !Step(work, task)) return kTaskStepWalkChildren;
+            FreeWork(task);
+            partTitleStart(0);
+            return kTaskStepKill;
+        }
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+bool partLogoStart() {
+    return CreateTask(gTaskSystem.workRoot, 0, kTaskName, 0, 0, PartLogoProc, 0) != nullptr;
+}
+
+float partLogoStillFade(int32_t still) {
+    const PartLogoWork* work = Work(gTask);
+    if (work == nullptr || still < 0 || still > 1 || !work->stills[still].visible) return -1.0f;
+    return work->stills[still].fadeValue;
+}
+
+int32_t partLogoStep() {
+    const PartLogoWork* work = Work(gTask);
+    return work != nullptr ? static_cast<int32_t>(work->step) : -1;
+}

@@ -1,0 +1,69 @@
+// The title's menu as a first run shows it in the two layouts: the game runs on the
+// demo's folder in a child process with the language the storefront reports
+// (VELMORA_LANGUAGE), a play script taps through the notice, the stills, the movies, the
+// opening and the prompt, and probes the menu once it takes input: the logo at its menu
+// place, the highlighted first entry with the cursor marker behind it, the next entry's
+// normal picture, the record entry greyed at half brightness (no story cleared yet) and
+// the background of the menu.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/DemoGame.h"
+#include "support/DemoScript.h"
+#include "support/DemoTitle.h"
+#include "support/GlTestEnvironment.h"
+
+#if !defined(VELMORA_DEMO_FOLDER)
+#error "VELMORA_DEMO_FOLDER names the demo's working folder"
+#endif
+
+namespace {
+
+struct LayoutCase {
+    const char* language;
+    const char* shot;
+    const char* probes;
+};
+
+// The pictures of demo/art/GAME/TITLE/ and _Localize/en/TITLE/ at the places the menu
+// puts them: layout J's entries 212 px apart from x 1280 at y 612, layout E's 140 px
+// apart from y 112 at x 1560.
+const LayoutCase kCases[] = {
+    {"4", "title-menu-j",
+     "probe 1586 200 C8A050 8\n"   // the logo, moved to x 1586
+     "probe 1280 700 5C8ADA 8\n"   // new game, highlighted
+     "probe 1280 435 FFC040 8\n"   // the marker above it
+     "probe 1068 700 2C4A7A 8\n"   // load
+     "probe 856 700 16253D 8\n"    // record, greyed
+     "probe 540 700 492559 12\n"}, // the background between two entries
+    {"1", "title-menu-e",
+     "probe 200 540 C8A050 8\n"    // the logo, moved to x 720
+     "probe 1400 60 5C8ADA 8\n"    // new game, highlighted
+     "probe 1770 100 FFC040 8\n"   // the marker beside it
+     "probe 1400 200 2C4A7A 8\n"   // load
+     "probe 1400 340 16253D 8\n"   // record, greyed
+     "probe 960 1060 5F2F6F 12\n"},  // the background under the logo
+};
+
+TEST(DemoTitleTest, TheMenuOfEachLayoutStandsWhereItsPicturesSay) {
+    for (const LayoutCase& c : kCases) {
+        SCOPED_TRACE(c.shot);
+        testpack::TempFolder sandbox;
+        setenv("VELMORA_LANGUAGE", c.language, 1);
+        velmora::test::DemoScript script(c.shot);
+        velmora::test::DefineTitleCommands(&script);
+        const std::string text = std::string("clock 16\ntap-until-title-menu\nwait 10\nshot ") + c.shot +
+                                 "\n" + c.probes + "title-cursor 0\nquit\n";
+        std::string error;
+        ASSERT_TRUE(script.Parse(text, &error)) << error;
+        const testchild::Result run =
+            testdemo::PlayGame(sandbox, VELMORA_DEMO_FOLDER, script, [] { return std::string(); });
+        unsetenv("VELMORA_LANGUAGE");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output, "status 0 ") << run.output;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// Play-script commands that follow the game's parts from start-up to the title's
+// menu, for the demo checks, demoplay and the demo suites:
+//   tap-until-title-menu [max]  taps decide (the Return key, and the controller's A
+//                               when the script has one; held 4 frames of every 8)
+//                               through the notice, the
+//                               stills, the movies, the opening and the prompt, never
+//                               once the title shows its menu; done when the menu
+//                               takes input
+//   until-title-menu [max]      the same wait without a key
+//   until-logo-still A|B [max]  until that logo still has faded in
+//   until-logo-movie N [max]    until the logo part plays its movie N (1 to 3)
+//   title-cursor N              fails unless the title's cursor stands on entry N
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "Game/screens/parts/PartLogo.h"
+#include "Game/screens/parts/PartTitle.h"
+#include "support/DemoScript.h"
+
+namespace velmora::test {
+
+inline int32_t TitleStep() {
+    PartTitleView view{};
+    return partTitleView(&view) ? view.step : -1;
+}
+
+inline bool TitleMenuReady() {
+    return TitleStep() == static_cast<int32_t>(kTitleStepMenu);
+}
+
+// The frame bound of a wait: its word, else the default.
+inline int WaitBound(const std::vector<std::string>& words, size_t at) {
+    return words.size() > at ? std::stoi(words[at]) : kDemoScriptDefaultMaxFrames;
+}
+
+inline void DefineTitleCommands(DemoScript* script) {
+    script->Define("tap-until-title-menu", -1,
+                   [](const std::vector<std::string>& words, int frame, std::string* message) {
+                       if (TitleMenuReady()) {
+                           DemoPushKey(SDL_SCANCODE_RETURN, false);
+                           DemoPushPadButton(SDL_CONTROLLER_BUTTON_A, false);
+                           return DemoStep::kDone;
+                       }
+                       if (frame >= WaitBound(words, 0)) {
+                           *message = "no title menu after " + std::to_string(frame) + " frames";
+                           return DemoStep::kFailed;
+                       }
+                       // Held 4 frames of every 8, as the key command holds it; once the
+                       // menu is on its way no press begins, since one would choose an entry.
+                       const int32_t step = TitleStep();
+                       if (frame % 8 == 0 && step < static_cast<int32_t>(kTitleStepShowMenu)) {
+                           DemoPushPadButton(SDL_CONTROLLER_BUTTON_A, true);
+                           DemoPushKey(SDL_SCANCODE_RETURN, true);
+                       } else if (frame % 8 == 4) {
+                           DemoPushKey(SDL_SCANCODE_RETURN, false);
+                           DemoPushPadButton(SDL_CONTROLLER_BUTTON_A, false);
+                       }
+                       return DemoStep::kWaiting;
+                   });
+    script->DefineUntil("until-title-menu", TitleMenuReady, "no title menu");
+    script->Define("until-logo-still", -1,
+                   [](const std::vector<std::string>& words, int frame, std::string* message) {
+                       const int32_t still = !words.empty() && words[0] == "B" ? 1 : 0;
+                       if (partLogoStillFade(still) >= 1.0f) return DemoStep::kDone;
+                       if (frame < WaitBound(words, 1)) return DemoStep::kWaiting;
+                       *message = "the still not faded in";
+                       return DemoStep::kFailed;
+                   });
+    script->Define("until-logo-movie", -1,
+                   [](const std::vector<std::string>& words, int frame, std::string* message) {
+                       const int n = words.empty() ? 1 : std::stoi(words[0]);
+                       const uint32_t step = n == 1   ? kPartLogoAfterMovie1
+                                             : n == 2 ? kPartLogoWaitStillB
+                                                      : kPartLogoAfterMovie3;
+                       if (partLogoStep() == static_cast<int32_t>(step)) return DemoStep::kDone;
+                       if (frame < WaitBound(words, 1)) return DemoStep::kWaiting;
+                       *message = "the logo movie did not start";
+                       return DemoStep::kFailed;
+                   });
+    script->Define("title-cursor", 1,
+                   [](const std::vector<std::string>& words, int, std::string* message) {
+                       PartTitleView view{};
+                       const int wanted = std::stoi(words[0]);
+                       if (partTitleView(&view) && view.cursor == wanted) return DemoStep::kDone;
+                       *message = "the title's cursor is not on entry " + words[0];
+                       return DemoStep::kFailed;
+                   });
+}
+
+}  // namespace velmora::test
