@@ -1,5 +1,5 @@
-// The options' changes outlive the game: a first run opens the options from the demo
-// menu, raises the text speed in the game window, applies 1280 x 720 in the video
+// The options' changes outlive the game: a first run opens the options from the
+// title's menu, raises the text speed in the game window, applies 1280 x 720 in the video
 // window and leaves with OK; the settings file then holds the size, and a second run
 // in the same folders starts with the text speed kept (the system data). (The demo
 // runner writes the graphics keys of 1920 x 1080 before every start, so the second run
@@ -13,6 +13,7 @@
 #include "Game/AdvConfig.h"
 #include "support/DemoGame.h"
 #include "support/DemoScript.h"
+#include "support/DemoTitle.h"
 #include "support/PackFixtures.h"
 
 #if !defined(VELMORA_DEMO_FOLDER)
@@ -22,14 +23,11 @@
 namespace {
 
 constexpr char kFirstRun[] = R"(clock 16
-until-task DemoMenu 1500
+tap-until-title-menu
+wait 10
+key Right
 wait 5
-until-idle
-wait 60
-key Down
-wait 5
-key Down
-wait 5
+title-cursor 5
 key Return
 until-window uiOptionTop 300
 wait 20
@@ -80,9 +78,7 @@ quit
 )";
 
 constexpr char kSecondRun[] = R"(clock 16
-until-task DemoMenu 1500
-wait 5
-until-idle
+until-title-menu
 note-settings
 quit
 )";
@@ -92,6 +88,7 @@ std::string Play(const char* text, const testpack::TempFolder& sandbox) {
     const testchild::Result run = testchild::Run(
         [&]() -> std::string {
             velmora::test::DemoScript script("options-restart");
+            velmora::test::DefineTitleCommands(&script);
             std::string noted = "unnoted";
             script.DefineStep("note-settings", [&noted] {
                 float width = 0, height = 0;

@@ -1,5 +1,5 @@
 // The options as a player hears them: the demo runs under SDL's disk audio driver with
-// a play script that opens the options from the demo menu, lowers the music to 0 in
+// a play script that opens the options from the title's menu, lowers the music to 0 in
 // the sound window, then plays the test voices of Aoi and of Ren in the character
 // window; the samples it mixed are read back: the music is silent after the change,
 // and each test voice is heard at its own pitch, one after the other.
@@ -15,6 +15,7 @@
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "support/DemoGame.h"
 #include "support/DemoScript.h"
+#include "support/DemoTitle.h"
 #include "support/PackFixtures.h"
 
 #if !defined(VELMORA_DEMO_FOLDER)
@@ -68,18 +69,15 @@ double Max(const std::vector<double>& values, size_t begin, size_t end) {
                              values.begin() + static_cast<ptrdiff_t>(end));
 }
 
-// The menu's third row opens the options; the sound window's music row goes from 25 to
+// The title's options entry (right of new game) opens the options; the sound window's music row goes from 25 to
 // 0 in five steps; the character window plays Aoi's test voice (the I key, the pad's
 // 0x8000), then, a row down, Ren's.
 constexpr char kScript[] = R"(clock 16
-until-task DemoMenu 1500
+tap-until-title-menu
+wait 10
+key Right
 wait 5
-until-idle
-wait 60
-key Down
-wait 5
-key Down
-wait 5
+title-cursor 5
 key Return
 until-window uiOptionTop 300
 wait 20
@@ -130,6 +128,7 @@ TEST(DemoOptionsSoundTest, TheMusicFallsSilentAndEachTestVoiceHasItsOwnPitch) {
             setenv("SDL_AUDIODRIVER", "disk", 1);
             setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
             velmora::test::DemoScript script("options-sound");
+            velmora::test::DefineTitleCommands(&script);
             std::string music = "unnoted";
             script.DefineStep("note-music", [&music] {
                 music = std::to_string(advConfigGetBgmVolume()) + " " +
