@@ -212,7 +212,7 @@ TEST_F(DlcScript, WithoutAPlayerNameTheNameIsAskedAndLeavingItReturnsToTheTitle)
     part = nullptr;
     Task* title = nullptr;
     for (uint32_t n = 0; Task* t = GetChildTask(gTaskSystem.workRoot, n); ++n)
-        if (std::string(GetTaskName(t)) == "PartLogo") title = t;
+        if (std::string(GetTaskName(t)) == "PartTitle") title = t;
     ASSERT_NE(title, nullptr);
     KillTask(title);
 }

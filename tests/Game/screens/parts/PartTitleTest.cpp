@@ -228,8 +228,13 @@ TEST_F(Title, Argument17ShowsTheMenuAtOnceOnTheButton) {
     // Decide there starts the downloadable scenarios after the fade.
     Frame(MkPadDecideMask);
     EXPECT_EQ(View().choice, kTitleChoiceDlc);
-    Frames(40);
-    EXPECT_TRUE(StubCalled("partDlcScriptStart"));
+    bool started = false;
+    for (int i = 0; i < 40 && !started; ++i) {
+        Frame();
+        for (uint32_t n = 0; Task* t = GetChildTask(gTaskSystem.workRoot, n); ++n)
+            started = started || std::string(GetTaskName(t)) == "PartDlcScript";
+    }
+    EXPECT_TRUE(started);
 }
 
 TEST_F(Title, TheEntranceTakesNoInputAndThePromptLeadsToIt) {
