@@ -16,6 +16,7 @@
 #include "Game/scene/AdvInterface.h"
 #include "Game/scene/AdvUiDialog.h"
 #include "Game/scene/AdvUiSelect.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "Game/screens/stubs/UiConfStub.h"
 #include "SystemLayer/highend/zel/MkPad.h"
@@ -725,6 +726,14 @@ uint32_t advGameProcEvent(Task* task, uint32_t code, AdvRequestBlock* in, AdvReq
             if (out) out->words[0] = answer == 1 || answer == -1 ? answer : 0;
             return 0;
         }
+        // The scene's end: the read marks and seen lists go to the system data, as the
+        // process's child 18, whose end the finish phase waits for.
+        case kAdvProcEventSaveStart:
+            if (!task) return 0;
+            SlSystemDataSave(task, kAdvProcSystemSave);
+            return 1;
+        case kAdvProcEventSaveBusy:
+            return SlSystemDataIsBusy(ProcChild(task, kAdvProcSystemSave)) ? 1 : 0;
         default:
             return AdvProcEvent(task, code, in, out);
     }

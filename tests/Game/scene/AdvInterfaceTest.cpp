@@ -326,4 +326,25 @@ TEST_F(Interface, TheGameHandlerOpensPollsAndClosesTheProcessDialogs) {
     EXPECT_EQ(ProcChild(kAdvProcConfirmDialog), nullptr);
 }
 
+TEST_F(Interface, AtTheScenesEndTheFinishWaitsForTheSystemDataSave) {
+    EXPECT_EQ(advGameProcEvent(state->task, kAdvProcEventSaveBusy, nullptr, nullptr), 0u)
+        << "no save running";
+    state->event = advGameProcEvent;
+    state->phase = kAdvPhaseNotify;
+    Frame();
+    Task* save = ProcChild(kAdvProcSystemSave);
+    ASSERT_NE(save, nullptr);
+    EXPECT_STREQ(GetTaskName(save), "SlSystemData-Save");
+    EXPECT_EQ(state->phase, kAdvPhaseFinish);
+    int frames = 0;
+    for (; frames < 600 && state->exitCode == kAdvExitRunning; ++frames) {
+        if (ProcChild(kAdvProcSystemSave)) {
+            EXPECT_EQ(state->phase, kAdvPhaseFinish);
+        }
+        Frame();
+    }
+    EXPECT_EQ(state->exitCode, kAdvExitFinished) << "the scene ends once the save has";
+    EXPECT_GT(frames, 0);
+}
+
 }  // namespace
