@@ -78,7 +78,7 @@ quit
 )";
 
 constexpr char kSecondRun[] = R"(clock 16
-until-title-menu
+tap-until-title-menu
 note-settings
 quit
 )";
