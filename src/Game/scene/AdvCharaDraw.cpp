@@ -204,6 +204,9 @@ Fixes FixesOf(const SlotDraw& s, AdvCharaBlinkFrame* e, AdvCharaMouthFrame* m) {
     const int32_t faceWidth = static_cast<int32_t>(gptGetTextureWidth(s.face));
     advCharaEyeNameFix(s.bodyName, faceWidth, &f.eye);
     advCharaMouthNameFix(s.bodyName, faceWidth, &f.mouth);
+    // The file rows are keyed on the container's name; a picture read from no file has
+    // none (a row's leading run would match an empty name).
+    if (s.picture->read.path[0] == '\0') return f;
     AdvCharaBlinkFrame eye{};
     AdvCharaMouthFrame mouth{};
     advCharaEyeFileFix(s.picture, &s.chara->blink, e ? e : &eye, &f.eye);
