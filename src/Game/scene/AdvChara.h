@@ -164,6 +164,7 @@ struct AdvCharaOverlayCache {
     int16_t eyeSource[4];
     int16_t mouthSource[4];
     float x;
+    uint8_t written;  // an opaque draw has filled it since the record was cleared
 };
 
 // One character.

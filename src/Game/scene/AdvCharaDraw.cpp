@@ -292,12 +292,18 @@ void CurrentOverlays(const SlotDraw& s, bool opaque, Overlay* eyeOut, Overlay* m
         }
         *mouthOut = o;
     }
-    if (opaque) cache.x = s.ch[kAdvCharaX];
+    if (opaque) {
+        cache.x = s.ch[kAdvCharaX];
+        cache.written = 1;
+    }
 }
 
 // The incoming slot's overlays from the cache of the current slot's last opaque draw.
 void CachedOverlays(const SlotDraw& s, bool opaque, Overlay* eyeOut, Overlay* mouthOut) {
     const AdvCharaOverlayCache& c = s.chara->overlay;
+    // Before the current slot's first opaque draw there is nothing to place them by
+    // (an empty cache would put slivers of the face at the screen's corner).
+    if (!c.written) return;
     const Fixes f = FixesOf(s, nullptr, nullptr);
     const float sx = s.sx, sy = s.sy;
     const float ox = s.d->v[kAdvDispShakeX], oy = s.d->v[kAdvDispShakeY];

@@ -190,6 +190,15 @@ TEST_F(CharaDraw, TheOverlaysAreCutFromTheFaceByTheFramesAndACorrectionMovesThem
 }
 
 TEST_F(CharaDraw, TheIncomingSlotFadesInOverTheCurrentOne) {
+    // Fully faded in before the current slot was ever drawn opaque: after the current
+    // slot's nine translucent quads (at alpha 0), the incoming body alone, with no
+    // overlays from an empty cache.
+    CrossFade(1.0f);
+    std::vector<FakePrimDraw> first = Draw();
+    ASSERT_EQ(first.size(), 10u);
+    EXPECT_FLOAT_EQ(first[0].vertices[0].a, 0.0f);
+    EXPECT_EQ(first[9].texture, &body2.texture);
+    EXPECT_FLOAT_EQ(first[9].vertices[0].a, 1.0f);
     // Fade B at 0: the incoming slot is not drawn and its passes are dropped.
     CrossFade(0.0f);
     std::vector<FakePrimDraw> draws = Draw();
