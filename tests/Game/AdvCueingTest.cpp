@@ -19,7 +19,10 @@
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataScript.h"
 #include "Game/AdvProc.h"
-#include "Game/stubs/AdvCharaStub.h"
+#include "Game/scene/AdvCharaDraw.h"
+#include "Game/scene/AdvCharaCommand.h"
+#include "Game/scene/AdvCharaFace.h"
+#include "Game/scene/AdvCharaLoad.h"
 #include "Game/stubs/AdvPictureStub.h"
 #include "Game/scene/AdvNovel.h"
 #include "Game/scene/AdvBlackout.h"
@@ -351,7 +354,16 @@ TEST_F(Cueing, TheCharactersWaitForThePicturesToSettle) {
     picture->state = kAdvPictureIdle;
 }
 
+// The characters' draw hooks asked of the host (none is made).
+uint32_t gDrawRegistrations = 0;
+Task* CountDrawRegister(uint32_t, const char*, int32_t, TaskCallback, uintptr_t) {
+    ++gDrawRegistrations;
+    return nullptr;
+}
+
 TEST_F(Cueing, CharactersComeBackLastSlotFirstAndAFailedOneIsLeftOut) {
+    data->host.drawRegister = CountDrawRegister;
+    gDrawRegistrations = 0;
     Pages(1);
     Snapshot snapshot;
     snapshot.Chara(0, "aoi", "aoi_stand", 20, 100.0f);
@@ -392,7 +404,8 @@ TEST_F(Cueing, CharactersComeBackLastSlotFirstAndAFailedOneIsLeftOut) {
         EXPECT_EQ(ren->tweens[i].target, ren->tweens[i].current);
     }
     // Each claim registers the hook, each new priority and each finished character again.
-    EXPECT_EQ(CountCalls("advCharaDrawRegister"), 10u);
+    EXPECT_EQ(gDrawRegistrations, 10u);
+    data->host.drawRegister = nullptr;
 }
 
 TEST_F(Cueing, OnlyThePoolsCharactersComeBackAndAFullPicturePoolLeavesOneOut) {

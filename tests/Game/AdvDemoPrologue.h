@@ -10,7 +10,10 @@
 #include "Game/AdvDataBatch.h"
 #include "Game/AdvDatabase.h"
 #include "Game/command/AdvCommand.h"
-#include "Game/stubs/AdvCharaStub.h"
+#include "Game/scene/AdvCharaDraw.h"
+#include "Game/scene/AdvCharaCommand.h"
+#include "Game/scene/AdvCharaFace.h"
+#include "Game/scene/AdvCharaLoad.h"
 #include "advscene/AdvSceneRuntime.h"
 #include "support/ScriptVmHarness.h"
 

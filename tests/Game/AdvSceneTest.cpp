@@ -90,6 +90,9 @@ bool BootDemo() {
     if (chdir(VELMORA_DEMO_FOLDER) != 0 || !advboot::StartServices()) return false;
     if (!advboot::MountEnglishArchives() || !dbCoreCreate()) return false;
     advboot::Settle();
+    // The game core's draw phases, where the characters' draw hooks run (and count the
+    // passes a face change waits for).
+    if (!GetGameCore() && !CreateGameCorePhases()) return false;
     StubRecordCalls(true);
     AdvGameInit();
     advDataBatchSetProc(kBatchWindow, NotedWindow);

@@ -155,6 +155,18 @@ struct AdvCharaMouth {
     uint8_t current;
 };
 
+// Where the current slot's last opaque draw put the eye and mouth overlays: the screen
+// rectangles (x, y, w, h), the source rectangles in picture pixels, and the character's
+// x channel then. The incoming slot of a cross-fade draws its overlays from here.
+struct AdvCharaOverlayCache {
+    float eye[4];
+    float mouth[4];
+    int16_t eyeSource[4];
+    int16_t mouthSource[4];
+    float x;
+    uint8_t written;  // an opaque draw has filled it since the record was cleared
+};
+
 // One character.
 struct AdvCharaRecord {
     AdvListNode node;  // membership of the shown list
@@ -177,6 +189,7 @@ struct AdvCharaRecord {
     AdvCharaMouth mouth;
     uint8_t redraw;
     uint32_t faceControl;  // kAdvCharaFaceNoBlink; kept in the snapshot
+    AdvCharaOverlayCache overlay;
 };
 
 struct AdvCharaBuffer {

@@ -6,7 +6,9 @@
 #include "Game/AdvDisplayParam.h"
 #include "Game/AdvHost.h"
 #include "Game/scene/AdvCamera.h"
-#include "Game/stubs/AdvCharaStub.h"
+#include "Game/scene/AdvCharaDraw.h"
+#include "Game/scene/AdvCharaFace.h"
+#include "Game/scene/AdvCharaLoad.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 
 namespace {

@@ -16,7 +16,9 @@
 #include "Game/AdvEngine.h"
 #include "Game/AdvHost.h"
 #include "Game/scene/AdvCamera.h"
-#include "Game/stubs/AdvCharaStub.h"
+#include "Game/scene/AdvCharaDraw.h"
+#include "Game/scene/AdvCharaFace.h"
+#include "Game/scene/AdvCharaLoad.h"
 #include "support/RecordingGraphicsDevice.h"
 
 namespace {

@@ -14,7 +14,10 @@
 #include "../AdvSaveTestEngine.h"
 #include "Game/AdvCueing.h"
 #include "Game/AdvEngine.h"
-#include "Game/stubs/AdvCharaStub.h"
+#include "Game/scene/AdvCharaDraw.h"
+#include "Game/scene/AdvCharaCommand.h"
+#include "Game/scene/AdvCharaFace.h"
+#include "Game/scene/AdvCharaLoad.h"
 #include "support/RecordingGraphicsDevice.h"
 
 namespace {
