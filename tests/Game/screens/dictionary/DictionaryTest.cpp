@@ -26,6 +26,7 @@
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
+#include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "support/RecordingGraphicsDevice.h"
 
@@ -68,6 +69,7 @@ bool gShown = true, gComplete = true, gDialogClosed = true;
 bool Shown() { return gShown; }
 bool Complete() { return gComplete; }
 bool DialogClosed() { return gDialogClosed; }
+uint32_t NoInput(WindowRecord*) { return 0; }
 
 class Dictionary : public ::testing::Test {
 protected:
@@ -75,7 +77,7 @@ protected:
         ASSERT_NE(SceneHost::Start(), nullptr);
         folder_ = new testpack::TempFolder;
         gallerytest::LoadTables(*folder_, {{"dbDictionary", Table()}});
-        ASSERT_EQ(dbDictionaryCount(), 19u);
+        ASSERT_EQ(dbDictionaryCount(), 17u);
     }
     static void TearDownTestSuite() {
         gallerytest::StopDatabase();
@@ -87,6 +89,7 @@ protected:
         ASSERT_TRUE(AdvMakeSaveImages());
         SceneHost::InstallTestFont(1);
         wndSetSoundHook(Sound);
+        wndSetInputHook(NoInput);
         MkPadInitialize();
         pad = MkPadGetState(0);
         pad->Reset();
@@ -100,16 +103,18 @@ protected:
         gLoads.clear();
     }
     void TearDown() override {
-        for (uint32_t n = 0; Task* t = GetChildTask(nullptr, n);) {
-            if (std::string(GetTaskName(t)).rfind("AdvUiDictionary", 0) == 0) KillTask(t);
-            else ++n;
-        }
+        for (Task* parent : {static_cast<Task*>(nullptr), gTaskSystem.workRoot})
+            for (uint32_t n = 0; Task* t = GetChildTask(parent, n);) {
+                if (std::string(GetTaskName(t)).rfind("AdvUiDictionary", 0) == 0) KillTask(t);
+                else ++n;
+            }
         if (dictTask) KillTask(dictTask);
         Frame();
         advUiDictPopUpSetQueriesForTest(nullptr, nullptr, nullptr);
         uiExtraSetTextureHooksForTest(nullptr, nullptr);
         uiSetSharedTexturesForTest(nullptr, nullptr);
         wndSetSoundHook(nullptr);
+        wndSetInputHook(nullptr);
         pad->Reset();
         TouchEmulationReset();
         gTextures.clear();
@@ -117,6 +122,8 @@ protected:
     }
     void Frame() {
         SceneHost::Frame();
+        wndExecAll(60.0f);
+        wndDrawAll(60.0f);  // the windows' open and close animations run in their draw
         pad->pressed = pad->repeat = 0;
         GetTouchEmulation()->moved = 0;
     }
@@ -132,7 +139,7 @@ protected:
         pad->repeat = bits;
         Frame();
     }
-    static Task* Find(const char* name, Task* parent = nullptr) {
+    static Task* Find(const char* name, Task* parent = gTaskSystem.workRoot) {
         for (uint32_t n = 0; Task* t = GetChildTask(parent, n); ++n)
             if (std::string(GetTaskName(t)) == name) return t;
         return nullptr;
@@ -234,7 +241,7 @@ TEST_F(Dictionary, ThePopUpListsRepeatsOnceAndShowsItsIconOnlyOnceTheTextIsCompl
     // The next page's refill hides it until that page's text is complete.
     gComplete = false;
     advUiDictPopUpRefill(popUp);
-    Frames(2);
+    Frames(8);  // once its fade-in has run its time
     EXPECT_EQ(work->iconShown, 0u);
     gComplete = true;
     Frame();
@@ -248,7 +255,7 @@ TEST_F(Dictionary, ThePopUpListsRepeatsOnceAndShowsItsIconOnlyOnceTheTextIsCompl
     ASSERT_NE(work->window, nullptr);
     EXPECT_EQ(gSounds.back(), 0u);
     EXPECT_TRUE(advUiDictPopUpIsBusy(popUp));
-    Frames(6);
+    Frames(40);
     EXPECT_EQ(work->state, 5u);
     EXPECT_EQ(work->arrows, kDictPopUpNext);
     Press(0x100);
@@ -270,7 +277,7 @@ TEST_F(Dictionary, ASingleWordShowsNoArrows) {
     advUiDictPopUpRefill(popUp);
     Frames(2);
     Press(0x2);
-    Frames(6);
+    Frames(40);
     ASSERT_EQ(work->state, 5u);
     EXPECT_EQ(work->arrows, 0u);
     Press(0x100);
@@ -344,7 +351,7 @@ TEST_F(DictionaryTable, OpeningAWordClearsItsNewFlagAndTheBadgesGoWhenThePageClo
     EXPECT_EQ(work->words[0].flags & kDictWordNew, kDictWordNew);  // until it closes
     Frames(6);
     Press(MkPadCancelMask);
-    Frames(3);
+    Frames(12);
     EXPECT_EQ(work->words[0].flags, kDictWordMet);
     EXPECT_EQ(work->categories[0].flags, 0u);
     // A word not met ignores decide, silently.
@@ -396,7 +403,7 @@ TEST_F(DictionaryTable, TheRootAwardsAndEndsWithItsTable) {
     Task* root = Find("AdvUiDictionary");
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(GetTaskKind(root), 5u);
-    Frame();
+    Frames(2);
     Task* table = Find("AdvUiDictionaryTable", root);
     ASSERT_NE(table, nullptr);
     for (int i = 0; i < 60 && advUiDictTableGetWork(table)->state != 3; ++i)
