@@ -656,6 +656,17 @@ bool advUiDictTableMoveWord(DictTableWork* work, int32_t d, bool wrap, bool skip
         CursorTo(work, land);
         return true;
     }
+    // No other category has a met word: a fresh press turns round within this one.
+    if (wrap && count > 0) {
+        const uint32_t at = Cursor(work);
+        for (uint32_t step = 1; step < count; ++step) {
+            const uint32_t i = d > 0 ? (at + step) % count : (at + count - step) % count;
+            if (Met(work->words[i])) {
+                CursorTo(work, i);
+                return true;
+            }
+        }
+    }
     return false;
 }
 

@@ -376,10 +376,21 @@ TEST_F(DictionaryTable, TheSkippingWalkPassesUnmetWordsAndCategoriesAndEndsWhere
     EXPECT_TRUE(advUiDictTableMoveCategory(work, -1, true, true));
     EXPECT_EQ(work->category, 0u);
     EXPECT_EQ(work->top + work->row, 0u);
-    // The only category with met words: the walk returns and nothing moves.
-    dbDictWordClearNew(21);
     EXPECT_TRUE(advUiDictTableMoveCategory(work, +1, true, true));
     EXPECT_EQ(work->category, 2u);
+}
+
+TEST_F(DictionaryTable, WithOneCategoryOfMetWordsOnlyAFreshPressTurnsRoundInIt) {
+    for (uint32_t id : {1u, 3u})
+        Meet(id);
+    DictTableWork* work = Open();
+    ASSERT_NE(work, nullptr);
+    work->row = 2;  // word 3, the last met one
+    EXPECT_FALSE(advUiDictTableMoveWord(work, +1, false, true));
+    EXPECT_EQ(work->row, 2u);
+    EXPECT_TRUE(advUiDictTableMoveWord(work, +1, true, true));
+    EXPECT_EQ(work->row, 0u);
+    EXPECT_EQ(work->category, 0u);
 }
 
 TEST_F(DictionaryTable, EveryCategoryEmptyEndsTheWalksAtTheirStart) {
