@@ -11,7 +11,7 @@
 #include "Game/AdvProc.h"
 #include "Game/AdvStateSnapshot.h"
 #include "Game/scene/AdvDictPopUp.h"
-#include "Game/stubs/AdvUiDictPopUpStub.h"
+#include "Game/screens/dictionary/AdvUiDictionaryPopUp.h"
 #include "Game/AdvEngine.h"
 #include "Game/scene/AdvInterface.h"
 #include "Game/scene/AdvUiDialog.h"
@@ -444,7 +444,7 @@ void OpenGlossaryPopUp(AdvInterfaceWork* interface) {
         popUp = advInterfaceOpenUi(interface, kAdvUiGlossaryPopUp, nullptr);
         if (popUp) DeactivateTask(popUp);
     }
-    advUiDictPopUpRefill();
+    advUiDictPopUpRefill(popUp);
     if (popUp) ActivateTask(popUp);
 }
 

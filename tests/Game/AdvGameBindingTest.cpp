@@ -21,11 +21,6 @@
 
 namespace {
 
-size_t CountCalls(const std::string& name) {
-    const auto& calls = StubCalls();
-    return static_cast<size_t>(std::count(calls.begin(), calls.end(), name));
-}
-
 class AdvGameBinding : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -394,14 +389,14 @@ TEST_F(AdvGamePage, EachRequestOpensOnce) {
     EXPECT_EQ(Opened(kAdvUiNameEntry), 1u);
     EXPECT_EQ(Opened(kAdvUiSimpleWindow), 1u);
     // The pop-up has no word of this line, so its request waits.
-    EXPECT_EQ(CountCalls("advUiDictPopUpRefill"), 0u);
+    EXPECT_EQ(Opened(kAdvUiGlossaryPopUp), 0u);
     EXPECT_FALSE(glossary->done);
     Task* popUp = advDictionaryPopUpCreate(nullptr, 14);
     ASSERT_NE(popUp, nullptr);
     advDictAddWord(3, "Lamp", 0);
     advGameOpenPageRequests();
     advGameOpenPageRequests();
-    EXPECT_EQ(CountCalls("advUiDictPopUpRefill"), 1u);
+    EXPECT_EQ(Opened(kAdvUiGlossaryPopUp), 1u);
     KillTask(popUp);
     EXPECT_EQ(Opened(kAdvUiChoiceMenu), 0u);  // no choice list on this page
 }

@@ -6,7 +6,7 @@
 #include "Game/AdvHost.h"
 #include "Game/scene/AdvUiDialog.h"
 #include "Game/scene/AdvUiSelect.h"
-#include "Game/screens/dictionary/stubs/AdvUiDictPopUpStub.h"
+#include "Game/screens/dictionary/AdvUiDictionaryPopUp.h"
 #include "Game/screens/menu/stubs/AdvCstmUiLogStub.h"
 #include "Game/screens/menu/stubs/AdvUiMenuStub.h"
 #include "Game/screens/ui/UiSimple.h"

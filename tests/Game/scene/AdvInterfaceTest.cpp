@@ -138,10 +138,12 @@ TEST_F(Interface, ClosingGoesByKindAndWithoutTheChildDoesNothing) {
     ASSERT_NE(advInterfaceOpenUi(ui, kAdvUiGlossaryPopUp, nullptr), nullptr);
     advInterfaceCloseBacklog();
     EXPECT_EQ(Child(kAdvUiBacklog), nullptr) << "killed at once";
-    // The pop-up is put into its closing state and ends by itself.
+    // The pop-up is put into its closing state and ends by itself once its icon has
+    // faded out (a tenth of a second).
     advInterfaceClosePopUp();
     EXPECT_NE(Child(kAdvUiGlossaryPopUp), nullptr);
-    Settle();
+    for (int i = 0; i < 10 && Child(kAdvUiGlossaryPopUp); ++i)
+        Frame();
     EXPECT_EQ(Child(kAdvUiGlossaryPopUp), nullptr);
 }
 

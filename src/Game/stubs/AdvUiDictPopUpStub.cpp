@@ -1,7 +1,0 @@
-#include "Game/stubs/AdvUiDictPopUpStub.h"
-
-#include "Game/stubs/AdvPresentationStub.h"
-
-void advUiDictPopUpRefill() {
-    AdvStubCall("advUiDictPopUpRefill");
-}
