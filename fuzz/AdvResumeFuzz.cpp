@@ -14,7 +14,7 @@
 #include "Game/AdvSave.h"
 #include "Game/scene/AdvCamera.h"
 #include "Game/stubs/AdvCharaStub.h"
-#include "Game/stubs/AdvPictureStub.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/TaskManager.h"

@@ -12,7 +12,7 @@
 #include "Game/stubs/AdvCharaStub.h"
 #include "Game/scene/AdvEffect.h"
 #include "Game/scene/AdvInterface.h"
-#include "Game/stubs/AdvPictureStub.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"

@@ -10,6 +10,7 @@
 #include "Game/AdvDataBatch.h"
 #include "Game/AdvDatabase.h"
 #include "Game/command/AdvCommand.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/stubs/AdvCharaStub.h"
 #include "advscene/AdvSceneRuntime.h"
 #include "support/ScriptVmHarness.h"
@@ -52,5 +53,8 @@ inline void DemoCharaFrame() {
     advDataCharaUpdateMotion(0, 0);
     for (uint32_t i = 0; AdvCharaRecord* chara = advDataCharaGet(i); ++i)
         advDataCharaFacePassTick(chara);
+    // The picture tasks' steps, where the suite does not walk the tasks.
+    for (uint32_t i = 0; i < kAdvPictureCount; ++i)
+        advPictureUpdate(advPictureGet(i), i);
 }
 
