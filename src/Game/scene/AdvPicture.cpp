@@ -110,28 +110,25 @@ void LoadParts(AdvPicturePlane* plane, const char* name) {
             continue;
         }
         plane->type = kAdvPlaneStill;
+        // The entries of one name share one part (one texture); each has its placement.
         bool present = false;
         AdvPicturePart* free = nullptr;
         for (AdvPicturePart& part : plane->parts) {
             if (part.name[0] == '\0') {
                 if (!free) free = &part;
-            } else if (std::strcmp(part.name, name) == 0 && part.texture) {
+            } else if (std::strcmp(part.name, name) == 0) {
                 present = true;
             }
         }
-        // Every entry of a picture shares its name: each part takes its own slot.
-        if (!present || free) {
-            if (free) {
-                CopyName(free->name, sizeof free->name, name);
-                free->texture = gptCreateTextureLoadTid(archive, path, nullptr, 2, 0, 1);
-                int32_t x = 0, y = 0, w = 0, h = 0;
-                if (advHostGetPictureRect(entry, &x, &y, &w, &h)) {
-                    free->rect[0] = static_cast<uint16_t>(x);
-                    free->rect[1] = static_cast<uint16_t>(y);
-                    free->rect[2] = static_cast<uint16_t>(w);
-                    free->rect[3] = static_cast<uint16_t>(h);
-                }
-                free = nullptr;
+        if (!present && free) {
+            CopyName(free->name, sizeof free->name, name);
+            free->texture = gptCreateTextureLoadTid(archive, path, nullptr, 2, 0, 1);
+            int32_t x = 0, y = 0, w = 0, h = 0;
+            if (advHostGetPictureRect(entry, &x, &y, &w, &h)) {
+                free->rect[0] = static_cast<uint16_t>(x);
+                free->rect[1] = static_cast<uint16_t>(y);
+                free->rect[2] = static_cast<uint16_t>(w);
+                free->rect[3] = static_cast<uint16_t>(h);
             }
         }
         AdvPicturePlacement& placement = plane->placements[i];

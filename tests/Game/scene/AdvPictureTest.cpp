@@ -139,12 +139,13 @@ TEST_F(Pictures, AChangeWithoutFadeShowsInTheFrameItsLastPartIsReady) {
     AdvPictureRecord* picture = advPictureGet(0);
     EXPECT_EQ(State(), kAdvPictureRequested);
     EXPECT_EQ(picture->role, 1);
-    // Two entries of the name: two parts in plane 1 (the one not current), placed apart.
+    // Two entries of the name: one part (the first entry's file) in plane 1, the one not
+    // current, and two placements.
     const AdvPicturePlane& plane = picture->planes[1];
     EXPECT_EQ(plane.type, kAdvPlaneStill);
     EXPECT_EQ(plane.placements[1].x, 480.0f);
     ASSERT_NE(plane.parts[0].texture, nullptr);
-    ASSERT_NE(plane.parts[1].texture, nullptr);
+    EXPECT_EQ(plane.parts[1].texture, nullptr);
     EXPECT_EQ(advPictureManageGetState(advPictureManageGetWork()),
               kAdvPictureStatePlaneLoading | kAdvPictureStateChanging);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Frame().empty());
