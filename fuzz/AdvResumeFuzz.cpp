@@ -17,7 +17,7 @@
 #include "Game/scene/AdvCharaCommand.h"
 #include "Game/scene/AdvCharaFace.h"
 #include "Game/scene/AdvCharaLoad.h"
-#include "Game/stubs/AdvPictureStub.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/TaskManager.h"

@@ -16,7 +16,7 @@
 #include "Game/scene/AdvCharaLoad.h"
 #include "Game/scene/AdvEffect.h"
 #include "Game/scene/AdvNovel.h"
-#include "Game/stubs/AdvPictureStub.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvWindow.h"

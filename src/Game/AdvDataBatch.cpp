@@ -15,7 +15,7 @@
 #include "Game/scene/AdvCharaLoad.h"
 #include "Game/scene/AdvEffect.h"
 #include "Game/scene/AdvInterface.h"
-#include "Game/stubs/AdvPictureStub.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"

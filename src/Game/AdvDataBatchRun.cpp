@@ -20,7 +20,7 @@
 #include "Game/scene/AdvLipsync.h"
 #include "Game/scene/AdvMovie.h"
 #include "Game/scene/AdvNovel.h"
-#include "Game/stubs/AdvPictureStub.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvTalk.h"
@@ -113,20 +113,14 @@ void ForEachPictureLayer(Visit visit) {
     Task* manager = manage ? *static_cast<Task**>(manage) : nullptr;
     if (!manager) return;
     for (Task* child = manager->firstChild; child; child = child->next)
-        if (AdvPictureWork* picture = reinterpret_cast<AdvPictureWork*>(GetTaskUserData(child)))
+        if (AdvPictureRecord* picture = reinterpret_cast<AdvPictureRecord*>(GetTaskUserData(child)))
             visit(*picture);
 }
 
 bool PictureLayerLoading() {
     bool loading = false;
-    ForEachPictureLayer([&](AdvPictureWork& picture) {
-        for (const AdvPictureLayer& layer : picture.layers) {
-            if (layer.animation && !lrlIsLoadEnd(layer.animation)) loading = true;
-            // A part whose texture failed will never be ready: it holds nothing up.
-            for (const AdvPicturePart& part : layer.parts)
-                if (part.texture && !advTextureIsReady(part.texture) && !gptIsTextureFailed(part.texture))
-                    loading = true;
-        }
+    ForEachPictureLayer([&](AdvPictureRecord& picture) {
+        if (advPictureIsLoading(&picture)) loading = true;
     });
     return loading;
 }
@@ -135,7 +129,7 @@ bool PictureLayerLoading() {
 
 bool advDataBatchIsPictureChanging() {
     bool changing = false;
-    ForEachPictureLayer([&](AdvPictureWork& picture) {
+    ForEachPictureLayer([&](AdvPictureRecord& picture) {
         switch (picture.state) {
             case kAdvPictureRequested:
             case kAdvPictureLoading:

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Game/stubs/AdvPictureStub.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
@@ -37,35 +37,37 @@ void advCameraDataInit(AdvCameraData* record) {
         advCameraSlotInit(&slot);
 }
 
-void advPictureLayerResetAnim(AdvPictureLayer* layer) {
-    if (!layer) return;
-    if (layer->animation) {
-        lrlStop(layer->animation, true);
-        lrlRelease(layer->animation, false);
-        layer->animation = nullptr;
+void advPictureLayerResetAnim(AdvPicturePlane* plane) {
+    if (!plane) return;
+    if (plane->animation) {
+        lrlStop(plane->animation, true);
+        lrlRelease(plane->animation, false);
+        plane->animation = nullptr;
     }
-    lrlInitTransformBlock(&layer->transform);
-    for (float& scale : layer->scale)
-        scale = 1.0f;
-    layer->alpha = 1.0f;
-    layer->state = 0;
+    lrlInitTransformBlock(&plane->transform);
+    for (float& c : plane->colour)
+        c = 1.0f;
+    plane->animationState = 0;
+    if (plane->type == kAdvPlaneAnimated) plane->type = kAdvPlaneEmpty;
 }
 
-void advPictureLayerReleaseParts(AdvPictureLayer* layer) {
-    if (!layer) return;
-    for (AdvPicturePart& part : layer->parts) {
+void advPictureLayerReleaseParts(AdvPicturePlane* plane) {
+    if (!plane) return;
+    for (AdvPicturePart& part : plane->parts) {
         if (part.texture) gptReleaseTexture(part.texture);
-        part.texture = nullptr;
-        part.name[0] = '\0';
+        part = AdvPicturePart{};
     }
-    layer->flags = 0;
+    for (AdvPicturePlacement& placement : plane->placements)
+        placement = AdvPicturePlacement{};
+    plane->partsState = 0;
+    if (plane->type == kAdvPlaneStill) plane->type = kAdvPlaneEmpty;
 }
 
-void advPictureReleaseLayers(AdvPictureLayer* layers) {
-    if (!layers) return;
+void advPictureReleaseLayers(AdvPicturePlane* planes) {
+    if (!planes) return;
     for (uint32_t i = 0; i < 2; ++i) {
-        advPictureLayerResetAnim(&layers[i]);
-        advPictureLayerReleaseParts(&layers[i]);
+        advPictureLayerResetAnim(&planes[i]);
+        advPictureLayerReleaseParts(&planes[i]);
     }
 }
 
@@ -101,16 +103,15 @@ bool advScreenEffectIsFading(const AdvScreenEffectManageWork* manage) {
     return false;
 }
 
-void advPictureFinishTweens(AdvPictureWork* picture) {
+void advPictureFinishTweens(AdvPictureRecord* picture) {
     if (!picture) return;
-    advTweenFinish(&picture->fade);
-    for (AdvPictureLayer& layer : picture->layers)
-        advTweenFinish(&layer.fade);
+    for (AdvPicturePlane& plane : picture->planes)
+        advTweenFinish(&plane.fade);
 }
 
 void advPictureFinishAll(void* pictureManage) {
     Task* manager = pictureManage ? *static_cast<Task**>(pictureManage) : nullptr;
     if (!manager) return;
     for (Task* child = manager->firstChild; child; child = child->next)
-        advPictureFinishTweens(reinterpret_cast<AdvPictureWork*>(GetTaskUserData(child)));
+        advPictureFinishTweens(reinterpret_cast<AdvPictureRecord*>(GetTaskUserData(child)));
 }

@@ -1,6 +1,6 @@
 // The records through which the scene presentation animates what the novel shows: a
 // tween channel, a display block of tween, rotation and shake channels, the camera
-// records of a camera task, the two picture layers of a picture task and the message
+// records of a camera task, a picture task's record with its two planes and the message
 // window records, with the initial states and resets the engine applies to them, the
 // once-a-frame camera evaluation run before a page is shown and the two motion tests
 // of the runner's busy test. They live in memory only; what a save keeps of them is
@@ -13,6 +13,7 @@
 #include "Game/scene/AdvDisplayBlock.h"
 #include "SystemLayer/highend/zel/Easing.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
 
 struct GptTexture;
 struct LrlWork;
@@ -49,21 +50,70 @@ struct AdvCameraData {
 constexpr uint32_t kAdvPictureParts = 9;
 constexpr uint32_t kAdvPicturePartNameSize = 64;
 
+constexpr uint32_t kAdvPictureNameSize = 64;
+
+// One textured part of a still picture: its name, texture and source rectangle.
 struct AdvPicturePart {
     char name[kAdvPicturePartNameSize];
     GptTexture* texture;
+    uint16_t rect[4];  // x, y, width, height (half-resolution units)
 };
 
-// One of the two layers of a picture task.
-struct AdvPictureLayer {
-    LrlWork* animation;  // the animated-effect instance, or null
-    LrlTransformBlock transform;
-    float scale[3];
-    float alpha;
-    AdvTween fade;  // the layer's alpha fade
-    uint32_t state;
+// Where a part is drawn (half-resolution units).
+struct AdvPicturePlacement {
+    char part[kAdvPicturePartNameSize];
+    float x;
+    float y;
+};
+
+// Plane types and load states.
+enum : uint8_t {
+    kAdvPlaneEmpty = 0,
+    kAdvPlaneStill = 1,
+    kAdvPlaneAnimated = 2,
+    kAdvPlaneRequested = 1,
+    kAdvPlaneWaiting = 2,
+    kAdvPlaneReady = 4,
+};
+
+// One of the two planes of a picture: a still picture of up to nine parts, or an
+// animated one, and the plane's alpha fade.
+struct AdvPicturePlane {
+    uint8_t type;
     AdvPicturePart parts[kAdvPictureParts];
-    uint32_t flags;
+    AdvPicturePlacement placements[kAdvPictureParts];
+    uint8_t partsState;
+    LrlWork* animation;  // the frame-animation work, or null
+    LrlTransformBlock transform;
+    float colour[4];
+    uint8_t animationState;
+    AdvTween fade;
+};
+
+// Picture states.
+enum : uint8_t {
+    kAdvPictureIdle = 0,
+    kAdvPictureRequested = 1,
+    kAdvPictureLoading = 2,
+    kAdvPictureFadingIn = 3,
+    kAdvPictureShown = 4,
+    kAdvPictureFadingOut = 5,  // erase requested: released once the fades end
+    kAdvPictureErase = 6,      // erased at once
+};
+
+constexpr uint32_t kAdvPictureShownBit = 2;
+
+// The work of one picture task ("Picture_0" the background, "Picture_1" the event picture).
+struct AdvPictureRecord {
+    Task* drawHook;
+    char name[kAdvPictureNameSize];  // the picture last requested
+    uint8_t role;  // 1: picture 0 (follows the background camera), 2: picture 1
+    AdvPicturePlane planes[2];
+    int32_t priority;
+    uint32_t reserved;  // always 0
+    uint32_t currentPlane;
+    uint32_t shown;  // kAdvPictureShownBit
+    uint8_t state;
 };
 
 void advTweenInit(AdvTween* tween);
@@ -75,10 +125,12 @@ void advCameraSlotInit(AdvCameraSlot* slot);
 // Name empty, kind 0, both slots at their start, character slot and applied cleared.
 void advCameraDataInit(AdvCameraData* record);
 
-void advPictureLayerResetAnim(AdvPictureLayer* layer);
-void advPictureLayerReleaseParts(AdvPictureLayer* layer);
-// Both layers of a picture task.
-void advPictureReleaseLayers(AdvPictureLayer* layers);
+// The plane's animation stopped and released, its transform and colour at their start.
+void advPictureLayerResetAnim(AdvPicturePlane* plane);
+// The plane's part textures released and its parts and placements cleared: empty.
+void advPictureLayerReleaseParts(AdvPicturePlane* plane);
+// Both planes of a picture task.
+void advPictureReleaseLayers(AdvPicturePlane* planes);
 bool advTextureIsReady(const GptTexture* texture);
 
 void advDataWindowClearText(AdvWindowRecord* record);
@@ -88,7 +140,6 @@ void advDataWindowSetName(AdvWindowRecord* record, const char* name);
 
 // The managers' forms (their works are the presentation's).
 struct AdvCameraManageWork;
-struct AdvPictureWork;
 struct AdvScreenEffectManageWork;
 
 // The page flush: every camera not yet applied starts the head requests of its slots
@@ -101,7 +152,7 @@ void advCameraFinishAll(AdvCameraManageWork* manage);
 void advCameraCountMoving(AdvCameraManageWork* manage, int32_t* count, int32_t* looping);
 // One of the ten fade tweens is short of its end.
 bool advScreenEffectIsFading(const AdvScreenEffectManageWork* manage);
-// The task fade and both layer fades of one picture task at their ends.
-void advPictureFinishTweens(AdvPictureWork* picture);
+// Both plane fades of one picture task at their ends.
+void advPictureFinishTweens(AdvPictureRecord* picture);
 // The same for every picture task of the picture manager (its work's first word is its task).
 void advPictureFinishAll(void* pictureManage);

@@ -32,7 +32,7 @@
 #include "Game/scene/AdvInterface.h"
 #include "Game/scene/AdvMovie.h"
 #include "Game/scene/AdvNovel.h"
-#include "Game/stubs/AdvPictureStub.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvSceneResource.h"
@@ -89,9 +89,9 @@ void ReportStartupDone() {
 }
 
 // Picture task 0 (the scene's first picture), or null without pictures.
-AdvPictureWork* FirstPicture() {
+AdvPictureRecord* FirstPicture() {
     void* manage = advPictureManageGetWork();
-    return manage ? static_cast<AdvPictureWork*>(advTaskFindChildWork(manage, 0)) : nullptr;
+    return manage ? static_cast<AdvPictureRecord*>(advTaskFindChildWork(manage, 0)) : nullptr;
 }
 
 uint32_t EngineCallback(TaskManager*, uint32_t message, Task* task) {
@@ -240,14 +240,14 @@ bool AdvGameResume(Task* parent) {
 
 void advEngineFrameUpdate() {
     advDataCharaUpdateLoad();
-    const AdvPictureWork* picture = FirstPicture();
+    const AdvPictureRecord* picture = FirstPicture();
     const uint32_t pictureState = picture ? picture->state : 0;
     const bool loading = advDataBatchIsPictureLoading();
     advBlackoutManageUpdate(loading);
     if (!loading) {
         const uint32_t blackout = advBlackoutGetStateBits(false);
         if (AdvCameraManageWork* cameras = advCameraManageGetWork())
-            cameras->plane = picture ? picture->cameraWord : 0;
+            cameras->plane = picture ? picture->currentPlane : 0;
         advDataCharaUpdateMotion(blackout, pictureState);
         advScreenEffectManageUpdate();
     }

@@ -25,7 +25,7 @@
 #include "Game/scene/AdvInterface.h"
 #include "Game/scene/AdvLipsync.h"
 #include "Game/scene/AdvNovel.h"
-#include "Game/stubs/AdvPictureStub.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvTalk.h"
@@ -233,8 +233,8 @@ void ReleasePictures() {
     Task* manager = manage ? *static_cast<Task**>(manage) : nullptr;
     if (!manager) return;
     for (Task* child = manager->firstChild; child; child = child->next)
-        if (AdvPictureWork* picture = reinterpret_cast<AdvPictureWork*>(GetTaskUserData(child)))
-            advPictureReleaseLayers(picture->layers);
+        if (AdvPictureRecord* picture = reinterpret_cast<AdvPictureRecord*>(GetTaskUserData(child)))
+            advPictureReleaseLayers(picture->planes);
 }
 
 void ResetManagers(bool keepBacklog) {

@@ -23,7 +23,7 @@
 #include "Game/scene/AdvCharaCommand.h"
 #include "Game/scene/AdvCharaFace.h"
 #include "Game/scene/AdvCharaLoad.h"
-#include "Game/stubs/AdvPictureStub.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/scene/AdvNovel.h"
 #include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvWindow.h"
@@ -165,6 +165,8 @@ protected:
         for (int i = 0; i < limit && advDataBatchGetLoad(); ++i) {
             advDataCharaUpdateLoad();  // as the engine's task does first in every frame
             advBlackoutManageUpdate(false);  // and the layers, where a test made them
+            for (uint32_t p = 0; p < kAdvPictureCount; ++p)  // and the picture tasks
+                advPictureUpdate(advPictureGet(p), p);
             steps.push_back(advDataBatchGetCueingStep());
             EXPECT_EQ(advDataBatchRun(), kAdvRunBusy) << "frame " << i;
         }
@@ -294,15 +296,18 @@ TEST_F(Cueing, OnlyTheReplayRunsItemsAndTheScreenStaysCoveredUntilTheFade) {
     for (int i = 0; i < 120 && advDataBatchGetLoad(); ++i) {
         advDataCharaUpdateLoad();
         advBlackoutManageUpdate(false);
+        for (uint32_t p = 0; p < kAdvPictureCount; ++p)
+            advPictureUpdate(advPictureGet(p), p);
         steps.push_back(advDataBatchGetCueingStep());
         EXPECT_EQ(advDataBatchRun(), kAdvRunBusy) << "frame " << i;
         const AdvBlackoutLayer* layer = advBlackoutFindLayer(kAdvBlackoutSystemLayerId);
         curtain.push_back(layer ? layer->state[0].phase : -1);
     }
     ASSERT_EQ(advDataBatchGetLoad(), nullptr);
-    // Two pictures and a frame to see them settled; eight character slots and a frame
-    // to see the last; the rest; the replay; the 32 frames of the fade; the end.
-    std::vector<uint32_t> expected = {0, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 4};
+    // Two pictures, one a frame, and two frames for the second's change to settle
+    // (loaded, then completed); eight character slots and a frame to see the last; the
+    // rest; the replay; the 32 frames of the fade; the end.
+    std::vector<uint32_t> expected = {0, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 4};
     expected.insert(expected.end(), 32, 5);
     expected.push_back(6);
     EXPECT_EQ(steps, expected);
@@ -334,9 +339,7 @@ TEST_F(Cueing, TheCharactersWaitForThePicturesToSettle) {
     Pages(1);
     Snapshot snapshot;
     ASSERT_TRUE(snapshot.Load());
-    Task* manager = *static_cast<Task**>(advPictureManageGetWork());
-    ASSERT_NE(manager, nullptr);
-    AdvPictureWork* picture = AdvStubWorkOf<AdvPictureWork>(manager->firstChild);
+    AdvPictureRecord* picture = advPictureGet(0);
     ASSERT_NE(picture, nullptr);
     for (const uint8_t changing : {kAdvPictureRequested, kAdvPictureLoading,
                                    kAdvPictureFadingIn, kAdvPictureFadingOut}) {
@@ -348,6 +351,7 @@ TEST_F(Cueing, TheCharactersWaitForThePicturesToSettle) {
         EXPECT_EQ(advDataBatchGetCueingStep(), kAdvCueingPictures) << int{changing};
         EXPECT_EQ(advDataBatchGetCueingSubStep(), kAdvPictureCount);
         picture->state = kAdvPictureShown;
+        advPictureGet(1)->state = kAdvPictureShown;  // restored: its change stands settled
         advDataBatchRun();
         EXPECT_EQ(advDataBatchGetCueingStep(), kAdvCueingCharas) << int{changing};
     }
@@ -459,12 +463,13 @@ TEST_F(Cueing, TheRestComesBackInItsOrder) {
     EXPECT_EQ(state->params.textBlock, 3u);
     EXPECT_EQ(state->params.windowType, 0u) << "left to the replayed window item";
     EXPECT_STREQ(advDataBackLogGetSlotText(advDataBackLogGetLatest(), 0), "Page restored.");
-    std::vector<std::string> restores;
-    for (const std::string& call : StubCalls())
-        if (call.find("RestoreState") != std::string::npos) restores.push_back(call);
-    EXPECT_EQ(restores, (std::vector<std::string>{"advPictureRestoreState",
-                                                  "advPictureRestoreState",
-                                                  }));
+    // Both pictures were restored: each changed into plane 0 and settled there.
+    for (uint32_t i = 0; i < kAdvPictureCount; ++i) {
+        const AdvPictureRecord* picture = advPictureGet(i);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->state, kAdvPictureShown) << i;
+        EXPECT_EQ(picture->currentPlane, 0u) << i;
+    }
     // The novel page came back too: its flags set, no block in an empty region.
     ASSERT_NE(advNovelManageGetWork(), nullptr);
     EXPECT_EQ(advNovelManageGetWork()->flags, kAdvNovelActive | kAdvNovelVisible);
@@ -522,6 +527,8 @@ TEST_F(Cueing, TheProcessComesBackOnTheSavedPageAndPlaysOnFromIt) {
     state->phase = kAdvPhasePlay;
     bool cueingSeen = false;
     for (int i = 0; i < 60 && advDataBatchGetLoad(); ++i) {
+        for (uint32_t p = 0; p < kAdvPictureCount; ++p)
+            advPictureUpdate(advPictureGet(p), p);
         AdvProcUpdate(state);
         cueingSeen = cueingSeen || advProcIsCueing();
         EXPECT_EQ(state->lastResult, kAdvRunBusy);

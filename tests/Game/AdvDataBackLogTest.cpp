@@ -256,16 +256,12 @@ TEST_F(BackLogTest, ClosingCapturesPageProcessSaveAndPlayerFields) {
         EXPECT_EQ(advDataBackLogGetPlayerName(entry, i), expected);
     }
     EXPECT_EQ(image.U8(27028), 0xAB);
-    // Every stand-in manager was asked for its region, in the capture's order (the
-    // screen effect, the blackout layers, the characters, the sound channels, the message windows and the
-    // cameras, which are no stand-ins, write theirs in between).
-    std::vector<std::string> captures;
+    // No stand-in manager is left to ask: every region is its manager's own. No picture
+    // is shown, so both picture entries are empty.
     for (const std::string& call : StubCalls())
-        if (call.find("CaptureState") != std::string::npos) captures.push_back(call);
-    EXPECT_EQ(
-        captures,
-        (std::vector<std::string>{
-            "advPictureCaptureState"}));
+        EXPECT_EQ(call.find("CaptureState"), std::string::npos) << call;
+    for (uint32_t at = 4708; at < 4708 + 2 * 76; ++at)
+        ASSERT_EQ(image.U8(at), 0) << at;
     // The novel page wrote its region whole: no block, and the engine's layout (the
     // background alpha 127 in word 6, the distances 30.0 from word 9).
     for (uint32_t at = 22620; at < 26972; at += 4)

@@ -19,7 +19,7 @@
 #include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvCamera.h"
 #include "Game/scene/AdvMovie.h"
-#include "Game/stubs/AdvPictureStub.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvTalkShake.h"
 #include "Game/scene/AdvWindow.h"
@@ -120,7 +120,14 @@ TEST_F(Runner, AFlushOnlyPageCompletesOnTheFrameItsFlushSucceeds) {
     }
 }
 
+bool NotedPicture(Batch_item* item) {
+    StubCall("advPictureCommand");
+    return advPictureCommand(item);
+}
+
 TEST_F(Runner, AWaitLetsOneItemRunPerFrameAndHoldsTheFlush) {
+    const BatchProc saved = advDataBatchProcTable[kBatchPicture];
+    advDataBatchSetProc(kBatchPicture, NotedPicture);
     MakePage({{kBatchWait, {30}},
               {kBatchPicture, {}},
               {kBatchPicture, {}},
@@ -134,6 +141,7 @@ TEST_F(Runner, AWaitLetsOneItemRunPerFrameAndHoldsTheFlush) {
         results.push_back(advDataBatchRun());
         picturesPerFrame.push_back(Calls({"advPictureCommand"}).size());
     }
+    advDataBatchSetProc(kBatchPicture, saved);
     EXPECT_EQ(std::vector<size_t>(picturesPerFrame.begin(), picturesPerFrame.begin() + 5),
               (std::vector<size_t>{0, 1, 1, 1, 0}));
     // The count reaches 0 on the 31st frame's tick; only then does the flush succeed.
@@ -387,12 +395,13 @@ TEST_F(Runner, AFlushStuckOnLoadingSaysWhatItWaitsForOnce) {
     void* manage = advPictureManageGetWork();
     ASSERT_NE(manage, nullptr);
     Task* picture = (*static_cast<Task**>(manage))->firstChild;
-    AdvPictureWork* work = reinterpret_cast<AdvPictureWork*>(GetTaskUserData(picture));
+    AdvPictureRecord* work = reinterpret_cast<AdvPictureRecord*>(GetTaskUserData(picture));
     gptCreateTexturePool(16);
     GptTexture* texture = gptCreateTexture("bg", 4, 4);  // no device here: never ready
     ASSERT_NE(texture, nullptr);
     ASSERT_FALSE(gptIsTextureReady(texture));
-    work->layers[0].parts[0].texture = texture;
+    work->planes[0].partsState = kAdvPlaneWaiting;
+    work->planes[0].parts[0].texture = texture;
     MakePage({{kBatchFlush, {}}});
     advDataBatchFirst();
     testing::internal::CaptureStderr();
@@ -402,7 +411,7 @@ TEST_F(Runner, AFlushStuckOnLoadingSaysWhatItWaitsForOnce) {
     EXPECT_EQ(printed,
               "advDataBatchProcFlush : page 0 still waits after 600 frames for a picture "
               "texture or animation\n");
-    work->layers[0].parts[0].texture = nullptr;  // as if the picture gave up on it
+    work->planes[0].parts[0].texture = nullptr;  // as if the picture gave up on it
     EXPECT_EQ(advDataBatchRun(), kAdvRunContinue);
     gptReleaseTexture(texture);
 }
@@ -413,7 +422,7 @@ TEST_F(Runner, AFlushDoesNotWaitForATextureThatFailed) {
     void* manage = advPictureManageGetWork();
     ASSERT_NE(manage, nullptr);
     Task* picture = (*static_cast<Task**>(manage))->firstChild;
-    AdvPictureWork* work = reinterpret_cast<AdvPictureWork*>(GetTaskUserData(picture));
+    AdvPictureRecord* work = reinterpret_cast<AdvPictureRecord*>(GetTaskUserData(picture));
     gptCreateTexturePool(16);
     std::vector<uint8_t> damaged(80, 0);
     std::memcpy(damaged.data(), "TID", 3);
@@ -421,11 +430,12 @@ TEST_F(Runner, AFlushDoesNotWaitForATextureThatFailed) {
     GptTexture* texture = gptCreateTextureDataTid(nullptr, damaged.data(), damaged.size());
     ASSERT_NE(texture, nullptr);
     ASSERT_TRUE(gptIsTextureFailed(texture));
-    work->layers[0].parts[0].texture = texture;
+    work->planes[0].partsState = kAdvPlaneWaiting;
+    work->planes[0].parts[0].texture = texture;
     MakePage({{kBatchFlush, {}}});
     advDataBatchFirst();
     EXPECT_EQ(advDataBatchRun(), kAdvRunContinue);
-    work->layers[0].parts[0].texture = nullptr;
+    work->planes[0].parts[0].texture = nullptr;
     gptReleaseTexture(texture);
 }
 
@@ -505,23 +515,27 @@ TEST_F(CameraRecords, TheBusyTestWaitsOnAQueuedMoveNotOnAnIdleCamera) {
 }
 
 TEST(DisplayRecordsLayers, ReleasingResetsBothLayersAndFreesTheirParts) {
-    AdvPictureLayer layers[2] = {};
+    AdvPicturePlane layers[2] = {};
     std::strcpy(layers[1].parts[8].name, "part");
     gptCreateTexturePool(16);
     layers[1].parts[8].texture = gptCreateTexture("part", 4, 4);
     ASSERT_NE(layers[1].parts[8].texture, nullptr);
-    layers[0].alpha = 0.5f;
-    layers[1].flags = 3;
+    layers[0].colour[3] = 0.5f;
+    layers[1].type = kAdvPlaneStill;
+    layers[1].partsState = kAdvPlaneReady;
+    std::strcpy(layers[1].placements[2].part, "part");
     StubRecordCalls(true);
     StubClearCalls();
     const uint32_t released = gptGetTexturePool()->release.count;
     advPictureReleaseLayers(layers);
     EXPECT_EQ(gptGetTexturePool()->release.count, released + 1);
-    for (const AdvPictureLayer& layer : layers) {
+    for (const AdvPicturePlane& layer : layers) {
         EXPECT_EQ(layer.animation, nullptr);
-        EXPECT_EQ(layer.alpha, 1.0f);
+        EXPECT_EQ(layer.colour[3], 1.0f);
         EXPECT_EQ(layer.transform.scale[2], 1.0f);
-        EXPECT_EQ(layer.flags, 0u);
+        EXPECT_EQ(layer.type, kAdvPlaneEmpty);
+        EXPECT_EQ(layer.partsState, 0u);
+        EXPECT_STREQ(layer.placements[2].part, "");
         EXPECT_EQ(layer.parts[8].texture, nullptr);
         EXPECT_STREQ(layer.parts[8].name, "");
     }
@@ -536,13 +550,13 @@ TEST(DisplayRecordsLayers, ScreenEffectFadesAndPictureFinish) {
     EXPECT_TRUE(advScreenEffectIsFading(&effect));
     EXPECT_FALSE(advScreenEffectIsFading(nullptr));
 
-    AdvPictureWork picture{};
-    picture.fade = {kEaseLinear, 0.0f, 1.0f, 0.1f, 1.0f, 0.0f, 0.1f};
-    picture.layers[1].fade = {kEaseLinear, 1.0f, 0.0f, 0.0f, 2.0f, 0.0f, 1.0f};
+    AdvPictureRecord picture{};
+    picture.planes[0].fade = {kEaseLinear, 0.0f, 1.0f, 0.1f, 1.0f, 0.0f, 0.1f};
+    picture.planes[1].fade = {kEaseLinear, 1.0f, 0.0f, 0.0f, 2.0f, 0.0f, 1.0f};
     advPictureFinishTweens(&picture);
-    EXPECT_EQ(picture.fade.value, 1.0f);
-    EXPECT_EQ(picture.fade.time, 1.0f);
-    EXPECT_EQ(picture.layers[1].fade.value, 0.0f);
+    EXPECT_EQ(picture.planes[0].fade.value, 1.0f);
+    EXPECT_EQ(picture.planes[0].fade.time, 1.0f);
+    EXPECT_EQ(picture.planes[1].fade.value, 0.0f);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Game/scene/AdvCharaCommand.h"
 #include "Game/scene/AdvCharaFace.h"
 #include "Game/scene/AdvCharaLoad.h"
+#include "Game/scene/AdvPicture.h"
 #include "advscene/AdvSceneRuntime.h"
 #include "support/ScriptVmHarness.h"
 
@@ -55,5 +56,8 @@ inline void DemoCharaFrame() {
     advDataCharaUpdateMotion(0, 0);
     for (uint32_t i = 0; AdvCharaRecord* chara = advDataCharaGet(i); ++i)
         advDataCharaFacePassTick(chara);
+    // The picture tasks' steps, where the suite does not walk the tasks.
+    for (uint32_t i = 0; i < kAdvPictureCount; ++i)
+        advPictureUpdate(advPictureGet(i), i);
 }
 

@@ -26,7 +26,7 @@
 #include "Game/scene/AdvCharaFace.h"
 #include "Game/scene/AdvCharaLoad.h"
 #include "Game/scene/AdvInput.h"
-#include "Game/stubs/AdvPictureStub.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/stubs/AdvPresentationStub.h"
 #include "Game/scene/AdvScreenEffect.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
@@ -251,8 +251,8 @@ TEST(AdvEngineStartup, TheEngineHoldsItsStepsWhileAPictureLoads) {
         if (!Boot(folder, "", {}) || !AdvGameStart(nullptr, 10, "x", false))
             return std::string("boot");
         auto* picture =
-            static_cast<AdvPictureWork*>(advTaskFindChildWork(advPictureManageGetWork(), 0));
-        picture->cameraWord = 77;
+            static_cast<AdvPictureRecord*>(advTaskFindChildWork(advPictureManageGetWork(), 0));
+        picture->currentPlane = 1;
         // Aoi's incoming picture still loads; Ren has a move under way.
         AdvCharaRecord* aoi = advDataCharaFindByName("aoi", true, nullptr);
         AdvCharaRecord* ren = advDataCharaFindByName("ren", true, nullptr);
@@ -289,8 +289,8 @@ TEST(AdvEngineStartup, TheEngineHoldsItsStepsWhileAPictureLoads) {
     });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output,
-              "busy 4: advPictureManageGetState, camera 0, moved 0, tint held\n"
-              "busy 0: advPictureManageGetState, camera 77, moved 1, tint rising\n");
+              "busy 4:, camera 0, moved 0, tint held\n"
+              "busy 0:, camera 1, moved 1, tint rising\n");
 }
 
 TEST(AdvEngineStartup, AStillCompiledSceneKeepsItsPagesAndAResumeLoadsTheGameImage) {

@@ -126,7 +126,7 @@ protected:
 // Aoi, file 1.
 void DefineStartUpNames() {
     int32_t index = -1;
-    if (!advDbFindBg("room", &index)) advDbDefinePicture("room", 1, 0, 0, 1920, 1080, 0, 0);
+    if (!advDbFindBg("room", &index)) advDbDefinePicture("room", 1, 0, 0, 960, 540, 0, 0);
     advDbDefineChara("aoi", 1);
 }
 

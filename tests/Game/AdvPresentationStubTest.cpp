@@ -16,7 +16,7 @@
 #include "Game/scene/AdvInterface.h"
 #include "Game/scene/AdvUiDialog.h"
 #include "Game/scene/AdvUiSelect.h"
-#include "Game/stubs/AdvPictureStub.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvTalkShake.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
@@ -30,7 +30,6 @@ ADV_WORK_OPENS_WITH_TASK(AdvBlackoutManageWork);
 ADV_WORK_OPENS_WITH_TASK(AdvCameraManageWork);
 ADV_WORK_OPENS_WITH_TASK(AdvEffectManage);
 ADV_WORK_OPENS_WITH_TASK(AdvInterfaceWork);
-ADV_WORK_OPENS_WITH_TASK(AdvPictureWork);
 ADV_WORK_OPENS_WITH_TASK(AdvScreenEffectManageWork);
 
 TEST(PresentationStubs, EveryServiceIsDeclared) {
@@ -162,7 +161,7 @@ TEST(PresentationStubs, EveryServiceIsDeclared) {
     // The records the engine reaches.
     EXPECT_GT(sizeof(AdvCharaPicture) + sizeof(AdvCharaRecord) + sizeof(AdvCharaRoot) +
                   sizeof(AdvCameraManageWork) + sizeof(AdvInterfaceWork) + sizeof(AdvEffectManage) +
-                  sizeof(AdvPictureWork) + sizeof(AdvKeyBinding),
+                  sizeof(AdvPictureRecord) + sizeof(AdvKeyBinding),
               0u);
 }
 
@@ -196,17 +195,6 @@ int RunPage(Batch* batch, int frameLimit) {
 
 TEST_F(PresentationRunTest, APageOfEveryCodeRunsToItsEndInOneFrame) {
     EXPECT_EQ(RunPage(PageOfEveryCode(), 10), 1);
-    for (const char* executor : {"advPictureCommand"})
-        EXPECT_NE(std::find(StubCalls().begin(), StubCalls().end(), executor), StubCalls().end())
-            << executor;
-}
-
-TEST_F(PresentationRunTest, AHeldAnswerKeepsAnItemRunningForItsFrames) {
-    AdvStubHoldAnswer("advPictureCommand", 0, 3);
-    EXPECT_EQ(RunPage(PageOfEveryCode(), 10), 4);
-    AdvStubSetAnswer("advPictureCommand", 0);
-    EXPECT_EQ(RunPage(PageOfEveryCode(), 10), -1);
-    AdvStubClearAnswers();
 }
 
 TEST_F(PresentationRunTest, NeutralAnswersLetPlayGoOn) {
@@ -239,8 +227,8 @@ TEST_F(PresentationRunTest, ManagersMakeTheirTasksAndWorkRecords) {
     ASSERT_NE(cameraWork, nullptr);
     cameraWork->plane = 1;
     const void* pictureRecord = AdvStubWorkOf<void>(pictures);
-    auto* picture0 = static_cast<AdvPictureWork*>(advTaskFindChildWork(pictureRecord, 0));
-    auto* picture1 = static_cast<AdvPictureWork*>(advTaskFindChildWork(pictureRecord, 1));
+    auto* picture0 = static_cast<AdvPictureRecord*>(advTaskFindChildWork(pictureRecord, 0));
+    auto* picture1 = static_cast<AdvPictureRecord*>(advTaskFindChildWork(pictureRecord, 1));
     ASSERT_TRUE(picture0 && picture1);
     EXPECT_EQ(picture0->state, kAdvPictureIdle);
     Task* front = advCameraCreate(camera, kAdvCameraCharaOne);

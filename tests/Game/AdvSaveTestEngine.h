@@ -12,7 +12,7 @@
 #include "Game/AdvDataMain.h"
 #include "Game/AdvSave.h"
 #include "Game/scene/AdvCamera.h"
-#include "Game/stubs/AdvPictureStub.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/stubs/AdvPresentationStub.h"
 #include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvLipsync.h"

@@ -22,6 +22,7 @@
 #include "AdvEngineBoot.h"
 #include "AdvFakeTalk.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataFlag.h"
@@ -76,6 +77,10 @@ bool NotedBlackout(Batch_item* item) {
     StubCall("advBlackoutCommand");
     return advBlackoutCommand(item);
 }
+bool NotedPicture(Batch_item* item) {
+    StubCall("advPictureCommand");
+    return advPictureCommand(item);
+}
 bool NotedSound(Batch_item* item) {
     StubCall("advDataBatchProcSound");
     return advDataBatchProcSound(item);
@@ -99,6 +104,7 @@ bool BootDemo() {
     advDataBatchSetProc(kBatchMessage, NotedMessage);
     advDataBatchSetProc(kBatchSound, NotedSound);
     advDataBatchSetProc(kBatchBlackout, NotedBlackout);
+    advDataBatchSetProc(kBatchPicture, NotedPicture);
     for (int frame = 0; frame < 100 && advEngineIsStartupRunning(); ++frame)
         advboot::Frame();
     return !advEngineIsStartupRunning();

@@ -8,7 +8,7 @@
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"
 #include "Game/scene/AdvManagerTask.h"
-#include "Game/stubs/AdvPictureStub.h"
+#include "Game/scene/AdvPicture.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
 namespace {

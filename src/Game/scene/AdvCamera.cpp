@@ -11,7 +11,7 @@
 #include "Game/AdvProc.h"
 #include "Game/scene/AdvChara.h"
 #include "Game/scene/AdvManagerTask.h"
-#include "Game/stubs/AdvPictureStub.h"
+#include "Game/scene/AdvPicture.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
@@ -185,8 +185,8 @@ int64_t NormaliseAngle(int64_t degrees) {
 int32_t PicturePlane() {
     void* manage = advPictureManageGetWork();
     const auto* picture =
-        manage ? static_cast<const AdvPictureWork*>(advTaskFindChildWork(manage, 0)) : nullptr;
-    return picture ? static_cast<int32_t>(picture->cameraWord) : 0;
+        manage ? static_cast<const AdvPictureRecord*>(advTaskFindChildWork(manage, 0)) : nullptr;
+    return picture ? static_cast<int32_t>(picture->currentPlane) : 0;
 }
 
 // The camera and slot a command addresses; the camera is null when there is none.

@@ -14,6 +14,7 @@
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvCueing.h"
+#include "Game/scene/AdvPicture.h"
 #include "SceneTestHost.h"
 
 namespace {
@@ -155,10 +156,15 @@ TEST_F(Blackout, HoldsAndSkipsAndFinishing) {
     // Nothing steps while a picture plane loads; a reserved layer stands while held.
     FadeInBlack(30);
     Command({kLayer, kAdvBlackoutOpFlags, kAdvBlackoutFlagReserved});
-    AdvStubSetAnswer("advPictureManageGetState", 1);
+    // The pictures sit under a task that does not walk them, so the plane stays loading.
+    Task* still = CreateTask(nullptr, kTaskOptNoCreateMsg, "Still", 0, 0,
+                             [](TaskManager*, uint32_t, Task*) -> uint32_t { return kTaskStepSkipChildren; }, 0);
+    ASSERT_NE(advPictureManageCreate(still, 9), nullptr);
+    advPictureGet(0)->planes[0].partsState = kAdvPlaneRequested;
     Frames(5);
     EXPECT_EQ(Shown().counter, 0);
-    AdvStubSetAnswer("advPictureManageGetState", 0);
+    advPictureGet(0)->planes[0].partsState = kAdvPlaneReady;
+    KillTask(still);
     Frames(5, true);
     EXPECT_EQ(Shown().counter, 0);
     Frames(5);
