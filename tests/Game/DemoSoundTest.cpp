@@ -247,14 +247,14 @@ TEST(DemoSoundTest, TheLogoMovieThenTheTitlesMusicAndADownPressPlaysTheCursorSou
 // ---- The prologue started from the menu ----
 
 // A player who starts the prologue: taps through to the title's menu as above, then
-// decide on new game (the cursor stands on it); in the story each page that waits is
+// decide on new game (the cursor stands on it) and on the first character card; in the story each page that waits is
 // decided on once its voice has ended and the music has been back up for 20 frames
 // (the first press completes the text, the next goes on), the question answered "Stay
 // in"; the story's end brings the title's menu back at once, with its music, two
 // seconds before the game is asked to end.
 constexpr char kStoryScript[] = R"(tap-until-title-menu
 wait 20
-key Return 3
+new-game
 until-story
 play-story
 until-title-menu 600

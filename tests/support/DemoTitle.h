@@ -10,6 +10,9 @@
 //   until-logo-still A|B [max]  until that logo still has faded in
 //   until-logo-movie N [max]    until the logo part plays its movie N (1 to 3)
 //   title-cursor N              fails unless the title's cursor stands on entry N
+//   new-game [max]              decide on the title's menu (new game), then, once the
+//                               character select shows its cards, decide on the card
+//                               under the cursor (each press held 4 frames)
 #pragma once
 
 #include <SDL.h>
@@ -17,8 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "Game/screens/extras/UiExtraCommon.h"
+#include "Game/screens/extras/UiGalleryChara.h"
 #include "Game/screens/parts/PartLogo.h"
 #include "Game/screens/parts/PartTitle.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/DemoScript.h"
 
 namespace velmora::test {
@@ -30,6 +36,16 @@ inline int32_t TitleStep() {
 
 inline bool TitleMenuReady() {
     return TitleStep() == static_cast<int32_t>(kTitleStepMenu);
+}
+
+// The character select's cards have opened.
+inline bool CharaSelectCardsReady() {
+    for (uint32_t n = 0; Task* t = GetChildTask(gTaskSystem.workRoot, n); ++n) {
+        if (std::string(GetTaskName(t)) != "PartCharaSelect") continue;
+        Task* gallery = uiExtraChildOfKind(t, 0);
+        return gallery != nullptr && !UiGalleryCharaIsOpening(gallery);
+    }
+    return false;
 }
 
 // The frame bound of a wait: its word, else the default.
@@ -80,6 +96,35 @@ inline void DefineTitleCommands(DemoScript* script) {
                        if (frame < WaitBound(words, 1)) return DemoStep::kWaiting;
                        *message = "the logo movie did not start";
                        return DemoStep::kFailed;
+                   });
+    script->Define("new-game", -1,
+                   [](const std::vector<std::string>& words, int frame, std::string* message) {
+                       static int phase = 0, at = 0;
+                       if (frame == 0) phase = 0;
+                       switch (phase) {
+                           case 0:  // the title's decide
+                               if (frame == 0) DemoPushKey(SDL_SCANCODE_RETURN, true);
+                               if (frame == 4) {
+                                   DemoPushKey(SDL_SCANCODE_RETURN, false);
+                                   phase = 1;
+                               }
+                               return DemoStep::kWaiting;
+                           case 1:
+                               if (CharaSelectCardsReady()) {
+                                   phase = 2;
+                                   at = frame;
+                               } else if (frame >= WaitBound(words, 0)) {
+                                   *message = "no character cards after " + std::to_string(frame) +
+                                              " frames";
+                                   return DemoStep::kFailed;
+                               }
+                               return DemoStep::kWaiting;
+                           default:  // the card's decide, once the part polls the cards
+                               if (frame - at == 2) DemoPushKey(SDL_SCANCODE_RETURN, true);
+                               if (frame - at < 6) return DemoStep::kWaiting;
+                               DemoPushKey(SDL_SCANCODE_RETURN, false);
+                               return DemoStep::kDone;
+                       }
                    });
     script->Define("title-cursor", 1,
                    [](const std::vector<std::string>& words, int, std::string* message) {

@@ -51,7 +51,7 @@ protected:
     void TearDown() override {
         pad->Reset();
         StubConfSetAnswer(1);
-        StubNameEntrySetResult(-1);
+        StubNameEntrySetResult(2);
         AdvTestSetProcess(nullptr);
         Frame();
         velmora::test::WindowsReset();

@@ -12,7 +12,7 @@
 #include "Game/screens/options/UiOption.h"
 #include "Game/screens/parts/PartDlcScript.h"
 #include "Game/screens/ui/UiDraw.h"
-#include "Game/stubs/PartStub.h"
+#include "Game/screens/parts/PartStory.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/FrameRate.h"

@@ -13,7 +13,7 @@
 #include "Game/screens/stubs/ConfTaskStub.h"
 #include "SystemLayer/highend/zel/Format.h"
 #include "Game/screens/ui/UiDraw.h"
-#include "Game/stubs/PartStub.h"
+#include "Game/screens/parts/PartStory.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"

@@ -7,7 +7,9 @@
 
 namespace {
 
-int32_t gResult = -1;  // negative: no window opens
+// Until the keyboard lands the window keeps the stored name and confirms it (2) at
+// once, so a new game goes on to the character select; negative: no window opens.
+int32_t gResult = 2;
 
 uint32_t NameEntryTaskProc(TaskManager*, uint32_t message, Task*) {
     if (message != kTaskMsgStep) return 0;
@@ -24,7 +26,10 @@ WindowRecord* nameEntryOskOpenWindow(int32_t) {
     WindowDescriptor descriptor;
     wndInitDesc(&descriptor);
     descriptor.name = "UiNameEntryOsk";
-    return wndCreate(&descriptor);
+    WindowRecord* window = wndCreate(&descriptor);
+    // An answer given beforehand: the window is done as soon as it opens.
+    if (gResult > 0) wndFinish(window);
+    return window;
 }
 
 int32_t nameEntryOskResult(WindowRecord* window) {

@@ -1,6 +1,7 @@
 // Stand-in for the name-entry screen until it lands: the calls its owners make, with
-// their final signatures. No window is opened, so an owner reads "back" (1) at once;
-// the task form lives until a decide or cancel press, as if the player had left.
+// their final signatures. The window form opens a plain window that confirms the stored
+// name (2) at once; the task form lives until a decide or cancel press, as if the
+// player had left.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,6 @@ int32_t nameEntryOskResult(WindowRecord* window);
 // The task "UiNameEntryOsk" of the kind under the parent, or null.
 Task* nameEntryOskTaskCreate(Task* parent, uint32_t kind, int32_t argument);
 
-// Test hook: from now on the window opens (a plain window) and answers `result`; a
-// negative result goes back to opening none.
+// Test hook: from now on the window answers `result` (2 at start-up); a negative
+// result opens none (the owner reads "back", 1).
 void StubNameEntrySetResult(int32_t result);

@@ -19,6 +19,7 @@
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/parts/PartDlcScript.h"
+#include "Game/screens/stubs/NameEntryOskStub.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiFakeTexture.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
@@ -204,6 +205,7 @@ TEST_F(DlcScript, TheExtraButtonOpensTheNameEntryOverThePlates) {
 
 TEST_F(DlcScript, WithoutAPlayerNameTheNameIsAskedAndLeavingItReturnsToTheTitle) {
     getAdvExSystemMyName(1)[0] = '\0';
+    StubNameEntrySetResult(-1);  // no window: the name entry reads "back"
     ASSERT_TRUE(partDlcScriptStart());
     for (uint32_t n = 0; Task* t = GetChildTask(gTaskSystem.workRoot, n); ++n)
         if (std::string(GetTaskName(t)) == "PartDlcScript") part = t;
@@ -213,6 +215,7 @@ TEST_F(DlcScript, WithoutAPlayerNameTheNameIsAskedAndLeavingItReturnsToTheTitle)
     Task* title = nullptr;
     for (uint32_t n = 0; Task* t = GetChildTask(gTaskSystem.workRoot, n); ++n)
         if (std::string(GetTaskName(t)) == "PartTitle") title = t;
+    StubNameEntrySetResult(2);
     ASSERT_NE(title, nullptr);
     KillTask(title);
 }

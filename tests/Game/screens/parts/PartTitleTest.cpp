@@ -313,8 +313,13 @@ TEST_F(Title, TheLoadDialogsLoadedSaveResumesTheStory) {
     gCalls.loadResult = 3;
     Frame();
     EXPECT_EQ(View().choice, kTitleChoiceResume);
-    Frames(40);
-    EXPECT_TRUE(StubCalled("partStoryResume"));
+    bool resumed = false;
+    for (int i = 0; i < 40 && !resumed; ++i) {
+        Frame();
+        for (uint32_t n = 0; Task* t = GetChildTask(gTaskSystem.workRoot, n); ++n)
+            resumed = resumed || std::string(GetTaskName(t)) == "PartStory";
+    }
+    EXPECT_TRUE(resumed);
 }
 
 TEST_F(Title, AClickOnAnEntryMovesTheCursorAndASecondOneChoosesIt) {
