@@ -8,7 +8,7 @@
 #include "Game/scene/AdvUiSelect.h"
 #include "Game/screens/dictionary/stubs/AdvUiDictPopUpStub.h"
 #include "Game/screens/menu/stubs/AdvCstmUiLogStub.h"
-#include "Game/screens/menu/stubs/AdvUiMenuStub.h"
+#include "Game/screens/menu/AdvUiMenu.h"
 #include "Game/screens/ui/UiSimple.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
