@@ -7,7 +7,7 @@
 #include "Game/scene/AdvUiDialog.h"
 #include "Game/scene/AdvUiSelect.h"
 #include "Game/screens/dictionary/stubs/AdvUiDictPopUpStub.h"
-#include "Game/screens/menu/stubs/AdvCstmUiLogStub.h"
+#include "Game/screens/menu/AdvCstmUiLog.h"
 #include "Game/screens/menu/AdvUiMenu.h"
 #include "Game/screens/ui/UiSimple.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
