@@ -13,7 +13,7 @@
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/data/GameGlobal.h"
 #include "Game/screens/data/StringList.h"
-#include "Game/screens/dictionary/stubs/AdvUiDictionaryStub.h"
+#include "Game/screens/dictionary/AdvUiDictionary.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/extras/UiExtraTop.h"
 #include "Game/screens/extras/UiGalleryChara.h"
