@@ -180,8 +180,9 @@ TEST_F(Parts, EachPartEndsInItsSuccessor) {
         StubNameEntrySetResult(c.nameEntry);
         ASSERT_TRUE(c.start());
         Frames(2);
-        // The screens of extras and record close as if the player had left them.
-        for (const char* name : {"PartExtra", "PartRecord"})
+        // The screens of extras, record and the glossary close as if the player had
+        // left them.
+        for (const char* name : {"PartExtra", "PartRecord", "PartDictionary"})
             if (Task* part = Part(name))
                 while (Task* child = GetChildTask(part, 0)) KillTask(child);
         ASSERT_TRUE(Until(c.successor, 120)) << OnlyPart();
