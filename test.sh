@@ -52,11 +52,39 @@ if [ "${total:-0}" -eq 0 ]; then
   exit 1
 fi
 
+# LeakSanitizer checks for leaks at exit by stopping every thread from a tracer task
+# of its own. Now and then, after the test body has passed, that tracer faults
+# ("Tracer caught signal 11") and the process fails: the checker failed, not the
+# program. A run whose only failures are such runs those tests once more; any other
+# failure, or the same crash twice, fails the run.
+tracer_crashes() {
+  awk '
+    /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name)
+                                tracer = fatal = failed = 0; next }
+    /Tracer caught signal/ { tracer = 1 }
+    /LeakSanitizer has encountered a fatal error/ { fatal = 1 }
+    /^\[  FAILED  \]/ { failed = 1 }
+    /^Test Failed\./ { if (tracer && fatal && !failed) print name }
+  ' Testing/Temporary/LastTest.log
+}
+stage() {
+  "$@" && return 0
+  local failed=Testing/Temporary/LastTestsFailed.log crashed line
+  [ -s "$failed" ] && [ -f Testing/Temporary/LastTest.log ] || return 1
+  crashed=$(tracer_crashes)
+  while IFS= read -r line; do
+    grep -qxF -- "${line#*:}" <<<"$crashed" || return 1
+  done <"$failed"
+  echo "test.sh: the leak checker's tracer crashed after these tests passed; running them once more:"
+  sed 's/^/  /' "$failed"
+  "$@" --rerun-failed
+}
+
 status=0
-"${run[@]}" -LE "gl|serial" "$@" || status=1
+stage "${run[@]}" -LE "gl|serial" "$@" || status=1
 # Suites that play in real time run one at a time, after the parallel load.
 if [ -n "$(ctest -N -L serial -LE gl "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
-  "${run[@]}" -j 1 -L serial -LE gl "$@" || status=1
+  stage "${run[@]}" -j 1 -L serial -LE gl "$@" || status=1
 fi
 # GL suites run on the display, or under Xvfb when there is none.
 on_display() {
@@ -67,9 +95,9 @@ on_display() {
   fi
 }
 if [ -n "$(ctest -N -L gl "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
-  on_display "${run[@]}" -L gl -LE serial "$@" || status=1
+  stage on_display "${run[@]}" -L gl -LE serial "$@" || status=1
 fi
 if [ -n "$(ctest -N -L glserial "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
-  on_display "${run[@]}" -j 1 -L glserial "$@" || status=1
+  stage on_display "${run[@]}" -j 1 -L glserial "$@" || status=1
 fi
 exit $status
