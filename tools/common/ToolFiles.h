@@ -27,19 +27,24 @@
 #include <string>
 #include <vector>
 
-// The whole file; false when it cannot be read.
-inline bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data) {
+// The whole file into bytes or text; false when it cannot be read. Read in large
+// pieces: a byte-at-a-time stream iterator costs minutes on the demo's archives in a
+// debug build.
+template <typename Buffer>
+inline bool ReadWholeFile(const std::string& path, Buffer* data) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-// The whole file as text; false when it cannot be read.
-inline bool ReadWholeFile(const std::string& path, std::string* data) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    data->clear();
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) data->reserve(static_cast<size_t>(size));
+    in.clear();
+    std::vector<char> chunk(size_t{1} << 20);
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        data->insert(data->end(), chunk.data(), chunk.data() + in.gcount());
+    }
     return !in.bad();
 }
 
