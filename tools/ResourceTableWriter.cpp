@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ToolFiles.h"
+
 namespace {
 
 struct Entry {
@@ -22,13 +24,6 @@ struct Entry {
     uint32_t typeId;
     std::vector<unsigned char> data;
 };
-
-bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 std::string BaseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -134,7 +129,7 @@ int main(int argc, char** argv) {
             const std::string path = argv[++i];
             if (!ParseId(BaseName(path), entry.id)) {
                 error = "shader file name does not start with its id: " + path;
-            } else if (!ReadFile(path, entry.data)) {
+            } else if (!ReadWholeFile(path, &entry.data)) {
                 error = "cannot read " + path;
             }
             entry.typeName = "SHADER";

@@ -38,13 +38,6 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-bool ReadFile(const std::string& path, AdvSaveBytes* data) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 // Written beside the old file and renamed over it, so a failed write keeps the old
 // one; the reason is said on standard error.
 bool WriteFile(const std::string& path, const AdvSaveBytes& data) {
@@ -69,7 +62,7 @@ int Set(int argc, char** argv) {
     const std::string path = argv[2];
     const std::string field = argv[3];
     AdvSaveBytes image;
-    if (!ReadFile(path, &image)) return Fail("cannot read " + path);
+    if (!ReadWholeFile(path, &image)) return Fail("cannot read " + path);
     long long a = 0, b = 0, c = 0, d = 0, e = 0;
     bool done = false;
     if (field == "header" && argc == 6 && Number(argv[4], 0, 1024, &a) &&
@@ -116,7 +109,7 @@ int main(int argc, char** argv) {
     if (command == "set") return Set(argc, argv);
     if (command == "dump" && argc == 3) {
         AdvSaveBytes image;
-        if (!ReadFile(argv[2], &image)) return Fail(std::string("cannot read ") + argv[2]);
+        if (!ReadWholeFile(argv[2], &image)) return Fail(std::string("cannot read ") + argv[2]);
         std::fputs(AdvSaveDump(image).c_str(), stdout);
         return 0;
     }

@@ -45,10 +45,9 @@ int main(int argc, char** argv) {
         std::istringstream words(line);
         std::string file;
         if (!(words >> file)) continue;
-        std::ifstream image(list.parent_path() / file, std::ios::binary);
-        if (!image) return Fail("cannot read " + (list.parent_path() / file).string());
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(image)),
-                                         std::istreambuf_iterator<char>());
+        std::vector<uint8_t> bytes;
+        if (!ReadWholeFile((list.parent_path() / file).string(), &bytes))
+            return Fail("cannot read " + (list.parent_path() / file).string());
         uint8_t digest[kMd5DigestSize];
         Md5Digest(bytes.data(), bytes.size(), digest);
         if (entries > 0xFFFF) return Fail("more than 65535 cue names");

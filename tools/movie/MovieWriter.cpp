@@ -1,5 +1,7 @@
 #include "movie/MovieWriter.h"
 
+#include "common/ToolFiles.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -235,14 +237,14 @@ bool WriteMovieBytes(const MovieSpec& spec, std::vector<uint8_t>* bytes, std::st
     }
     // The container needs a name that says which muxer a reader should expect.
     const std::string path = std::string(folder) + "/movie." + spec.container;
-    const bool written = WriteMovie(spec, path, error);
-    if (written) {
-        std::ifstream in(path, std::ios::binary);
-        bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bool done = WriteMovie(spec, path, error);
+    if (done && !ReadWholeFile(path, bytes)) {
+        if (error) *error = "cannot read the written movie back";
+        done = false;
     }
     std::remove(path.c_str());
     rmdir(folder);
-    return written;
+    return done;
 }
 
 std::string MovieLowPath(const std::string& path) {

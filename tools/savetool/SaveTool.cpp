@@ -15,6 +15,7 @@
 
 #include "ApplicationLayer/Win32/SaveSlotFile.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
+#include "common/ToolFiles.h"
 #include "save/SaveWriter.h"
 
 namespace {
@@ -27,13 +28,6 @@ constexpr const char* kUsage =
     "       savetool verify <file.savslot>   (or a kept copy, <file.savslot>.damaged[.N])\n"
     "Texts are given in UTF-8 and stored in code page 932; the language picks the folder\n"
     "(0 SaveData/JP, 1 SaveData/NA, 4 SaveData/CN, else SaveData). Times are local.\n";
-
-bool ReadFile(const std::filesystem::path& path, std::vector<uint8_t>* bytes) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
-}
 
 // UTF-8 from the command line to the code page 932 the game shows.
 bool ToCp932(const std::string& text, std::string* out) {
@@ -127,7 +121,7 @@ int Write(int argc, char** argv) {
         }
     }
     std::vector<uint8_t> data;
-    if (!ReadFile(argv[5], &data) || data.empty()) {
+    if (!ReadWholeFile(argv[5], &data) || data.empty()) {
         std::fprintf(stderr, "savetool: cannot read %s (or it is empty)\n", argv[5]);
         return 1;
     }
@@ -144,8 +138,8 @@ int Write(int argc, char** argv) {
 std::string CheckPair(const std::filesystem::path& slotFile, const std::filesystem::path& dataFile,
                       SlotRecord* record) {
     std::vector<uint8_t> header, data;
-    const bool haveHeader = ReadFile(slotFile, &header) && !header.empty();
-    const bool haveData = ReadFile(dataFile, &data) && !data.empty();
+    const bool haveHeader = ReadWholeFile(slotFile.string(), &header) && !header.empty();
+    const bool haveData = ReadWholeFile(dataFile.string(), &data) && !data.empty();
     if (!haveHeader || !haveData)
         return std::string("missing (") + (haveHeader ? "data file" : "slot file") + ")";
     const SlotCheck check =

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "SystemLayer/highend/zel/JointSystem.h"
+#include "common/ToolFiles.h"
 #include "stcm2/Stcm2Runner.h"
 
 namespace {
@@ -115,9 +116,8 @@ int main(int argc, char** argv) {
         at += 2;
     }
     if (argc - at != 2) return Usage();
-    std::ifstream in(argv[at], std::ios::binary);
-    if (!in) return Fail(std::string("cannot read ") + argv[at]);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(argv[at], &bytes)) return Fail(std::string("cannot read ") + argv[at]);
     if (!stcm2::StartScriptRuntime()) return Fail("cannot make the joint pool and the VM");
     Stcm2Vm* vm = GetScriptVm();
     const Stcm2Image image{bytes.data(), bytes.size()};

@@ -37,13 +37,6 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-bool ReadFile(const std::filesystem::path& path, std::vector<uint8_t>* data) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 // Through the tools' checked writer; false with the reason said on standard error.
 bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& data) {
     std::string error;
@@ -161,7 +154,7 @@ int Build(int argc, char** argv) {
             if (w[at] == "file" && at + 2 == w.size()) {
                 std::vector<uint8_t> bytes;
                 const std::filesystem::path file = manifest.parent_path() / w[at + 1];
-                if (!ReadFile(file, &bytes)) return Fail(where + "cannot read " + file.string());
+                if (!ReadWholeFile(file.string(), &bytes)) return Fail(where + "cannot read " + file.string());
                 if (!xact::ReadWavFile(bytes, &wave, &error)) return Fail(where + error);
                 wave.name = cue.name;
             } else if (w[at] == "tone") {
