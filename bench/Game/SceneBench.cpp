@@ -213,8 +213,12 @@ int main(int argc, char** argv) {
         return velmora::test::DemoStep::kDone;
     });
     std::string text =
-        "clock 16\ntap-until-title-menu\nwait 10\nnew-game\nuntil-window advTalkMsg "
-        "1500\nuntil-idle\n";
+        "clock 16\n"
+        "tap-until-title-menu\n"
+        "wait 10\n"
+        "new-game\n"
+        "until-window advTalkMsg 1500\n"
+        "until-idle\n";
     if (!shots.empty()) text += "shot bench-scene-first\n";
     text += "measure\n";
     if (!shots.empty()) text += "shot bench-scene-last\n";
