@@ -47,6 +47,7 @@ size_t gFrameworkSize = 0;
 AppFrameworkMaker gFrameworkMaker = nullptr;
 std::atomic<int> gExitCode{0};
 AppFrameEndHook gFrameEndHook = nullptr;
+AppFrameMarkHook gFrameMarkHook = nullptr;
 
 constexpr uint32_t kIconResourceId = 101;
 constexpr size_t kTitleCapacity = 256;
@@ -220,6 +221,10 @@ void AppSetFrameEndHook(AppFrameEndHook hook) {
     gFrameEndHook = hook;
 }
 
+void AppSetFrameMarkHook(AppFrameMarkHook hook) {
+    gFrameMarkHook = hook;
+}
+
 void AppRequestExit(int code) {
     gExitCode.store(code);
     libWinRequestQuit();
@@ -363,12 +368,14 @@ int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
             if (libWinGetResumeWait() != 0) {
                 libWinResumeWaitTick();
             } else {
+                if (gFrameMarkHook) gFrameMarkHook(AppFrameMark::kBegin);
                 framework->BeginFrame();
                 keepRunning = framework->KeepRunning();
                 framework->PadUpdate();
                 RunTasks(&gTaskSystem.manager, nullptr, kTaskMsgStep);
                 PollSystemCallbacks();
                 SceneGraphUpdate();
+                if (gFrameMarkHook) gFrameMarkHook(AppFrameMark::kRecorded);
                 RenderEnvSwap();
                 SceneGraphRender();
                 gfxEndFrame();

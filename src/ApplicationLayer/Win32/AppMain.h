@@ -31,6 +31,14 @@ void AppRequestExit(int code);
 using AppFrameEndHook = void (*)();
 void AppSetFrameEndHook(AppFrameEndHook hook);
 
+// Benchmark hook: called in each drawn pass before the framework's frame begins
+// (kBegin) and once the task walk, the system callbacks and the orders' update have
+// recorded the frame, before its replay (kRecorded); the frame-end hook follows the
+// replay and the frame end. Null removes it.
+enum class AppFrameMark { kBegin, kRecorded };
+using AppFrameMarkHook = void (*)(AppFrameMark mark);
+void AppSetFrameMarkHook(AppFrameMarkHook hook);
+
 // Hands the fault to the storefront's crash note. Async-signal-safe.
 void CrashDumpTranslator(uint32_t code, void* pointers);
 

@@ -186,6 +186,10 @@ void IWin32GraphicsDevice::Finalize() {
         glDeleteFramebuffers(1, &framebuffer_);
         framebuffer_ = 0;
     }
+    if (texelSampler_) {
+        glDeleteSamplers(1, &texelSampler_);
+        texelSampler_ = 0;
+    }
     CRenderTarget::Destroy(&offscreen_);
     currentTarget_ = nullptr;
     defaultColor_ = defaultDepth_ = nullptr;
@@ -504,5 +508,28 @@ void IWin32GraphicsDevice::DrawOffscreenToWindow(CTexture* texture, float centre
     SetCullMode(kCullNone);
     SetVertexStream(0, corners);
     blitSet_->SetTexture(kSemanticTexture, "AlbedoTexture", texture, 0);
+    // When the quad covers the whole viewport with the texture at its own size, every
+    // pixel centre falls on a texel centre, where linear sampling reads that one texel:
+    // nearest sampling then gives the very same picture, at a fraction of what linear
+    // sampling costs a software rasteriser. The texture's own sampler is bound again
+    // after the draw; the full pipeline always samples through it.
+    GLint unit = 0, sampler = 0;
+    const bool texelForPixel = !gfxFullPipeline() && x == 1.0f && y == 1.0f &&
+                               static_cast<float>(texture->GetWidth()) == outputWidth &&
+                               static_cast<float>(texture->GetHeight()) == outputHeight;
+    if (texelForPixel) {
+        if (texelSampler_ == 0) {
+            glGenSamplers(1, &texelSampler_);
+            glSamplerParameteri(texelSampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glSamplerParameteri(texelSampler_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glSamplerParameteri(texelSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glSamplerParameteri(texelSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);  // the unit SetTexture bound
+        unit -= GL_TEXTURE0;
+        glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+        glBindSampler(static_cast<GLuint>(unit), texelSampler_);
+    }
     DrawIndexedTriangleFan(kIndex16, kIndices, 4);
+    if (texelForPixel) glBindSampler(static_cast<GLuint>(unit), static_cast<GLuint>(sampler));
 }

@@ -233,6 +233,7 @@ private:
     float clearDepth_ = 0.0f;
     CShaderSet* builtInSets_[6] = {};  // clear, draw2dflat, draw2dtex, draw2dtex_noblend, draw3dflat, draw3dtex
     CShaderSet* blitSet_ = nullptr;    // "draw2dtex_noblend", found once
+    GLuint texelSampler_ = 0;          // nearest, clamped: the blit at one texel a pixel
     uint64_t lastStamp_ = 0;
     uint64_t currentTime_ = 0;
     uint64_t elapsed_ = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
@@ -316,6 +317,52 @@ TEST_F(DeviceTest, AFullWindowPictureReplacesWhatTheWindowHeld) {
     for (size_t at = 0; at < frame.size(); at += 4)
         if (frame[at] != 255 || frame[at + 1] != 0 || frame[at + 2] != 0) ++off;
     EXPECT_EQ(off, 0u) << "pixels not the picture's red";
+    gfxSetLetterboxCallback(saved);
+    gfxEndShaderSet();
+}
+
+// At the window's own size the blit copies the offscreen picture texel for pixel, by
+// whichever sampler: a pattern that alternates every pixel comes out unblurred and
+// unshifted with the full pipeline's linear sampler and without it, and the unit
+// keeps the texture's own sampler afterwards.
+TEST_F(DeviceTest, AFullSizePictureReachesTheWindowTexelForPixel) {
+    const LetterboxCallback saved = gfxGetLetterboxCallback();
+    gfxSetLetterboxCallback(nullptr);
+    std::vector<uint8_t> pattern(size_t{1920} * 1080 * 4);
+    for (size_t i = 0; i < pattern.size() / 4; ++i) {
+        const size_t x = i % 1920, y = i / 1920;
+        const uint8_t on = (x + y) % 2 ? 255 : 0;
+        pattern[i * 4 + 0] = on;
+        pattern[i * 4 + 1] = static_cast<uint8_t>(x * 7 + y * 3);
+        pattern[i * 4 + 2] = static_cast<uint8_t>(255 - on);
+        pattern[i * 4 + 3] = 255;
+    }
+    std::vector<GLint> samplers;
+    for (const bool full : {false, true}) {
+        gfxSetFullPipeline(full);
+        gfxSetRenderTarget(nullptr, nullptr, nullptr, 0);
+        gfxEndShaderSet();  // the pixels go in as they are, through no program
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        glPushAttrib(GL_ENABLE_BIT);
+        for (const GLenum test : {GL_SCISSOR_TEST, GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST})
+            glDisable(test);
+        for (int row = 0; row < 1080; ++row) {  // the pattern's rows top first
+            glWindowPos2i(0, 1079 - row);
+            glDrawPixels(1920, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                         pattern.data() + size_t{1920} * 4 * row);
+        }
+        glPopAttrib();
+        gfxEndRenderTarget();
+        gfxEndFrame();
+        samplers.push_back(Integers(GL_SAMPLER_BINDING, 1)[0]);
+        const std::vector<uint8_t> frame = velmora::test::ReadFrameRgba(0, 0, 1920, 1080);
+        size_t differing = 0;
+        for (size_t at = 0; at < frame.size(); at += 4)
+            if (std::memcmp(&frame[at], &pattern[at], 3) != 0) ++differing;
+        EXPECT_EQ(differing, 0u) << (full ? "with" : "without") << " the full pipeline";
+    }
+    EXPECT_EQ(samplers[0], samplers[1]);
+    gfxSetFullPipeline(false);
     gfxSetLetterboxCallback(saved);
     gfxEndShaderSet();
 }
