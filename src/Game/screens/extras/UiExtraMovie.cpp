@@ -7,6 +7,7 @@
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/scene/AdvSound.h"
+#include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
@@ -274,40 +275,28 @@ bool Update(Task* task, ExtraMovieWork* work) {
     }
 }
 
-void FreeWork(ExtraMovieWork* work) {
-    if (work == nullptr) return;
+void Release(ExtraMovieWork* work) {
     extraMovieFree(work);
     for (GptTexture*& texture : work->textures)
         uiExtraReleaseTexture(&texture);
-    if (work->draw != nullptr) KillTask(work->draw);
-    MemoryAreas::FreeInterface(work);
 }
 
-uint32_t MovieProc(TaskManager*, uint32_t message, Task* task) {
-    ExtraMovieWork* work = WorkOf(task);
-    switch (message) {
-        case kTaskMsgCreate:
-            if (work != nullptr) return 0;
-            work = static_cast<ExtraMovieWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(ExtraMovieWork), "UiExtraMovie"));
-            if (work == nullptr) return 1;
-            std::memset(work, 0, sizeof *work);
+constexpr UiScreenTask<ExtraMovieWork> kScreen = {
+    .name = "UiExtraMovie",
+    .open =
+        [](Task*, ExtraMovieWork* work) {
             scrollBarInit(&work->bar);
             work->fade.type = kEaseLinear;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            work->draw = RegisterDrawScreenTask("UiExtraMovie-Draw", 0, DrawProc,
-                                                reinterpret_cast<uintptr_t>(task));
-            return 0;
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            FreeWork(work);
-            return 0;
-        case kTaskMsgStep:
-            if (work == nullptr || !Update(task, work)) return kTaskStepKill;
-            return 0;
-        default:
-            return 0;
-    }
+            return true;
+        },
+    .update = Update,
+    .release = Release,
+    .drawName = "UiExtraMovie-Draw",
+    .drawProc = DrawProc,
+};
+
+uint32_t MovieProc(TaskManager*, uint32_t message, Task* task) {
+    return uiScreenTaskProc(message, task, kScreen);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
 #include "Game/scene/AdvSound.h"
+#include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/extras/UiExtraGalleryView.h"
@@ -482,38 +483,28 @@ bool Update(Task* task, GalleryThumbWork* work) {
     }
 }
 
-void FreeWork(GalleryThumbWork* work) {
-    if (work == nullptr) return;
+// The draw task comes with the screen's first load (its creator may set its priority),
+// and dies before the cells.
+void Release(GalleryThumbWork* work) {
     if (work->draw != nullptr) KillTask(work->draw);
     galleryThumbFreeCells(work);
     ReleaseScreenTextures(work);
-    MemoryAreas::FreeInterface(work);
 }
 
-uint32_t ThumbProc(TaskManager*, uint32_t message, Task* task) {
-    GalleryThumbWork* work = WorkOf(task);
-    switch (message) {
-        case kTaskMsgCreate: {
-            if (work != nullptr) return 0;
-            work = static_cast<GalleryThumbWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(GalleryThumbWork), "UiGalleryThumbnail"));
-            if (work == nullptr) return 1;
-            std::memset(work, 0, sizeof *work);
+constexpr UiScreenTask<GalleryThumbWork> kScreen = {
+    .name = "UiGalleryThumbnail",
+    .open =
+        [](Task*, GalleryThumbWork* work) {
             scrollBarInit(&work->bar);
             work->fade.type = kEaseLinear;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            return 0;
-        }
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            FreeWork(work);
-            return 0;
-        case kTaskMsgStep:
-            if (work == nullptr || !Update(task, work)) return kTaskStepKill;
-            return 0;
-        default:
-            return 0;
-    }
+            return true;
+        },
+    .update = Update,
+    .release = Release,
+};
+
+uint32_t ThumbProc(TaskManager*, uint32_t message, Task* task) {
+    return uiScreenTaskProc(message, task, kScreen);
 }
 
 }  // namespace
