@@ -34,6 +34,11 @@ float uiExtraStepCurve(EaseCurve* curve);
 // True once the curve's time has reached its duration.
 bool uiExtraCurveDone(const EaseCurve* curve);
 
+// The leave the extras screens share, over two states of theirs: in the first the fade
+// starts towards black over the time and the state becomes the second (waiting); in
+// either, true once the fade is done.
+bool uiExtraLeave(EaseCurve* fade, float time, uint32_t* state, uint32_t waiting);
+
 // The first child of the parent, in sibling order, whose kind is the kind; null when
 // none.
 Task* uiExtraChildOfKind(Task* parent, uint32_t kind);

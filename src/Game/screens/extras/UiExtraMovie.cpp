@@ -263,11 +263,8 @@ bool Update(Task* task, ExtraMovieWork* work) {
             ShowAgain(work);
             return true;
         case kStateLeave:
-            uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
-            work->state = kStateLeaveWait;
-            [[fallthrough]];
         case kStateLeaveWait:
-            if (!uiExtraCurveDone(&work->fade)) return true;
+            if (!uiExtraLeave(&work->fade, kFadeTime, &work->state, kStateLeaveWait)) return true;
             work->flags &= ~kFlagDrawn;
             return false;
         default:

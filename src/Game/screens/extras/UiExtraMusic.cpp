@@ -323,11 +323,8 @@ bool Update(ExtraMusicWork* work) {
             InputStep(work);
             return true;
         case kStateLeave:
-            uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
-            work->state = kStateLeaveWait;
-            [[fallthrough]];
         case kStateLeaveWait:
-            if (!uiExtraCurveDone(&work->fade)) return true;
+            if (!uiExtraLeave(&work->fade, kFadeTime, &work->state, kStateLeaveWait)) return true;
             work->flags &= ~kFlagDrawn;
             return false;
         default:

@@ -161,11 +161,8 @@ bool Update(Task* task, ExtraTopWork* work) {
             work->state = kStateLoad;
             return true;
         case kStateLeave:
-            uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
-            work->state = kStateLeaveWait;
-            [[fallthrough]];
         case kStateLeaveWait:
-            if (!uiExtraCurveDone(&work->fade)) return true;
+            if (!uiExtraLeave(&work->fade, kFadeTime, &work->state, kStateLeaveWait)) return true;
             work->flags &= ~kFlagDrawn;
             uiCurveSet(&work->fade, 0.0f);
             work->fadeValue = 0.0f;

@@ -181,12 +181,9 @@ bool Update(GalleryCharaWork* work) {
         case kStateShown:
             return true;
         case kStateLeave:
-            uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
-            work->state = kStateLeaveWait;
-            [[fallthrough]];
         case kStateLeaveWait:
-            return !(uiExtraCurveDone(&work->fade) && uiExtraCurveDone(&work->screenAlpha) &&
-                     CardsSettled(work));
+            return !(uiExtraLeave(&work->fade, kFadeTime, &work->state, kStateLeaveWait) &&
+                     uiExtraCurveDone(&work->screenAlpha) && CardsSettled(work));
         default:
             return false;
     }

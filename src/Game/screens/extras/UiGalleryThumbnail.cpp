@@ -463,11 +463,8 @@ bool Update(Task* task, GalleryThumbWork* work) {
             work->state = kStateLoad;
             return true;
         case kStateLeave:
-            uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
-            work->state = kStateLeaveFade;
-            [[fallthrough]];
         case kStateLeaveFade:
-            if (!uiExtraCurveDone(&work->fade)) return true;
+            if (!uiExtraLeave(&work->fade, kFadeTime, &work->state, kStateLeaveFade)) return true;
             work->flags &= ~kFlagDrawn;
             uiCurveMoveTo(&work->fade, 0.0f, kFadeTime);
             work->state = kStateLeaveEnd;
