@@ -43,8 +43,9 @@ uint32_t uiScreenTaskProc(uint32_t message, Task* task, const UiScreenTask<Work>
     switch (message) {
         case kTaskMsgCreate: {
             if (work != nullptr) return 0;
-            void* block = screen.fromTop ? MemoryAreas::AllocInterfaceHigh(sizeof(Work), screen.name)
-                                         : MemoryAreas::AllocInterfaceLow(sizeof(Work), screen.name);
+            void* block = screen.fromTop
+                              ? MemoryAreas::AllocInterfaceHigh(sizeof(Work), screen.name)
+                              : MemoryAreas::AllocInterfaceLow(sizeof(Work), screen.name);
             if (block == nullptr) return kCreateRefused;
             std::memset(block, 0, sizeof(Work));
             work = static_cast<Work*>(block);

@@ -191,7 +191,8 @@ bool Open(Task* task, DictPopUpWork* work) {
     work->iconEase.type = kEaseLinear;
     work->active = 1;
     // The pop-up draws in front of the windows.
-    work->draw = RegisterDrawWinFrontTask(kTaskName, 0, DrawProc, reinterpret_cast<uintptr_t>(task));
+    work->draw =
+        RegisterDrawWinFrontTask(kTaskName, 0, DrawProc, reinterpret_cast<uintptr_t>(task));
     return true;
 }
 

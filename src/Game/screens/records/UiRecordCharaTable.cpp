@@ -214,8 +214,8 @@ void Release(CharaWork* work) {
 
 bool Open(Task*, CharaWork* work) {
     const size_t bytes = sizeof(PlateItem) * kUiRecordPlates;
-    work->items =
-        static_cast<PlateItem*>(MemoryAreas::AllocInterfaceLow(bytes, "UI_RECORD_CHARA_IMAGE_LIST"));
+    work->items = static_cast<PlateItem*>(
+        MemoryAreas::AllocInterfaceLow(bytes, "UI_RECORD_CHARA_IMAGE_LIST"));
     if (work->items == nullptr) return false;
     std::memset(work->items, 0, bytes);
     work->itemCount = kUiRecordPlates;
