@@ -396,21 +396,12 @@ int32_t extraMovieCurrent(const ExtraMovieWork* work) {
 
 bool extraMovieMoveColumn(ExtraMovieWork* work, int32_t d, bool wrap) {
     if (work->count == 0) return false;
-    const int32_t start = static_cast<int32_t>(work->column);
-    int32_t column = start;
-    for (uint32_t step = 0; step < kMovieColumns; ++step) {
-        column += d;
-        if (column < 0 || column >= static_cast<int32_t>(kMovieColumns)) {
-            if (!wrap) return false;
-            column = column < 0 ? static_cast<int32_t>(kMovieColumns) - 1 : 0;
-        }
-        if (column == start) return false;
-        if (Exists(work, static_cast<uint32_t>(column), work->row, work->page)) {
-            work->column = static_cast<uint32_t>(column);
-            return true;
-        }
-    }
-    return false;
+    const int32_t column =
+        uiExtraGridColumn(work->column, d, wrap, kMovieColumns,
+                          [work](uint32_t c) { return Exists(work, c, work->row, work->page); });
+    if (column < 0) return false;
+    work->column = static_cast<uint32_t>(column);
+    return true;
 }
 
 bool extraMovieMoveRow(ExtraMovieWork* work, int32_t d, bool wrap) {

@@ -576,22 +576,13 @@ int32_t galleryThumbCurrent(const GalleryThumbWork* work) {
 
 bool galleryThumbMoveColumn(GalleryThumbWork* work, int32_t d, bool wrap) {
     if (work->cellCount == 0) return false;
-    const int32_t start = static_cast<int32_t>(work->cursorColumn);
     const uint32_t rowBase = (work->scrollRow + work->cursorRow) * kGalleryThumbColumns;
-    int32_t column = start;
-    for (uint32_t step = 0; step < kGalleryThumbColumns; ++step) {
-        column += d;
-        if (column < 0 || column >= static_cast<int32_t>(kGalleryThumbColumns)) {
-            if (!wrap) return false;
-            column = column < 0 ? static_cast<int32_t>(kGalleryThumbColumns) - 1 : 0;
-        }
-        if (column == start) return false;
-        if (HasPicture(work, rowBase + static_cast<uint32_t>(column))) {
-            work->cursorColumn = static_cast<uint32_t>(column);
-            return true;
-        }
-    }
-    return false;
+    const int32_t column =
+        uiExtraGridColumn(work->cursorColumn, d, wrap, kGalleryThumbColumns,
+                          [work, rowBase](uint32_t c) { return HasPicture(work, rowBase + c); });
+    if (column < 0) return false;
+    work->cursorColumn = static_cast<uint32_t>(column);
+    return true;
 }
 
 bool galleryThumbMoveRow(GalleryThumbWork* work, int32_t d, bool wrap) {
