@@ -1,8 +1,9 @@
-// What the extras' screen suites share: pictures painted in bands of colours, the
-// texture loads of the screens answered from a table of them, and a fixture that starts
-// the graphics device, the scene host and the gallery database once per suite, resets
-// the pad, the mouse and the windows for every test, runs frames and records a single
-// draw task into the offscreen target for read-back.
+// What the GL suites of the screens that load through the extras' texture seam share
+// (extras, gallery, glossary): pictures painted in bands of colours, the screens' texture
+// loads answered from a table of pictures, and a fixture that starts the graphics device
+// and the scene host once per suite (the suite then loads its database tables into
+// folder_), resets the pad, the mouse and the windows for every test, runs frames and
+// records a single draw task into the offscreen target for read-back.
 #pragma once
 
 #include <gtest/gtest.h>
