@@ -57,7 +57,8 @@ uint8_t* optionCharaVoiceEntry(const Work* work, uint32_t row) {
 template <class Work>
 bool optionCharaCell(const Work* work, uint32_t column, uint32_t row) {
     if (row < kOptionCharaPageRows) return column == 0 && optionCharaIndex(work, row) >= 0;
-    if (row == kOptionCharaRowPage) return column == 0 || (column == 1 && optionCharaMiddlePage(work));
+    if (row == kOptionCharaRowPage)
+        return column == 0 || (column == 1 && optionCharaMiddlePage(work));
     return row == kOptionCharaRowBack && column == 0;
 }
 
