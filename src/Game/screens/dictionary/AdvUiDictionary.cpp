@@ -5,6 +5,7 @@
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/data/GameGlobal.h"
 #include "Game/screens/data/StringList.h"
@@ -476,7 +477,7 @@ bool Update(Task* table, DictTableWork* work) {
     }
 }
 
-void FreeTable(DictTableWork* work) {
+void ReleaseTable(DictTableWork* work) {
     MkPadState* pad = MkPadGetState(0);
     if (pad && work->stickSaved) pad->SetStickDirectionMode(work->savedStickMode);
     FreeWords(work);
@@ -484,84 +485,63 @@ void FreeTable(DictTableWork* work) {
     if (work->categories) MemoryAreas::FreeInterface(work->categories);
     for (GptTexture*& texture : work->textures)
         uiExtraReleaseTexture(&texture);
-    if (work->draw) KillTask(work->draw);
-    MemoryAreas::FreeInterface(work);
 }
 
 int32_t gDrawPriority = 0;
 
-uint32_t TableProc(TaskManager*, uint32_t message, Task* task) {
-    DictTableWork* work = TableWork(task);
-    switch (message) {
-        case kTaskMsgCreate: {
-            if (work) return 0;
-            work = static_cast<DictTableWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(DictTableWork), "AdvUiDictionaryTable"));
-            if (!work) return 1;
-            std::memset(work, 0, sizeof *work);
-            scrollBarInit(&work->bar);
-            work->easeA.type = work->easeB.type = kEaseLinear;
-            work->english = SlGetLanguage() == 1 ? 1 : 0;
-            if (MkPadState* pad = MkPadGetState(0)) {
-                work->savedStickMode = pad->GetStickDirectionMode();
-                work->stickSaved = 1;
-                pad->SetStickDirectionMode(2);
-            }
-            uiCurveSet(&work->easeB, 1.0f);  // the screen starts black
-            work->valueB = 1.0f;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            work->draw = RegisterDrawScreenTask("AdvUiDictionaryTable-Draw", gDrawPriority,
-                                                TableDrawProc, reinterpret_cast<uintptr_t>(task));
-            return 0;
-        }
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            if (work) FreeTable(work);
-            return 0;
-        case kTaskMsgStep:
-            if (!work || !Update(task, work)) return kTaskStepKill;
-            return kTaskStepWalkChildren;
-        default:
-            return 0;
+bool OpenTable(Task*, DictTableWork* work) {
+    scrollBarInit(&work->bar);
+    work->easeA.type = work->easeB.type = kEaseLinear;
+    work->english = SlGetLanguage() == 1 ? 1 : 0;
+    if (MkPadState* pad = MkPadGetState(0)) {
+        work->savedStickMode = pad->GetStickDirectionMode();
+        work->stickSaved = 1;
+        pad->SetStickDirectionMode(2);
     }
+    uiCurveSet(&work->easeB, 1.0f);  // the screen starts black
+    work->valueB = 1.0f;
+    return true;
+}
+
+constexpr UiScreenTask<DictTableWork> kTableScreen = {
+    .name = "AdvUiDictionaryTable",
+    .open = OpenTable,
+    .update = Update,
+    .release = ReleaseTable,
+    .drawName = "AdvUiDictionaryTable-Draw",
+    .drawProc = TableDrawProc,
+};
+
+uint32_t TableProc(TaskManager*, uint32_t message, Task* task) {
+    return uiScreenTaskProc(message, task, kTableScreen, gDrawPriority);
 }
 
 uint32_t RootDrawProc(TaskManager*, uint32_t, Task*) {
     return 0;
 }
 
-uint32_t RootProc(TaskManager*, uint32_t message, Task* task) {
-    auto* work = reinterpret_cast<RootWork*>(GetTaskUserData(task));
-    switch (message) {
-        case kTaskMsgCreate:
-            if (work) return 0;
-            work = static_cast<RootWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(RootWork), "AdvUiDictionary"));
-            if (!work) return 1;
-            std::memset(work, 0, sizeof *work);
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            work->draw = RegisterDrawScreenTask("AdvUiDictionary-Draw", gDrawPriority, RootDrawProc,
-                                                reinterpret_cast<uintptr_t>(task));
-            return 0;
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            if (work) {
-                if (work->draw) KillTask(work->draw);
-                MemoryAreas::FreeInterface(work);
-            }
-            return 0;
-        case kTaskMsgStep:
-            if (!work) return kTaskStepKill;
-            if (work->state == 0) {
-                awardAchievementIf(kAwardGlossary);
-                AdvUiDictionaryTable(task, 0, GetTaskPriority(work->draw));
-                work->state = 1;
-                return kTaskStepWalkChildren;
-            }
-            return task->firstChild ? kTaskStepWalkChildren : kTaskStepKill;
-        default:
-            return 0;
+// The root opens the table on its first step and lasts while it has children.
+bool RootUpdate(Task* task, RootWork* work) {
+    if (work->state == 0) {
+        awardAchievementIf(kAwardGlossary);
+        AdvUiDictionaryTable(task, 0, GetTaskPriority(work->draw));
+        work->state = 1;
+        return true;
     }
+    return task->firstChild != nullptr;
+}
+
+constexpr UiScreenTask<RootWork> kRootScreen = {
+    .name = "AdvUiDictionary",
+    .open = nullptr,
+    .update = RootUpdate,
+    .release = nullptr,
+    .drawName = "AdvUiDictionary-Draw",
+    .drawProc = RootDrawProc,
+};
+
+uint32_t RootProc(TaskManager*, uint32_t message, Task* task) {
+    return uiScreenTaskProc(message, task, kRootScreen, gDrawPriority);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Game/AdvProc.h"
 #include "Game/scene/AdvDictPopUp.h"
 #include "Game/scene/AdvSceneResource.h"
+#include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/dictionary/AdvUiDictionaryDetail.h"
 #include "Game/screens/extras/UiExtraCommon.h"
@@ -186,40 +187,31 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     return 0;
 }
 
-void Destroy(Task* task, DictPopUpWork* work) {
-    SetTaskUserData(task, 0);
-    if (!work) return;
+bool Open(Task* task, DictPopUpWork* work) {
+    work->iconEase.type = kEaseLinear;
+    work->active = 1;
+    // The pop-up draws in front of the windows.
+    work->draw =
+        RegisterDrawWinFrontTask(kTaskName, 0, DrawProc, reinterpret_cast<uintptr_t>(task));
+    return true;
+}
+
+void Release(DictPopUpWork* work) {
     if (work->draw) KillTask(work->draw);
     DestroyWindow(work);
     FreeItems(work);
     std::memset(&work->icon, 0, sizeof work->icon);
-    MemoryAreas::FreeInterface(work);
 }
 
+constexpr UiScreenTask<DictPopUpWork> kScreen = {
+    .name = kTaskName,
+    .open = Open,
+    .update = [](Task*, DictPopUpWork* work) { return Step(work); },
+    .release = Release,
+};
+
 uint32_t PopUpProc(TaskManager*, uint32_t message, Task* task) {
-    DictPopUpWork* work = WorkOf(task);
-    switch (message) {
-        case kTaskMsgCreate:
-            if (work) return 0;
-            work = static_cast<DictPopUpWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(DictPopUpWork), kTaskName));
-            if (!work) return 1;
-            std::memset(work, 0, sizeof *work);
-            work->iconEase.type = kEaseLinear;
-            work->active = 1;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            work->draw = RegisterDrawWinFrontTask(kTaskName, 0, DrawProc,
-                                                  reinterpret_cast<uintptr_t>(task));
-            return 0;
-        case kTaskMsgKill:
-            Destroy(task, work);
-            return 0;
-        case kTaskMsgStep:
-            if (!work || !Step(work)) return kTaskStepKill;
-            return kTaskStepWalkChildren;
-        default:
-            return 0;
-    }
+    return uiScreenTaskProc(message, task, kScreen);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Game/screens/extras/UiExtraCommon.h"
 
+#include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
@@ -50,6 +51,14 @@ float uiExtraStepCurve(EaseCurve* curve) {
 
 bool uiExtraCurveDone(const EaseCurve* curve) {
     return curve->time >= curve->duration;
+}
+
+bool uiExtraLeave(EaseCurve* fade, float time, uint32_t* state, uint32_t waiting) {
+    if (*state != waiting) {
+        uiCurveMoveTo(fade, 1.0f, time);
+        *state = waiting;
+    }
+    return uiExtraCurveDone(fade);
 }
 
 Task* uiExtraChildOfKind(Task* parent, uint32_t kind) {

@@ -34,6 +34,30 @@ float uiExtraStepCurve(EaseCurve* curve);
 // True once the curve's time has reached its duration.
 bool uiExtraCurveDone(const EaseCurve* curve);
 
+// The leave the extras screens share, over two states of theirs: in the first the fade
+// starts towards black over the time and the state becomes the second (waiting); in
+// either, true once the fade is done.
+bool uiExtraLeave(EaseCurve* fade, float time, uint32_t* state, uint32_t waiting);
+
+// The column a grid's cursor moves to along its row: from start in steps of d over the
+// columns, round to the other end where wrap allows, up to the first column that has()
+// holds; -1 when there is none before the search comes back to the start.
+template <class Has>
+int32_t uiExtraGridColumn(uint32_t start, int32_t d, bool wrap, uint32_t columns, Has has) {
+    const int32_t last = static_cast<int32_t>(columns) - 1;
+    int32_t column = static_cast<int32_t>(start);
+    for (uint32_t step = 0; step < columns; ++step) {
+        column += d;
+        if (column < 0 || column > last) {
+            if (!wrap) return -1;
+            column = column < 0 ? last : 0;
+        }
+        if (column == static_cast<int32_t>(start)) return -1;
+        if (has(static_cast<uint32_t>(column))) return column;
+    }
+    return -1;
+}
+
 // The first child of the parent, in sibling order, whose kind is the kind; null when
 // none.
 Task* uiExtraChildOfKind(Task* parent, uint32_t kind);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/extras/UiExtraGalleryComplete.h"
@@ -136,36 +137,21 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     return 0;
 }
 
-void FreeWork(ExtraGalleryWork* work) {
-    if (work == nullptr) return;
-    if (work->draw != nullptr) KillTask(work->draw);
-    MemoryAreas::FreeInterface(work);
-}
+constexpr UiScreenTask<ExtraGalleryWork> kScreen = {
+    .name = "UiExtraGallery",
+    .open =
+        [](Task*, ExtraGalleryWork* work) {
+            work->fade.type = kEaseLinear;
+            return true;
+        },
+    .update = Update,
+    .release = nullptr,
+    .drawName = "UiExtraGallery-Draw",
+    .drawProc = DrawProc,
+};
 
 uint32_t GalleryProc(TaskManager*, uint32_t message, Task* task) {
-    ExtraGalleryWork* work = WorkOf(task);
-    switch (message) {
-        case kTaskMsgCreate:
-            if (work != nullptr) return 0;
-            work = static_cast<ExtraGalleryWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(ExtraGalleryWork), "UiExtraGallery"));
-            if (work == nullptr) return 1;
-            std::memset(work, 0, sizeof *work);
-            work->fade.type = kEaseLinear;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            work->draw = RegisterDrawScreenTask("UiExtraGallery-Draw", 0, DrawProc,
-                                                reinterpret_cast<uintptr_t>(task));
-            return 0;
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            FreeWork(work);
-            return 0;
-        case kTaskMsgStep:
-            if (work == nullptr || !Update(task, work)) return kTaskStepKill;
-            return 0;
-        default:
-            return 0;
-    }
+    return uiScreenTaskProc(message, task, kScreen);
 }
 
 }  // namespace

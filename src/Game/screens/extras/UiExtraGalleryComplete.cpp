@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/extras/UiExtraGalleryView.h"
@@ -109,36 +110,22 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     return 0;
 }
 
-void FreeWork(GalleryCompleteWork* work) {
-    if (work == nullptr) return;
-    if (work->draw != nullptr) KillTask(work->draw);
-    MemoryAreas::FreeInterface(work);
-}
+// Its draw task goes by the screen's own name.
+constexpr UiScreenTask<GalleryCompleteWork> kScreen = {
+    .name = "UiExtraGalleryComplete",
+    .open =
+        [](Task*, GalleryCompleteWork* work) {
+            work->fade.type = kEaseLinear;
+            return true;
+        },
+    .update = Update,
+    .release = nullptr,
+    .drawName = "UiExtraGalleryComplete",
+    .drawProc = DrawProc,
+};
 
 uint32_t CompleteProc(TaskManager*, uint32_t message, Task* task) {
-    GalleryCompleteWork* work = WorkOf(task);
-    switch (message) {
-        case kTaskMsgCreate:
-            if (work != nullptr) return 0;
-            work = static_cast<GalleryCompleteWork*>(MemoryAreas::AllocInterfaceLow(
-                sizeof(GalleryCompleteWork), "UiExtraGalleryComplete"));
-            if (work == nullptr) return 1;
-            std::memset(work, 0, sizeof *work);
-            work->fade.type = kEaseLinear;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            work->draw = RegisterDrawScreenTask("UiExtraGalleryComplete", 0, DrawProc,
-                                                reinterpret_cast<uintptr_t>(task));
-            return 0;
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            FreeWork(work);
-            return 0;
-        case kTaskMsgStep:
-            if (work == nullptr || !Update(task, work)) return kTaskStepKill;
-            return 0;
-        default:
-            return 0;
-    }
+    return uiScreenTaskProc(message, task, kScreen);
 }
 
 }  // namespace

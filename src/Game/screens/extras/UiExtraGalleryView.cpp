@@ -7,6 +7,7 @@
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvDatabase.h"
+#include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
@@ -210,28 +211,19 @@ bool Update(GalleryViewWork* work) {
     }
 }
 
-void FreeWork(GalleryViewWork* work) {
-    if (work == nullptr) return;
+void Release(GalleryViewWork* work) {
     if (work->pictures != nullptr) {
         for (uint32_t i = 0; i < work->count; ++i)
             uiExtraReleaseTexture(&work->pictures[i].texture);
         MemoryAreas::FreeInterface(work->pictures);
     }
     uiExtraReleaseTexture(&work->parts);
-    MemoryAreas::FreeInterface(work);
 }
 
-GalleryViewWork* NewWork() {
-    auto* work = static_cast<GalleryViewWork*>(
-        MemoryAreas::AllocInterfaceLow(sizeof(GalleryViewWork), "UiExtraGalleryView"));
-    if (work == nullptr) return nullptr;
-    std::memset(work, 0, sizeof *work);
+bool Open(Task*, GalleryViewWork* work) {
     work->pictures = static_cast<GalleryViewPicture*>(MemoryAreas::AllocInterfaceLow(
         sizeof(GalleryViewPicture) * kGalleryViewPictures, "UI_EXTRA_GALLERY_VIEW_IMAGE"));
-    if (work->pictures == nullptr) {
-        MemoryAreas::FreeInterface(work);
-        return nullptr;
-    }
+    if (work->pictures == nullptr) return false;
     work->count = kGalleryViewPictures;
     for (uint32_t i = 0; i < work->count; ++i) {
         work->pictures[i] = GalleryViewPicture{};
@@ -242,28 +234,19 @@ GalleryViewWork* NewWork() {
     work->fadeValue = 1.0f;
     work->parts = uiExtraLoadTexture(kUiExtraGameArchive, kPartsPath);
     work->guide.shown = 1;
-    return work;
+    return true;
 }
 
+// The viewer has no draw task: its owner draws it.
+constexpr UiScreenTask<GalleryViewWork> kScreen = {
+    .name = "UiExtraGalleryView",
+    .open = Open,
+    .update = [](Task*, GalleryViewWork* work) { return Update(work); },
+    .release = Release,
+};
+
 uint32_t ViewerProc(TaskManager*, uint32_t message, Task* task) {
-    GalleryViewWork* work = WorkOf(task);
-    switch (message) {
-        case kTaskMsgCreate:
-            if (work != nullptr) return 0;
-            work = NewWork();
-            if (work == nullptr) return 1;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            return 0;
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            FreeWork(work);
-            return 0;
-        case kTaskMsgStep:
-            if (work == nullptr || !Update(work)) return kTaskStepKill;
-            return 0;
-        default:
-            return 0;
-    }
+    return uiScreenTaskProc(message, task, kScreen);
 }
 
 // Stick or wheel zoom; never ends the input step.

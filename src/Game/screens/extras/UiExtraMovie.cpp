@@ -7,6 +7,7 @@
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/scene/AdvSound.h"
+#include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
@@ -262,11 +263,8 @@ bool Update(Task* task, ExtraMovieWork* work) {
             ShowAgain(work);
             return true;
         case kStateLeave:
-            uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
-            work->state = kStateLeaveWait;
-            [[fallthrough]];
         case kStateLeaveWait:
-            if (!uiExtraCurveDone(&work->fade)) return true;
+            if (!uiExtraLeave(&work->fade, kFadeTime, &work->state, kStateLeaveWait)) return true;
             work->flags &= ~kFlagDrawn;
             return false;
         default:
@@ -274,40 +272,28 @@ bool Update(Task* task, ExtraMovieWork* work) {
     }
 }
 
-void FreeWork(ExtraMovieWork* work) {
-    if (work == nullptr) return;
+void Release(ExtraMovieWork* work) {
     extraMovieFree(work);
     for (GptTexture*& texture : work->textures)
         uiExtraReleaseTexture(&texture);
-    if (work->draw != nullptr) KillTask(work->draw);
-    MemoryAreas::FreeInterface(work);
 }
 
-uint32_t MovieProc(TaskManager*, uint32_t message, Task* task) {
-    ExtraMovieWork* work = WorkOf(task);
-    switch (message) {
-        case kTaskMsgCreate:
-            if (work != nullptr) return 0;
-            work = static_cast<ExtraMovieWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(ExtraMovieWork), "UiExtraMovie"));
-            if (work == nullptr) return 1;
-            std::memset(work, 0, sizeof *work);
+constexpr UiScreenTask<ExtraMovieWork> kScreen = {
+    .name = "UiExtraMovie",
+    .open =
+        [](Task*, ExtraMovieWork* work) {
             scrollBarInit(&work->bar);
             work->fade.type = kEaseLinear;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            work->draw = RegisterDrawScreenTask("UiExtraMovie-Draw", 0, DrawProc,
-                                                reinterpret_cast<uintptr_t>(task));
-            return 0;
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            FreeWork(work);
-            return 0;
-        case kTaskMsgStep:
-            if (work == nullptr || !Update(task, work)) return kTaskStepKill;
-            return 0;
-        default:
-            return 0;
-    }
+            return true;
+        },
+    .update = Update,
+    .release = Release,
+    .drawName = "UiExtraMovie-Draw",
+    .drawProc = DrawProc,
+};
+
+uint32_t MovieProc(TaskManager*, uint32_t message, Task* task) {
+    return uiScreenTaskProc(message, task, kScreen);
 }
 
 }  // namespace
@@ -410,21 +396,12 @@ int32_t extraMovieCurrent(const ExtraMovieWork* work) {
 
 bool extraMovieMoveColumn(ExtraMovieWork* work, int32_t d, bool wrap) {
     if (work->count == 0) return false;
-    const int32_t start = static_cast<int32_t>(work->column);
-    int32_t column = start;
-    for (uint32_t step = 0; step < kMovieColumns; ++step) {
-        column += d;
-        if (column < 0 || column >= static_cast<int32_t>(kMovieColumns)) {
-            if (!wrap) return false;
-            column = column < 0 ? static_cast<int32_t>(kMovieColumns) - 1 : 0;
-        }
-        if (column == start) return false;
-        if (Exists(work, static_cast<uint32_t>(column), work->row, work->page)) {
-            work->column = static_cast<uint32_t>(column);
-            return true;
-        }
-    }
-    return false;
+    const int32_t column =
+        uiExtraGridColumn(work->column, d, wrap, kMovieColumns,
+                          [work](uint32_t c) { return Exists(work, c, work->row, work->page); });
+    if (column < 0) return false;
+    work->column = static_cast<uint32_t>(column);
+    return true;
 }
 
 bool extraMovieMoveRow(ExtraMovieWork* work, int32_t d, bool wrap) {

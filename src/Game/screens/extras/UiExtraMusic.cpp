@@ -7,6 +7,7 @@
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/scene/AdvSound.h"
+#include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/extras/UiExtraCommon.h"
@@ -322,11 +323,8 @@ bool Update(ExtraMusicWork* work) {
             InputStep(work);
             return true;
         case kStateLeave:
-            uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
-            work->state = kStateLeaveWait;
-            [[fallthrough]];
         case kStateLeaveWait:
-            if (!uiExtraCurveDone(&work->fade)) return true;
+            if (!uiExtraLeave(&work->fade, kFadeTime, &work->state, kStateLeaveWait)) return true;
             work->flags &= ~kFlagDrawn;
             return false;
         default:
@@ -334,40 +332,28 @@ bool Update(ExtraMusicWork* work) {
     }
 }
 
-void FreeWork(ExtraMusicWork* work) {
-    if (work == nullptr) return;
+void Release(ExtraMusicWork* work) {
     extraMusicFree(work);
     for (GptTexture*& texture : work->textures)
         uiExtraReleaseTexture(&texture);
-    if (work->draw != nullptr) KillTask(work->draw);
-    MemoryAreas::FreeInterface(work);
 }
 
-uint32_t MusicProc(TaskManager*, uint32_t message, Task* task) {
-    ExtraMusicWork* work = WorkOf(task);
-    switch (message) {
-        case kTaskMsgCreate:
-            if (work != nullptr) return 0;
-            work = static_cast<ExtraMusicWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(ExtraMusicWork), "UiExtraMusic"));
-            if (work == nullptr) return 1;
-            std::memset(work, 0, sizeof *work);
+constexpr UiScreenTask<ExtraMusicWork> kScreen = {
+    .name = "UiExtraMusic",
+    .open =
+        [](Task*, ExtraMusicWork* work) {
             scrollBarInit(&work->bar);
             work->fade.type = kEaseLinear;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            work->draw = RegisterDrawScreenTask("UiExtraMusic-Draw", 0, DrawProc,
-                                                reinterpret_cast<uintptr_t>(task));
-            return 0;
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            FreeWork(work);
-            return 0;
-        case kTaskMsgStep:
-            if (work == nullptr || !Update(work)) return kTaskStepKill;
-            return 0;
-        default:
-            return 0;
-    }
+            return true;
+        },
+    .update = [](Task*, ExtraMusicWork* work) { return Update(work); },
+    .release = Release,
+    .drawName = "UiExtraMusic-Draw",
+    .drawProc = DrawProc,
+};
+
+uint32_t MusicProc(TaskManager*, uint32_t message, Task* task) {
+    return uiScreenTaskProc(message, task, kScreen);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "Game/scene/UiScreenTask.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/extras/UiExtraGallery.h"
 #include "Game/screens/extras/UiExtraMovie.h"
@@ -160,11 +161,8 @@ bool Update(Task* task, ExtraTopWork* work) {
             work->state = kStateLoad;
             return true;
         case kStateLeave:
-            uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
-            work->state = kStateLeaveWait;
-            [[fallthrough]];
         case kStateLeaveWait:
-            if (!uiExtraCurveDone(&work->fade)) return true;
+            if (!uiExtraLeave(&work->fade, kFadeTime, &work->state, kStateLeaveWait)) return true;
             work->flags &= ~kFlagDrawn;
             uiCurveSet(&work->fade, 0.0f);
             work->fadeValue = 0.0f;
@@ -196,48 +194,39 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     return 0;
 }
 
-void FreeWork(ExtraTopWork* work) {
-    if (work == nullptr) return;
+bool Open(Task*, ExtraTopWork* work) {
+    work->fade.type = kEaseLinear;
+    if (MkPadState* pad = MkPadGetState(0)) {
+        work->savedStickMode = pad->GetStickDirectionMode();
+        work->stickModeSaved = 1;
+        pad->SetStickDirectionMode(kMenuStickMode);
+    }
+    uiCurveSet(&work->fade, 1.0f);
+    work->fadeValue = 1.0f;
+    // The menu's draw task holds the work itself, not the task.
+    work->draw = RegisterDrawScreenTask("uiExtraTop-Draw", 0, DrawProc,
+                                        reinterpret_cast<uintptr_t>(work));
+    return true;
+}
+
+void Release(ExtraTopWork* work) {
     if (work->stickModeSaved)
         if (MkPadState* pad = MkPadGetState(0)) pad->SetStickDirectionMode(work->savedStickMode);
     uiExtraReleaseTexture(&work->background);
     uiExtraReleaseTexture(&work->highlight);
     if (work->draw != nullptr) KillTask(work->draw);
-    MemoryAreas::FreeInterface(work);
 }
 
+constexpr UiScreenTask<ExtraTopWork> kScreen = {
+    .name = "UiExtraTop",
+    .open = Open,
+    .update = Update,
+    .release = Release,
+    .fromTop = true,
+};
+
 uint32_t TopProc(TaskManager*, uint32_t message, Task* task) {
-    ExtraTopWork* work = WorkOf(task);
-    switch (message) {
-        case kTaskMsgCreate: {
-            if (work != nullptr) return 0;
-            work = static_cast<ExtraTopWork*>(
-                MemoryAreas::AllocInterfaceHigh(sizeof(ExtraTopWork), "UiExtraTop"));
-            if (work == nullptr) return 1;
-            std::memset(work, 0, sizeof *work);
-            work->fade.type = kEaseLinear;
-            if (MkPadState* pad = MkPadGetState(0)) {
-                work->savedStickMode = pad->GetStickDirectionMode();
-                work->stickModeSaved = 1;
-                pad->SetStickDirectionMode(kMenuStickMode);
-            }
-            uiCurveSet(&work->fade, 1.0f);
-            work->fadeValue = 1.0f;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            work->draw = RegisterDrawScreenTask("uiExtraTop-Draw", 0, DrawProc,
-                                                reinterpret_cast<uintptr_t>(work));
-            return 0;
-        }
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            FreeWork(work);
-            return 0;
-        case kTaskMsgStep:
-            if (work == nullptr || !Update(task, work)) return kTaskStepKill;
-            return 0;
-        default:
-            return 0;
-    }
+    return uiScreenTaskProc(message, task, kScreen);
 }
 
 }  // namespace

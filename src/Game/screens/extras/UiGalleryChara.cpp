@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
@@ -86,12 +87,9 @@ void FreeCards(GalleryCharaWork* work) {
     work->count = 0;
 }
 
-void FreeWork(GalleryCharaWork* work) {
-    if (work == nullptr) return;
-    if (work->draw != nullptr) KillTask(work->draw);
+void Release(GalleryCharaWork* work) {
     FreeCards(work);
     uiExtraReleaseTexture(&work->background);
-    MemoryAreas::FreeInterface(work);
 }
 
 void DrawCards(GalleryCharaWork* work) {
@@ -183,45 +181,34 @@ bool Update(GalleryCharaWork* work) {
         case kStateShown:
             return true;
         case kStateLeave:
-            uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
-            work->state = kStateLeaveWait;
-            [[fallthrough]];
         case kStateLeaveWait:
-            return !(uiExtraCurveDone(&work->fade) && uiExtraCurveDone(&work->screenAlpha) &&
-                     CardsSettled(work));
+            return !(uiExtraLeave(&work->fade, kFadeTime, &work->state, kStateLeaveWait) &&
+                     uiExtraCurveDone(&work->screenAlpha) && CardsSettled(work));
         default:
             return false;
     }
 }
 
-uint32_t CharaProc(TaskManager*, uint32_t message, Task* task) {
-    GalleryCharaWork* work = WorkOf(task);
-    switch (message) {
-        case kTaskMsgCreate:
-            if (work != nullptr) return 0;
-            work = static_cast<GalleryCharaWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(GalleryCharaWork), "UiGalleryChara"));
-            if (work == nullptr) return 1;
-            std::memset(work, 0, sizeof *work);
+// Its draw task goes by the screen's own name.
+constexpr UiScreenTask<GalleryCharaWork> kScreen = {
+    .name = "UiGalleryChara",
+    .open =
+        [](Task*, GalleryCharaWork* work) {
             work->arrowX = 864.0f;
             work->arrowY = 562.0f;
             work->arrowSpread = 1468.0f;
             work->screenAlpha.type = kEaseLinear;
             work->fade.type = kEaseLinear;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            work->draw = RegisterDrawScreenTask("UiGalleryChara", 0, DrawProc,
-                                                reinterpret_cast<uintptr_t>(task));
-            return 0;
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            FreeWork(work);
-            return 0;
-        case kTaskMsgStep:
-            if (work == nullptr || !Update(work)) return kTaskStepKill;
-            return 0;
-        default:
-            return 0;
-    }
+            return true;
+        },
+    .update = [](Task*, GalleryCharaWork* work) { return Update(work); },
+    .release = Release,
+    .drawName = "UiGalleryChara",
+    .drawProc = DrawProc,
+};
+
+uint32_t CharaProc(TaskManager*, uint32_t message, Task* task) {
+    return uiScreenTaskProc(message, task, kScreen);
 }
 
 void SetLook(GalleryCardLook* look, uint16_t sourceX, uint16_t width, uint16_t x,

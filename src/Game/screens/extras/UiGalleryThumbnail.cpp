@@ -11,6 +11,7 @@
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
 #include "Game/scene/AdvSound.h"
+#include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/extras/UiExtraGalleryView.h"
@@ -462,11 +463,8 @@ bool Update(Task* task, GalleryThumbWork* work) {
             work->state = kStateLoad;
             return true;
         case kStateLeave:
-            uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
-            work->state = kStateLeaveFade;
-            [[fallthrough]];
         case kStateLeaveFade:
-            if (!uiExtraCurveDone(&work->fade)) return true;
+            if (!uiExtraLeave(&work->fade, kFadeTime, &work->state, kStateLeaveFade)) return true;
             work->flags &= ~kFlagDrawn;
             uiCurveMoveTo(&work->fade, 0.0f, kFadeTime);
             work->state = kStateLeaveEnd;
@@ -482,38 +480,28 @@ bool Update(Task* task, GalleryThumbWork* work) {
     }
 }
 
-void FreeWork(GalleryThumbWork* work) {
-    if (work == nullptr) return;
+// The draw task comes with the screen's first load (its creator may set its priority),
+// and dies before the cells.
+void Release(GalleryThumbWork* work) {
     if (work->draw != nullptr) KillTask(work->draw);
     galleryThumbFreeCells(work);
     ReleaseScreenTextures(work);
-    MemoryAreas::FreeInterface(work);
 }
 
-uint32_t ThumbProc(TaskManager*, uint32_t message, Task* task) {
-    GalleryThumbWork* work = WorkOf(task);
-    switch (message) {
-        case kTaskMsgCreate: {
-            if (work != nullptr) return 0;
-            work = static_cast<GalleryThumbWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(GalleryThumbWork), "UiGalleryThumbnail"));
-            if (work == nullptr) return 1;
-            std::memset(work, 0, sizeof *work);
+constexpr UiScreenTask<GalleryThumbWork> kScreen = {
+    .name = "UiGalleryThumbnail",
+    .open =
+        [](Task*, GalleryThumbWork* work) {
             scrollBarInit(&work->bar);
             work->fade.type = kEaseLinear;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            return 0;
-        }
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            FreeWork(work);
-            return 0;
-        case kTaskMsgStep:
-            if (work == nullptr || !Update(task, work)) return kTaskStepKill;
-            return 0;
-        default:
-            return 0;
-    }
+            return true;
+        },
+    .update = Update,
+    .release = Release,
+};
+
+uint32_t ThumbProc(TaskManager*, uint32_t message, Task* task) {
+    return uiScreenTaskProc(message, task, kScreen);
 }
 
 }  // namespace
@@ -588,22 +576,13 @@ int32_t galleryThumbCurrent(const GalleryThumbWork* work) {
 
 bool galleryThumbMoveColumn(GalleryThumbWork* work, int32_t d, bool wrap) {
     if (work->cellCount == 0) return false;
-    const int32_t start = static_cast<int32_t>(work->cursorColumn);
     const uint32_t rowBase = (work->scrollRow + work->cursorRow) * kGalleryThumbColumns;
-    int32_t column = start;
-    for (uint32_t step = 0; step < kGalleryThumbColumns; ++step) {
-        column += d;
-        if (column < 0 || column >= static_cast<int32_t>(kGalleryThumbColumns)) {
-            if (!wrap) return false;
-            column = column < 0 ? static_cast<int32_t>(kGalleryThumbColumns) - 1 : 0;
-        }
-        if (column == start) return false;
-        if (HasPicture(work, rowBase + static_cast<uint32_t>(column))) {
-            work->cursorColumn = static_cast<uint32_t>(column);
-            return true;
-        }
-    }
-    return false;
+    const int32_t column =
+        uiExtraGridColumn(work->cursorColumn, d, wrap, kGalleryThumbColumns,
+                          [work, rowBase](uint32_t c) { return HasPicture(work, rowBase + c); });
+    if (column < 0) return false;
+    work->cursorColumn = static_cast<uint32_t>(column);
+    return true;
 }
 
 bool galleryThumbMoveRow(GalleryThumbWork* work, int32_t d, bool wrap) {

@@ -14,6 +14,7 @@
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowInput.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
+#include "SystemLayer/highend/zel/window/WindowSystem.h"
 
 namespace {
 
@@ -204,6 +205,32 @@ int32_t optionStepWrap(int32_t start, int32_t dir, int32_t n, bool fresh,
         if (valid == nullptr || valid(context, position)) return position;
     }
     return start;
+}
+
+bool optionStepRow(uint32_t* row, int32_t n, bool (*valid)(const void* context, int32_t position),
+                   const void* context) {
+    const int32_t dir = optionVertical();
+    if (dir == 0) return false;
+    const bool fresh = optionTriggered(dir > 0 ? kOptionDown : kOptionUp) != 0;
+    const int32_t next = optionStepWrap(static_cast<int32_t>(*row), dir, n, fresh, valid, context);
+    if (next == static_cast<int32_t>(*row)) return false;
+    *row = static_cast<uint32_t>(next);
+    wndPlaySe(3);
+    return true;
+}
+
+bool optionPointRow(uint32_t* row, const OptionRect* rects, uint32_t rows) {
+    if (!optionPointerActive()) return false;
+    for (uint32_t r = 0; r < rows; ++r) {
+        if (!optionPointerIn(rects[r])) continue;
+        const bool decide = optionLeftPressed();
+        if (r != *row) {
+            *row = r;
+            wndPlaySe(3);
+        }
+        return decide;
+    }
+    return false;
 }
 
 // ---- Drawing ----

@@ -99,6 +99,15 @@ bool optionPointerIn(const OptionRect& rect);
 int32_t optionStepWrap(int32_t start, int32_t dir, int32_t n, bool fresh,
                        bool (*valid)(const void* context, int32_t position),
                        const void* context);
+// The pad's up and down over a window's rows: the row steps through the n positions as
+// optionStepWrap takes it, wrapping on a fresh press, with the move sound when it
+// moves; true when it moved.
+bool optionStepRow(uint32_t* row, int32_t n, bool (*valid)(const void* context, int32_t position),
+                   const void* context);
+// The pointer over a window's rows, one rect each: the row comes to the one under the
+// pointer (with the move sound when it changes); true when the left button was pressed
+// there.
+bool optionPointRow(uint32_t* row, const OptionRect* rects, uint32_t rows);
 
 // ---- Drawing ----
 

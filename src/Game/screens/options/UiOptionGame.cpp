@@ -119,16 +119,7 @@ void GameInput(GameWork* work) {
             break;
         }
     }
-    const int32_t dir = optionVertical();
-    if (dir != 0) {
-        const bool fresh = optionTriggered(dir > 0 ? kOptionDown : kOptionUp) != 0;
-        const int32_t row = optionStepWrap(static_cast<int32_t>(work->row), dir, kGameRows, fresh,
-                                           GameRowValid, nullptr);
-        if (row != static_cast<int32_t>(work->row)) {
-            work->row = static_cast<uint32_t>(row);
-            wndPlaySe(3);
-        }
-    }
+    optionStepRow(&work->row, kGameRows, GameRowValid, nullptr);
     work->helpId = GameCellHelp(work);
 }
 
@@ -409,16 +400,7 @@ void AutoHeaders(AutoSkipWork* work) {
             break;
         }
     }
-    const int32_t dir = optionVertical();
-    if (dir != 0) {
-        const bool fresh = optionTriggered(dir > 0 ? kOptionDown : kOptionUp) != 0;
-        const int32_t row = optionStepWrap(static_cast<int32_t>(work->row), dir, kAutoRows, fresh,
-                                           AutoHeaderValid, nullptr);
-        if (row != static_cast<int32_t>(work->row)) {
-            work->row = static_cast<uint32_t>(row);
-            wndPlaySe(3);
-        }
-    }
+    optionStepRow(&work->row, kAutoRows, AutoHeaderValid, nullptr);
     work->helpId = AutoRowHelp(work->row);
     if (optionCancel()) {
         work->state = kAutoLeave;

@@ -188,15 +188,7 @@ void PickerInput(PickerWork* work) {
             break;
         }
     }
-    const int32_t dir = optionVertical();
-    if (dir == 0) return;
-    const bool fresh = optionTriggered(dir > 0 ? kOptionDown : kOptionUp) != 0;
-    const int32_t row =
-        optionStepWrap(static_cast<int32_t>(work->row), dir, kPickerRows, fresh, nullptr, nullptr);
-    if (row != static_cast<int32_t>(work->row)) {
-        work->row = static_cast<uint32_t>(row);
-        wndPlaySe(3);
-    }
+    optionStepRow(&work->row, kPickerRows, nullptr, nullptr);
 }
 
 bool PickerUpdate(void* raw, WindowRecord* window) {
@@ -402,19 +394,10 @@ void KeyInput(KeyWork* work) {
             break;
         }
     }
-    const int32_t dir = optionVertical();
-    if (dir != 0) {
-        const bool fresh = optionTriggered(dir > 0 ? kOptionDown : kOptionUp) != 0;
-        const auto valid = [](const void* context, int32_t row) {
-            return CellOf(static_cast<const KeyWork*>(context), static_cast<uint32_t>(row)) != kCellNone;
-        };
-        const int32_t row =
-            optionStepWrap(static_cast<int32_t>(work->row), dir, kKeyRows, fresh, valid, work);
-        if (row != static_cast<int32_t>(work->row)) {
-            work->row = static_cast<uint32_t>(row);
-            wndPlaySe(3);
-        }
-    }
+    const auto valid = [](const void* context, int32_t row) {
+        return CellOf(static_cast<const KeyWork*>(context), static_cast<uint32_t>(row)) != kCellNone;
+    };
+    optionStepRow(&work->row, kKeyRows, valid, work);
     work->helpId = HelpOf(work, work->row);
 }
 

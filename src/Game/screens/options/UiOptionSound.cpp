@@ -9,6 +9,7 @@
 #include "Game/scene/AdvSound.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/data/StringList.h"
+#include "Game/screens/options/OptionCharaPages.h"
 #include "Game/screens/options/OptionWindow.h"
 #include "Game/screens/options/UiOption.h"
 #include "Game/screens/ui/UiDraw.h"
@@ -110,27 +111,8 @@ bool SoundTakeDecide() {
 }
 
 void SoundInput(SoundWork* work) {
-    if (optionPointerActive()) {
-        for (uint32_t row = 0; row < kSoundRows; ++row) {
-            if (!optionPointerIn(kSoundRowRect[row])) continue;
-            if (optionLeftPressed()) gSoundPointerDecide = 1;
-            if (row != work->row) {
-                work->row = row;
-                wndPlaySe(3);
-            }
-            break;
-        }
-    }
-    const int32_t dir = optionVertical();
-    if (dir != 0) {
-        const bool fresh = optionTriggered(dir > 0 ? kOptionDown : kOptionUp) != 0;
-        const int32_t row =
-            optionStepWrap(static_cast<int32_t>(work->row), dir, kSoundRows, fresh, nullptr, nullptr);
-        if (row != static_cast<int32_t>(work->row)) {
-            work->row = static_cast<uint32_t>(row);
-            wndPlaySe(3);
-        }
-    }
+    if (optionPointRow(&work->row, kSoundRowRect, kSoundRows)) gSoundPointerDecide = 1;
+    optionStepRow(&work->row, kSoundRows, nullptr, nullptr);
     work->helpId = static_cast<uint32_t>(kSoundRowHelp[work->row]);
 }
 
@@ -218,10 +200,9 @@ uint32_t SoundProc(WindowRecord* window, uint32_t message, uint32_t, uintptr_t) 
 
 // ---- The character window ----
 
-constexpr uint32_t kPageRows = 8;
-constexpr uint32_t kRowPage = 8;
-constexpr uint32_t kRowCharaBack = 9;
-constexpr int32_t kCharaRows = 10;
+constexpr uint32_t kPageRows = kOptionCharaPageRows;
+constexpr uint32_t kRowPage = kOptionCharaRowPage;
+constexpr uint32_t kRowCharaBack = kOptionCharaRowBack;
 constexpr int32_t kHelpCharaVolume = 109;
 
 struct CharaWork {
@@ -243,49 +224,15 @@ int32_t CharaColumnX(uint32_t column) {
     return (optionIsEnglish() ? kEnglish : kJapanese)[column < 5 ? column : 0];
 }
 
-bool IsFirstPage(const CharaWork* work) {
-    return work->page == 0;
-}
-bool IsLastPage(const CharaWork* work) {
-    return work->page + 1 >= work->pageCount;
-}
-bool IsMiddlePage(const CharaWork* work) {
-    return !IsFirstPage(work) && !IsLastPage(work);
-}
-
-// The record index of a row of the page, or -1 past the table.
-int32_t RowIndex(const CharaWork* work, uint32_t row) {
-    if (row >= kPageRows) return -1;
-    const uint32_t index = work->page * kPageRows + row;
-    return index < optionVoiceCharaCount() ? static_cast<int32_t>(index) : -1;
-}
-
-uint8_t* RowVoiceEntry(const CharaWork* work, uint32_t row) {
-    const int32_t index = RowIndex(work, row);
-    if (index < 0) return nullptr;
-    return advConfigFindVoice(dbGetId16(dbOptionVoiceGet(static_cast<uint32_t>(index))));
-}
-
-bool CharaCell(const CharaWork* work, uint32_t column, uint32_t row) {
-    if (row < kPageRows) return column == 0 && RowIndex(work, row) >= 0;
-    if (row == kRowPage) return column == 0 || (column == 1 && IsMiddlePage(work));
-    if (row == kRowCharaBack) return column == 0;
-    return false;
-}
-
-bool CharaRowValid(const void* context, int32_t row) {
-    return CharaCell(static_cast<const CharaWork*>(context), 0, static_cast<uint32_t>(row));
-}
-
 uint32_t CharaHelp(const CharaWork* work) {
     if (work->row < kPageRows) {
-        const int32_t index = RowIndex(work, work->row);
+        const int32_t index = optionCharaIndex(work, work->row);
         return index < 0 ? 0
                          : static_cast<uint32_t>(kHelpCharaVolume) |
                                (static_cast<uint32_t>(index) << 16);
     }
     if (work->row == kRowPage)
-        return work->column == 0 && !IsFirstPage(work) ? 111 : 113;
+        return work->column == 0 && !optionCharaFirstPage(work) ? 111 : 113;
     return 115;
 }
 
@@ -298,7 +245,7 @@ void CharaBuildText(CharaWork* work) {
     const size_t n = sizeof work->text;
     t[0] = '\0';
     for (uint32_t row = 0; row < kPageRows; ++row) {
-        const int32_t index = RowIndex(work, row);
+        const int32_t index = optionCharaIndex(work, row);
         const int32_t y = 68 * static_cast<int32_t>(row);
         if (index < 0) {
             optionAppendText(t, n, 0, y, "");
@@ -310,9 +257,9 @@ void CharaBuildText(CharaWork* work) {
     }
     if (work->pageCount > 1) {
         const int32_t y = 68 * static_cast<int32_t>(kRowPage);
-        if (IsFirstPage(work)) {
+        if (optionCharaFirstPage(work)) {
             optionAppendLabel(t, n, CharaColumnX(0), y, 112);
-        } else if (IsMiddlePage(work)) {
+        } else if (optionCharaMiddlePage(work)) {
             optionAppendLabel(t, n, CharaColumnX(0), y, 110);
             optionAppendLabel(t, n, CharaColumnX(1), y, 112);
         } else {
@@ -330,7 +277,7 @@ void CharaBuildText(CharaWork* work) {
 
 void CharaInit(void* raw, WindowRecord* window) {
     auto* work = static_cast<CharaWork*>(raw);
-    work->pageCount = static_cast<uint8_t>((optionVoiceCharaCount() + kPageRows - 1) / kPageRows);
+    work->pageCount = optionCharaPageCount();
     work->icons = gptCreateTextureLoadTid(kIconArchive, kIconTexture, nullptr, 2, 0, 1);
     CharaBuildText(work);
     work->helpId = CharaHelp(work);
@@ -342,76 +289,20 @@ uint32_t CharaHelpId(const void* work) {
     return static_cast<const CharaWork*>(work)->helpId;
 }
 
-void CharaPointer(CharaWork* work) {
-    if (!optionPointerActive()) return;
-    const bool english = optionIsEnglish();
-    struct Target {
-        OptionRect rect;
-        uint32_t column, row;
-    };
-    Target targets[kPageRows + 3];
-    uint32_t count = 0;
-    for (uint32_t row = 0; row < kPageRows; ++row)
-        targets[count++] = {{190, 165 + 68 * static_cast<int32_t>(row), 440,
-                             240 + 68 * static_cast<int32_t>(row)},
-                            0, row};
-    targets[count++] = {{190, 709, 320, 784}, 0, kRowPage};
-    targets[count++] = {english ? OptionRect{509, 709, 644, 784} : OptionRect{445, 709, 580, 784},
-                        1, kRowPage};
-    targets[count++] = {{190, 777, 320, 852}, 0, kRowCharaBack};
-    for (uint32_t i = 0; i < count; ++i) {
-        const Target& target = targets[i];
-        if (!CharaCell(work, target.column, target.row) || !optionPointerIn(target.rect)) continue;
-        if (optionLeftPressed()) gCharaPointerDecide = 1;
-        if (target.column != work->column || target.row != work->row) {
-            work->column = target.column;
-            work->row = target.row;
-            wndPlaySe(3);
-        }
-        return;
-    }
-}
-
-void CharaMove(CharaWork* work) {
-    const int32_t horizontal = optionHorizontal();
-    if (horizontal != 0) {
-        const int32_t column = static_cast<int32_t>(work->column) + horizontal;
-        if (column >= 0 && CharaCell(work, static_cast<uint32_t>(column), work->row)) {
-            work->column = static_cast<uint32_t>(column);
-            wndPlaySe(3);
-        }
-        return;
-    }
-    const int32_t dir = optionVertical();
-    if (dir == 0) return;
-    const bool fresh = optionTriggered(dir > 0 ? kOptionDown : kOptionUp) != 0;
-    const int32_t row = optionStepWrap(static_cast<int32_t>(work->row), dir, kCharaRows, fresh,
-                                       CharaRowValid, work);
-    if (row != static_cast<int32_t>(work->row) || work->column != 0) {
-        work->row = static_cast<uint32_t>(row);
-        work->column = 0;
-        wndPlaySe(3);
-    }
-}
-
 void CharaSetPage(CharaWork* work, uint32_t page, WindowRecord* window) {
     work->page = static_cast<uint8_t>(page);
-    if (!CharaCell(work, work->column, work->row)) work->column = 0;
+    if (!optionCharaCell(work, work->column, work->row)) work->column = 0;
     CharaBuildText(work);
     optionWindowSetText(window);
 }
 
 void CharaPageButton(CharaWork* work, WindowRecord* window) {
     if (work->pageCount <= 1) return;
-    uint32_t page = work->page;
-    if (IsLastPage(work)) page -= 1;
-    else if (IsFirstPage(work)) page += 1;
-    else page = work->column == 0 ? page - 1 : page + 1;
-    CharaSetPage(work, page, window);
+    CharaSetPage(work, optionCharaButtonPage(work), window);
 }
 
 void CharaVoiceTest(const CharaWork* work) {
-    const int32_t index = RowIndex(work, work->row);
+    const int32_t index = optionCharaIndex(work, work->row);
     if (index < 0) return;
     const int32_t id = dbGetField8(dbOptionVoiceGet(static_cast<uint32_t>(index)));
     if (id <= 0) return;
@@ -434,8 +325,8 @@ bool CharaUpdate(void* raw, WindowRecord* window) {
         default:
             break;
     }
-    CharaPointer(work);
-    CharaMove(work);
+    if (optionCharaPointer(work)) gCharaPointerDecide = 1;
+    optionCharaMove(work);
     work->helpId = CharaHelp(work);
     if (optionCancel()) {
         work->state = kLeaving;
@@ -455,8 +346,8 @@ bool CharaUpdate(void* raw, WindowRecord* window) {
         return true;
     }
     const int32_t step = optionHorizontal();
-    if (work->row < kPageRows && RowIndex(work, work->row) >= 0 && step != 0) {
-        if (uint8_t* entry = RowVoiceEntry(work, work->row))
+    if (work->row < kPageRows && optionCharaIndex(work, work->row) >= 0 && step != 0) {
+        if (uint8_t* entry = optionCharaVoiceEntry(work, work->row))
             entry[kAdvVoiceVolume] = static_cast<uint8_t>(
                 Clamp(entry[kAdvVoiceVolume] + step * kVolumeStep, 0, kVolumeMax));
         return true;
@@ -486,7 +377,7 @@ void CharaDraw(void* raw, float x, float y, float, float width, float height, fl
     auto* work = static_cast<CharaWork*>(raw);
     optionDrawBackdrop(x, y, width, height, alpha);
     for (uint32_t row = 0; row < kPageRows; ++row) {
-        uint8_t* entry = RowVoiceEntry(work, row);
+        uint8_t* entry = optionCharaVoiceEntry(work, row);
         if (entry == nullptr) break;
         OptionSlider* slider = &gCharaSliders[row];
         optionSliderPlace(slider, x + static_cast<float>(CharaColumnX(3)),

@@ -107,27 +107,8 @@ bool RowValid(const void*, int32_t row) {
 }
 
 void VideoInput(VideoWork* work) {
-    if (optionPointerActive()) {
-        for (uint32_t row = 0; row < kVideoRows; ++row) {
-            if (!optionPointerIn(kRowRect[row])) continue;
-            if (optionLeftPressed()) gVideoPointerDecide = 1;
-            if (row != work->row) {
-                work->row = row;
-                wndPlaySe(3);
-            }
-            break;
-        }
-    }
-    const int32_t dir = optionVertical();
-    if (dir != 0) {
-        const bool fresh = optionTriggered(dir > 0 ? kOptionDown : kOptionUp) != 0;
-        const int32_t row = optionStepWrap(static_cast<int32_t>(work->row), dir, kVideoWrapRows,
-                                           fresh, RowValid, nullptr);
-        if (row != static_cast<int32_t>(work->row)) {
-            work->row = static_cast<uint32_t>(row);
-            wndPlaySe(3);
-        }
-    }
+    if (optionPointRow(&work->row, kRowRect, kVideoRows)) gVideoPointerDecide = 1;
+    optionStepRow(&work->row, kVideoWrapRows, RowValid, nullptr);
     work->helpId = static_cast<uint32_t>(kRowHelp[work->row]);
 }
 

@@ -6,6 +6,7 @@
 
 #include "Game/AdvConfig.h"
 #include "Game/screens/data/GameDatabase.h"
+#include "Game/screens/options/OptionCharaPages.h"
 #include "Game/screens/options/OptionWindow.h"
 #include "Game/screens/options/UiOption.h"
 #include "Game/screens/ui/UiDraw.h"
@@ -69,27 +70,8 @@ uint32_t VoiceHelpId(const void* work) {
 }
 
 void VoiceInput(VoiceWork* work) {
-    if (optionPointerActive()) {
-        for (uint32_t row = 0; row < kVoiceRows; ++row) {
-            if (!optionPointerIn(kVoiceRowRect[row])) continue;
-            if (optionLeftPressed()) gVoicePointerDecide = 1;
-            if (row != work->row) {
-                work->row = row;
-                wndPlaySe(3);
-            }
-            break;
-        }
-    }
-    const int32_t dir = optionVertical();
-    if (dir != 0) {
-        const bool fresh = optionTriggered(dir > 0 ? kOptionDown : kOptionUp) != 0;
-        const int32_t row =
-            optionStepWrap(static_cast<int32_t>(work->row), dir, kVoiceRows, fresh, nullptr, nullptr);
-        if (row != static_cast<int32_t>(work->row)) {
-            work->row = static_cast<uint32_t>(row);
-            wndPlaySe(3);
-        }
-    }
+    if (optionPointRow(&work->row, kVoiceRowRect, kVoiceRows)) gVoicePointerDecide = 1;
+    optionStepRow(&work->row, kVoiceRows, nullptr, nullptr);
     work->helpId = static_cast<uint32_t>(kVoiceRowHelp[work->row]);
 }
 
@@ -178,10 +160,8 @@ uint32_t VoiceProc(WindowRecord* window, uint32_t message, uint32_t, uintptr_t) 
 
 // ---- The character window ----
 
-constexpr uint32_t kPageRows = 8;
-constexpr uint32_t kRowPage = 8;
-constexpr uint32_t kRowBack = 9;
-constexpr int32_t kCharaRows = 10;
+constexpr uint32_t kPageRows = kOptionCharaPageRows;
+constexpr uint32_t kRowPage = kOptionCharaRowPage;
 constexpr int32_t kHelpCharaSwitch = 118;
 
 struct CharaWork {
@@ -201,46 +181,14 @@ int32_t ColumnX(uint32_t column) {
     return (optionIsEnglish() ? kEnglish : kJapanese)[column < 4 ? column : 0];
 }
 
-bool IsFirstPage(const CharaWork* work) {
-    return work->page == 0;
-}
-bool IsLastPage(const CharaWork* work) {
-    return work->page + 1 >= work->pageCount;
-}
-bool IsMiddlePage(const CharaWork* work) {
-    return !IsFirstPage(work) && !IsLastPage(work);
-}
-
-int32_t RowIndex(const CharaWork* work, uint32_t row) {
-    if (row >= kPageRows) return -1;
-    const uint32_t index = work->page * kPageRows + row;
-    return index < optionVoiceCharaCount() ? static_cast<int32_t>(index) : -1;
-}
-
-uint8_t* RowEntry(const CharaWork* work, uint32_t row) {
-    const int32_t index = RowIndex(work, row);
-    if (index < 0) return nullptr;
-    return advConfigFindVoice(dbGetId16(dbOptionVoiceGet(static_cast<uint32_t>(index))));
-}
-
-bool Cell(const CharaWork* work, uint32_t column, uint32_t row) {
-    if (row < kPageRows) return column == 0 && RowIndex(work, row) >= 0;
-    if (row == kRowPage) return column == 0 || (column == 1 && IsMiddlePage(work));
-    return row == kRowBack && column == 0;
-}
-
-bool RowValid(const void* context, int32_t row) {
-    return Cell(static_cast<const CharaWork*>(context), 0, static_cast<uint32_t>(row));
-}
-
 uint32_t CharaHelp(const CharaWork* work) {
     if (work->row < kPageRows) {
-        const int32_t index = RowIndex(work, work->row);
+        const int32_t index = optionCharaIndex(work, work->row);
         return index < 0 ? 0
                          : static_cast<uint32_t>(kHelpCharaSwitch) |
                                (static_cast<uint32_t>(index) << 16);
     }
-    if (work->row == kRowPage) return work->column == 0 && !IsFirstPage(work) ? 120 : 122;
+    if (work->row == kRowPage) return work->column == 0 && !optionCharaFirstPage(work) ? 120 : 122;
     return 124;
 }
 
@@ -253,7 +201,7 @@ void CharaBuildText(CharaWork* work) {
     const size_t n = sizeof work->text;
     t[0] = '\0';
     for (uint32_t row = 0; row < kPageRows; ++row) {
-        const int32_t index = RowIndex(work, row);
+        const int32_t index = optionCharaIndex(work, row);
         if (index < 0) continue;
         const int32_t y = 68 * static_cast<int32_t>(row);
         optionAppendText(t, n, 0, y, dbOptionVoiceGetName(dbOptionVoiceGet(static_cast<uint32_t>(index))));
@@ -262,16 +210,16 @@ void CharaBuildText(CharaWork* work) {
     }
     if (work->pageCount > 1) {
         const int32_t y = 68 * static_cast<int32_t>(kRowPage);
-        if (!IsFirstPage(work)) optionAppendLabel(t, n, ColumnX(0), y, 110);
-        if (IsFirstPage(work)) optionAppendLabel(t, n, ColumnX(0), y, 112);
-        else if (IsMiddlePage(work)) optionAppendLabel(t, n, ColumnX(1), y, 112);
+        if (!optionCharaFirstPage(work)) optionAppendLabel(t, n, ColumnX(0), y, 110);
+        if (optionCharaFirstPage(work)) optionAppendLabel(t, n, ColumnX(0), y, 112);
+        else if (optionCharaMiddlePage(work)) optionAppendLabel(t, n, ColumnX(1), y, 112);
     }
     optionAppendLabel(t, n, 0, 612, 78);
 }
 
 void CharaInit(void* raw, WindowRecord* window) {
     auto* work = static_cast<CharaWork*>(raw);
-    work->pageCount = static_cast<uint8_t>((optionVoiceCharaCount() + kPageRows - 1) / kPageRows);
+    work->pageCount = optionCharaPageCount();
     CharaBuildText(work);
     work->helpId = optionVoiceCharaCount() > 0 ? static_cast<uint32_t>(kHelpCharaSwitch) : 0;
     gCharaPointerDecide = 0;
@@ -284,64 +232,14 @@ uint32_t CharaHelpId(const void* work) {
 
 void CharaSetPage(CharaWork* work, uint32_t page, WindowRecord* window) {
     work->page = static_cast<uint8_t>(page);
-    if (!Cell(work, work->column, work->row)) work->column = 0;
+    if (!optionCharaCell(work, work->column, work->row)) work->column = 0;
     CharaBuildText(work);
     optionWindowSetText(window);
 }
 
-void CharaPointer(CharaWork* work) {
-    if (!optionPointerActive()) return;
-    for (uint32_t row = 0; row < kPageRows; ++row) {
-        const int32_t top = 165 + 68 * static_cast<int32_t>(row);
-        if (!Cell(work, 0, row) || !optionPointerIn({190, top, 440, top + 75})) continue;
-        if (optionLeftPressed()) gCharaPointerDecide = 1;
-        if (work->row != row || work->column != 0) wndPlaySe(3);
-        work->row = row;
-        work->column = 0;
-        return;
-    }
-    const OptionRect next = optionIsEnglish() ? OptionRect{509, 709, 644, 784}
-                                              : OptionRect{445, 709, 580, 784};
-    const struct {
-        OptionRect rect;
-        uint32_t column, row;
-    } buttons[3] = {{{190, 709, 320, 784}, 0, kRowPage}, {next, 1, kRowPage},
-                    {{190, 777, 320, 852}, 0, kRowBack}};
-    for (const auto& button : buttons) {
-        if (!Cell(work, button.column, button.row) || !optionPointerIn(button.rect)) continue;
-        if (optionLeftPressed()) gCharaPointerDecide = 1;
-        if (work->row != button.row || work->column != button.column) wndPlaySe(3);
-        work->row = button.row;
-        work->column = button.column;
-        return;
-    }
-}
-
-void CharaMove(CharaWork* work) {
-    const int32_t horizontal = optionHorizontal();
-    if (horizontal != 0) {
-        const int32_t column = static_cast<int32_t>(work->column) + horizontal;
-        if (column >= 0 && column <= 1 && Cell(work, static_cast<uint32_t>(column), work->row)) {
-            work->column = static_cast<uint32_t>(column);
-            wndPlaySe(3);
-        }
-        return;
-    }
-    const int32_t dir = optionVertical();
-    if (dir == 0) return;
-    const bool fresh = optionTriggered(dir > 0 ? kOptionDown : kOptionUp) != 0;
-    const int32_t row =
-        optionStepWrap(static_cast<int32_t>(work->row), dir, kCharaRows, fresh, RowValid, work);
-    if (row != static_cast<int32_t>(work->row) || work->column != 0) {
-        work->row = static_cast<uint32_t>(row);
-        work->column = 0;
-        wndPlaySe(3);
-    }
-}
-
 void CharaBrowse(CharaWork* work, WindowRecord* window) {
-    CharaPointer(work);
-    CharaMove(work);
+    if (optionCharaPointer(work)) gCharaPointerDecide = 1;
+    optionCharaMove(work);
     work->helpId = CharaHelp(work);
     if (optionCancel()) {
         work->state = kLeave;
@@ -366,11 +264,7 @@ void CharaBrowse(CharaWork* work, WindowRecord* window) {
         work->state = kEdit;
     } else if (work->row == kRowPage) {
         if (work->pageCount > 1) {
-            uint32_t page = work->page;
-            if (IsLastPage(work)) page -= 1;
-            else if (IsFirstPage(work)) page += 1;
-            else page = work->column == 0 ? page - 1 : page + 1;
-            CharaSetPage(work, page, window);
+            CharaSetPage(work, optionCharaButtonPage(work), window);
             work->helpId = CharaHelp(work);
         }
     } else {
@@ -386,7 +280,7 @@ void CharaEdit(CharaWork* work) {
         wndPlaySe(0);
         return;
     }
-    uint8_t* entry = RowEntry(work, work->row);
+    uint8_t* entry = optionCharaVoiceEntry(work, work->row);
     int32_t step = -optionHorizontal();  // right switches off, left on
     const int32_t top = 166 + 68 * static_cast<int32_t>(work->row);
     const bool on = entry == nullptr || entry[kAdvVoiceOn] != 0;
@@ -423,7 +317,7 @@ void CharaDraw(void* raw, float x, float y, float, float width, float height, fl
     optionDrawBackdrop(x, y, width, height, alpha);
     const bool editing = work->state == kEdit;
     for (uint32_t row = 0; row < kPageRows; ++row) {
-        const uint8_t* entry = RowEntry(work, row);
+        const uint8_t* entry = optionCharaVoiceEntry(work, row);
         if (entry == nullptr) break;
         const float markX = static_cast<float>(entry[kAdvVoiceOn] != 0 ? ColumnX(2) : ColumnX(3));
         const bool edited = editing && work->row == row;

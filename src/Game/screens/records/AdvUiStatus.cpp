@@ -4,6 +4,7 @@
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvDataFlag.h"
+#include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/records/UiRecord.h"
 #include "Game/screens/ui/UiDraw.h"
@@ -146,45 +147,39 @@ uint32_t DrawFront(TaskManager*, uint32_t message, Task* task) {
     return 0;
 }
 
-void FreeWork(AdvUiStatusWork* work) {
-    if (work == nullptr) return;
+bool Open(Task*, AdvUiStatusWork* work) {
+    // Its draw tasks hold the work itself, not the task.
+    work->drawScreen = RegisterDrawScreenTask("taskAdvUiStatusDrawScreen", 0, DrawScreen,
+                                              reinterpret_cast<uintptr_t>(work));
+    work->drawFront = RegisterDrawWinFrontTask("taskAdvUiStatusDraw", -1, DrawFront,
+                                               reinterpret_cast<uintptr_t>(work));
+    uiCurveSet(&work->fade, 0.0f);
+    FadeTo(work, 1.0f);
+    return true;
+}
+
+bool Update(Task*, AdvUiStatusWork* work) {
+    if (!Step(work)) return true;
+    work->step = kEnd;
+    return false;
+}
+
+void Release(AdvUiStatusWork* work) {
     if (work->drawScreen != nullptr) KillTask(work->drawScreen);
     if (work->drawFront != nullptr) KillTask(work->drawFront);
     for (GptTexture* texture : {work->character, work->rank, work->parts})
         if (texture != nullptr) gptReleaseTexture(texture);
-    MemoryAreas::FreeInterface(work);
 }
 
+constexpr UiScreenTask<AdvUiStatusWork> kScreen = {
+    .name = "ADV_UI_STATUS",
+    .open = Open,
+    .update = Update,
+    .release = Release,
+};
+
 uint32_t StatusProc(TaskManager*, uint32_t message, Task* task) {
-    AdvUiStatusWork* work = advUiStatusGetWork(task);
-    switch (message) {
-        case kTaskMsgCreate:
-            work = static_cast<AdvUiStatusWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(AdvUiStatusWork), "ADV_UI_STATUS"));
-            if (work == nullptr) return 1;
-            std::memset(work, 0, sizeof *work);
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            work->drawScreen = RegisterDrawScreenTask("taskAdvUiStatusDrawScreen", 0, DrawScreen,
-                                                      reinterpret_cast<uintptr_t>(work));
-            work->drawFront = RegisterDrawWinFrontTask("taskAdvUiStatusDraw", -1, DrawFront,
-                                                       reinterpret_cast<uintptr_t>(work));
-            uiCurveSet(&work->fade, 0.0f);
-            FadeTo(work, 1.0f);
-            return 0;
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            FreeWork(work);
-            return 0;
-        case kTaskMsgStep:
-            if (work == nullptr) return kTaskStepKill;
-            if (Step(work)) {
-                work->step = kEnd;
-                return kTaskStepKill;
-            }
-            return 0;
-        default:
-            return 0;
-    }
+    return uiScreenTaskProc(message, task, kScreen);
 }
 
 }  // namespace

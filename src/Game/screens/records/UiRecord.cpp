@@ -6,6 +6,7 @@
 #include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDatabase.h"
+#include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/records/UiRecordPages.h"
@@ -476,42 +477,39 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* task) {
     return 0;
 }
 
-uint32_t RootProc(TaskManager*, uint32_t message, Task* task) {
-    UiRecordWork* work = uiRecordGetWork(task);
-    switch (message) {
-        case kTaskMsgCreate: {
-            work = static_cast<UiRecordWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(UiRecordWork), "UiRecord"));
-            if (work == nullptr) return 1;
-            std::memset(work, 0, sizeof *work);
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            if (MkPadState* pad = MkPadGetState(0)) {
-                work->savedStickMode = pad->GetStickDirectionMode();
-                work->stickSaved = 1;
-                pad->SetStickDirectionMode(kStickModeScreens);
-            }
-            uiCurveSet(&work->overlayEase, 1.0f);
-            uiCurveSet(&work->panelEase, 0.0f);
-            work->overlayValue = 1.0f;
-            work->draw = RegisterDrawScreenTask("UiRecord-Draw", 0, DrawProc,
-                                                reinterpret_cast<uintptr_t>(task));
-            return 0;
-        }
-        case kTaskMsgKill:
-            if (work == nullptr) return 0;
-            if (work->stickSaved)
-                if (MkPadState* pad = MkPadGetState(0)) pad->SetStickDirectionMode(work->savedStickMode);
-            if (work->draw != nullptr) KillTask(work->draw);
-            SetTaskUserData(task, 0);
-            MemoryAreas::FreeInterface(work);
-            return 0;
-        case kTaskMsgStep:
-            if (work == nullptr) return kTaskStepKill;
-            Step(task, work);
-            return Finish(task, work) ? static_cast<uint32_t>(kTaskStepKill) : 0u;
-        default:
-            return 0;
+bool Open(Task*, UiRecordWork* work) {
+    if (MkPadState* pad = MkPadGetState(0)) {
+        work->savedStickMode = pad->GetStickDirectionMode();
+        work->stickSaved = 1;
+        pad->SetStickDirectionMode(kStickModeScreens);
     }
+    uiCurveSet(&work->overlayEase, 1.0f);
+    uiCurveSet(&work->panelEase, 0.0f);
+    work->overlayValue = 1.0f;
+    return true;
+}
+
+bool Update(Task* task, UiRecordWork* work) {
+    Step(task, work);
+    return !Finish(task, work);
+}
+
+void Release(UiRecordWork* work) {
+    if (work->stickSaved)
+        if (MkPadState* pad = MkPadGetState(0)) pad->SetStickDirectionMode(work->savedStickMode);
+}
+
+constexpr UiScreenTask<UiRecordWork> kScreen = {
+    .name = "UiRecord",
+    .open = Open,
+    .update = Update,
+    .release = Release,
+    .drawName = "UiRecord-Draw",
+    .drawProc = DrawProc,
+};
+
+uint32_t RootProc(TaskManager*, uint32_t message, Task* task) {
+    return uiScreenTaskProc(message, task, kScreen);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/scene/AdvTextItem.h"
+#include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/records/UiRecord.h"
 #include "Game/screens/records/UiRecordPages.h"
@@ -203,48 +204,38 @@ void Step(Task* task, CharaWork* work) {
     }
 }
 
-void FreeWork(CharaWork* work) {
-    if (work == nullptr) return;
+void Release(CharaWork* work) {
     if (work->items != nullptr) {
         for (uint32_t i = 0; i < work->itemCount; ++i)
             if (work->items[i].texture != nullptr) gptReleaseTexture(work->items[i].texture);
         MemoryAreas::FreeInterface(work->items);
     }
-    MemoryAreas::FreeInterface(work);
 }
 
-uint32_t CharaProc(TaskManager*, uint32_t message, Task* task) {
-    CharaWork* work = WorkOf(task);
-    switch (message) {
-        case kTaskMsgCreate: {
-            work = static_cast<CharaWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(CharaWork), "UiRecordCharaTable"));
-            if (work == nullptr) return 1;
-            std::memset(work, 0, sizeof *work);
-            const size_t bytes = sizeof(PlateItem) * kUiRecordPlates;
-            work->items = static_cast<PlateItem*>(
-                MemoryAreas::AllocInterfaceLow(bytes, "UI_RECORD_CHARA_IMAGE_LIST"));
-            if (work->items == nullptr) {
-                MemoryAreas::FreeInterface(work);
-                return 1;
-            }
-            std::memset(work->items, 0, bytes);
-            work->itemCount = kUiRecordPlates;
-            work->arrows = ArrowRecord{860.0f, 576.0f, 725.0f};
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            return 0;
-        }
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            FreeWork(work);
-            return 0;
-        case kTaskMsgStep:
-            if (work == nullptr) return kTaskStepKill;
+bool Open(Task*, CharaWork* work) {
+    const size_t bytes = sizeof(PlateItem) * kUiRecordPlates;
+    work->items = static_cast<PlateItem*>(
+        MemoryAreas::AllocInterfaceLow(bytes, "UI_RECORD_CHARA_IMAGE_LIST"));
+    if (work->items == nullptr) return false;
+    std::memset(work->items, 0, bytes);
+    work->itemCount = kUiRecordPlates;
+    work->arrows = ArrowRecord{860.0f, 576.0f, 725.0f};
+    return true;
+}
+
+constexpr UiScreenTask<CharaWork> kScreen = {
+    .name = "UiRecordCharaTable",
+    .open = Open,
+    .update =
+        [](Task* task, CharaWork* work) {
             Step(task, work);
-            return 0;
-        default:
-            return 0;
-    }
+            return true;
+        },
+    .release = Release,
+};
+
+uint32_t CharaProc(TaskManager*, uint32_t message, Task* task) {
+    return uiScreenTaskProc(message, task, kScreen);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "Game/scene/UiScreenTask.h"
 #include "Game/screens/records/UiRecord.h"
 #include "Game/screens/records/UiRecordPages.h"
 #include "Game/screens/records/UiRecordResource.h"
@@ -111,35 +112,25 @@ void Step(UiRecordFeelingWork* work) {
     }
 }
 
-void FreeWork(UiRecordFeelingWork* work) {
-    if (work == nullptr) return;
+void Release(UiRecordFeelingWork* work) {
     if (work->background != nullptr) gptReleaseTexture(work->background);
     for (GptTexture* option : work->options)
         if (option != nullptr) gptReleaseTexture(option);
-    MemoryAreas::FreeInterface(work);
 }
 
-uint32_t FeelingProc(TaskManager*, uint32_t message, Task* task) {
-    UiRecordFeelingWork* work = uiRecordFeelingGetWork(task);
-    switch (message) {
-        case kTaskMsgCreate:
-            work = static_cast<UiRecordFeelingWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(UiRecordFeelingWork), "UiRecordFeeling"));
-            if (work == nullptr) return 1;
-            std::memset(work, 0, sizeof *work);
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            return 0;
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            FreeWork(work);
-            return 0;
-        case kTaskMsgStep:
-            if (work == nullptr) return kTaskStepKill;
+constexpr UiScreenTask<UiRecordFeelingWork> kScreen = {
+    .name = "UiRecordFeeling",
+    .open = nullptr,
+    .update =
+        [](Task*, UiRecordFeelingWork* work) {
             Step(work);
-            return 0;
-        default:
-            return 0;
-    }
+            return true;
+        },
+    .release = Release,
+};
+
+uint32_t FeelingProc(TaskManager*, uint32_t message, Task* task) {
+    return uiScreenTaskProc(message, task, kScreen);
 }
 
 Task* Create(Task* parent, uint32_t kind, uint32_t mode) {

@@ -6,6 +6,7 @@
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/scene/AdvTextItem.h"
+#include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/records/UiRecord.h"
 #include "Game/screens/records/UiRecordBand.h"
@@ -159,45 +160,41 @@ void Input(SynopsisWork* work) {
     else if (press && inPrev) StepTo(work, work->prevPos);
 }
 
-void FreeWork(SynopsisWork* work) {
-    if (work == nullptr) return;
+void Release(SynopsisWork* work) {
     if (work->picture != nullptr) gptReleaseTexture(work->picture);
     if (work->heading.object != nullptr) TextDestroy(work->heading.object);
     if (work->synopsis.object != nullptr) TextDestroy(work->synopsis.object);
-    MemoryAreas::FreeInterface(work);
 }
 
-uint32_t SynopsisProc(TaskManager*, uint32_t message, Task* task) {
-    SynopsisWork* work = WorkOf(task);
-    switch (message) {
-        case kTaskMsgCreate:
-            work = static_cast<SynopsisWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(SynopsisWork), "UiRecordSynopsisTable"));
-            if (work == nullptr) return 1;
-            std::memset(work, 0, sizeof *work);
-            advTextItemInit(&work->heading);
-            advTextItemInit(&work->synopsis);
-            advSpriteInit(&work->spare);
-            advSpriteInit(&work->band);
-            work->arrows = ArrowRecord{960.0f, 540.0f, 744.0f};
-            work->prevPos = work->nextPos = -1;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            return 0;
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            FreeWork(work);
-            return 0;
-        case kTaskMsgStep:
-            if (work == nullptr || work->state == kDone) return kTaskStepKill;
-            if (work->state == kInit) {
-                work->result = 0;
-                work->state = kInput;
-            }
-            Input(work);
-            return 0;
-        default:
-            return 0;
+bool Open(Task*, SynopsisWork* work) {
+    advTextItemInit(&work->heading);
+    advTextItemInit(&work->synopsis);
+    advSpriteInit(&work->spare);
+    advSpriteInit(&work->band);
+    work->arrows = ArrowRecord{960.0f, 540.0f, 744.0f};
+    work->prevPos = work->nextPos = -1;
+    return true;
+}
+
+bool Update(Task*, SynopsisWork* work) {
+    if (work->state == kDone) return false;
+    if (work->state == kInit) {
+        work->result = 0;
+        work->state = kInput;
     }
+    Input(work);
+    return true;
+}
+
+constexpr UiScreenTask<SynopsisWork> kScreen = {
+    .name = "UiRecordSynopsisTable",
+    .open = Open,
+    .update = Update,
+    .release = Release,
+};
+
+uint32_t SynopsisProc(TaskManager*, uint32_t message, Task* task) {
+    return uiScreenTaskProc(message, task, kScreen);
 }
 
 void DrawText(const AdvTextItem& item, float x, float y, float alpha) {

@@ -9,6 +9,7 @@
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/scene/AdvTextItem.h"
+#include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/records/UiRecord.h"
@@ -275,35 +276,30 @@ void Step(Task* task, UiRecordTableWork* work) {
     }
 }
 
-uint32_t TableProc(TaskManager*, uint32_t message, Task* task) {
-    UiRecordTableWork* work = WorkOf(task);
-    switch (message) {
-        case kTaskMsgCreate:
-            work = static_cast<UiRecordTableWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(UiRecordTableWork), "UiRecordTable"));
-            if (work == nullptr) return 1;
-            std::memset(work, 0, sizeof *work);
+constexpr UiScreenTask<UiRecordTableWork> kScreen = {
+    .name = "UiRecordTable",
+    .open =
+        [](Task*, UiRecordTableWork* work) {
             work->arrowX = 428.0f;
             work->arrowY = 284.0f;
             work->arrowSpan = 740.0f;
             scrollBarInit(&work->bar);
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            return 0;
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            if (work != nullptr) {
-                FreeItems(work);
-                touchItemListFree(&work->bar.items);
-                MemoryAreas::FreeInterface(work);
-            }
-            return 0;
-        case kTaskMsgStep:
-            if (work == nullptr) return kTaskStepKill;
+            return true;
+        },
+    .update =
+        [](Task* task, UiRecordTableWork* work) {
             Step(task, work);
-            return 0;
-        default:
-            return 0;
-    }
+            return true;
+        },
+    .release =
+        [](UiRecordTableWork* work) {
+            FreeItems(work);
+            touchItemListFree(&work->bar.items);
+        },
+};
+
+uint32_t TableProc(TaskManager*, uint32_t message, Task* task) {
+    return uiScreenTaskProc(message, task, kScreen);
 }
 
 void DrawItems(UiRecordTableWork* work, float alpha, float ox, float oy) {

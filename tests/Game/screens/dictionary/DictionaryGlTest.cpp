@@ -4,23 +4,17 @@
 // target and read back at probes.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
-#include "../../AdvSaveTestEngine.h"
-#include "../extras/GalleryFixture.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "../extras/ExtrasGlFixture.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/dictionary/AdvUiDictionary.h"
-#include "Game/screens/extras/UiExtraCommon.h"
-#include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "support/PrimFrame.h"
-#include "support/WindowTestSupport.h"
 #include "tid/TidWriter.h"
 
 namespace {
@@ -61,23 +55,17 @@ GptTexture* Painted(uint32_t width, uint32_t height, Rgb ground, const std::vect
     return texture;
 }
 
-std::map<std::string, GptTexture*> gTextures;
-GptTexture* Load(int32_t, const char* path) {
-    auto found = gTextures.find(path);
-    return found != gTextures.end() ? found->second : nullptr;
-}
-
 const char* const kTable =
     "record 20\nfield u16 0\nfield u8 2\nfield u16 6\nfield text 8\nfield text 16\n"
     "row 1 1 0 \"Lantern\" \"A light.\"\nrow 2 1 0 \"Rain\" \"Rain.\"\nrow 3 2 0 \"Aoi\" \"A girl.\"\n";
 
-class DictionaryGl : public ::testing::Test {
+using extrasgl::gTextures;
+
+class DictionaryGl : public extrasgl::ScreenGl {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(velmora::test::EnsureGraphicsDevice());
-        ASSERT_TRUE(gptInit(1920, 1080));
-        ASSERT_NE(SceneHost::Start(), nullptr);
-        folder_ = new testpack::TempFolder;
+        StartSuite();
+        if (HasFatalFailure()) return;
         gallerytest::LoadTables(*folder_, {{"dbDictionary", kTable}});
         gTextures["/DICTIONARY/DICTIONARY_LIST_BG.tid"] = Painted(1920, 1080, kGrey, {});
         gTextures["/DICTIONARY/DICTIONARY_LIST_PARTS.tid"] = Painted(
@@ -87,20 +75,8 @@ protected:
              {224, 320, 64, 64, kRed},        // the new badge
              {1314, 834, 704, 160, kYellow}}); // the English highlight's cap and body
     }
-    static void TearDownTestSuite() {
-        gallerytest::StopDatabase();
-        delete folder_;
-        folder_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(SceneHost::Start(), nullptr);
-        ASSERT_TRUE(AdvMakeSaveImages());
-        velmora::test::WindowsReset();
-        MkPadInitialize();
-        pad_ = MkPadGetState(0);
-        pad_->Reset();
-        TouchEmulationReset();
-        uiExtraSetTextureHooksForTest(Load, nullptr);
+        ScreenGl::SetUp();
         dbDictWordRegister(dbDictionaryFindById(1));  // met and new
         dbDictWordRegister(dbDictionaryFindById(2));
         dbDictWordClearNew(2);                        // met and read
@@ -110,9 +86,7 @@ protected:
             if (std::string(GetTaskName(t)).rfind("AdvUiDictionary", 0) == 0) KillTask(t);
             else ++n;
         }
-        SceneHost::Frame();
-        uiExtraSetTextureHooksForTest(nullptr, nullptr);
-        pad_->Reset();
+        ScreenGl::TearDown();
         SlSetLanguage(1);
     }
     DictTableWork* Open(int32_t language) {
@@ -125,16 +99,8 @@ protected:
             SceneHost::Frame();
         return work;
     }
-    static testprim::Frame Shot(Task* draw) {
-        EXPECT_NE(draw, nullptr);
-        testprim::BeginRecording();
-        if (draw != nullptr) draw->callback(&gTaskSystem.manager, kTaskMsgStep, draw);
-        return testprim::ReplayFrame();
-    }
 
-    MkPadState* pad_ = nullptr;
     Task* table_ = nullptr;
-    static inline testpack::TempFolder* folder_ = nullptr;
 };
 
 TEST_F(DictionaryGl, TheVerticalLayoutRunsFromTheRightWithItsTabsInAColumn) {

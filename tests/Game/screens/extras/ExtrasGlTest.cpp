@@ -4,31 +4,21 @@
 // by its own draw task into the offscreen target and read back at probes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
-#include <vector>
 
-#include "../../AdvSaveTestEngine.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "ExtrasGlFixture.h"
 #include "Game/AdvDatabase.h"
-#include "Game/scene/SceneTestHost.h"
 #include "Game/screens/data/GameDatabase.h"
-#include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/extras/UiExtraMovie.h"
 #include "Game/screens/extras/UiExtraTop.h"
 #include "Game/screens/parts/PartDlcScript.h"
-#include "GalleryFixture.h"
-#include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
-#include "SystemLayer/highend/zel/TexturePool.h"
 #include "support/PrimFrame.h"
-#include "support/WindowTestSupport.h"
-#include "tid/TidWriter.h"
 
 namespace {
 
-using scenetest::SceneHost;
 using testprim::ExpectNear;
 using testprim::Rgb;
 
@@ -43,39 +33,14 @@ const char* const kScenarios =
     "row 0 100 \"a\"\nrow 0 100 \"b\"\nrow 0 100 \"c\"\nrow 0 100 \"d\"\nrow 0 100 \"e\"\n"
     "row 0 100 \"f\"\nrow 1 0 \"bonus\"\n";
 
-// A picture painted in vertical bands of colours, left to right.
-GptTexture* Bands(uint32_t width, uint32_t height, const std::vector<Rgb>& bands) {
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 255);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            const Rgb& c = bands[x * bands.size() / width];
-            uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-            for (int k = 0; k < 3; ++k)
-                p[k] = static_cast<uint8_t>(c[k]);
-        }
-    tid::Image image;
-    image.name = "band";
-    image.picture = {width, height, rgba};
-    const std::vector<uint8_t> data = tid::Build({image}, tid::Options{});
-    GptTexture* texture = gptCreateTextureDataTid(nullptr, data.data(), data.size());
-    gptUpdateTexturePool();
-    EXPECT_TRUE(gptIsTextureReady(texture));
-    return texture;
-}
+using extrasgl::Bands;
+using extrasgl::gTextures;
 
-std::map<std::string, GptTexture*> gTextures;
-GptTexture* Load(int32_t, const char* path) {
-    auto found = gTextures.find(path);
-    return found != gTextures.end() ? found->second : nullptr;
-}
-
-class ExtrasGl : public ::testing::Test {
+class ExtrasGl : public extrasgl::ScreenGl {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(velmora::test::EnsureGraphicsDevice());
-        ASSERT_TRUE(gptInit(1920, 1080));
-        ASSERT_NE(SceneHost::Start(), nullptr);
-        folder_ = new testpack::TempFolder;
+        StartSuite();
+        if (HasFatalFailure()) return;
         gallerytest::LoadTables(*folder_, {{"dbLibMovie", kMovies}, {"dbDlcScript", kScenarios}});
         GptTexture* grey = Bands(1920, 1088, {kGrey});
         gTextures["/EXTRA/EXTRA_TOP_BG.tid"] = grey;
@@ -93,21 +58,6 @@ protected:
             gTextures[path] = Bands(512, 864, {kPlate, kOther});
         }
     }
-    static void TearDownTestSuite() {
-        gallerytest::StopDatabase();
-        delete folder_;
-        folder_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_NE(SceneHost::Start(), nullptr);
-        ASSERT_TRUE(AdvMakeSaveImages());
-        velmora::test::WindowsReset();
-        MkPadInitialize();
-        pad_ = MkPadGetState(0);
-        pad_->Reset();
-        TouchEmulationReset();
-        uiExtraSetTextureHooksForTest(Load, nullptr);
-    }
     void TearDown() override {
         for (uint32_t n = 0; Task* t = GetChildTask(nullptr, n);) {
             const std::string name = GetTaskName(t);
@@ -119,31 +69,8 @@ protected:
             if (name == "PartDlcScript") KillTask(t);
             else ++n;
         }
-        SceneHost::Frame();
-        uiExtraSetTextureHooksForTest(nullptr, nullptr);
-        pad_->Reset();
+        ScreenGl::TearDown();
     }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            SceneHost::Frame();
-            pad_->pressed = pad_->repeat = 0;
-        }
-    }
-    // The draw task recorded alone and read back.
-    static testprim::Frame Shot(Task* draw) {
-        EXPECT_NE(draw, nullptr);
-        testprim::BeginRecording();
-        if (draw != nullptr) draw->callback(&gTaskSystem.manager, kTaskMsgStep, draw);
-        return testprim::ReplayFrame();
-    }
-    static Task* Find(Task* parent, const char* name) {
-        for (uint32_t n = 0; Task* t = GetChildTask(parent, n); ++n)
-            if (std::string(GetTaskName(t)) == name) return t;
-        return nullptr;
-    }
-
-    MkPadState* pad_ = nullptr;
-    static inline testpack::TempFolder* folder_ = nullptr;
 };
 
 TEST_F(ExtrasGl, TheMenuHighlightsTheColumnOfTheCursor) {

@@ -4,31 +4,22 @@
 // offscreen target and read back at probes.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <string>
 #include <vector>
 
-#include "../../AdvSaveTestEngine.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "ExtrasGlFixture.h"
 #include "Game/AdvDatabase.h"
-#include "Game/scene/SceneTestHost.h"
 #include "Game/screens/data/GameDatabase.h"
-#include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/extras/UiExtraGalleryView.h"
 #include "Game/screens/extras/UiGalleryChara.h"
 #include "Game/screens/extras/UiGalleryThumbnail.h"
 #include "Game/screens/ui/UiDraw.h"
-#include "GalleryFixture.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
-#include "SystemLayer/highend/zel/TexturePool.h"
 #include "support/PrimFrame.h"
-#include "support/WindowTestSupport.h"
-#include "tid/TidWriter.h"
 
 namespace {
 
-using scenetest::SceneHost;
 using testprim::ExpectNear;
 using testprim::Rgb;
 
@@ -42,40 +33,14 @@ constexpr const char* kRows =
     "row 1 1 0 \"ev1b\" 0 0 0 -\n"
     "row 2 0 0 \"ev2a\" 0 0 0 -\n";
 
-// A picture painted in vertical bands of colours, left to right.
-GptTexture* Bands(uint32_t width, uint32_t height, const std::vector<Rgb>& bands) {
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 255);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            const Rgb& c = bands[x * bands.size() / width];
-            uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-            p[0] = static_cast<uint8_t>(c[0]);
-            p[1] = static_cast<uint8_t>(c[1]);
-            p[2] = static_cast<uint8_t>(c[2]);
-        }
-    tid::Image image;
-    image.name = "band";
-    image.picture = {width, height, rgba};
-    const std::vector<uint8_t> data = tid::Build({image}, tid::Options{});
-    GptTexture* texture = gptCreateTextureDataTid(nullptr, data.data(), data.size());
-    gptUpdateTexturePool();
-    EXPECT_TRUE(gptIsTextureReady(texture));
-    return texture;
-}
+using extrasgl::Bands;
+using extrasgl::gTextures;
 
-std::map<std::string, GptTexture*> gTextures;
-GptTexture* Load(int32_t, const char* path) {
-    auto found = gTextures.find(path);
-    return found != gTextures.end() ? found->second : nullptr;
-}
-
-class GalleryGl : public ::testing::Test {
+class GalleryGl : public extrasgl::ScreenGl {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(velmora::test::EnsureGraphicsDevice());
-        ASSERT_TRUE(gptInit(1920, 1080));
-        ASSERT_NE(SceneHost::Start(), nullptr);
-        folder_ = new testpack::TempFolder;
+        StartSuite();
+        if (HasFatalFailure()) return;
         gallerytest::LoadPictureTable(*folder_, kRows);
         // Cards: the selected look (left half) red, the normal look blue.
         for (const char* path : {"/EXTRA/GALLERY/GALLERY_SELECT_CHARA_01.tid",
@@ -90,57 +55,25 @@ protected:
         // half pixels).
         picture_ = Bands(1920, 1080, {kYellow, kCyan});
     }
-    static void TearDownTestSuite() {
-        gallerytest::StopDatabase();
-        delete folder_;
-        folder_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(SceneHost::Start(), nullptr);
-        ASSERT_TRUE(AdvMakeSaveImages());
+        ScreenGl::SetUp();
         ASSERT_TRUE(advDbCreate());
         advDbDefinePicture("ev1a", 10, 0, 0, 960, 540, 0, 0);
         const AdvDbPicture* entry = advDbGetBg(searchAdvDbBgIndex("ev1a", 0));
         ASSERT_NE(entry, nullptr);
         gTextures[advDbGetBgPath(entry)] = picture_;
-        velmora::test::WindowsReset();
-        MkPadInitialize();
-        pad_ = MkPadGetState(0);
-        pad_->Reset();
-        TouchEmulationReset();
-        uiExtraSetTextureHooksForTest(Load, nullptr);
     }
     void TearDown() override {
         for (Task* task : tasks_)
             if (GetTaskState(task) >= 2) KillTask(task);
-        SceneHost::Frame();
-        uiExtraSetTextureHooksForTest(nullptr, nullptr);
-        pad_->Reset();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            SceneHost::Frame();
-            pad_->pressed = pad_->repeat = pad_->held = 0;
-        }
-    }
-    // The screen's draw task recorded alone and read back (a whole frame of the tree
-    // would also end the frame's recording).
-    static testprim::Frame Shot(Task* draw) {
-        EXPECT_NE(draw, nullptr);
-        testprim::BeginRecording();
-        if (draw != nullptr) draw->callback(&gTaskSystem.manager, kTaskMsgStep, draw);
-        return testprim::ReplayFrame();
+        ScreenGl::TearDown();
     }
     static Task* Child(const char* name) {
-        for (uint32_t n = 0; Task* t = GetChildTask(nullptr, n); ++n)
-            if (std::string(GetTaskName(t)) == name) return t;
-        return nullptr;
+        return Find(nullptr, name);
     }
 
-    MkPadState* pad_ = nullptr;
     std::vector<Task*> tasks_;
     static inline GptTexture* picture_ = nullptr;
-    static inline testpack::TempFolder* folder_ = nullptr;
 };
 
 TEST_F(GalleryGl, TwoCardsStandRightToLeftTheSelectedOneInItsOwnLook) {
