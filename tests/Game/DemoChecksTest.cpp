@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/ctrl/Controller.h"
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "platform/win32/Win32Input.h"
@@ -204,6 +205,7 @@ TEST(DemoScriptTest, AnExpiredWaitEndsTheGameWithStatus3NamingItsLine) {
 
 struct DevicesSeen {
     int32_t wheelLow = 0;  // the lowest wheel total, from 0 at the start
+    int32_t wheelSteps = 0;  // the pointer's wheel steps, summed over the frames
     bool leftSeen = false;
     float cursorX = -1, cursorY = -1;
     int menuCursor = -1;
@@ -222,6 +224,7 @@ void PlayAndWatchTheMouse() {
         gWheelKnown = true;
     }
     gDevices.wheelLow = std::min(gDevices.wheelLow, mouse->wheelTotal - gWheelStart);
+    gDevices.wheelSteps += GetTouchEmulation()->MouseWheel();
     gDevices.leftSeen |= (mouse->raw.rgbButtons[0] & 0x80) != 0;
     gDevices.cursorX = mouse->cursorX;
     gDevices.cursorY = mouse->cursorY;
@@ -250,16 +253,18 @@ TEST(DemoScriptTest, PadWheelAndClickReachTheGamesDevices) {
             ClientToScreen(libWinGetWork()->window, &expected);
             char text[160];
             std::snprintf(
-                text, sizeof text, "status %d%s menu %d wheel %d left %d cursor %s", status,
-                script.Failure().c_str(), gDevices.menuCursor, gDevices.wheelLow, gDevices.leftSeen,
+                text, sizeof text, "status %d%s menu %d wheel %d steps %d left %d cursor %s",
+                status, script.Failure().c_str(), gDevices.menuCursor, gDevices.wheelLow,
+                gDevices.wheelSteps, gDevices.leftSeen,
                 gDevices.cursorX == expected.x && gDevices.cursorY == expected.y ? "at the click"
                                                                                  : "elsewhere");
             return text;
         },
         240);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    // Down in layout J's list goes to the downloadable-scenario button.
-    EXPECT_EQ(run.output, "status 0 menu 6 wheel -240 left 1 cursor at the click");
+    // Down in layout J's list goes to the downloadable-scenario button; two notches
+    // down are two steps for the screens (the backlog opens on one).
+    EXPECT_EQ(run.output, "status 0 menu 6 wheel -240 steps 2 left 1 cursor at the click");
 }
 
 }  // namespace
