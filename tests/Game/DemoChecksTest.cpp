@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/ctrl/Controller.h"
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "platform/win32/Win32Input.h"
@@ -29,10 +30,10 @@ namespace {
 
 using velmora::test::DemoScript;
 
-// The script played on the game in a child: "status <WinMain's status>", then the
-// failure's message when there is one.
-testchild::Result Play(const std::string& name, const std::string& text, const std::string& shots) {
-    testpack::TempFolder sandbox;
+// The script played on the game in a child over the sandbox's folders: "status
+// <WinMain's status>", then the failure's message when there is one.
+testchild::Result Play(const std::string& name, const std::string& text, const std::string& shots,
+                       const testpack::TempFolder& sandbox) {
     return testchild::Run(
         [&]() -> std::string {
             DemoScript script(name);
@@ -51,21 +52,41 @@ testchild::Result Play(const std::string& name, const std::string& text, const s
         240);
 }
 
+// The same on fresh folders.
+testchild::Result Play(const std::string& name, const std::string& text, const std::string& shots) {
+    testpack::TempFolder sandbox;
+    return Play(name, text, shots, sandbox);
+}
+
+// A script "<name>-resume.txt" plays right after "<name>.txt" on the same folders (the
+// saves the first one left), as a player starting the game again; it is no check of
+// its own.
+constexpr const char* kResumeSuffix = "-resume";
+
+bool IsResumeScript(const std::string& name) {
+    const std::string suffix = kResumeSuffix;
+    return name.size() > suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 std::vector<std::string> CheckScripts() {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(VELMORA_CHECKS_SOURCE))
-        if (entry.path().extension() == ".txt") names.push_back(entry.path().stem().string());
+        if (entry.path().extension() == ".txt" && !IsResumeScript(entry.path().stem().string()))
+            names.push_back(entry.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
 class DemoCheck : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(DemoCheck, PlaysToItsEnd) {
-    const std::string path = std::string(VELMORA_CHECKS_SOURCE) + "/" + GetParam() + ".txt";
+// Plays the script on the sandbox's folders and checks that it passed and made its shots.
+void PlayAndCheck(const std::string& name, const testpack::TempFolder& sandbox) {
+    SCOPED_TRACE(name);
+    const std::string path = std::string(VELMORA_CHECKS_SOURCE) + "/" + name + ".txt";
     const std::vector<uint8_t> bytes = testpack::ReadFile(path);
     const std::string text(bytes.begin(), bytes.end());
-    DemoScript parsed(GetParam());
+    DemoScript parsed(name);
     velmora::test::DefineTitleCommands(&parsed);
     std::string error;
     ASSERT_TRUE(parsed.Parse(text, &error)) << error;
@@ -77,7 +98,7 @@ TEST_P(DemoCheck, PlaysToItsEnd) {
     for (const std::string& shot : shots)
         std::filesystem::remove(shot);
 
-    const testchild::Result run = Play(GetParam() + ".txt", text, VELMORA_CHECKS_FOLDER);
+    const testchild::Result run = Play(name + ".txt", text, VELMORA_CHECKS_FOLDER, sandbox);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output, "status 0");
     for (const std::string& shot : shots) {
@@ -87,6 +108,16 @@ TEST_P(DemoCheck, PlaysToItsEnd) {
         EXPECT_EQ(width, 1920) << shot;
         EXPECT_EQ(height, 1080) << shot;
     }
+}
+
+TEST_P(DemoCheck, PlaysToItsEnd) {
+    testpack::TempFolder sandbox;
+    PlayAndCheck(GetParam(), sandbox);
+    const std::string resume = GetParam() + kResumeSuffix;
+    if (HasFatalFailure() ||
+        !std::filesystem::exists(std::string(VELMORA_CHECKS_SOURCE) + "/" + resume + ".txt"))
+        return;
+    PlayAndCheck(resume, sandbox);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, DemoCheck, ::testing::ValuesIn(CheckScripts()),
@@ -204,6 +235,7 @@ TEST(DemoScriptTest, AnExpiredWaitEndsTheGameWithStatus3NamingItsLine) {
 
 struct DevicesSeen {
     int32_t wheelLow = 0;  // the lowest wheel total, from 0 at the start
+    int32_t wheelSteps = 0;  // the pointer's wheel steps, summed over the frames
     bool leftSeen = false;
     float cursorX = -1, cursorY = -1;
     int menuCursor = -1;
@@ -222,6 +254,7 @@ void PlayAndWatchTheMouse() {
         gWheelKnown = true;
     }
     gDevices.wheelLow = std::min(gDevices.wheelLow, mouse->wheelTotal - gWheelStart);
+    gDevices.wheelSteps += GetTouchEmulation()->MouseWheel();
     gDevices.leftSeen |= (mouse->raw.rgbButtons[0] & 0x80) != 0;
     gDevices.cursorX = mouse->cursorX;
     gDevices.cursorY = mouse->cursorY;
@@ -250,16 +283,18 @@ TEST(DemoScriptTest, PadWheelAndClickReachTheGamesDevices) {
             ClientToScreen(libWinGetWork()->window, &expected);
             char text[160];
             std::snprintf(
-                text, sizeof text, "status %d%s menu %d wheel %d left %d cursor %s", status,
-                script.Failure().c_str(), gDevices.menuCursor, gDevices.wheelLow, gDevices.leftSeen,
+                text, sizeof text, "status %d%s menu %d wheel %d steps %d left %d cursor %s",
+                status, script.Failure().c_str(), gDevices.menuCursor, gDevices.wheelLow,
+                gDevices.wheelSteps, gDevices.leftSeen,
                 gDevices.cursorX == expected.x && gDevices.cursorY == expected.y ? "at the click"
                                                                                  : "elsewhere");
             return text;
         },
         240);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    // Down in layout J's list goes to the downloadable-scenario button.
-    EXPECT_EQ(run.output, "status 0 menu 6 wheel -240 left 1 cursor at the click");
+    // Down in layout J's list goes to the downloadable-scenario button; two notches
+    // down are two steps for the screens (the backlog opens on one).
+    EXPECT_EQ(run.output, "status 0 menu 6 wheel -240 steps 2 left 1 cursor at the click");
 }
 
 }  // namespace

@@ -174,15 +174,33 @@ TEST_F(TouchEmulationTest, AFlickIsFoundInTheFirstFramesOfADrag) {
 
 TEST_F(TouchEmulationTest, WheelAndRawState) {
     Wake();
-    backend.mouse.lZ = 360;  // three notches up: one step with the truncation
+    backend.mouse.lZ = 360;  // three notches up
     backend.mouse.lX = 7;
     Button(kMouseRight, true);
     TouchEmulation& touch = Frame();
-    EXPECT_EQ(touch.MouseWheel(), -1);
+    EXPECT_EQ(touch.MouseWheel(), -3);
     EXPECT_EQ(touch.dx, 7.0f);
     EXPECT_EQ(touch.rightDown, 1);
     EXPECT_EQ(touch.leftDown, 0);
-    EXPECT_EQ(Frame().prevWheel, -1);
+    EXPECT_EQ(Frame().prevWheel, -3);
+}
+
+// Every notch is a step, the first from a total of 0 and across 0 too (up is -1);
+// a finer wheel's units add up to a step every notch's worth.
+TEST_F(TouchEmulationTest, EveryWheelNotchIsAStep) {
+    Wake();
+    struct Read {
+        LONG units;
+        int32_t steps;
+    };
+    const Read reads[] = {{120, -1}, {120, -1}, {-120, 1}, {-120, 1}, {-120, 1}, {-120, 1},
+                          {360, -3}, {40, 0},   {40, 0},   {40, -1},  {-40, 1},  {0, 0}};
+    int frame = 0;
+    for (const Read& read : reads) {
+        backend.mouse.lZ = read.units;
+        EXPECT_EQ(Frame().MouseWheel(), read.steps) << "read " << frame;
+        ++frame;
+    }
 }
 
 TEST_F(TouchEmulationTest, NoPointerWithAnotherWindowInFrontOrNoClientArea) {

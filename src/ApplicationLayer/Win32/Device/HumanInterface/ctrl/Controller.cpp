@@ -489,7 +489,14 @@ bool KeyTakeTrigger(int32_t code) {
     return true;
 }
 
+// The totals are counted in whole notches (the 120 units a wheel reports a click),
+// rounded down, so that every notch is a step, the first one after a total of 0
+// too; finer wheels make a step every 120 units.
 int32_t MouseWheelSteps(const prMouse* mouse) {
     if (!mouse) return 0;
-    return mouse->previousWheelTotal / 256 - mouse->wheelTotal / 256;
+    const auto notches = [](int32_t total) {
+        const int64_t t = total;
+        return t >= 0 ? t / kWheelNotch : -((kWheelNotch - 1 - t) / kWheelNotch);
+    };
+    return static_cast<int32_t>(notches(mouse->previousWheelTotal) - notches(mouse->wheelTotal));
 }

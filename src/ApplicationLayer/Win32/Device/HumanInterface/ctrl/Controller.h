@@ -322,5 +322,8 @@ prMouse* GetMouseDevice();
 
 // True once per press of key 0..255 (sets its handled-mark 0); false for other codes.
 bool KeyTakeTrigger(int32_t code);
-// Wheel steps of this frame: previous total / 256 - current total / 256.
+// One notch of the wheel in the device's wheel units.
+constexpr int32_t kWheelNotch = 120;
+// Wheel steps of this frame: the whole notches of the previous total less those of
+// the current one (rounded down), so a notch up is -1 and a notch down +1.
 int32_t MouseWheelSteps(const prMouse* mouse);
