@@ -23,6 +23,7 @@
 namespace {
 
 constexpr char kFirstRun[] = R"(clock 16
+boot
 tap-until-title-menu
 wait 10
 key Right
@@ -78,6 +79,7 @@ quit
 )";
 
 constexpr char kSecondRun[] = R"(clock 16
+boot
 tap-until-title-menu
 note-settings
 quit
