@@ -67,12 +67,14 @@ wait 5
 key Right
 wait 10
 key Backspace
+yes 120
 wait 40
 key Down
 wait 5
 key Down
 wait 5
 key Return
+yes 120
 wait 180
 note-settings
 quit

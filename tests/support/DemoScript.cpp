@@ -436,6 +436,11 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
         line->a = kDemoScriptDefaultMaxFrames;
         return count(0, 0, "until-idle");
     }
+    if (c == "yes") {
+        line->a = kDemoScriptDefaultMaxFrames;
+        return count(0, 1, "yes [max-frames]") &&
+               (w.empty() || number(0, 1, kFrames, &line->a, "the frame bound"));
+    }
     if (c == "boot") {
         line->a = kDemoScriptDefaultMaxFrames;
         return count(0, 1, "boot [max-frames]") &&
@@ -515,6 +520,15 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
 DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* message) {
     const std::string& c = line.command;
     if (c == "wait") return frame >= line.a ? DemoStep::kDone : DemoStep::kWaiting;
+    if (c == "yes") {
+        static ConfYes yes;
+        if (frame == 0) yes = ConfYes{};
+        if (yes.Frame()) return DemoStep::kWaiting;
+        if (yes.count > 0) return DemoStep::kDone;
+        if (frame < line.a) return DemoStep::kWaiting;
+        *message = "no yes/no window after " + std::to_string(line.a) + " frames";
+        return DemoStep::kFailed;
+    }
     if (c == "boot") {
         static ConfYes yes;
         if (frame == 0) yes = ConfYes{};

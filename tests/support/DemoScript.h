@@ -10,6 +10,8 @@
 //   wait N                       N frames
 //   until-task NAME [max-frames] until a live task has that name
 //   until-idle                   until no file load is pending
+//   yes [max-frames]             waits for a yes/no window and answers it with its
+//                                first button as boot does
 //   boot [max-frames]            a first start: answers each of the boot's yes/no
 //                                questions (the key settings, the movie quality) with
 //                                its first button (Left, then Return; the pad's left and
