@@ -74,7 +74,6 @@ wait 5
 key Down
 wait 5
 key Return
-yes 120
 wait 180
 note-settings
 quit
