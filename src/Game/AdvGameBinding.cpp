@@ -18,7 +18,7 @@
 #include "Game/scene/AdvUiSelect.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
-#include "Game/screens/stubs/UiConfStub.h"
+#include "Game/screens/ui/UiConf.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "Game/scene/AdvTalk.h"
 #include "Game/scene/AdvWindow.h"

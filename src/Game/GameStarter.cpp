@@ -6,7 +6,6 @@
 #include "ApplicationLayer/Win32/AppMain.h"
 #include "ApplicationLayer/Win32/ThreadFactory.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/stubs/ScreensStub.h"
 #include "Game/screens/parts/PartStart.h"
 #include "Game/AdvEngine.h"
 #include "Game/screens/data/GameGlobal.h"

@@ -29,7 +29,8 @@ constexpr int kTextureHeight = 512;
 
 // Frames are shot 60 and 90 frames after the character appears: two moments of its
 // breathing.
-constexpr char kScript[] = R"(until-character
+constexpr char kScript[] = R"(boot
+until-character
 wait 59
 shot first
 wait 30

@@ -211,12 +211,12 @@ TEST(DemoScriptTest, AProbeThatDoesNotMatchEndsTheGameWithStatus3NamingItsLine) 
     // (the opening movie plays while the logo part starts, so its frames come first).
     const testchild::Result run =
         Play("mismatch.txt",
-             "until-task PartLogo\nwait 5\nuntil-idle\nwait 30\nuntil-idle\nwait 240\n"
+             "boot\nuntil-task PartLogo\nwait 5\nuntil-idle\nwait 30\nuntil-idle\nwait 240\n"
              "probe 726 500 00FF00 8\nquit 0\n",
              VELMORA_CHECKS_FOLDER);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string message =
-        "status 3 mismatch.txt:7: probe 726 500 wants 00FF00 within 8, the frame has ";
+        "status 3 mismatch.txt:8: probe 726 500 wants 00FF00 within 8, the frame has ";
     ASSERT_EQ(run.output.substr(0, message.size()), message) << run.output;
     const std::string found = run.output.substr(message.size());
     ASSERT_EQ(found.size(), 6u) << found;
@@ -271,7 +271,7 @@ TEST(DemoScriptTest, PadWheelAndClickReachTheGamesDevices) {
                 if (partTitleView(&view)) gDevices.menuCursor = view.cursor;
             });
             std::string error;
-            if (!script.Parse("tap-until-title-menu\nwait 30\npad dpdown\nwait 10\nnote-menu-cursor\n"
+            if (!script.Parse("boot\ntap-until-title-menu\nwait 30\npad dpdown\nwait 10\nnote-menu-cursor\n"
                               "wheel -2\nwait 3\nclick 300 700\nwait 3\nquit\n",
                               &error))
                 return error;

@@ -39,7 +39,8 @@ constexpr int kGameRate = 60;
 constexpr int kMovieRate = 30;
 // A second of game frames after the movie's first picture, the blocks on the frame
 // are read.
-constexpr char kScript[] = R"(until-logo-still A
+constexpr char kScript[] = R"(boot
+until-logo-still A
 key Return
 until-movie-picture
 wait 60

@@ -23,6 +23,7 @@
 namespace {
 
 constexpr char kFirstRun[] = R"(clock 16
+boot
 tap-until-title-menu
 wait 10
 key Right
@@ -66,6 +67,7 @@ wait 5
 key Right
 wait 10
 key Backspace
+yes 120
 wait 40
 key Down
 wait 5
@@ -78,6 +80,7 @@ quit
 )";
 
 constexpr char kSecondRun[] = R"(clock 16
+boot
 tap-until-title-menu
 note-settings
 quit

@@ -73,6 +73,7 @@ double Max(const std::vector<double>& values, size_t begin, size_t end) {
 // 0 in five steps; the character window plays Aoi's test voice (the I key, the pad's
 // 0x8000), then, a row down, Ren's.
 constexpr char kScript[] = R"(clock 16
+boot
 tap-until-title-menu
 wait 10
 key Right

@@ -32,7 +32,8 @@ constexpr int kHeight = 1080;
 // Once the fade has reached 1, the script waits two frames more, so that the frame
 // shot holds the draw of a finished fade whatever the order of the part and its draw
 // task, and shoots the frame.
-constexpr char kScript[] = R"(until-faded
+constexpr char kScript[] = R"(boot
+until-faded
 wait 2
 shot frame
 quit
@@ -123,7 +124,7 @@ TEST(DemoPictureTest, AStillThatFailedIsPassedOver) {
     script.DefineUntil(
         "until-faded", [] { return partLogoStillFade(0) >= 1.0f; }, "the fade over the failed still");
     std::string error;
-    ASSERT_TRUE(script.Parse("until-faded 6000\nquit\n", &error)) << error;
+    ASSERT_TRUE(script.Parse("boot\nuntil-faded 6000\nquit\n", &error)) << error;
     const testchild::Result run = testdemo::PlayGame(sandbox, demo.c_str(), script, [] { return std::string(); });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;

@@ -100,7 +100,8 @@ constexpr double kLogoTone = 780;            // the first logo movie's
 // more taps cut the movies and the opening short and answer the prompt; once the
 // title's menu takes input and its music has played a second, down moves the cursor
 // (held 3 frames); 30 frames after the press the cursor is noted and the game ends.
-constexpr char kScript[] = R"(tap-until-logo-movie
+constexpr char kScript[] = R"(boot
+tap-until-logo-movie
 wait 90
 tap-until-title-menu
 wait 60
@@ -252,7 +253,8 @@ TEST(DemoSoundTest, TheLogoMovieThenTheTitlesMusicAndADownPressPlaysTheCursorSou
 // (the first press completes the text, the next goes on), the question answered "Stay
 // in"; the story's end brings the title's menu back at once, with its music, two
 // seconds before the game is asked to end.
-constexpr char kStoryScript[] = R"(tap-until-title-menu
+constexpr char kStoryScript[] = R"(boot
+tap-until-title-menu
 wait 20
 new-game
 until-story

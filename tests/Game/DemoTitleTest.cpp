@@ -54,7 +54,7 @@ TEST(DemoTitleTest, TheMenuOfEachLayoutStandsWhereItsPicturesSay) {
         setenv("VELMORA_LANGUAGE", c.language, 1);
         velmora::test::DemoScript script(c.shot);
         velmora::test::DefineTitleCommands(&script);
-        const std::string text = std::string("clock 16\ntap-until-title-menu\nwait 10\nshot ") + c.shot +
+        const std::string text = std::string("clock 16\nboot\ntap-until-title-menu\nwait 10\nshot ") + c.shot +
                                  "\n" + c.probes + "title-cursor 0\nquit\n";
         std::string error;
         ASSERT_TRUE(script.Parse(text, &error)) << error;

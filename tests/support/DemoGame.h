@@ -47,13 +47,31 @@ inline int RunDemoGame(const char* demoFolder, const testpack::TempFolder& sandb
 
 namespace testdemo {
 
+// The frame-end hook RunGame gives the game: until the logo part runs it answers a
+// first start's questions as a play script's `boot` does, then the suite's hook.
+inline AppFrameEndHook& SuiteFrameEnd() {
+    static AppFrameEndHook hook = nullptr;
+    return hook;
+}
+inline void BootThenSuiteFrameEnd() {
+    static velmora::test::ConfYes yes;
+    static bool booted = false;
+    if (!booted) {
+        yes.Frame();
+        booted = yes.count >= 2 || velmora::test::DemoTaskAlive("PartLogo");
+    }
+    if (SuiteFrameEnd() != nullptr) SuiteFrameEnd()();
+}
+
 // The game run in a child process; the child's text is "status <WinMain's status> "
-// followed by what report answers once the game has ended.
+// followed by what report answers once the game has ended. The first start's
+// questions are answered "yes".
 inline testchild::Result RunGame(const testpack::TempFolder& sandbox, const char* demoFolder, AppFrameEndHook hook,
                                  const std::function<std::string()>& report, int seconds = 240) {
     return testchild::Run(
         [&]() -> std::string {
-            const int status = velmora::test::RunDemoGame(demoFolder, sandbox, hook);
+            SuiteFrameEnd() = hook;
+            const int status = velmora::test::RunDemoGame(demoFolder, sandbox, BootThenSuiteFrameEnd);
             if (status == -1) return "no demo folder";
             return "status " + std::to_string(status) + " " + report();
         },

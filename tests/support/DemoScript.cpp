@@ -26,6 +26,47 @@
 #include "support/GlTestEnvironment.h"
 
 namespace velmora::test {
+
+WindowRecord* DemoFindWindow(const char* name) {
+    const wndSystemWork* work = wndWork();
+    if (work == nullptr) return nullptr;
+    for (WindowRecord* w = work->drawList; w != nullptr; w = w->next)
+        if (std::strncmp(w->name, name, kWndNameSize) == 0 && !(w->state & kWndStateClosing))
+            return w;
+    return nullptr;
+}
+
+bool ConfYes::Frame() {
+    const auto press = [](SDL_Scancode key, int button, bool down) {
+        DemoPushKey(key, down);
+        DemoPushPadButton(button, down);
+    };
+    // The decide is let go even when its window has gone meanwhile.
+    if (releaseIn > 0) {
+        if (--releaseIn == 0) press(SDL_SCANCODE_RETURN, SDL_CONTROLLER_BUTTON_A, false);
+        return true;
+    }
+    WindowRecord* open = DemoFindWindow("uiConfWnd");
+    if (open != window) {
+        window = open;
+        frames = 0;
+        answered = false;
+    }
+    if (window == nullptr || answered) return false;
+    switch (frames++) {
+        case 2: press(SDL_SCANCODE_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true); break;
+        case 6: press(SDL_SCANCODE_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT, false); break;
+        case 10:
+            press(SDL_SCANCODE_RETURN, SDL_CONTROLLER_BUTTON_A, true);
+            answered = true;
+            ++count;
+            releaseIn = 4;
+            break;
+        default: break;
+    }
+    return true;
+}
+
 namespace {
 
 DemoScript* gInstalled = nullptr;
@@ -90,6 +131,11 @@ bool IsUtf8Text(const std::string& text) {
 // ---- the game's side ----
 
 bool TaskAlive(const char* name) {
+    return DemoTaskAlive(name);
+}
+}  // namespace
+
+bool DemoTaskAlive(const char* name) {
     const TaskManager& manager = gTaskSystem.manager;
     if (manager.tasks == nullptr || manager.names == nullptr) return false;
     for (uint32_t slot = 0; slot < manager.capacity; ++slot) {
@@ -100,14 +146,11 @@ bool TaskAlive(const char* name) {
     return false;
 }
 
+namespace {
+
 // A window of that name is in the draw list and not closing.
 bool WindowOpen(const char* name) {
-    const wndSystemWork* work = wndWork();
-    if (work == nullptr) return false;
-    for (const WindowRecord* w = work->drawList; w != nullptr; w = w->next)
-        if (std::strncmp(w->name, name, kWndNameSize) == 0 && !(w->state & kWndStateClosing))
-            return true;
-    return false;
+    return DemoFindWindow(name) != nullptr;
 }
 
 // The game's clock once a script has fixed it: a set step a frame, whatever the machine's
@@ -393,6 +436,16 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
         line->a = kDemoScriptDefaultMaxFrames;
         return count(0, 0, "until-idle");
     }
+    if (c == "yes") {
+        line->a = kDemoScriptDefaultMaxFrames;
+        return count(0, 1, "yes [max-frames]") &&
+               (w.empty() || number(0, 1, kFrames, &line->a, "the frame bound"));
+    }
+    if (c == "boot") {
+        line->a = kDemoScriptDefaultMaxFrames;
+        return count(0, 1, "boot [max-frames]") &&
+               (w.empty() || number(0, 1, kFrames, &line->a, "the frame bound"));
+    }
     if (c == "key" || c == "pad") {
         if (!count(1, 2, c == "key" ? "key NAME [frames]" : "pad BUTTON [frames]")) return false;
         line->name = w[0];
@@ -467,6 +520,24 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
 DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* message) {
     const std::string& c = line.command;
     if (c == "wait") return frame >= line.a ? DemoStep::kDone : DemoStep::kWaiting;
+    if (c == "yes") {
+        static ConfYes yes;
+        if (frame == 0) yes = ConfYes{};
+        if (yes.Frame()) return DemoStep::kWaiting;
+        if (yes.count > 0) return DemoStep::kDone;
+        if (frame < line.a) return DemoStep::kWaiting;
+        *message = "no yes/no window after " + std::to_string(line.a) + " frames";
+        return DemoStep::kFailed;
+    }
+    if (c == "boot") {
+        static ConfYes yes;
+        if (frame == 0) yes = ConfYes{};
+        if (yes.Frame()) return DemoStep::kWaiting;
+        if (yes.count >= 2 || TaskAlive("PartLogo")) return DemoStep::kDone;
+        if (frame < line.a) return DemoStep::kWaiting;
+        *message = "the boot did not end after " + std::to_string(line.a) + " frames";
+        return DemoStep::kFailed;
+    }
     if (c == "until-task" || c == "until-idle" || c == "until-window") {
         const bool met = c == "until-task"     ? TaskAlive(line.name.c_str())
                          : c == "until-window" ? WindowOpen(line.name.c_str())

@@ -10,6 +10,13 @@
 //   wait N                       N frames
 //   until-task NAME [max-frames] until a live task has that name
 //   until-idle                   until no file load is pending
+//   yes [max-frames]             waits for a yes/no window and answers it with its
+//                                first button as boot does
+//   boot [max-frames]            a first start: answers each of the boot's yes/no
+//                                questions (the key settings, the movie quality) with
+//                                its first button (Left, then Return; the pad's left and
+//                                A too); done once both are answered and closed, or
+//                                once the logo part runs (a start that asks nothing)
 //   until-window NAME [max-frames] until a window of that name is open (not closing)
 //   key NAME [frames]            an SDL key name ("Return", "Down", "A"), held 4 frames
 //   text UTF8                    the rest of the line as typed text
@@ -45,6 +52,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+struct WindowRecord;
 
 namespace velmora::test {
 
@@ -151,6 +160,24 @@ void DemoPushKey(int scancode, bool down);
 // nothing when the script attached none.
 void DemoPushPadButton(int button, bool down);
 void DemoPushText(const std::string& utf8);
+
+// The first window of that name in the draw list that is not closing, or null.
+WindowRecord* DemoFindWindow(const char* name);
+// A live task of that name.
+bool DemoTaskAlive(const char* name);
+
+// Answers the open yes/no windows with their first button, one press a step: Left, then
+// decide, each held 4 frames (the keyboard's key and the controller's button).
+struct ConfYes {
+    WindowRecord* window = nullptr;
+    int frames = 0;
+    bool answered = false;  // the window has had both presses
+    int count = 0;          // windows answered
+    int releaseIn = 0;      // frames until the decide is let go
+
+    // One frame; true while a window is being answered.
+    bool Frame();
+};
 
 // Frame pixels, read from the window's back buffer as the frame-end hook sees it:
 // RGBA, top row first, alpha forced opaque (the player sees no alpha).

@@ -12,7 +12,8 @@
 //   title-cursor N              fails unless the title's cursor stands on entry N
 //   new-game [max]              decide on the title's menu (new game), then, once the
 //                               character select shows its cards, decide on the card
-//                               under the cursor (each press held 4 frames)
+//                               under the cursor, and answer its question "yes" (each
+//                               press held 4 frames)
 #pragma once
 
 #include <SDL.h>
@@ -100,7 +101,11 @@ inline void DefineTitleCommands(DemoScript* script) {
     script->Define("new-game", -1,
                    [](const std::vector<std::string>& words, int frame, std::string* message) {
                        static int phase = 0, at = 0;
-                       if (frame == 0) phase = 0;
+                       static ConfYes yes;
+                       if (frame == 0) {
+                           phase = 0;
+                           yes = ConfYes{};
+                       }
                        switch (phase) {
                            case 0:  // the title's decide
                                if (frame == 0) DemoPushKey(SDL_SCANCODE_RETURN, true);
@@ -119,11 +124,21 @@ inline void DefineTitleCommands(DemoScript* script) {
                                    return DemoStep::kFailed;
                                }
                                return DemoStep::kWaiting;
-                           default:  // the card's decide, once the part polls the cards
+                           case 2:  // the card's decide, once the part polls the cards
                                if (frame - at == 2) DemoPushKey(SDL_SCANCODE_RETURN, true);
                                if (frame - at < 6) return DemoStep::kWaiting;
                                DemoPushKey(SDL_SCANCODE_RETURN, false);
-                               return DemoStep::kDone;
+                               phase = 3;
+                               at = frame;
+                               return DemoStep::kWaiting;
+                           default:  // the card's question, "yes"
+                               yes.Frame();
+                               if (yes.count > 0 && yes.window == nullptr) return DemoStep::kDone;
+                               if (yes.count == 0 && frame - at > WaitBound(words, 0)) {
+                                   *message = "no question on the card";
+                                   return DemoStep::kFailed;
+                               }
+                               return DemoStep::kWaiting;
                        }
                    });
     script->Define("title-cursor", 1,

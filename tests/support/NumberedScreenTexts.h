@@ -2,7 +2,10 @@
 // game: the system and option texts read "SYSTEM n" and "OPTION n", so a test sees
 // which text a dialog asked for, and the message dialogs are plain windows named
 // "uiSimpleWnd" that show the text as their own, the centred one recorded in the stub
-// log as "simpleOpenWindow <text>".
+// log as "simpleOpenWindow <text>". The yes/no windows are plain windows named
+// "uiConfWnd" too, recorded with their text (the low forms in the stub log as
+// "confOpenWindowLowOnce <text>" and "confOpenWindowLow <text> [<first>|<second>]"),
+// and answered with whatever ConfSetAnswer set (0: open) while they are live.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
+#include "SystemLayer/highend/zel/window/WindowRecord.h"
 
 namespace testscreens {
 
@@ -41,7 +45,62 @@ inline WindowRecord* RecordedMessage(const char* text, const SimpleParam* param)
     return PlainMessage(text, param);
 }
 
-inline const ScreenServices kNumberedTexts = {nullptr,         SystemText,   OptionText, nullptr,
-                                              nullptr,         RecordedMessage, PlainMessage};
+struct FakeConf {
+    int32_t answer = 1;
+    ConfParam param{};
+    char message[256] = {};
+};
+inline FakeConf& Conf() {
+    static FakeConf conf;
+    return conf;
+}
+inline void ConfSetAnswer(int32_t answer) { Conf().answer = answer; }
+inline const ConfParam& ConfLastParam() { return Conf().param; }
+inline const char* ConfLastMessage() { return Conf().message; }
+
+inline void ConfText(ConfParam* param) {
+    for (int i = 0; i < 14; ++i) param->word[i] = 0x7E570000u + static_cast<uint32_t>(i);
+}
+inline WindowRecord* ConfWindow(const char* message, const ConfParam* param) {
+    Conf().param = *param;
+    std::snprintf(Conf().message, sizeof Conf().message, "%s", message);
+    WindowDescriptor descriptor;
+    wndInitDesc(&descriptor);
+    descriptor.name = "uiConfWnd";
+    WindowRecord* window = wndCreate(&descriptor);
+    wndSetText(window, message);
+    return window;
+}
+inline void ConfRecord(const char* call, const char* text) {
+    char line[320];
+    std::snprintf(line, sizeof line, "%s %s", call, text);
+    StubCall(line);
+}
+inline WindowRecord* ConfLow(const char* message, const ConfParam* param, const char* first,
+                             const char* second) {
+    char text[256];
+    std::snprintf(text, sizeof text, "%s [%s|%s]", message, first, second);
+    ConfRecord("confOpenWindowLow", text);
+    return ConfWindow(message, param);
+}
+inline void ConfLowOnce(WindowRecord** slot, const char* message, const ConfParam* param) {
+    if (*slot) return;
+    ConfRecord("confOpenWindowLowOnce", message);
+    *slot = ConfWindow(message, param);
+}
+inline void ConfAltOnce(WindowRecord** slot, const char* message, const ConfParam* param) {
+    StubCall("confOpenWindowAltOnce");
+    if (*slot) return;
+    *slot = ConfWindow(message, param);
+}
+inline int32_t ConfResult(WindowRecord* window) {
+    return window != nullptr && wndInDrawList(window) && !(window->state & kWndStateClosing)
+               ? Conf().answer
+               : 0;
+}
+
+inline const ScreenServices kNumberedTexts = {
+    nullptr,  SystemText, OptionText,  nullptr,     nullptr,   RecordedMessage, PlainMessage,
+    ConfText, ConfLow,    ConfLowOnce, ConfAltOnce, ConfResult};
 
 }  // namespace testscreens

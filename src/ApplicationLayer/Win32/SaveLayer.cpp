@@ -14,7 +14,6 @@
 #include "ApplicationLayer/Win32/ScreenServices.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
-#include "ApplicationLayer/Win32/stubs/ScreensStub.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
@@ -438,12 +437,12 @@ void BootStep(SystemDataWork* work) {
             confInitParam(&param);
             param.word[16] = static_cast<uint32_t>(-1);
             DebugPrint("boot: message %d\n", 69);
-            confOpenWindowLowOnce(&work->question, ScrStrSystemGet(69), &param);
+            ScrConfOpenWindowLowOnce(&work->question, ScrStrSystemGet(69), &param);
             work->state = kBootKeyAnswer;
             break;
         }
         case kBootKeyAnswer: {
-            const int32_t answer = confGetResult(work->question);
+            const int32_t answer = ScrConfGetResult(work->question);
             if (answer != 1 && answer != -1) break;
             if (answer == 1) KeyConfigSave();
             work->question = wndClose(work->question);
@@ -457,13 +456,13 @@ void BootStep(SystemDataWork* work) {
             confInitParam(&param);
             param.word[16] = 1;
             DebugPrint("boot: message %d\n", 70);
-            work->question =
-                confOpenWindowLow(ScrStrSystemGet(70), &param, ScrStrOptionGet(186), ScrStrOptionGet(187));
+            work->question = ScrConfOpenWindowLow(ScrStrSystemGet(70), &param, ScrStrOptionGet(186),
+                                                  ScrStrOptionGet(187));
             work->state = kBootMovieAnswer;
             [[fallthrough]];  // polled at once
         }
         case kBootMovieAnswer: {
-            const int32_t answer = confGetResult(work->question);
+            const int32_t answer = ScrConfGetResult(work->question);
             if (answer != 1 && answer != -1) break;
             UtilMovieSetResolution(answer == -1 ? 1 : 2);
             UtilMovieSaveResolution();

@@ -158,7 +158,7 @@ int32_t FloatBits(float value) {
 
 void confInitParam(ConfParam* param) {
     std::memset(param, 0, sizeof *param);
-    confTextParam(param);
+    ScrConfTextParam(param);
     param->word[16] = 0;                                       // the cancel button does nothing
     param->word[20] = static_cast<uint32_t>(FloatBits(0.5f));  // dim alpha
     param->word[21] = 3u | (0u << 16);                         // cursor sound 3, decide sound 0
@@ -184,7 +184,7 @@ int32_t SaveListUpdate() {
     if (gList.list == nullptr) return kSaveListCancelled;
     const int32_t row = wndGetItemIndex(gList.list);
     if (gList.confirm != nullptr) {
-        const int32_t answer = confGetResult(gList.confirm);
+        const int32_t answer = ScrConfGetResult(gList.confirm);
         if (answer == 0) return kSaveListChoosing;
         gList.confirm = wndClose(gList.confirm);
         return answer == 1 ? Choose(row) : kSaveListChoosing;
@@ -200,7 +200,7 @@ int32_t SaveListUpdate() {
             ConfParam param;
             confInitParam(&param);
             param.word[16] = static_cast<uint32_t>(-1);  // cancel answers "no"
-            confOpenWindowAltOnce(&gList.confirm, ScrStrSystemGet(kOverwriteMessage), &param);
+            ScrConfOpenWindowAltOnce(&gList.confirm, ScrStrSystemGet(kOverwriteMessage), &param);
             return kSaveListChoosing;
         }
         if (used) {

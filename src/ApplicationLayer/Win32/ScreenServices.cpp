@@ -50,3 +50,29 @@ WindowRecord* ScrSimpleSaveVerOpenWindow(const char* text, const SimpleParam* pa
     if (gServices == nullptr || gServices->simpleSaveVerOpenWindow == nullptr) return nullptr;
     return gServices->simpleSaveVerOpenWindow(TextOrEmpty(text), param);
 }
+
+void ScrConfTextParam(ConfParam* param) {
+    if (gServices != nullptr && gServices->confTextParam != nullptr) gServices->confTextParam(param);
+}
+
+WindowRecord* ScrConfOpenWindowLow(const char* message, const ConfParam* param, const char* first,
+                                   const char* second) {
+    if (gServices == nullptr || gServices->confOpenWindowLow == nullptr) return nullptr;
+    return gServices->confOpenWindowLow(TextOrEmpty(message), param, TextOrEmpty(first),
+                                        TextOrEmpty(second));
+}
+
+void ScrConfOpenWindowLowOnce(WindowRecord** slot, const char* message, const ConfParam* param) {
+    if (gServices == nullptr || gServices->confOpenWindowLowOnce == nullptr) return;
+    gServices->confOpenWindowLowOnce(slot, TextOrEmpty(message), param);
+}
+
+void ScrConfOpenWindowAltOnce(WindowRecord** slot, const char* message, const ConfParam* param) {
+    if (gServices == nullptr || gServices->confOpenWindowAltOnce == nullptr) return;
+    gServices->confOpenWindowAltOnce(slot, TextOrEmpty(message), param);
+}
+
+int32_t ScrConfGetResult(WindowRecord* window) {
+    if (gServices == nullptr || gServices->confGetResult == nullptr) return 0;
+    return gServices->confGetResult(window);
+}

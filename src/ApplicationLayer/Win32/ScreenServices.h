@@ -1,7 +1,8 @@
 // The screens' services that the layers below the game call: the string lists
 // (loaded by the database core at its creation, read by the save layer and its
-// dialogs), the movie table (read by the utility movie) and the message dialogs (the
-// save layer's boot messages and its list dialog's detail box). The modules behind them
+// dialogs), the movie table (read by the utility movie), the message dialogs (the
+// save layer's boot messages and its list dialog's detail box) and the yes/no dialog
+// (the save layer's boot questions and its list dialog's overwrite question). The modules behind them
 // live in the game layer, which these layers cannot link, so the game installs one
 // table of them at start-up, before it creates the database core, the way it
 // installs the save images. Until a table is installed every text answers "" and
@@ -29,6 +30,19 @@ struct SimpleParam {
 static_assert(sizeof(SimpleParam) == 10 * 4);
 static_assert(offsetof(SimpleParam, fadeIn) == 5 * 4 && offsetof(SimpleParam, timeout) == 9 * 4);
 
+// The parameter block of the yes/no dialog: 25 32-bit words by number. Words 0 to 13
+// are the message's text parameters; 14 keeps the placement; 15 the initial answer
+// (1 first button, -1 second, else no cursor); 16 the cancel answer (0: cancel does
+// nothing); 17 to 20 the dim colour and alpha (floats); 21 the cursor sound (low
+// half) and the decide sound (high half), 22 the cancel sound (low half), signed
+// 16-bit ids, negative for none; 23 and 24 the fade-in and fade-out in seconds
+// (floats).
+constexpr int kConfParamWords = 25;
+struct ConfParam {
+    uint32_t word[kConfParamWords];
+};
+static_assert(sizeof(ConfParam) == 25 * 4);
+
 struct ScreenServices {
     // Loads the seven string lists, once.
     void (*strListLoad)();
@@ -43,6 +57,18 @@ struct ScreenServices {
     // text with the block (null: the dialog's defaults); the window or null.
     WindowRecord* (*simpleOpenWindow)(const char* text, const SimpleParam* param);
     WindowRecord* (*simpleSaveVerOpenWindow)(const char* text, const SimpleParam* param);
+    // The yes/no dialog's window forms: words 0 to 13 of the block for the running
+    // language; the low form ("uiConfWnd" at 0.78 of the screen's height) with
+    // labels, and once into a slot; the half-size form once into a slot; the answer
+    // of a window polled this frame (0 while it is open or fading out).
+    void (*confTextParam)(ConfParam* param);
+    WindowRecord* (*confOpenWindowLow)(const char* message, const ConfParam* param,
+                                       const char* first, const char* second);
+    void (*confOpenWindowLowOnce)(WindowRecord** slot, const char* message,
+                                  const ConfParam* param);
+    void (*confOpenWindowAltOnce)(WindowRecord** slot, const char* message,
+                                  const ConfParam* param);
+    int32_t (*confGetResult)(WindowRecord* window);
 };
 
 // Installs the table (kept by pointer; it must outlive its use). Null removes it.
@@ -60,3 +86,11 @@ const char* ScrDbGetString4(const void* record);
 // Null without a table or entry.
 WindowRecord* ScrSimpleOpenWindow(const char* text, const SimpleParam* param);
 WindowRecord* ScrSimpleSaveVerOpenWindow(const char* text, const SimpleParam* param);
+// Without a table or entry: the text words stay, no window opens (a slot stays 0)
+// and the answer is 0.
+void ScrConfTextParam(ConfParam* param);
+WindowRecord* ScrConfOpenWindowLow(const char* message, const ConfParam* param, const char* first,
+                                   const char* second);
+void ScrConfOpenWindowLowOnce(WindowRecord** slot, const char* message, const ConfParam* param);
+void ScrConfOpenWindowAltOnce(WindowRecord** slot, const char* message, const ConfParam* param);
+int32_t ScrConfGetResult(WindowRecord* window);

@@ -11,7 +11,7 @@
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiSimple.h"
 #include "Game/screens/stubs/NameEntryOskStub.h"
-#include "Game/screens/stubs/UiConfStub.h"
+#include "Game/screens/ui/UiConf.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
@@ -33,7 +33,7 @@ struct DialogWork {
 };
 
 // Work of the yes/no tasks.
-struct ConfWork {
+struct SceneConfWork {
     WindowRecord* window;  // null once closed
     int32_t answer;        // 0 while open
     uint8_t builtIn;       // the built-in window: its result once finished
@@ -116,13 +116,13 @@ void ConfDefaultInput(WindowRecord* window) {
 
 // The yes/no tasks poll their window into the answer and end once it was closed.
 uint32_t ConfProc(TaskManager*, uint32_t message, Task* task) {
-    ConfWork* work = WorkOf<ConfWork>(task);
+    SceneConfWork* work = WorkOf<SceneConfWork>(task);
     switch (message) {
         case kTaskMsgCreate:
-            return AllocWork<ConfWork>(task) ? 0 : 1;
+            return AllocWork<SceneConfWork>(task) ? 0 : 1;
         case kTaskMsgKill:
             if (work) DestroyWindow(&work->window);
-            FreeWork<ConfWork>(task);
+            FreeWork<SceneConfWork>(task);
             return 0;
         case kTaskMsgStep:
             if (!work || !work->window) return kTaskStepKill;
@@ -320,7 +320,7 @@ bool advCstmUiSimpleWait(Task* task, uint32_t keyMask, int32_t touchClose) {
 Task* AdvUiConf(Task* parent, uint32_t id, const char* question, const ConfParam* param) {
     if (!parent) parent = gTaskSystem.workRoot;
     Task* task = CreateTask(parent, 0, "AdvUiConf", id, 0, ConfProc, 0);
-    ConfWork* work = WorkOf<ConfWork>(task);
+    SceneConfWork* work = WorkOf<SceneConfWork>(task);
     if (!work) return nullptr;
     ConfParam block;
     confInitParam(&block);
@@ -330,7 +330,7 @@ Task* AdvUiConf(Task* parent, uint32_t id, const char* question, const ConfParam
 }
 
 int32_t advUiConfGetAnswer(Task* task) {
-    ConfWork* work = WorkOf<ConfWork>(task);
+    SceneConfWork* work = WorkOf<SceneConfWork>(task);
     return work ? work->answer : -1;
 }
 
@@ -362,7 +362,7 @@ Task* advUiConfDefaultCreate(Task* parent, uint32_t id, const char* question,
                              const int32_t* param) {
     if (!parent) parent = gTaskSystem.workRoot;
     Task* task = CreateTask(parent, 0, "AdvUiConfDefault", id, 0, ConfProc, 0);
-    ConfWork* work = WorkOf<ConfWork>(task);
+    SceneConfWork* work = WorkOf<SceneConfWork>(task);
     if (!work) return nullptr;
     int32_t block[kAdvUiConfParamWords] = {};
     block[kAdvUiConfCancelAnswer] = param ? param[kAdvUiConfCancelAnswer] : -1;

@@ -100,7 +100,7 @@ protected:
         ScreenServicesInstall(&testscreens::kNumberedTexts);
         MkPadInitialize();
         velmora::test::WindowsReset();
-        StubConfSetAnswer(1);
+        testscreens::ConfSetAnswer(1);
         gImages.Reset();
         SlSetSaveImages(&kImages);
         SetFrameRate(60.0f);
@@ -222,7 +222,7 @@ TEST_F(SaveLayerTest, TheQuestionsAnswersReachTheKeyConfigurationAndMovieResolut
     } cases[] = {{1, true, 2}, {-1, false, 1}};
     for (const auto& c : cases) {
         storage.files.clear();
-        StubConfSetAnswer(c.answer);
+        testscreens::ConfSetAnswer(c.answer);
         const BootTrace trace = Boot();
         ASSERT_TRUE(trace.done) << c.answer;
         const std::string settings = File(kSettingsFile);
@@ -520,7 +520,7 @@ TEST_F(SaveLayerTest, TheNewestGameSaveLoadsTheLowerSlotOnATie) {
 // every boot ends, and an image is only ever filled from a valid pair.
 TEST_F(SaveLayerTest, DamagedSystemDataAndSlotSetsNeverReachTheImages) {
     SetFrameRate(0.25f);  // each frame outlasts a message's timer
-    StubConfSetAnswer(-1);
+    testscreens::ConfSetAnswer(-1);
     std::mt19937 random(99);
     PlantSystemData({9, 9, 9, 9});
     const std::string goodSlot = File(kSystemSlot);

@@ -50,7 +50,7 @@ protected:
         ScreenServicesInstall(&testscreens::kNumberedTexts);
         MkPadInitialize();
         WindowsReset();
-        StubConfSetAnswer(0);
+        testscreens::ConfSetAnswer(0);
         SaveListResetLastChosen();
         TouchEmulationReset();
     }
@@ -132,18 +132,18 @@ TEST_F(SaveListTest, SavingOntoAUsedSlotAsksFirst) {
     wndSetCursorItem(List(), 1);
     EXPECT_EQ(Frame(MkPadDecideMask), kSaveListChoosing);
     ASSERT_NE(FindWindow("uiConfWnd"), nullptr);
-    EXPECT_STREQ(StubConfLastMessage(), "SYSTEM 71");
-    EXPECT_EQ(static_cast<int32_t>(StubConfLastParam().word[16]), -1);
+    EXPECT_STREQ(testscreens::ConfLastMessage(), "SYSTEM 71");
+    EXPECT_EQ(static_cast<int32_t>(testscreens::ConfLastParam().word[16]), -1);
 
     EXPECT_EQ(Frame(), kSaveListChoosing);  // no answer yet
-    StubConfSetAnswer(-1);                  // "no": the list stays open
+    testscreens::ConfSetAnswer(-1);                  // "no": the list stays open
     EXPECT_EQ(Frame(), kSaveListChoosing);
     EXPECT_EQ(FindWindow("uiConfWnd"), nullptr);
     ASSERT_NE(List(), nullptr);
 
-    StubConfSetAnswer(0);
+    testscreens::ConfSetAnswer(0);
     EXPECT_EQ(Frame(MkPadDecideMask), kSaveListChoosing);
-    StubConfSetAnswer(1);  // "yes"
+    testscreens::ConfSetAnswer(1);  // "yes"
     EXPECT_EQ(Frame(), 2);
     EXPECT_EQ(SaveListLastChosen(), 2);
 }
@@ -188,7 +188,7 @@ TEST_F(SaveListTest, ConfirmationParametersOfTheDialog) {
     std::memset(&param, 0xFF, sizeof param);
     confInitParam(&param);
     ConfParam text = {};
-    confTextParam(&text);
+    testscreens::ConfText(&text);
     for (int i = 0; i < 14; ++i)
         EXPECT_EQ(param.word[i], text.word[i]) << i;
     float alpha;

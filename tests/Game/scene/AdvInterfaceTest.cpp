@@ -18,7 +18,7 @@
 #include "Game/scene/AdvUiSelect.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/stubs/NameEntryOskStub.h"
-#include "Game/screens/stubs/UiConfStub.h"
+#include "Game/screens/ui/UiConf.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
@@ -45,12 +45,12 @@ protected:
         ASSERT_NE(ui, nullptr);
         // A walk passes over a task made since the last one once, a level at a time.
         for (int i = 0; i < 3; ++i) Frame();
-        StubConfSetAnswer(0);
+        confTestSetAnswer(0);
         StubNameEntrySetResult(0);
     }
     void TearDown() override {
         pad->Reset();
-        StubConfSetAnswer(1);
+        confTestSetAnswer(0);
         StubNameEntrySetResult(2);
         AdvTestSetProcess(nullptr);
         Frame();
@@ -213,13 +213,13 @@ TEST_F(Interface, AMessageDialogWithA3000MsTimeOutClosesAfterThreeSeconds) {
 TEST_F(Interface, TheYesNoTaskAnswersZeroWhileOpenThenItsAnswer) {
     Task* conf = AdvUiConf(state->task, kAdvProcConfirmDialog, "Sure?", nullptr);
     ASSERT_NE(conf, nullptr);
-    EXPECT_EQ(StubConfLastParam().word[16], 0u) << "confInitParam's cancel answer";
+    EXPECT_EQ(confTestLastParam().word[16], 0u) << "confInitParam's cancel answer";
     Settle();
     EXPECT_EQ(advUiConfGetAnswer(conf), 0);
-    StubConfSetAnswer(-1);
+    confTestSetAnswer(-1);
     Frame();
     EXPECT_EQ(advUiConfGetAnswer(conf), -1);
-    StubConfSetAnswer(1);
+    confTestSetAnswer(1);
     Frame();
     EXPECT_EQ(advUiConfGetAnswer(conf), -1) << "the first answer stays";
     // Its window closed, the task ends at its next step and closes nothing twice.
@@ -313,14 +313,14 @@ TEST_F(Interface, TheGameHandlerOpensPollsAndClosesTheProcessDialogs) {
     Task* conf = ProcChild(kAdvProcConfirmDialog);
     ASSERT_NE(conf, nullptr);
     EXPECT_STREQ(GetTaskName(conf), "AdvUiConf");
-    EXPECT_STREQ(StubConfLastMessage(), "Save?");
-    EXPECT_EQ(static_cast<int32_t>(StubConfLastParam().word[15]), -1);
-    EXPECT_EQ(static_cast<int32_t>(StubConfLastParam().word[16]), -1);
+    EXPECT_STREQ(confTestLastMessage(), "Save?");
+    EXPECT_EQ(static_cast<int32_t>(confTestLastParam().word[15]), -1);
+    EXPECT_EQ(static_cast<int32_t>(confTestLastParam().word[16]), -1);
     Settle();
     AdvRequestBlock out{};
     advGameProcEvent(state->task, kAdvProcEventConfirmPoll, nullptr, &out);
     EXPECT_EQ(out.words[0], 0);
-    StubConfSetAnswer(1);
+    confTestSetAnswer(1);
     Frame();
     advGameProcEvent(state->task, kAdvProcEventConfirmPoll, nullptr, &out);
     EXPECT_EQ(out.words[0], 1);

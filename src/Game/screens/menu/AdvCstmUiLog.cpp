@@ -13,7 +13,7 @@
 #include "Game/scene/AdvSceneResource.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvUiDialog.h"
-#include "Game/screens/stubs/UiConfStub.h"
+#include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"

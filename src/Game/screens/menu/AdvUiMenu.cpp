@@ -22,7 +22,7 @@
 #include "Game/screens/dictionary/AdvUiDictionary.h"
 #include "Game/screens/options/UiOption.h"
 #include "Game/screens/records/AdvUiStatus.h"
-#include "Game/screens/stubs/UiConfStub.h"
+#include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/Format.h"

@@ -7,7 +7,7 @@
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "Game/screens/data/StringList.h"
-#include "Game/screens/stubs/UiConfStub.h"
+#include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"

@@ -12,7 +12,7 @@
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/options/OptionWindow.h"
-#include "Game/screens/stubs/UiConfStub.h"
+#include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"

@@ -17,7 +17,7 @@
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/options/OptionWindow.h"
 #include "Game/screens/options/UiOption.h"
-#include "Game/screens/stubs/UiConfStub.h"
+#include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiSimple.h"
 #include "SystemLayer/highend/zel/TexturePool.h"

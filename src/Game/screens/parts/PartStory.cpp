@@ -20,7 +20,7 @@
 #include "Game/screens/parts/PartTitle.h"
 #include "Game/screens/records/UiRecord.h"
 #include "Game/screens/stubs/NameEntryOskStub.h"
-#include "Game/screens/stubs/UiConfStub.h"
+#include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/Easing.h"
 #include "SystemLayer/highend/zel/Format.h"

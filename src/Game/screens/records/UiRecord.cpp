@@ -11,7 +11,7 @@
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/records/UiRecordPages.h"
 #include "Game/screens/records/UiRecordResource.h"
-#include "Game/screens/stubs/ConfTaskStub.h"
+#include "Game/screens/ui/UiConf.h"
 #include "SystemLayer/highend/zel/Format.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/parts/PartStory.h"

@@ -18,7 +18,7 @@
 #include "Game/AdvTestProcess.h"
 #include "Game/scene/AdvInterface.h"
 #include "Game/scene/SceneTestHost.h"
-#include "Game/screens/stubs/UiConfStub.h"
+#include "Game/screens/ui/UiConf.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/RecordingGraphicsDevice.h"
@@ -38,7 +38,7 @@ protected:
         pad = MkPadGetState(0);
         pad->Reset();
         TouchEmulationReset();
-        StubConfSetAnswer(0);
+        confTestSetAnswer(0);
         const AdvProcParams params{};
         ASSERT_NE(AdvTestSetProcess(&params), nullptr);
         for (int i = 0; i < 3; ++i) Frame();
@@ -53,7 +53,7 @@ protected:
     void TearDown() override {
         pad->Reset();
         TouchEmulationReset();
-        StubConfSetAnswer(1);
+        confTestSetAnswer(0);
         if (log) KillTask(log);
         AdvTestSetProcess(nullptr);
         Frame();
@@ -188,13 +188,13 @@ TEST_F(Backlog, ReturningAsksFirstAndYesDarkensToResultTwo) {
     Press(0x4000);
     ASSERT_EQ(work->phase, 2u);
     ASSERT_NE(work->confirmation, nullptr);
-    StubConfSetAnswer(-1);
+    confTestSetAnswer(-1);
     Frame();
     EXPECT_EQ(work->phase, 1u) << "no: back to the list";
     EXPECT_EQ(work->current, 1u) << "on the same line";
-    StubConfSetAnswer(0);
+    confTestSetAnswer(0);
     Press(0x4000);
-    StubConfSetAnswer(1);
+    confTestSetAnswer(1);
     Frame();
     EXPECT_EQ(work->phase, 3u);
     EXPECT_TRUE(advProcGetParams()->restriction & 4);

@@ -13,7 +13,7 @@
 #include "Game/AdvTestProcess.h"
 #include "Game/scene/AdvInterface.h"
 #include "Game/scene/SceneTestHost.h"
-#include "Game/screens/stubs/UiConfStub.h"
+#include "Game/screens/ui/UiConf.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/RecordingGraphicsDevice.h"
@@ -32,12 +32,12 @@ protected:
         pad = MkPadGetState(0);
         pad->Reset();
         TouchEmulationReset();
-        StubConfSetAnswer(0);
+        confTestSetAnswer(0);
     }
     void TearDown() override {
         pad->Reset();
         TouchEmulationReset();
-        StubConfSetAnswer(1);
+        confTestSetAnswer(0);
         if (menu) KillTask(menu);
         AdvTestSetProcess(nullptr);
         Frame();
@@ -203,17 +203,17 @@ TEST_F(Menu, ReturnToTitleAsksAndOnlyYesEndsWithResultThree) {
     ASSERT_EQ(work->cursor, 6u);
     Press(MkPadDecideMask);
     ASSERT_NE(work->confirmation, nullptr);
-    EXPECT_EQ(static_cast<int32_t>(StubConfLastParam().word[15]), -1) << "the cursor starts on no";
+    EXPECT_EQ(static_cast<int32_t>(confTestLastParam().word[15]), -1) << "the cursor starts on no";
     Frame();
     EXPECT_EQ(work->step, 4u) << "waits for the answer";
-    StubConfSetAnswer(-1);
+    confTestSetAnswer(-1);
     Frame();
     Frame();
     EXPECT_EQ(work->confirmation, nullptr);
     EXPECT_EQ(work->step, 3u) << "no: back to the menu";
-    StubConfSetAnswer(0);
+    confTestSetAnswer(0);
     Press(MkPadDecideMask);
-    StubConfSetAnswer(1);
+    confTestSetAnswer(1);
     Frame();
     EXPECT_EQ(work->step, 6u);
     Finish();

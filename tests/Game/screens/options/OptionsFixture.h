@@ -23,7 +23,7 @@
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/options/OptionWindow.h"
 #include "Game/screens/options/UiOption.h"
-#include "Game/screens/stubs/UiConfStub.h"
+#include "Game/screens/ui/UiConf.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 #include "SystemLayer/highend/zel/MkPad.h"
@@ -136,7 +136,7 @@ protected:
         advHostResetConfig();
         advHostApplyConfig();
         Queries().clear();
-        StubConfSetAnswer(0);
+        confTestSetAnswer(0);
         FakePrimKeepDraws(false);
     }
     void TearDown() override {
@@ -145,7 +145,7 @@ protected:
         velmora::test::WindowsReset();
         pad->Reset();
         TouchEmulationReset();
-        StubConfSetAnswer(1);
+        confTestSetAnswer(0);
     }
 
     static TouchEmulation& Touch() {

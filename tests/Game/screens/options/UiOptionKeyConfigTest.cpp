@@ -93,19 +93,19 @@ TEST_F(KeyConfig, AKeyAlreadyBoundAsksWithItsNameTwiceAndYesBindsItHereToo) {
     Frames(2);
     Decide();
     TypeKey(kKeyUp);
-    EXPECT_EQ(std::string(StubConfLastMessage()),
+    EXPECT_EQ(std::string(confTestLastMessage()),
               "[" + upName + "] is taken; bind [" + upName + "] here too?");
-    EXPECT_EQ(StubConfLastParam().word[16], 0xFFFFFFFFu) << "cancel answers no";
-    StubConfSetAnswer(2);
+    EXPECT_EQ(confTestLastParam().word[16], 0xFFFFFFFFu) << "cancel answers no";
+    confTestSetAnswer(2);
     Frame();
-    StubConfSetAnswer(0);
+    confTestSetAnswer(0);
     EXPECT_EQ(Name(12), "n Key");
     Frames(2);
     Decide();
     TypeKey(kKeyUp);
-    StubConfSetAnswer(1);
+    confTestSetAnswer(1);
     Frame();
-    StubConfSetAnswer(0);
+    confTestSetAnswer(0);
     Frame();
     EXPECT_EQ(Name(12), upName);
     EXPECT_EQ(Name(kUpPosition), upName) << "the other action keeps it too";
@@ -121,10 +121,10 @@ TEST_F(KeyConfig, DefaultsRestoreTheBindingsAndTheBlocksKeysAndLeavingSaves) {
     for (int i = 0; i < 10; ++i)
         Press(kMkPadDown);  // row 10, the defaults
     Decide();
-    EXPECT_STREQ(StubConfLastMessage(), "S167");
-    StubConfSetAnswer(1);
+    EXPECT_STREQ(confTestLastMessage(), "S167");
+    confTestSetAnswer(1);
     Frame();
-    StubConfSetAnswer(0);
+    confTestSetAnswer(0);
     EXPECT_EQ(Name(12), original);
     EXPECT_EQ(advConfigGetKeyAssign(0), 16u);
     EXPECT_EQ(GetKeyConfigSets()->active->device, GetMouseDevice());
@@ -137,7 +137,7 @@ TEST_F(KeyConfig, DefaultsRestoreTheBindingsAndTheBlocksKeysAndLeavingSaves) {
     EXPECT_NE(Stored(u"System", u"Controller"), u"(old)");
     Cancel();
     Cancel();
-    StubConfSetAnswer(1);
+    confTestSetAnswer(1);
     Frames(4);
     EXPECT_FALSE(Running());
     EXPECT_NE(Stored(u"System", u"Controller"), u"(old)");
@@ -149,9 +149,9 @@ TEST_F(KeyConfig, WithTwoPadsTheKeyboardEditsTheMouseDevicesSet) {
     StartDevices();
     ASSERT_GE(AssignKeyGetDeviceCount(), 3);
     OpenKeys();
-    StubConfSetAnswer(1);  // the keyboard
+    confTestSetAnswer(1);  // the keyboard
     Frame();
-    StubConfSetAnswer(0);
+    confTestSetAnswer(0);
     EXPECT_EQ(GetKeyConfigSets()->active->device, GetMouseDevice());
     EXPECT_TRUE(optionKeyConfigIsKeyboard());
 }
@@ -160,9 +160,9 @@ TEST_F(KeyConfig, PadPicturesSwapOnlyWithAnotherRowAndThePadChosenBecomesActive)
     backend.AddPad(1, kPadAxes, 10, 1);
     StartDevices();
     OpenKeys();
-    StubConfSetAnswer(2);  // the pad
+    confTestSetAnswer(2);  // the pad
     Frame();
-    StubConfSetAnswer(0);
+    confTestSetAnswer(0);
     Frames(2);
     EXPECT_FALSE(optionKeyConfigIsKeyboard());
     prController* pad = GetKeyConfigSets()->sets.At(0)->device;

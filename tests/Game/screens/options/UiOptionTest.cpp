@@ -71,16 +71,16 @@ TEST_F(Options, BackLeavesAtOnceUnchangedAndAsksWhenChanged) {
     Press(kOkMoves);
     Press(kMkPadRight);
     Decide();
-    EXPECT_STREQ(StubConfLastMessage(), "S174");
-    EXPECT_EQ(StubConfLastParam().word[15], 0xFFFFFFFFu) << "the cursor starts on no";
-    EXPECT_EQ(StubConfLastParam().word[16], 0u) << "cancel does not answer";
-    StubConfSetAnswer(2);  // no
+    EXPECT_STREQ(confTestLastMessage(), "S174");
+    EXPECT_EQ(confTestLastParam().word[15], 0xFFFFFFFFu) << "the cursor starts on no";
+    EXPECT_EQ(confTestLastParam().word[16], 0u) << "cancel does not answer";
+    confTestSetAnswer(2);  // no
     Frames(3);
-    StubConfSetAnswer(0);
+    confTestSetAnswer(0);
     EXPECT_TRUE(Running());
     EXPECT_EQ(advConfigGetTextSpeed(), 7u) << "the edit is kept";
     Decide();
-    StubConfSetAnswer(1);  // yes
+    confTestSetAnswer(1);  // yes
     Frames(4);
     EXPECT_FALSE(Running());
     EXPECT_EQ(advConfigGetTextSpeed(), 2u) << "the snapshot is back";
@@ -107,15 +107,15 @@ TEST_F(Options, DefaultsConfirmedApplyAtOnceAndBackRestoresTheStart) {
     for (int i = 0; i < 5; ++i)
         Press(kMkPadDown);
     Decide();
-    EXPECT_STREQ(StubConfLastMessage(), "S173");
-    StubConfSetAnswer(1);
+    EXPECT_STREQ(confTestLastMessage(), "S173");
+    confTestSetAnswer(1);
     Frame();
-    StubConfSetAnswer(0);
+    confTestSetAnswer(0);
     EXPECT_EQ(advConfigGetBgmVolume(), 25u);
     EXPECT_EQ(advConfigGetKeyAssign(0), 16u);
     Cancel();  // onto back
     Cancel();  // the back question
-    StubConfSetAnswer(1);
+    confTestSetAnswer(1);
     Frames(4);
     EXPECT_FALSE(Running());
     EXPECT_EQ(advConfigGetBgmVolume(), 60u);
@@ -467,12 +467,12 @@ TEST_F(Options, TheVideoWindowAsksOnlyForAChangeAndAppliesOrRestoresIt) {
         OpenCategory(4);
     };
     const auto leave = [&](int32_t answer) {
-        StubConfSetAnswer(answer);
+        confTestSetAnswer(answer);
         Cancel();
         Frames(3);
-        StubConfSetAnswer(0);
+        confTestSetAnswer(0);
     };
-    const auto asked = [] { return std::string(StubConfLastMessage()) == "S189"; };
+    const auto asked = [] { return std::string(confTestLastMessage()) == "S189"; };
     const auto size = [] {
         float w = 0, h = 0;
         libWinGetWindowSize(&w, &h);
@@ -483,9 +483,9 @@ TEST_F(Options, TheVideoWindowAsksOnlyForAChangeAndAppliesOrRestoresIt) {
     EXPECT_EQ(optionVideoState()->sizeSelected, 4u);
     Repeat(kMkPadRight);
     Repeat(kMkPadLeft);  // back to the entry size
-    // The stand-in's last question forgotten.
+    // The last question recorded is forgotten.
     WindowRecord* forget = nullptr;
-    confOpenWindowOnce(&forget, "", &StubConfLastParam());
+    confOpenWindowOnce(&forget, "", &confTestLastParam());
     wndDestroy(forget);
     leave(1);
     EXPECT_FALSE(asked()) << "no change, no question";

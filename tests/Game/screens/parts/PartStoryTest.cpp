@@ -1,7 +1,7 @@
 // The game's road outside the title over the real database core, a fresh system save
-// image and the yes/no stand-in: each part to its successor and the title's argument,
-// the character select's no, cancel and yes, a card without a start record and a
-// gallery left, the played bytes with their achievements.
+// image and the yes/no dialog answered through its test hook: each part to its
+// successor and the title's argument, the character select's no, cancel and yes, a card
+// without a start record and a gallery left, the played bytes with their achievements.
 #include "Game/screens/parts/PartStory.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include "../../AdvSaveTestEngine.h"
 #include "../extras/GalleryFixture.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
-#include "ApplicationLayer/Win32/stubs/ScreensStub.h"
+#include "Game/screens/ui/UiConf.h"
 #include "Game/AdvSave.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/data/GameDatabase.h"
@@ -97,7 +97,7 @@ protected:
         uiExtraSetTextureHooksForTest(Load, nullptr);
         awardSetUnlockForTest(Unlock);
         gAwards.clear();
-        StubConfSetAnswer(0);
+        confTestSetAnswer(0);
         StubNameEntrySetResult(2);
     }
     void TearDown() override {
@@ -105,7 +105,7 @@ protected:
                                  "PartRecord", "PartExtra", "PartDictionary"})
             while (Task* t = Part(name)) KillTask(t);
         Frame();
-        StubConfSetAnswer(1);
+        confTestSetAnswer(0);
         StubNameEntrySetResult(2);
         awardSetUnlockForTest(nullptr);
         uiExtraSetTextureHooksForTest(nullptr, nullptr);
@@ -200,10 +200,10 @@ TEST_F(Parts, NoOrCancelReturnsToTheCardsAndYesStartsTheStoryAndMarksItPlayed) {
     ASSERT_NE(part, nullptr);
     Frame(MkPadDecideMask);  // card 1
     Frame();
-    EXPECT_EQ(static_cast<int32_t>(StubConfLastParam().word[15]), -1);  // the cursor on no
-    StubConfSetAnswer(-1);
+    EXPECT_EQ(static_cast<int32_t>(confTestLastParam().word[15]), -1);  // the cursor on no
+    confTestSetAnswer(-1);
     Frames(3);
-    StubConfSetAnswer(0);
+    confTestSetAnswer(0);
     EXPECT_EQ(OnlyPart(), "PartCharaSelect");
     // Asked again, then left with cancel: still the cards.
     Frame(MkPadDecideMask);
@@ -216,7 +216,7 @@ TEST_F(Parts, NoOrCancelReturnsToTheCardsAndYesStartsTheStoryAndMarksItPlayed) {
     // Yes: the fade, then the story of character 0 (here without a process: the title).
     Frame(MkPadDecideMask);
     Frame();
-    StubConfSetAnswer(1);
+    confTestSetAnswer(1);
     ASSERT_TRUE(Until("PartTitle"));
     EXPECT_EQ(Played()[0], 1);
     EXPECT_EQ(Played()[1], 0);
@@ -229,7 +229,7 @@ TEST_F(Parts, ACardWithoutAStartRecordOrALeftGalleryGoesBackToNameEntry) {
     ASSERT_NE(gallery, nullptr);
     UiGalleryCharaSelect(gallery, 3);
     Frame(MkPadDecideMask);
-    StubConfSetAnswer(1);
+    confTestSetAnswer(1);
     ASSERT_TRUE(Until("PartNameEntry"));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Played()[i], 0);

@@ -13,7 +13,7 @@
 #include "Game/screens/records/AdvUiStatus.h"
 #include "Game/screens/records/UiRecordPages.h"
 #include "Game/screens/records/UiRecordResource.h"
-#include "Game/screens/stubs/ConfTaskStub.h"
+#include "Game/screens/ui/UiConf.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "support/GlTestEnvironment.h"
 #include "support/PrimFrame.h"
@@ -111,7 +111,7 @@ protected:
     }
     void SetUp() override {
         RecordWorld::SetUp();
-        StubConfTaskSetAnswer(0);
+        confTestSetAnswer(0);
     }
     void TearDown() override {
         RecordWorld::TearDown();

@@ -13,7 +13,7 @@
 #include "Game/screens/records/UiRecordFeeling.h"
 #include "Game/screens/records/UiRecordPages.h"
 #include "Game/screens/records/UiRecordTableList.h"
-#include "Game/screens/stubs/ConfTaskStub.h"
+#include "Game/screens/ui/UiConf.h"
 
 namespace {
 
@@ -25,12 +25,12 @@ protected:
     static void TearDownTestSuite() { StopWorld(); }
     void SetUp() override {
         RecordWorld::SetUp();
-        StubConfTaskSetAnswer(0);
-        StubConfTaskRefuse(false);
+        confTestSetAnswer(0);
+        confTestRefuseTask(false);
     }
     void TearDown() override {
-        StubConfTaskSetAnswer(0);
-        StubConfTaskRefuse(false);
+        confTestSetAnswer(0);
+        confTestRefuseTask(false);
         RecordWorld::TearDown();
     }
 
@@ -171,12 +171,12 @@ TEST_F(Record, WithoutPagesTheListGoesStraightToTheDialogAndYesStartsThere) {
     DecideIn(root, 7);
     ASSERT_TRUE(RunTo(root, 17));
     EXPECT_EQ(visited.count(8) + visited.count(10) + visited.count(13), 0u);
-    EXPECT_STREQ(StubConfTaskLastMessage(), "Start here?#nCharacter: Ren#n");
-    const ConfParam& param = StubConfTaskLastParam();
+    EXPECT_STREQ(confTestLastMessage(), "Start here?#nCharacter: Ren#n");
+    const ConfParam& param = confTestLastParam();
     EXPECT_EQ(param.word[9], 0u);
     EXPECT_EQ(static_cast<int32_t>(param.word[15]), -1);
     EXPECT_EQ(static_cast<int32_t>(param.word[16]), -1);
-    StubConfTaskSetAnswer(1);
+    confTestSetAnswer(1);
     UiRecordChoice choice{};
     EXPECT_EQ(RunToResult(root, &choice), kUiRecordStart);
     EXPECT_EQ(choice.sceneId, 200u);
@@ -214,7 +214,7 @@ TEST_F(Record, NoGoesBackToTheLastEnabledPageAndCancelsStepBackAPage) {
     FeelingReady(root, kUiRecordKindFeeling1);
     Press(0x9);
     Press(MkPadDecideMask);
-    StubConfTaskSetAnswer(-1);
+    confTestSetAnswer(-1);
     ASSERT_TRUE(RunTo(root, 15));
     FeelingReady(root, kUiRecordKindFeeling2);
     Press(MkPadDecideMask);
@@ -225,7 +225,7 @@ TEST_F(Record, NoGoesBackToTheLastEnabledPageAndCancelsStepBackAPage) {
     EXPECT_EQ(visited.count(13) + visited.count(14), 1u);
     EXPECT_EQ(uiRecordGetWork(root)->page, kUiRecordPageFeeling2);
     EXPECT_EQ(visited.count(7) + visited.count(9) + visited.count(12), 0u);
-    StubConfTaskSetAnswer(1);
+    confTestSetAnswer(1);
     FeelingReady(root, kUiRecordKindFeeling2);
     Press(MkPadDecideMask);
     UiRecordChoice choice{};
@@ -238,7 +238,7 @@ TEST_F(Record, NoGoesBackToTheLastEnabledPageAndCancelsStepBackAPage) {
 }
 
 TEST_F(Record, AMissingDialogDoesNotWait) {
-    StubConfTaskRefuse(true);
+    confTestRefuseTask(true);
     // Without a page to go back to the screen closes.
     SetVar("open_200", 1);
     Task* root = Open(2);
