@@ -57,10 +57,11 @@ protected:
 
 // Aoi's morning: the street's movie, the room fades in over the music under the rain
 // (created, started, waited for), Aoi enters smiling and walks to the middle, Mio enters
-// on the right under a sepia tint, Aoi speaks with her voice (a glossary word in her
-// line), the street is written on the novel page; a bell shakes the window, Mio frowns
-// and steps in, Aoi asks the question with its two choices; staying in fades the tint
-// out and goes on to the tea page and the end.
+// on the right in front of the window, at full alpha, under a sepia tint, Aoi speaks
+// with her voice (a glossary word in her line), the street is written on the novel
+// page; a bell shakes the window, Mio frowns, steps in and asks the question with its
+// two choices under her voice; staying in cross-fades the room to the kitchen, fades
+// the tint out and goes on to the tea page, then the tea's event picture and the end.
 constexpr char kMorning[] = R"~(page 0 flags 0x8 ui 0x0
   {17; 1; t0 = "MORNING"}
   {5; 4}
@@ -80,13 +81,16 @@ page 1 flags 0xA1 ui 0x0 window 0: 1 texts, 51 bytes
   {10; 0, 0, 320; t0 = "aoi"}
   {10; 0, 0, 960, 48, 2, 1; t0 = "aoi"}
   {8; t0 = "mio"}
-  {9; 0, 0, 1; t0 = "mio", t1 = "mio_stand"}
+  {9; 1, 2; t0 = "mio"}
+  {9; 9, 1; t0 = "mio"}
+  {9; 0, 0, 1; t0 = "mio", t1 = "mio_a001_body.tid"}
   {9; 2; t0 = "mio", t1 = "happy"}
+  {9; 7, 255; t0 = "mio"}
   {10; 0, 0, 1600; t0 = "mio"}
   "screen_mode()" {4; 6, 1, 2, 1000}
   {5; 1}
   {6; 2, 0, 1; t0 = "Aoi"}
-  {6; 4, 10001, 1; t0 = "aoi"}
+  {6; 4, 10001, 1, 2; t0 = "aoi"}
   "SetDictionary" {4; 9, 2; t0 = ""}
   {6; 1; t0 = "Good morning. The Night Rain stopped before dawn."}
   "batch()" {1}
@@ -95,7 +99,7 @@ page 2 flags 0x1 ui 0x0 window 0: 1 texts, 16 bytes
   {5; 4, 1, 1}
   {6; 1; t0 = "Puddles shine."}
   "batch()" {1}
-page 3 flags 0x83 ui 0x2 window 0: 1 texts, 43 bytes
+page 3 flags 0xA3 ui 0x2 window 0: 1 texts, 43 bytes
   {5}
   {5; 4}
   {5; 1}
@@ -103,22 +107,25 @@ page 3 flags 0x83 ui 0x2 window 0: 1 texts, 43 bytes
   {18; 1, 0, 0, 0, 8, 600}
   {18; 4, 0, 50}
   {9; 2, 500; t0 = "mio", t1 = "cross"}
-  {10; 0, 0, 1400, 36, 2; t0 = "mio"}
-  {6; 2, 0, 1; t0 = "Aoi"}
-  {6; 4, 10002, 1; t0 = "aoi"}
+  {10; 0, 0, 1400, 36, 2, 1; t0 = "mio"}
+  {6; 2, 0, 1; t0 = "Mio"}
+  {6; 4, 10002, 1, 2; t0 = "mio"}
   {6; 1; t0 = "Shall we walk to the station, or stay in?"}
   {13; 1; t0 = "walk"}
   {13; 0, 1, -1; t0 = "Walk to the station", t1 = "station"}
   {13; 0, 0, -1; t0 = "Stay in", t1 = ""}
   "batch()" {1}
-page 4 flags 0x1 ui 0x0 window 0: 1 texts, 43 bytes
+page 4 flags 0x9 ui 0x0 window 0: 1 texts, 43 bytes
   "add_flag()" {4; 4, 3, 3, 1}
   {9; 2, 300; t0 = "aoi", t1 = "calm"}
+  {7; 1, 0, 0, 0, 1, 1000; t0 = "kitchen"}
   "screen_mode()" {4; 6, 0, 2, 1000}
   {6; 2, 0, 1; t0 = "Aoi"}
   {6; 1; t0 = "Then tea it is. I will put the kettle on."}
   "batch()" {1}
-page 5 flags 0x0 ui 0x0
+page 5 flags 0x8 ui 0x0
+  {7; 1, 1, 0, 0, 2, 500; t0 = "ev100001"}
+  "proc_wait()" {2; 90}
   {12; 1, 0, 2000}
   "set_flag()" {4; 3, 1, 0, 1}
   "end_script()" {3; 7}

@@ -261,12 +261,14 @@ TEST(AdvScene, PressesPlayTheProloguePageByPageAndStayingInGoesOn) {
     EXPECT_NE(out.find("press on page 2 (read) -> page 3 of start_aoi, result 2:"),
               std::string::npos)
         << out;
+    // Staying in cross-fades the room to the kitchen under the tea line.
     EXPECT_NE(out.find("choice 1 on page 3 (read) -> page 4 of start_aoi, result 2: "
-                       "advDataBatchProcMessage"),
+                       "advPictureCommand advDataBatchProcMessage"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("walk 0\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("press on page 4 (read) -> page 5 of start_aoi, result 7:"),
+    EXPECT_NE(out.find("press on page 4 (read) -> page 5 of start_aoi, result 7: "
+                       "advPictureCommand advDataBatchProcSound"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("exit 1\n"), std::string::npos) << out;

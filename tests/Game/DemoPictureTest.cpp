@@ -65,18 +65,11 @@ TEST(DemoPictureTest, TheRatingStillFadesInOverBlack) {
         opaque[at] = 255;
     EXPECT_TRUE(velmora::test::WritePng("demo-first-picture.png", opaque, kWidth, kHeight));
 
-    // The still drawn 1:1 with its own alpha over the black screen. The demo's
-    // character appears over it too, within its 256 x 512 box standing on the middle
-    // of the bottom edge; whether it has already come is not this test's business (its
-    // arm swings a little past the box's left side).
-    auto leftOut = [](size_t pixel) {
-        const int x = static_cast<int>(pixel % kWidth), y = static_cast<int>(pixel / kWidth);
-        return x >= 760 && x < 1160 && y >= 568;
-    };
+    // The still drawn 1:1 with its own alpha over the black screen, every pixel of it:
+    // no character comes over the logo.
     int worst = 0;
     size_t worstAt = 0, off = 0;
     for (size_t at = 0; at < frame.size(); at += 4) {
-        if (leftOut(at / 4)) continue;
         for (int c = 0; c < 3; ++c) {
             const int expected = (still[at + c] * still[at + 3] + 127) / 255;
             const int difference = std::abs(frame[at + c] - expected);

@@ -14,6 +14,10 @@
 //                               character select shows its cards, decide on the card
 //                               under the cursor, and answer its question "yes" (each
 //                               press held 4 frames)
+// and, in a scene, the frames a character's face shows (its blink comes after a random
+// wait, so a shot of a blink waits for it):
+//   until-blink NAME N [max]    until the character NAME shows blink frame N
+//   until-mouth NAME N [max]    until it shows mouth frame N
 #pragma once
 
 #include <SDL.h>
@@ -21,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/scene/AdvChara.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/extras/UiGalleryChara.h"
 #include "Game/screens/parts/PartLogo.h"
@@ -54,7 +59,30 @@ inline int WaitBound(const std::vector<std::string>& words, size_t at) {
     return words.size() > at ? std::stoi(words[at]) : kDemoScriptDefaultMaxFrames;
 }
 
+// The frame character NAME's blink (or mouth) shows now, -1 without that character.
+inline int CharaFaceFrame(const std::string& name, bool mouth) {
+    const AdvCharaRecord* chara = advDataCharaFind(name.c_str());
+    if (chara == nullptr) return -1;
+    return mouth ? (chara->mouth.count > 0 ? chara->mouth.current : -1)
+                 : (chara->blink.count > 0 ? chara->blink.current : -1);
+}
+
+inline DemoCommand UntilFaceFrame(bool mouth) {
+    return [mouth](const std::vector<std::string>& words, int frame, std::string* message) {
+        if (words.size() < 2) {
+            *message = "a character's name and a frame are needed";
+            return DemoStep::kFailed;
+        }
+        if (CharaFaceFrame(words[0], mouth) == std::stoi(words[1])) return DemoStep::kDone;
+        if (frame < WaitBound(words, 2)) return DemoStep::kWaiting;
+        *message = words[0] + " showed no " + (mouth ? "mouth" : "blink") + " frame " + words[1];
+        return DemoStep::kFailed;
+    };
+}
+
 inline void DefineTitleCommands(DemoScript* script) {
+    script->Define("until-blink", -1, UntilFaceFrame(false));
+    script->Define("until-mouth", -1, UntilFaceFrame(true));
     script->Define("tap-until-title-menu", -1,
                    [](const std::vector<std::string>& words, int frame, std::string* message) {
                        if (TitleMenuReady()) {

@@ -4,7 +4,6 @@
 
 #include "ApplicationLayer/Win32/MovieLow.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/stubs/CharacterDemoStub.h"
 #include "Game/AdvEngine.h"
 #include "Game/screens/parts/PartTitle.h"
 #include "Game/screens/ui/UiDraw.h"
@@ -38,7 +37,6 @@ struct PartLogoWork {
     Task* draw;
     Still stills[2];
     uint32_t step;
-    Task* character;  // the character stand-in over still A, until the scene draws characters
 };
 
 Task* gTask = nullptr;
@@ -109,13 +107,8 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task*) {
     return 0;
 }
 
-void EndCharacter(PartLogoWork* work) {
-    if (work->character != nullptr) KillTask(work->character);
-    work->character = nullptr;
-}
-
 // One frame of the machine; true once the part has ended.
-bool Step(PartLogoWork* work, Task* task) {
+bool Step(PartLogoWork* work) {
     // While a movie plays (and until it has faded out) nothing else runs; decide, the
     // skip bit or a click cut it short.
     if (UtilMovieUpdate(MkPadDecideMask | kPartLogoSkipButton)) return false;
@@ -141,15 +134,12 @@ bool Step(PartLogoWork* work, Task* task) {
             work->step = kPartLogoHoldStillA;
             break;
         case kPartLogoHoldStillA:
-            // The character stand-in comes over the still once it has faded in.
-            if (FadeEnded(a) && work->character == nullptr) work->character = CharacterDemoStart(task);
             if (!HoldOver(a)) break;
             EaseCurveRetarget(&a.fade, 0.0f, kPartLogoFade);
             work->step = kPartLogoFadeStillA;
             break;
         case kPartLogoFadeStillA:
             if (!FadeEnded(a)) break;
-            EndCharacter(work);
             a.visible = 0;
             // A movie that cannot be opened ends its step at once.
             UtilMovieStart(kPartLogoMovie1);
@@ -190,7 +180,6 @@ void FreeWork(Task* task) {
     PartLogoWork* work = Work(task);
     if (work == nullptr) return;
     if (work->draw != nullptr) KillTask(work->draw);
-    EndCharacter(work);
     for (Still& still : work->stills)
         if (still.texture != nullptr) gptReleaseTexture(still.texture);
     MemoryAreas::FreeInterface(work);
@@ -218,7 +207,7 @@ uint32_t PartLogoProc(TaskManager*, uint32_t message, Task* task) {
             return 0;
         case kTaskMsgStep: {
             PartLogoWork* work = Work(task);
-            if (work != nullptr && !Step(work, task)) return kTaskStepWalkChildren;
+            if (work != nullptr && !Step(work)) return kTaskStepWalkChildren;
             FreeWork(task);
             partTitleStart(0);
             return kTaskStepKill;
