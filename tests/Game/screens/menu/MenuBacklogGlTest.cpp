@@ -21,7 +21,7 @@
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/menu/AdvCstmUiLog.h"
 #include "Game/screens/menu/AdvUiMenu.h"
-#include "Game/screens/stubs/UiConfStub.h"
+#include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
@@ -122,7 +122,7 @@ protected:
         MkPadInitialize();
         pad = MkPadGetState(0);
         pad->Reset();
-        StubConfSetAnswer(0);
+        confTestSetAnswer(0);
     }
     // A scene with that restriction word and its sheets loaded.
     void Scene(uint32_t restriction) {
@@ -143,7 +143,7 @@ protected:
     }
     void TearDown() override {
         pad->Reset();
-        StubConfSetAnswer(1);
+        confTestSetAnswer(0);
         if (screen) KillTask(screen);
         uiSetSharedTexturesForTest(nullptr, nullptr);
         if (common) gptReleaseTexture(common);
