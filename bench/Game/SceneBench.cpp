@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
     });
     std::string text =
         "clock 16\n"
+        "boot\n"
         "tap-until-title-menu\n"
         "wait 10\n"
         "new-game\n"
