@@ -265,9 +265,10 @@ TEST(DemoScriptTest, TheHeapCheckNamesWhatWasLeftOrIsMissing) {
              c->texturesInUse = 2;
          },
          "textures 2, were 1: +1 'LOG'"},
-        // Only the pool's count decides; a texture renamed by its load is no leak.
-        {"a texture renamed",
-         [](DemoHeapCensus* c) { c->textures = {{"TITLE2", 1}}; }, ""},
+        // As many textures, but one the mark did not have in place of one it had.
+        {"a texture in place of another",
+         [](DemoHeapCensus* c) { c->textures = {{"LOG", 1}}; },
+         "textures 1, were 1: +1 'LOG', -1 'TITLE'"},
     };
     for (const Case& c : cases) {
         DemoHeapCensus now = mark;

@@ -62,7 +62,7 @@ std::string DemoCompareHeapCensus(const DemoHeapCensus& mark, const DemoHeapCens
     std::string out;
     AppendChanges("memInterface", mark.interfaceBlocks, now.interfaceBlocks, &out);
     AppendChanges("memResource", mark.resourceBlocks, now.resourceBlocks, &out);
-    if (now.texturesInUse != mark.texturesInUse) {
+    if (now.texturesInUse != mark.texturesInUse || now.textures != mark.textures) {
         std::string textures;
         AppendChanges("", mark.textures, now.textures, &textures);
         if (!out.empty()) out += "; ";

@@ -3,8 +3,8 @@
 //   heap-mark   notes the named blocks of the interface and resource heaps and the
 //               texture pool's entries in use
 //   heap-same   fails unless both heaps hold the same named blocks (the same names,
-//               as many of each) and the pool as many entries as at the mark; the
-//               message names what was left or is missing
+//               as many of each) and the pool as many entries, of the same names, as
+//               at the mark; the message names what was left or is missing
 // A script marks at a quiet point (the title's menu, no load pending) and checks at
 // the same point after the stretch, so blocks that only live during it must be gone.
 #pragma once
@@ -20,7 +20,7 @@ namespace velmora::test {
 struct DemoHeapCensus {
     std::map<std::string, int> interfaceBlocks;  // name tag -> blocks ("" untagged)
     std::map<std::string, int> resourceBlocks;
-    std::map<std::string, int> textures;  // texture name -> entries in use
+    std::map<std::string, int> textures;  // texture name -> entries in use ("" unnamed)
     int texturesInUse = 0;                // entries not on the pool's free list
 };
 
