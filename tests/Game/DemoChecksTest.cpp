@@ -16,6 +16,7 @@
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "platform/win32/Win32Input.h"
 #include "support/DemoGame.h"
+#include "support/DemoHeap.h"
 #include "support/DemoScript.h"
 #include "support/DemoTitle.h"
 #include "support/GlTestEnvironment.h"
@@ -229,6 +230,51 @@ TEST(DemoScriptTest, AnExpiredWaitEndsTheGameWithStatus3NamingItsLine) {
         Play("expired.txt", "wait 2\nuntil-task NoSuchTask 30\nquit 0\n", VELMORA_CHECKS_FOLDER);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output, "status 3 expired.txt:2: no task 'NoSuchTask' after 30 frames");
+}
+
+TEST(DemoScriptTest, TheHeapCheckNamesWhatWasLeftOrIsMissing) {
+    using velmora::test::DemoHeapCensus;
+    DemoHeapCensus mark;
+    mark.interfaceBlocks = {{"advTitle", 2}, {"", 1}};
+    mark.resourceBlocks = {{"libSngm", 1}};
+    mark.textures = {{"TITLE", 1}};
+    mark.texturesInUse = 1;
+    struct Case {
+        const char* what;
+        void (*change)(DemoHeapCensus*);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the same", [](DemoHeapCensus*) {}, ""},
+        // A block of a name the mark did not have counts as much as one more of a name.
+        {"left behind",
+         [](DemoHeapCensus* c) {
+             c->interfaceBlocks["advLog"] = 1;
+             ++c->interfaceBlocks["advTitle"];
+         },
+         "memInterface: +1 'advLog', +1 'advTitle'"},
+        {"missing in both heaps",
+         [](DemoHeapCensus* c) {
+             c->interfaceBlocks[""] = 0;
+             c->resourceBlocks.erase("libSngm");
+         },
+         "memInterface: -1 ''; memResource: -1 'libSngm'"},
+        {"a texture more",
+         [](DemoHeapCensus* c) {
+             c->textures["LOG"] = 1;
+             c->texturesInUse = 2;
+         },
+         "textures 2, were 1: +1 'LOG'"},
+        // As many textures, but one the mark did not have in place of one it had.
+        {"a texture in place of another",
+         [](DemoHeapCensus* c) { c->textures = {{"LOG", 1}}; },
+         "textures 1, were 1: +1 'LOG', -1 'TITLE'"},
+    };
+    for (const Case& c : cases) {
+        DemoHeapCensus now = mark;
+        c.change(&now);
+        EXPECT_EQ(velmora::test::DemoCompareHeapCensus(mark, now), c.message) << c.what;
+    }
 }
 
 // ---- the pad, the wheel and the mouse, as the game's devices take them ----

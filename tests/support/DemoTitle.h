@@ -18,6 +18,7 @@
 // wait, so a shot of a blink waits for it):
 //   until-blink NAME N [max]    until the character NAME shows blink frame N
 //   until-mouth NAME N [max]    until it shows mouth frame N
+// with the heap checks of DemoHeap.h (heap-mark, heap-same).
 #pragma once
 
 #include <SDL.h>
@@ -31,6 +32,7 @@
 #include "Game/screens/parts/PartLogo.h"
 #include "Game/screens/parts/PartTitle.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "support/DemoHeap.h"
 #include "support/DemoScript.h"
 
 namespace velmora::test {
@@ -81,6 +83,7 @@ inline DemoCommand UntilFaceFrame(bool mouth) {
 }
 
 inline void DefineTitleCommands(DemoScript* script) {
+    DefineHeapCommands(script);
     script->Define("until-blink", -1, UntilFaceFrame(false));
     script->Define("until-mouth", -1, UntilFaceFrame(true));
     script->Define("tap-until-title-menu", -1,

@@ -13,6 +13,24 @@ std::vector<AmasRun> AmasInspector::Runs(const CLibAmas& heap) {
     return runs;
 }
 
+std::vector<AmasNamedBlock> AmasInspector::NamedBlocks(CLibAmas& heap) {
+    std::vector<AmasNamedBlock> blocks;
+    if (!heap.HasBuffer()) return blocks;
+    CriticalSectionGuard guard(&heap.lock_);
+    for (uint32_t p = 0; p < heap.count_;) {
+        const uint32_t length = heap.ReadLengthForward(p);
+        if (length == 0) break;
+        if (heap.map_[p] & kAmasMapAllocated) {
+            const char* name = nullptr;
+            uint32_t nameLength = 0;
+            blocks.push_back({heap.TagOf(p, &name, &nameLength) ? std::string(name) : std::string(),
+                              static_cast<size_t>(length) << heap.shift_});
+        }
+        p += length;
+    }
+    return blocks;
+}
+
 ::testing::AssertionResult AmasInspector::Check(const CLibAmas& heap) {
     auto fail = [](uint32_t block, const char* what) {
         std::ostringstream text;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "SystemLayer/highend/zel/LibAmas.h"
@@ -12,6 +13,12 @@ struct AmasRun {
     uint32_t start;
     uint32_t length;
     uint8_t state;  // the state bits of the run's first map byte
+};
+
+// An allocated block as a census of the heap sees it.
+struct AmasNamedBlock {
+    std::string name;  // the block's name tag; empty for a block without one
+    size_t bytes;      // the whole run, tag included
 };
 
 struct AmasInspector {
@@ -31,4 +38,7 @@ struct AmasInspector {
     // carry state bits, no two free runs touch, lock counts match the state bits, the
     // free count adds up and the hints name the lowest and highest free runs.
     static ::testing::AssertionResult Check(const CLibAmas& heap);
+    // Every allocated block in map order, read under the heap's lock, so that a file
+    // load on another thread cannot change the map during the walk.
+    static std::vector<AmasNamedBlock> NamedBlocks(CLibAmas& heap);
 };

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/HeapChecker.h"
@@ -199,6 +201,22 @@ TEST_F(LibAmasTest, OnlyTagsOfThisHeapThatFitTheRunAreTrusted) {
     EXPECT_EQ(plain().GetBlockSize(mine), 244u);
     AddressOf(mine)[256 - 9] = 'x';  // the name has lost its terminator
     EXPECT_EQ(plain().GetBlockSize(mine), 256u);
+}
+
+// The census the play-through's leak check takes: every allocated block, fixed or
+// handle, with its tag or none, and no freed block.
+TEST_F(LibAmasTest, TheBlockCensusNamesEveryLiveBlock) {
+    const uintptr_t freed = handles().AllocNamed(kFixedLow, 100, "gone");
+    handles().AllocNamed(kFixedLow, 300, "fixed");
+    handles().AllocNamed(kAmasHandle, 100, "moving");
+    handles().AllocNamed(kFixedHigh, 100, nullptr);
+    ASSERT_EQ(handles().Free(freed), 0u);
+    std::vector<std::pair<std::string, size_t>> seen;
+    for (const AmasNamedBlock& block : AmasInspector::NamedBlocks(handles()))
+        seen.emplace_back(block.name, block.bytes);
+    const std::vector<std::pair<std::string, size_t>> expected = {
+        {"fixed", 512}, {"moving", 256}, {"", 256}};
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(LibAmasTest, GrowthInPlaceKeepsTheAddressAndZeroesTheAddedBlocks) {
