@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -197,7 +198,10 @@ TEST(DemoDataTest, EachFileReadAtStartUpIsInTheArchiveOfItsVolume) {
     };
     std::set<std::string> fonts;
     std::ifstream list(demo / "fonts" / "fonts.txt");
-    for (std::string name, height; list >> name >> height;) fonts.insert("/window/font/" + name + ".ffu");
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream words(line);  // a name, a height and maybe a pad
+        if (std::string name; words >> name) fonts.insert("/window/font/" + name + ".ffu");
+    }
     for (int32_t language : {0, 1, 4}) {
         const LanguageArchives& archives = ArchivesForLanguage(language);
         for (uint32_t i = 0; i < archives.fontCount; ++i)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/PackFixtures.h"
 
@@ -93,6 +94,43 @@ TEST(FfuTool, LaterFacesDrawWhatTheFirstLacks) {
     EXPECT_EQ(GlyphSize(RunTool("dump " + both + " --char '好'", &status)), "24 x 24");
 }
 
+// The rows of the glyph of a dump, each between its bars.
+std::vector<std::string> GlyphRows(const std::string& dump) {
+    std::vector<std::string> rows;
+    for (size_t at = dump.find("\n|"); at != std::string::npos; at = dump.find("\n|", at + 1)) {
+        const size_t end = dump.find("|\n", at + 2);
+        rows.push_back(dump.substr(at + 2, end - at - 2));
+    }
+    return rows;
+}
+
+// A padded font keeps its ink and leaves the pad blank, half of it before the ink, so
+// that a glyph spacing of minus the pad brings the glyphs back to their own spacing.
+TEST(FfuTool, APadLeavesBlankColumnsAroundTheInk) {
+    testpack::TempFolder folder;
+    const std::string font = (folder.path() / "padded.ffu").string();
+    int status = -1;
+    RunTool("make " + font + " --synthetic --height 8 --kind 0 --format 1 --text A --pad 5", &status);
+    ASSERT_EQ(status, 0);
+    std::string dump = RunTool("dump " + font + " --code 41", &status);
+    // The header's largest width grows by the pad; the 4 x 8 box sits 2 columns in.
+    EXPECT_TRUE(Has(dump, "height 8  largest width 13  ")) << dump;
+    EXPECT_TRUE(Has(dump, "glyph 0x41: 9 x 8, 16 bytes\n|  @@@@   |\n|  @@ @   |\n")) << dump;
+
+    if (!std::filesystem::exists(kLatinFace)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    const std::string plain = (folder.path() / "plain.ffu").string();
+    RunTool("make " + plain + " --font " + kLatinFace + " --height 32 --kind 1 --text m", &status);
+    ASSERT_EQ(status, 0);
+    RunTool("make " + font + " --font " + kLatinFace + " --height 32 --kind 1 --text m --pad 7", &status);
+    ASSERT_EQ(status, 0);
+    const std::vector<std::string> before = GlyphRows(RunTool("dump " + plain + " --char m", &status));
+    const std::vector<std::string> after = GlyphRows(RunTool("dump " + font + " --char m", &status));
+    ASSERT_EQ(before.size(), 32u);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t y = 0; y < before.size(); ++y)
+        EXPECT_EQ(after[y], "   " + before[y] + "    ") << "row " << y;
+}
+
 TEST(FfuTool, ACharacterItCannotStoreFailsTheRunNamingItAndItsText) {
     if (!std::filesystem::exists(kCjkFace)) GTEST_SKIP() << "fonts-droid-fallback is not installed";
     testpack::TempFolder folder;
@@ -128,6 +166,12 @@ TEST(FfuTool, RefusesWhatItCannotStore) {
     EXPECT_EQ(status, 1);
     RunTool("make " + font + " --synthetic", &status);
     EXPECT_EQ(status, 1);  // no character
+    for (const char* pad : {"-1", "65"}) {
+        EXPECT_TRUE(Has(RunTool("make " + font + " --synthetic --ascii --pad " + pad, &status), "--pad"));
+        EXPECT_EQ(status, 1) << pad;
+    }
+    RunTool("make " + font + " --synthetic --ascii --width 6 --pad 6", &status);
+    EXPECT_EQ(status, 1);  // no room left for ink
     RunTool("dump " + folder.path().string() + "/missing.ffu", &status);
     EXPECT_EQ(status, 1);
 }

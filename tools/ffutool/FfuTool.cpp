@@ -4,7 +4,11 @@
 //                          order and each character comes from the first that holds
 //                          it, on the first face's baseline
 //     --format 1|2|3|5     bitmap format (3)
-//     --height N           glyph height in pixels (24); --width N largest width (height)
+//     --height N           glyph height in pixels (24); --width N largest width (height
+//                          plus the pad)
+//     --pad N              N blank columns in every glyph, half before the ink and the
+//                          rest after it (0): room for the negative glyph spacing that
+//                          the game's text styles lay text out with
 //     --kind 0|1           codes: 0 code page 932 (one or two bytes), 1 UTF-8 packed (0)
 //     --chars <file>       the characters to include (UTF-8 text; repeats and line
 //                          ends are dropped); --text <string> the same inline;
@@ -42,7 +46,7 @@ int Usage() {
         "usage: ffutool make <out.ffu> (--font <face.ttf>... | --synthetic) [--format 1|2|3|5]\n"
         "                    [--height N] [--width N] [--kind 0|1] [--chars <file>]\n"
         "                    [--text <string>] [--ascii] [--palette] [--big-endian]\n"
-        "                    [--band TOP,BOTTOM]\n"
+        "                    [--band TOP,BOTTOM] [--pad N]\n"
         "       ffutool dump <file.ffu> [--char <utf8> | --code <hex>]\n",
         stderr);
     return 2;
@@ -130,7 +134,7 @@ struct Options {
     bool synthetic = false, ascii = false;
     std::vector<CharSource> sources;
     ffu::Font font;
-    int height = 24, width = 0;
+    int height = 24, width = 0, pad = 0;
 };
 
 // How a character is named to the person who asked for it: its code point, the
@@ -209,6 +213,19 @@ struct Faces {
     }
 };
 
+// Widens a glyph by `pad` blank columns, half of them before the ink.
+void Pad(ffu::Glyph* glyph, int pad) {
+    if (pad <= 0) return;
+    const int width = glyph->width, height = glyph->height, wide = width + pad;
+    const int before = pad / 2;
+    std::vector<uint8_t> pixels(size_t(wide) * height, 0);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(glyph->pixels.begin() + ptrdiff_t(y) * width, width,
+                    pixels.begin() + ptrdiff_t(y) * wide + before);
+    glyph->width = static_cast<uint8_t>(wide);
+    glyph->pixels = std::move(pixels);
+}
+
 int Make(int argc, char** argv) {
     if (argc < 3) return Usage();
     Options o;
@@ -227,6 +244,7 @@ int Make(int argc, char** argv) {
         else if (arg == "--format") o.font.format = static_cast<uint8_t>(std::atoi(v));
         else if (arg == "--height") o.height = std::atoi(v);
         else if (arg == "--width") o.width = std::atoi(v);
+        else if (arg == "--pad") o.pad = std::atoi(v);
         else if (arg == "--kind") o.font.codeKind = static_cast<uint8_t>(std::atoi(v));
         else if (arg == "--text") inline_text.text += v;
         else if (arg == "--chars") {
@@ -242,8 +260,10 @@ int Make(int argc, char** argv) {
     }
     if (o.synthetic == !o.faces.empty()) return Usage();
     if (o.height < 1 || o.height > 255) return Fail("--height must be 1..255");
-    if (o.width == 0) o.width = o.height;
+    if (o.pad < 0 || o.pad > 64) return Fail("--pad must be 0..64");
+    if (o.width == 0) o.width = o.height + o.pad;
     if (o.width < 1 || o.width > 255) return Fail("--width must be 1..255");
+    if (o.width <= o.pad) return Fail("--width must be larger than --pad");
     if (o.font.codeKind > 1) return Fail("--kind must be 0 or 1");
     if (!inline_text.text.empty()) o.sources.push_back(std::move(inline_text));
     if (o.ascii) {
@@ -314,14 +334,17 @@ int Make(int argc, char** argv) {
         const auto [cp, face] = choice;
         ffu::Glyph glyph;
         if (o.synthetic) {
-            const uint8_t w = static_cast<uint8_t>(cp < 0x80 ? std::max(1, o.width / 2) : o.width);
+            const int ink = o.width - o.pad;
+            const uint8_t w = static_cast<uint8_t>(cp < 0x80 ? std::max(1, ink / 2) : ink);
             glyph = ffu::SyntheticGlyph(code, w, static_cast<uint8_t>(o.height));
-        } else if (!RenderGlyph(faces.faces[face], cp, o.height, ascender, o.width, &glyph)) {
+        } else if (!RenderGlyph(faces.faces[face], cp, o.height, ascender, o.width - o.pad,
+                                &glyph)) {
             return Fail("FreeType cannot render " + Utf8Of(cp) + " from " + o.faces[face]);
         } else {
             ++perFace[face];
         }
         glyph.code = code;
+        Pad(&glyph, o.pad);
         if (o.font.hasPalette)
             for (uint8_t& p : glyph.pixels) p = static_cast<uint8_t>(p >> 4);
         o.font.glyphs.push_back(std::move(glyph));
