@@ -36,7 +36,13 @@ else
 fi
 cmake --build "$build"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# intercept_tls_get_addr=0: the sanitizer's record of dynamically allocated TLS
+# blocks guesses a block's bounds from a header that this C library no longer
+# writes; when a block happens to start 16 bytes into a page (one in 256), the
+# leak checker's tracer reads the guessed range and faults at exit ("Tracer caught
+# signal 11"). The blocks are on the heap and reachable from the thread's own
+# vector, so the checker still scans them without that record.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
