@@ -22,16 +22,7 @@
 
 namespace {
 
-constexpr char kFirstRun[] = R"(clock 16
-boot
-tap-until-title-menu
-wait 10
-key Right
-wait 5
-title-cursor 5
-key Return
-until-window uiOptionTop 300
-wait 20
+const std::string kFirstRun = std::string(velmora::test::kScriptOpenOptions) + R"(wait 20
 key Return
 until-window uiOptionGame 300
 wait 30
@@ -87,7 +78,7 @@ quit
 )";
 
 // Plays the script in the sandbox's folders: "status N text T size WxH".
-std::string Play(const char* text, const testpack::TempFolder& sandbox) {
+std::string Play(const std::string& text, const testpack::TempFolder& sandbox) {
     velmora::test::DemoScript script("options-restart");
     velmora::test::DefineTitleCommands(&script);
     std::string noted = "unnoted";

@@ -64,16 +64,7 @@ double Max(const std::vector<double>& values, size_t begin, size_t end) {
 // The title's options entry (right of new game) opens the options; the sound window's music row goes from 25 to
 // 0 in five steps; the character window plays Aoi's test voice (the I key, the pad's
 // 0x8000), then, a row down, Ren's.
-constexpr char kScript[] = R"(clock 16
-boot
-tap-until-title-menu
-wait 10
-key Right
-wait 5
-title-cursor 5
-key Return
-until-window uiOptionTop 300
-wait 20
+const std::string kScript = std::string(velmora::test::kScriptOpenOptions) + R"(wait 20
 key Down
 wait 5
 key Return
