@@ -22,16 +22,7 @@
 
 namespace {
 
-constexpr char kFirstRun[] = R"(clock 16
-boot
-tap-until-title-menu
-wait 10
-key Right
-wait 5
-title-cursor 5
-key Return
-until-window uiOptionTop 300
-wait 20
+const std::string kFirstRun = std::string(velmora::test::kScriptOpenOptions) + R"(wait 20
 key Return
 until-window uiOptionGame 300
 wait 30
@@ -87,28 +78,21 @@ quit
 )";
 
 // Plays the script in the sandbox's folders: "status N text T size WxH".
-std::string Play(const char* text, const testpack::TempFolder& sandbox) {
-    const testchild::Result run = testchild::Run(
-        [&]() -> std::string {
-            velmora::test::DemoScript script("options-restart");
-            velmora::test::DefineTitleCommands(&script);
-            std::string noted = "unnoted";
-            script.DefineStep("note-settings", [&noted] {
-                float width = 0, height = 0;
-                libWinGetWindowSize(&width, &height);
-                noted = "text " + std::to_string(advConfigGetTextSpeed()) + " size " +
-                        std::to_string(static_cast<int>(width)) + "x" +
-                        std::to_string(static_cast<int>(height));
-            });
-            std::string error;
-            if (!script.Parse(text, &error)) return error;
-            velmora::test::DemoScriptInstall(&script);
-            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox,
-                                                          velmora::test::DemoScriptFrameEnd);
-            return "status " + std::to_string(status) + " " + noted +
-                   (script.Failure().empty() ? "" : " " + script.Failure());
-        },
-        180);
+std::string Play(const std::string& text, const testpack::TempFolder& sandbox) {
+    velmora::test::DemoScript script("options-restart");
+    velmora::test::DefineTitleCommands(&script);
+    std::string noted = "unnoted";
+    script.DefineStep("note-settings", [&noted] {
+        float width = 0, height = 0;
+        libWinGetWindowSize(&width, &height);
+        noted = "text " + std::to_string(advConfigGetTextSpeed()) + " size " +
+                std::to_string(static_cast<int>(width)) + "x" +
+                std::to_string(static_cast<int>(height));
+    });
+    std::string error;
+    if (!script.Parse(text, &error)) return error;
+    const testchild::Result run = testdemo::PlayGame(
+        sandbox, VELMORA_DEMO_FOLDER, script, [&noted] { return noted; }, 180);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     return run.output;
 }

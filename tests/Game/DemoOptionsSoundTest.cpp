@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,13 +30,6 @@ constexpr double kMusicTone = 440;                        // BGM01's left channe
 constexpr double kAoiTone = 300, kRenTone = 520;          // cues 010001 and 020001
 constexpr double kVoiceLevel = 0.3 * 0.75;                // the cues at 0.3, voices at 75
 constexpr double kMusicLevel = 0.4 * 0.25;                // BGM01 at 0.4, music at 25
-
-std::vector<float> ReadSamples(const std::string& path) {
-    const std::vector<uint8_t> bytes = testpack::ReadFile(path);
-    std::vector<float> samples(bytes.size() / 4);
-    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
-    return samples;
-}
 
 // The amplitude of the sine of a frequency in the left channel over frames [begin, end).
 double Amplitude(const std::vector<float>& samples, size_t begin, size_t end, double hz) {
@@ -72,16 +64,7 @@ double Max(const std::vector<double>& values, size_t begin, size_t end) {
 // The title's options entry (right of new game) opens the options; the sound window's music row goes from 25 to
 // 0 in five steps; the character window plays Aoi's test voice (the I key, the pad's
 // 0x8000), then, a row down, Ren's.
-constexpr char kScript[] = R"(clock 16
-boot
-tap-until-title-menu
-wait 10
-key Right
-wait 5
-title-cursor 5
-key Return
-until-window uiOptionTop 300
-wait 20
+const std::string kScript = std::string(velmora::test::kScriptOpenOptions) + R"(wait 20
 key Down
 wait 5
 key Return
@@ -124,31 +107,22 @@ quit
 TEST(DemoOptionsSoundTest, TheMusicFallsSilentAndEachTestVoiceHasItsOwnPitch) {
     testpack::TempFolder sandbox;
     const std::string raw = sandbox / "out.raw";
-    const testchild::Result run = testchild::Run(
-        [&]() -> std::string {
-            setenv("SDL_AUDIODRIVER", "disk", 1);
-            setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-            velmora::test::DemoScript script("options-sound");
-            velmora::test::DefineTitleCommands(&script);
-            std::string music = "unnoted";
-            script.DefineStep("note-music", [&music] {
-                music = std::to_string(advConfigGetBgmVolume()) + " " +
-                        std::to_string(static_cast<int>(mmGetBGMVolume() * 100.0f + 0.5f));
-            });
-            std::string error;
-            if (!script.Parse(kScript, &error)) return error;
-            velmora::test::DemoScriptInstall(&script);
-            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox,
-                                                          velmora::test::DemoScriptFrameEnd);
-            return "status " + std::to_string(status) + " music " + music +
-                   (script.Failure().empty() ? "" : " " + script.Failure());
-        },
-        180);
+    velmora::test::DemoScript script("options-sound");
+    velmora::test::DefineTitleCommands(&script);
+    std::string noted = "unnoted";
+    script.DefineStep("note-music", [&noted] {
+        noted = std::to_string(advConfigGetBgmVolume()) + " " +
+                std::to_string(static_cast<int>(mmGetBGMVolume() * 100.0f + 0.5f));
+    });
+    std::string error;
+    ASSERT_TRUE(script.Parse(kScript, &error)) << error;
+    const testchild::Result run = testdemo::PlayGameHeard(
+        sandbox, VELMORA_DEMO_FOLDER, script, raw, [&noted] { return "music " + noted; }, 180);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // The music row at 0, in the settings and in the sound layer at once.
     ASSERT_EQ(run.output, "status 0 music 0 0");
 
-    const std::vector<float> samples = ReadSamples(raw);
+    const std::vector<float> samples = testdemo::ReadHeard(raw);
     const std::vector<double> music = Track(samples, kMusicTone);
     const std::vector<double> aoi = Track(samples, kAoiTone);
     const std::vector<double> ren = Track(samples, kRenTone);

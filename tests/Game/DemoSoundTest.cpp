@@ -34,14 +34,6 @@ namespace {
 
 constexpr double kRate = 48000;
 
-// The samples the disk driver wrote: interleaved stereo floats.
-std::vector<float> ReadSamples(const std::string& path) {
-    const std::vector<uint8_t> bytes = testpack::ReadFile(path);
-    std::vector<float> samples(bytes.size() / 4);
-    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
-    return samples;
-}
-
 // The frequency of the tone in one channel over frames [begin, end), from the spacing
 // of its rising zero crossings. A loaded machine can leave short gaps of silence in
 // what the driver wrote; a gap makes one long interval, so only the intervals near
@@ -199,26 +191,18 @@ std::vector<std::pair<size_t, size_t>> Segments(const std::vector<double>& value
 TEST(DemoSoundTest, TheLogoMovieThenTheTitlesMusicAndADownPressPlaysTheCursorSound) {
     testpack::TempFolder sandbox;
     const std::string raw = sandbox / "out.raw";
-    const testchild::Result run = testchild::Run(
-        [&]() -> std::string {
-            setenv("SDL_AUDIODRIVER", "disk", 1);
-            setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-            velmora::test::DemoScript script("sound");
-            DefineCommands(&script);
-            std::string error;
-            if (!script.Parse(kScript, &error)) return error;
-            velmora::test::DemoScriptInstall(&script);
-            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox,
-                                                          velmora::test::DemoScriptFrameEnd);
-            return "status " + std::to_string(status) + " cursor " + std::to_string(gCursor) +
-                   (script.Failure().empty() ? "" : " " + script.Failure());
-        },
-        180);
+    velmora::test::DemoScript script("sound");
+    DefineCommands(&script);
+    std::string error;
+    ASSERT_TRUE(script.Parse(kScript, &error)) << error;
+    const testchild::Result run = testdemo::PlayGameHeard(
+        sandbox, VELMORA_DEMO_FOLDER, script, raw,
+        [] { return "cursor " + std::to_string(gCursor); }, 180);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // Down in layout J's list goes to the downloadable-scenario button.
     ASSERT_EQ(run.output, "status 0 cursor 6");
 
-    const std::vector<float> samples = ReadSamples(raw);
+    const std::vector<float> samples = testdemo::ReadHeard(raw);
     const Heard heard = Listen(samples);
     const size_t end = heard.voice.size();
     // The movie's tone: the first stretch of half a second or more (the decide sound's
@@ -324,23 +308,17 @@ void DefineStoryCommands(velmora::test::DemoScript* script) {
 TEST(DemoSoundTest, ThePrologueFromTheMenuVoicesAoisLineOverTheDuckedMusicAndStopsIt) {
     testpack::TempFolder sandbox;
     const std::string raw = sandbox / "out.raw";
-    const testchild::Result run = testchild::Run(
-        [&]() -> std::string {
-            setenv("SDL_AUDIODRIVER", "disk", 1);
-            setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-            velmora::test::DemoScript script("prologue sound");
-            DefineCommands(&script);
-            DefineStoryCommands(&script);
-            std::string error;
-            if (!script.Parse(kStoryScript, &error)) return error;
-            velmora::test::DemoScriptInstall(&script);
-            const int status = velmora::test::RunDemoGame(VELMORA_DEMO_FOLDER, sandbox,
-                                                          velmora::test::DemoScriptFrameEnd);
-            return "status " + std::to_string(status) + " story " +
-                   std::to_string(gStory.started) + " ended " + std::to_string(gStory.ended) +
-                   " voice " + std::to_string(gStory.voiceSetting) + " " +
-                   std::to_string(gStory.speaker) +
-                   (script.Failure().empty() ? "" : " " + script.Failure());
+    velmora::test::DemoScript script("prologue sound");
+    DefineCommands(&script);
+    DefineStoryCommands(&script);
+    std::string error;
+    ASSERT_TRUE(script.Parse(kStoryScript, &error)) << error;
+    const testchild::Result run = testdemo::PlayGameHeard(
+        sandbox, VELMORA_DEMO_FOLDER, script, raw,
+        [] {
+            return "story " + std::to_string(gStory.started) + " ended " +
+                   std::to_string(gStory.ended) + " voice " + std::to_string(gStory.voiceSetting) +
+                   " " + std::to_string(gStory.speaker);
         },
         180);
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -353,7 +331,7 @@ TEST(DemoSoundTest, ThePrologueFromTheMenuVoicesAoisLineOverTheDuckedMusicAndSto
     const double level = kVoiceLevel * voiceSetting / 100.0 * speaker / 100.0;
     ASSERT_GT(level, 0.05) << run.output;
 
-    const Heard heard = Listen(ReadSamples(raw));
+    const Heard heard = Listen(testdemo::ReadHeard(raw));
     // The 300 Hz voice: the prologue's first (voice 10001).
     const auto voices = Segments(heard.voice, std::min(level, kVoiceLevel) / 2, 60);
     ASSERT_GE(voices.size(), 1u) << "the prologue's voice was not heard";
@@ -364,7 +342,7 @@ TEST(DemoSoundTest, ThePrologueFromTheMenuVoicesAoisLineOverTheDuckedMusicAndSto
     // up before the next page's voice (10002, at 330 Hz) comes.
     std::vector<double> second;
     {
-        const std::vector<float> samples = ReadSamples(raw);
+        const std::vector<float> samples = testdemo::ReadHeard(raw);
         for (size_t at = 0; at + kWindow <= samples.size() / 2; at += kHop)
             second.push_back(Amplitude(samples, 0, at, at + kWindow, 330));
     }

@@ -7,9 +7,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ApplicationLayer/Win32/AppFramework.h"
 #include "ApplicationLayer/Win32/AppMain.h"
@@ -81,13 +83,15 @@ inline testchild::Result RunGame(const testpack::TempFolder& sandbox, const char
 // The game run in a child process with a play script (its shots go into the
 // sandbox unless it names a folder of its own); the child's text is "status
 // <WinMain's status> " followed by what report answers, then " | " and the script's
-// failure when a line failed.
+// failure when a line failed. inChild, when given, runs in the child before the game.
 inline testchild::Result PlayGame(const testpack::TempFolder& sandbox, const char* demoFolder,
                                   velmora::test::DemoScript& script,
-                                  const std::function<std::string()>& report, int seconds = 240) {
+                                  const std::function<std::string()>& report, int seconds = 240,
+                                  const std::function<void()>& inChild = {}) {
     if (script.ShotFolder().empty()) script.SetShotFolder(sandbox.path().string());
     return testchild::Run(
         [&]() -> std::string {
+            if (inChild) inChild();
             velmora::test::DemoScriptInstall(&script);
             const int status =
                 velmora::test::RunDemoGame(demoFolder, sandbox, velmora::test::DemoScriptFrameEnd);
@@ -97,6 +101,25 @@ inline testchild::Result PlayGame(const testpack::TempFolder& sandbox, const cha
             return text;
         },
         seconds);
+}
+
+// PlayGame with SDL's disk audio driver writing what the game mixes into the file.
+inline testchild::Result PlayGameHeard(const testpack::TempFolder& sandbox, const char* demoFolder,
+                                       velmora::test::DemoScript& script, const std::string& audio,
+                                       const std::function<std::string()>& report,
+                                       int seconds = 240) {
+    return PlayGame(sandbox, demoFolder, script, report, seconds, [&audio] {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+    });
+}
+
+// The samples the disk driver wrote: interleaved stereo floats.
+inline std::vector<float> ReadHeard(const std::string& path) {
+    const std::vector<uint8_t> bytes = testpack::ReadFile(path);
+    std::vector<float> samples(bytes.size() / 4);
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+    return samples;
 }
 
 }  // namespace testdemo

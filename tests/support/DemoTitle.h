@@ -182,4 +182,18 @@ inline void DefineTitleCommands(DemoScript* script) {
                    });
 }
 
+// The opening of a play script that starts the game (answering a first start's
+// questions), opens the options from the title's menu (the entry right of new game)
+// and waits for the category menu.
+inline constexpr char kScriptOpenOptions[] = R"(clock 16
+boot
+tap-until-title-menu
+wait 10
+key Right
+wait 5
+title-cursor 5
+key Return
+until-window uiOptionTop 300
+)";
+
 }  // namespace velmora::test

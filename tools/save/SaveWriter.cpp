@@ -4,23 +4,11 @@
 #include <filesystem>
 
 #include "ApplicationLayer/Win32/Md5.h"
+#include "ApplicationLayer/Win32/SaveDataUtility.h"
 #include "common/ByteWriter.h"
 #include "common/ToolFiles.h"
 
 namespace {
-
-const char* Folder(int32_t language) {
-    switch (language) {
-        case 0:
-            return "SaveData/JP/";
-        case 1:
-            return "SaveData/NA/";
-        case 4:
-            return "SaveData/CN/";
-        default:
-            return "SaveData/";
-    }
-}
 
 // A text in a field of size bytes that always keeps its terminating zero.
 void Text(ByteWriter& out, const std::string& text, size_t size) {
@@ -52,7 +40,7 @@ std::vector<uint8_t> Record(const SaveSlotSpec& spec) {
 std::string SaveDataFileName(const SaveSlotSpec& spec) {
     char number[16];
     std::snprintf(number, sizeof number, "_%04d.sav", static_cast<int>(spec.slot));
-    return std::string(Folder(spec.language)) + spec.prefix + number;
+    return std::string(SaveFolderForLanguage(spec.language)) + spec.prefix + number;
 }
 
 std::string SaveSlotFileName(const SaveSlotSpec& spec) {

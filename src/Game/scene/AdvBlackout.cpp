@@ -239,17 +239,6 @@ enum : uint32_t {
     kEntryAlpha2 = 36,
 };
 
-void PutI32(uint8_t* at, int32_t value) {
-    const auto v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-int32_t GetI32(const uint8_t* at) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t{at[i]} << (8 * i);
-    return static_cast<int32_t>(v);
-}
-
 }  // namespace
 
 int64_t advBlackoutWipeLength(const AdvBlackoutState& state) {
@@ -382,8 +371,9 @@ void advBlackoutResetAll() {
 
 void advBlackoutCaptureState(AdvStateSnapshot* snapshot) {
     if (!snapshot) return;
-    uint8_t* region = AdvSnapBytes(snapshot) + AdvSnapOffset(AdvSnapField::Blackouts);
-    std::memset(region, 0, kAdvBlackoutStateEntries * kAdvBlackoutStateSize);
+    AdvImage image(AdvSnapBytes(snapshot), kAdvSnapshotFixedSize);
+    const size_t region = AdvSnapOffset(AdvSnapField::Blackouts);
+    image.Clear(region, kAdvBlackoutStateEntries * kAdvBlackoutStateSize);
     uint32_t entry = 0;
     ForEachLayer([&](const AdvBlackoutLayerTask& work) {
         if (entry >= kAdvBlackoutStateEntries) return;
@@ -392,26 +382,27 @@ void advBlackoutCaptureState(AdvStateSnapshot* snapshot) {
         const bool queued = layer.state[0].phase == kAdvBlackoutIn &&
                             layer.state[1].phase == kAdvBlackoutOut;
         const AdvBlackoutState& colours = layer.state[queued ? 1 : 0];
-        uint8_t* at = region + entry++ * kAdvBlackoutStateSize;
-        PutI32(at + kEntryPhase, layer.state[0].phase);
-        PutI32(at + kEntryId, layer.id);
+        const size_t at = region + entry++ * kAdvBlackoutStateSize;
+        image.PutS32(at + kEntryPhase, layer.state[0].phase);
+        image.PutS32(at + kEntryId, layer.id);
         for (int i = 0; i < 3; ++i) {
-            PutI32(at + kEntryColour1 + 4 * i, colours.colour1[i]);
-            PutI32(at + kEntryColour2 + 4 * i, colours.colour2[i]);
+            image.PutS32(at + kEntryColour1 + 4 * i, colours.colour1[i]);
+            image.PutS32(at + kEntryColour2 + 4 * i, colours.colour2[i]);
         }
-        PutI32(at + kEntryAlpha1, colours.alpha1);
-        PutI32(at + kEntryAlpha2, colours.alpha2);
+        image.PutS32(at + kEntryAlpha1, colours.alpha1);
+        image.PutS32(at + kEntryAlpha2, colours.alpha2);
     });
 }
 
 void advBlackoutRestoreState(AdvStateSnapshot* snapshot) {
     if (!snapshot) return;
-    const uint8_t* region = AdvSnapBytes(snapshot) + AdvSnapOffset(AdvSnapField::Blackouts);
+    const AdvImage image(AdvSnapBytes(snapshot), kAdvSnapshotFixedSize);
+    const size_t region = AdvSnapOffset(AdvSnapField::Blackouts);
     for (uint32_t i = 0; i < kAdvBlackoutStateEntries; ++i) {
-        const uint8_t* at = region + i * kAdvBlackoutStateSize;
-        const int32_t phase = GetI32(at + kEntryPhase);
+        const size_t at = region + i * kAdvBlackoutStateSize;
+        const int32_t phase = image.S32(at + kEntryPhase);
         if (phase < 1) continue;
-        AdvBlackoutLayer* layer = advBlackoutGetLayer(GetI32(at + kEntryId));
+        AdvBlackoutLayer* layer = advBlackoutGetLayer(image.S32(at + kEntryId));
         if (!layer) continue;
         // No grid and no timing: a restored fade ends at its next step.
         const int32_t id = layer->id;
@@ -420,11 +411,11 @@ void advBlackoutRestoreState(AdvStateSnapshot* snapshot) {
         AdvBlackoutState& state = layer->state[0];
         state.phase = phase;
         for (int c = 0; c < 3; ++c) {
-            state.colour1[c] = GetI32(at + kEntryColour1 + 4 * c);
-            state.colour2[c] = GetI32(at + kEntryColour2 + 4 * c);
+            state.colour1[c] = image.S32(at + kEntryColour1 + 4 * c);
+            state.colour2[c] = image.S32(at + kEntryColour2 + 4 * c);
         }
-        state.alpha1 = GetI32(at + kEntryAlpha1);
-        state.alpha2 = GetI32(at + kEntryAlpha2);
+        state.alpha1 = image.S32(at + kEntryAlpha1);
+        state.alpha2 = image.S32(at + kEntryAlpha2);
         layer->state[1] = state;
     }
 }

@@ -384,17 +384,6 @@ void DrawPlane(AdvPicturePlane* plane, uint8_t role, uint32_t planeIndex, bool c
     }
 }
 
-void PutI32(uint8_t* at, int32_t value) {
-    const auto v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-int32_t GetI32(const uint8_t* at) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t{at[i]} << (8 * i);
-    return static_cast<int32_t>(v);
-}
-
 }  // namespace
 
 Task* advPictureManageCreate(Task* parent, uint32_t id) {
@@ -529,18 +518,19 @@ uint32_t advPictureDrawProc(TaskManager*, uint32_t message, Task* hook) {
 
 void advPictureCaptureState(AdvStateSnapshot* snapshot) {
     if (!snapshot) return;
-    uint8_t* region = AdvSnapBytes(snapshot) + AdvSnapOffset(AdvSnapField::Pictures);
-    std::memset(region, 0, kAdvPictureCount * kAdvPictureStateSize);
+    AdvImage image(AdvSnapBytes(snapshot), kAdvSnapshotFixedSize);
+    const size_t region = AdvSnapOffset(AdvSnapField::Pictures);
+    image.Clear(region, kAdvPictureCount * kAdvPictureStateSize);
     for (uint32_t i = 0; i < kAdvPictureCount; ++i) {
         const AdvPictureRecord* picture = advPictureGet(i);
         if (!picture || picture->state < kAdvPictureRequested || picture->state > kAdvPictureShown)
             continue;
-        uint8_t* at = region + i * kAdvPictureStateSize;
-        std::memcpy(at, picture->name, kAdvPictureNameSize);
-        at[kAdvPictureNameSize - 1] = '\0';
-        PutI32(at + 64, picture->priority);
-        PutI32(at + 68, static_cast<int32_t>(picture->reserved));
-        PutI32(at + 72, static_cast<int32_t>(picture->currentPlane));
+        const size_t at = region + i * kAdvPictureStateSize;
+        image.Copy(at, reinterpret_cast<const uint8_t*>(picture->name), kAdvPictureNameSize);
+        image.PutU8(at + kAdvPictureNameSize - 1, 0);
+        image.PutS32(at + 64, picture->priority);
+        image.PutS32(at + 68, static_cast<int32_t>(picture->reserved));
+        image.PutS32(at + 72, static_cast<int32_t>(picture->currentPlane));
     }
 }
 
@@ -548,15 +538,16 @@ void advPictureRestoreState(AdvStateSnapshot* snapshot, int32_t index) {
     if (!snapshot || index < 0 || index >= static_cast<int32_t>(kAdvPictureCount)) return;
     AdvPictureRecord* picture = advPictureGet(static_cast<uint32_t>(index));
     if (!picture) return;
-    const uint8_t* at = AdvSnapBytes(snapshot) + AdvSnapOffset(AdvSnapField::Pictures) +
-                        static_cast<uint32_t>(index) * kAdvPictureStateSize;
+    const AdvImage image(AdvSnapBytes(snapshot), kAdvSnapshotFixedSize);
+    const size_t at = AdvSnapOffset(AdvSnapField::Pictures) +
+                      static_cast<uint32_t>(index) * kAdvPictureStateSize;
     // The stored name need not be terminated.
     char name[kAdvPictureNameSize];
-    std::memcpy(name, at, sizeof name);
+    std::memcpy(name, image.data() + at, sizeof name);
     name[sizeof name - 1] = '\0';
     advPictureReleaseLayers(picture->planes);
     picture->currentPlane = 1;
     StartChange(picture, 0, name, 0.0f);
     picture->role = index == 0 ? 1 : 2;
-    picture->priority = GetI32(at + 64);
+    picture->priority = image.S32(at + 64);
 }

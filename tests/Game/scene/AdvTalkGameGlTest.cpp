@@ -25,41 +25,17 @@
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/FileServiceFixtures.h"
+#include "support/FlatSheet.h"
 #include "support/PackFixtures.h"
 #include "support/PrimFrame.h"
 #include "support/WindowTestSupport.h"
-#include "tid/TidWriter.h"
 
 namespace {
 
 using testprim::ExpectNear;
+using testprim::FlatSheet;
+using testprim::Piece;
 using testprim::Rgb;
-
-struct Piece {
-    uint32_t x, y, width, height;
-    Rgb colour;
-};
-
-// An opaque sheet of flat pieces over transparent black.
-std::vector<uint8_t> Sheet(const char* name, uint32_t width, uint32_t height,
-                           const std::vector<Piece>& pieces) {
-    tid::Image image;
-    image.name = name;
-    image.format = tid::Format::Rgba32;
-    image.picture.width = width;
-    image.picture.height = height;
-    image.picture.rgba.assign(size_t{width} * height * 4, 0);
-    for (const Piece& p : pieces)
-        for (uint32_t y = p.y; y < p.y + p.height; ++y)
-            for (uint32_t x = p.x; x < p.x + p.width; ++x) {
-                uint8_t* at = &image.picture.rgba[(size_t{y} * width + x) * 4];
-                at[0] = static_cast<uint8_t>(p.colour[0]);
-                at[1] = static_cast<uint8_t>(p.colour[1]);
-                at[2] = static_cast<uint8_t>(p.colour[2]);
-                at[3] = 255;
-            }
-    return tid::Build({image}, tid::Options{});
-}
 
 constexpr Rgb kPanel = {200, 40, 40}, kPlate = {40, 200, 40}, kPageIcon = {40, 40, 240};
 constexpr Rgb kFrame = {64, 64, 64}, kAuto = {240, 240, 0}, kAutoBlink = {240, 0, 240};
@@ -79,15 +55,16 @@ protected:
         scenetest::SceneHost::InstallTestFont(6);
         SlSetLanguage(4);
         ASSERT_TRUE(testfso::StartFileService());
-        testpack::WritePack(folder / "GAME",
-                            {{"ADV/PARTS/TALK.tid", Sheet("TALK", 1920, 2048,
-                                                          {{0, 1092, 1858, 288, kPanel},
-                                                           {0, 768, 608, 160, kPlate},
-                                                           {512, 0, 96, 96, kPageIcon}})},
-                             {"ADV/PARTS/ICON.tid", Sheet("ICON", 2048, 2048,
-                                                          {{0, 0, 1920, 1080, kFrame},
-                                                           {0, 1088, 128, 224, kAuto},
-                                                           {384, 1088, 128, 224, kAutoBlink}})}});
+        testpack::WritePack(
+            folder / "GAME",
+            {{"ADV/PARTS/TALK.tid", FlatSheet("TALK", 1920, 2048,
+                                              {{0, 1092, 1858, 288, kPanel},
+                                               {0, 768, 608, 160, kPlate},
+                                               {512, 0, 96, 96, kPageIcon}})},
+             {"ADV/PARTS/ICON.tid", FlatSheet("ICON", 2048, 2048,
+                                              {{0, 0, 1920, 1080, kFrame},
+                                               {0, 1088, 128, 224, kAuto},
+                                               {384, 1088, 128, 224, kAutoBlink}})}});
         ASSERT_TRUE(fsoEntryArchive(kAdvPartsArchive, (folder / "GAME.cpk").c_str(), 0, 0, 0));
         const AdvProcParams params{};
         ASSERT_NE(AdvTestSetProcess(&params), nullptr);

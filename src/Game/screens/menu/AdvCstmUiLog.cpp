@@ -13,6 +13,7 @@
 #include "Game/scene/AdvSceneResource.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvUiDialog.h"
+#include "Game/screens/menu/MenuScreenSteps.h"
 #include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
@@ -332,10 +333,8 @@ void Phase(AdvCstmUiLogWork* work) {
             return;
         case 2:
             if (work->confirmation) {
-                const int32_t answer = confGetResult(work->confirmation);
+                const int32_t answer = menuTakeAnswer(&work->confirmation);
                 if (answer == 0) return;
-                if (wndInDrawList(work->confirmation)) wndClose(work->confirmation);
-                work->confirmation = nullptr;
                 if (answer == 1) {
                     EaseCurveStart(&work->fade, 0.0f, 1.0f, 0.5f);
                     if (AdvProcParams* params = advProcGetParams())
@@ -355,13 +354,6 @@ void Phase(AdvCstmUiLogWork* work) {
         default:
             return;
     }
-}
-
-void SetDrawState() {
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
 }
 
 void DrawEntry(const AdvLogEntry& e, GptTexture* talk) {
@@ -394,7 +386,7 @@ uint32_t Draw(TaskManager*, uint32_t message, Task* task) {
     if (message != kTaskMsgStep) return 0;
     auto* work = reinterpret_cast<AdvCstmUiLogWork*>(GetTaskUserData(task));
     if (!work || !(work->alpha > 0.0f)) return 0;
-    SetDrawState();
+    menuSetDrawState();
     uiDrawFade(0.0f, 0.0f, 0.0f, work->alpha * 0.5f);
     GptTexture* talk = advResourceGetTexture(kTalkTextureSlot);
     for (uint32_t i = 0; i < work->count; ++i) {
@@ -433,7 +425,7 @@ uint32_t Draw(TaskManager*, uint32_t message, Task* task) {
 void FreeWork(AdvCstmUiLogWork* work) {
     if (!work) return;
     if (work->draw) KillTask(work->draw);
-    if (work->confirmation && wndInDrawList(work->confirmation)) wndClose(work->confirmation);
+    menuCloseQuestion(work->confirmation);
     if (work->entries) {
         for (uint32_t i = 0; i < work->count; ++i) DropTexts(&work->entries[i]);
         MemoryAreas::FreeInterface(work->entries);
@@ -442,20 +434,7 @@ void FreeWork(AdvCstmUiLogWork* work) {
 }
 
 uint32_t LogProc(TaskManager*, uint32_t message, Task* task) {
-    AdvCstmUiLogWork* work = WorkOf(task);
-    switch (message) {
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            FreeWork(work);
-            return 0;
-        case kTaskMsgStep:
-            if (!work) return kTaskStepWalkChildren;
-            Advance(work);
-            Phase(work);
-            return kTaskStepWalkChildren;
-        default:
-            return 0;
-    }
+    return menuScreenMessage(message, task, FreeWork, Advance, Phase);
 }
 
 }  // namespace

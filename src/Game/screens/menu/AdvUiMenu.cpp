@@ -20,6 +20,7 @@
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/dictionary/AdvUiDictionary.h"
+#include "Game/screens/menu/MenuScreenSteps.h"
 #include "Game/screens/options/UiOption.h"
 #include "Game/screens/records/AdvUiStatus.h"
 #include "Game/screens/ui/UiConf.h"
@@ -404,10 +405,8 @@ void ChildStep(AdvUiMenuWork* work) {
         }
     }
     if (work->confirmation) {
-        const int32_t answer = confGetResult(work->confirmation);
+        const int32_t answer = menuTakeAnswer(&work->confirmation);
         if (answer == 0) return;
-        if (wndInDrawList(work->confirmation)) wndClose(work->confirmation);
-        work->confirmation = nullptr;
         if (answer == 1) {
             MoveTo(&work->fade, 1.0f, 0.5f);
             work->result = kAdvUiMenuToTitle;
@@ -450,19 +449,12 @@ void StepMachine(AdvUiMenuWork* work) {
     }
 }
 
-void SetDrawState() {
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
-}
-
 uint32_t DrawBack(TaskManager*, uint32_t message, Task* task) {
     if (message != kTaskMsgStep) return 0;
     auto* work = reinterpret_cast<AdvUiMenuWork*>(GetTaskUserData(task));
     if (!work) return 0;
     GptTexture* texture = advResourceGetTexture(kMenuTextureSlot);
-    SetDrawState();
+    menuSetDrawState();
     if (work->panelVisible && texture) {
         uiDrawStretch(0.0f, 1920.0f, 0.0f, 1080.0f, 0.0f, 1344.0f, 1088.0f, 480.0f, 272.0f,
                       work->dim.value, texture);
@@ -491,7 +483,7 @@ uint32_t DrawFront(TaskManager*, uint32_t message, Task* task) {
     if (message != kTaskMsgStep) return 0;
     auto* work = reinterpret_cast<AdvUiMenuWork*>(GetTaskUserData(task));
     if (!work || !(work->fade.value > 0.0f)) return 0;
-    SetDrawState();
+    menuSetDrawState();
     uiDrawFade(work->fadeColour[0], work->fadeColour[1], work->fadeColour[2], work->fade.value);
     return 0;
 }
@@ -503,44 +495,32 @@ void FreeWork(AdvUiMenuWork* work) {
     if (work->drawBack) KillTask(work->drawBack);
     if (work->drawFront) KillTask(work->drawFront);
     if (work->backdrop) gptReleaseTexture(work->backdrop);
-    if (work->confirmation && wndInDrawList(work->confirmation)) wndClose(work->confirmation);
+    menuCloseQuestion(work->confirmation);
     MemoryAreas::FreeInterface(work);
 }
 
-uint32_t MenuProc(TaskManager*, uint32_t message, Task* task) {
-    AdvUiMenuWork* work = WorkOf(task);
-    switch (message) {
-        case kTaskMsgCreate: {
-            gEnglish = SlGetLanguage() == kLanguageEnglish;
-            work = static_cast<AdvUiMenuWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(AdvUiMenuWork), kTaskName));
-            if (!work) return 1;
-            std::memset(work, 0, sizeof *work);
-            work->task = task;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            const auto user = reinterpret_cast<uintptr_t>(work);
-            work->drawBack = RegisterDrawScreenTask("AdvUiMenu-DrawBack", kDrawPriority, DrawBack, user);
-            work->drawFront =
-                RegisterDrawScreenTask("AdvUiMenu-DrawFront", kDrawPriority, DrawFront, user);
-            if (MkPadState* pad = MkPadGetState(0)) {
-                work->savedStickMode = pad->GetStickDirectionMode();
-                work->restoreStick = 1;
-                pad->SetStickDirectionMode(kStickModeMenu);
-            }
-            return 0;
-        }
-        case kTaskMsgKill:
-            SetTaskUserData(task, 0);
-            FreeWork(work);
-            return 0;
-        case kTaskMsgStep:
-            if (!work) return kTaskStepWalkChildren;
-            Animate(work);
-            StepMachine(work);
-            return kTaskStepWalkChildren;
-        default:
-            return 0;
+uint32_t Create(Task* task) {
+    gEnglish = SlGetLanguage() == kLanguageEnglish;
+    auto* work = static_cast<AdvUiMenuWork*>(
+        MemoryAreas::AllocInterfaceLow(sizeof(AdvUiMenuWork), kTaskName));
+    if (!work) return 1;
+    std::memset(work, 0, sizeof *work);
+    work->task = task;
+    SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
+    const auto user = reinterpret_cast<uintptr_t>(work);
+    work->drawBack = RegisterDrawScreenTask("AdvUiMenu-DrawBack", kDrawPriority, DrawBack, user);
+    work->drawFront = RegisterDrawScreenTask("AdvUiMenu-DrawFront", kDrawPriority, DrawFront, user);
+    if (MkPadState* pad = MkPadGetState(0)) {
+        work->savedStickMode = pad->GetStickDirectionMode();
+        work->restoreStick = 1;
+        pad->SetStickDirectionMode(kStickModeMenu);
     }
+    return 0;
+}
+
+uint32_t MenuProc(TaskManager*, uint32_t message, Task* task) {
+    if (message == kTaskMsgCreate) return Create(task);
+    return menuScreenMessage(message, task, FreeWork, Animate, StepMachine);
 }
 
 }  // namespace

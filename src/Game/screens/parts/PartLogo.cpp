@@ -1,17 +1,14 @@
 #include "Game/screens/parts/PartLogo.h"
 
-#include <cstring>
-
 #include "ApplicationLayer/Win32/MovieLow.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvEngine.h"
+#include "Game/screens/parts/PartTask.h"
 #include "Game/screens/parts/PartTitle.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
-#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -42,12 +39,7 @@ struct PartLogoWork {
 Task* gTask = nullptr;
 
 PartLogoWork* Work(Task* task) {
-    return task != nullptr ? reinterpret_cast<PartLogoWork*>(GetTaskUserData(task)) : nullptr;
-}
-
-float FrameSeconds() {
-    const float rate = gfxGetFrameRate();
-    return rate > 0.0f ? 1.0f / rate : 0.0f;
+    return partWork<PartLogoWork>(task);
 }
 
 // A texture that could not be made, or whose load failed, counts as loaded: its
@@ -112,7 +104,7 @@ bool Step(PartLogoWork* work) {
     // While a movie plays (and until it has faded out) nothing else runs; decide, the
     // skip bit or a click cut it short.
     if (UtilMovieUpdate(MkPadDecideMask | kPartLogoSkipButton)) return false;
-    const float dt = FrameSeconds();
+    const float dt = partFrameSeconds();
     for (Still& still : work->stills) {
         if (still.hold > 0.0f) still.hold -= dt;
         still.fadeValue = EaseCurveStepBy(&still.fade, dt);
@@ -176,45 +168,27 @@ bool Step(PartLogoWork* work) {
     return work->step == kPartLogoEnd;
 }
 
-void FreeWork(Task* task) {
-    PartLogoWork* work = Work(task);
-    if (work == nullptr) return;
+void Open(PartLogoWork* work) {
+    for (Still& still : work->stills)
+        EaseCurveStart(&still.fade, 0.0f, 0.0f, 0.0f);
+    SlLoadNewestGameData();
+    work->draw = RegisterDrawScreenTask(kDrawName, -1, DrawProc, 0);
+}
+
+void Release(PartLogoWork* work) {
     if (work->draw != nullptr) KillTask(work->draw);
     for (Still& still : work->stills)
         if (still.texture != nullptr) gptReleaseTexture(still.texture);
-    MemoryAreas::FreeInterface(work);
-    SetTaskUserData(task, 0);
 }
 
+void StartTitle() {
+    partTitleStart(0);
+}
+
+constexpr PartTask<PartLogoWork> kPart = {kTaskName, Open, Step, Release, StartTitle};
+
 uint32_t PartLogoProc(TaskManager*, uint32_t message, Task* task) {
-    switch (message) {
-        case kTaskMsgCreate: {
-            auto* work = static_cast<PartLogoWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(PartLogoWork), kTaskName));
-            if (work != nullptr) {
-                std::memset(work, 0, sizeof *work);
-                for (Still& still : work->stills) EaseCurveStart(&still.fade, 0.0f, 0.0f, 0.0f);
-                SlLoadNewestGameData();
-                work->draw = RegisterDrawScreenTask(kDrawName, -1, DrawProc, 0);
-            }
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            gTask = task;
-            return 0;
-        }
-        case kTaskMsgKill:
-            FreeWork(task);
-            if (gTask == task) gTask = nullptr;
-            return 0;
-        case kTaskMsgStep: {
-            PartLogoWork* work = Work(task);
-            if (work != nullptr && !Step(work)) return kTaskStepWalkChildren;
-            FreeWork(task);
-            partTitleStart(0);
-            return kTaskStepKill;
-        }
-        default:
-            return 0;
-    }
+    return partTaskProc(message, task, kPart, &gTask);
 }
 
 }  // namespace

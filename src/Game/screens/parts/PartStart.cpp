@@ -8,14 +8,13 @@
 #include "Game/screens/data/GameGlobal.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/parts/PartLogo.h"
+#include "Game/screens/parts/PartTask.h"
 #include "Game/screens/ui/UiSimple.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/ByteReader.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
-#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
@@ -50,12 +49,7 @@ constexpr PartStartHooks kDefaultHooks = {DefaultCreateManager, IsAchievementMan
 PartStartHooks gHooks = kDefaultHooks;
 
 PartStartWork* Work(Task* task) {
-    return reinterpret_cast<PartStartWork*>(GetTaskUserData(task));
-}
-
-float FrameSeconds() {
-    const float rate = gfxGetFrameRate();
-    return rate > 0.0f ? 1.0f / rate : 0.0f;
+    return partWork<PartStartWork>(task);
 }
 
 // The shared loads the animation waits for: the common texture while it exists and
@@ -113,7 +107,7 @@ bool OpenNotice(PartStartWork* work) {
 
 // One frame of the machine; true once the part has ended.
 bool Step(PartStartWork* work) {
-    const float dt = FrameSeconds();
+    const float dt = partFrameSeconds();
     work->fadeValue = EaseCurveStepBy(&work->fade, dt);
     if (work->countdown > 0.0f) work->countdown -= dt;
     if (work->animation != nullptr) {
@@ -169,45 +163,26 @@ bool Step(PartStartWork* work) {
     return work->step == kPartStartEnd;
 }
 
-void FreeWork(Task* task) {
-    PartStartWork* work = Work(task);
-    if (work == nullptr) return;
+void Open(PartStartWork* work) {
+    EaseCurveStart(&work->fade, 0.0f, 0.0f, 0.0f);
+}
+
+void Release(PartStartWork* work) {
     if (work->load != nullptr) KillTask(work->load);
     // The notice is the part's own window: it goes with the part.
     if (work->notice != nullptr) wndClose(work->notice);
     HideAnimation(work);
-    MemoryAreas::FreeInterface(work);
-    SetTaskUserData(task, 0);
 }
 
+void StartLogo() {
+    partLogoStart();
+}
+
+// Without its work the part has nothing to show and goes straight on.
+constexpr PartTask<PartStartWork> kPart = {kTaskName, Open, Step, Release, StartLogo};
+
 uint32_t PartStartProc(TaskManager*, uint32_t message, Task* task) {
-    switch (message) {
-        case kTaskMsgCreate: {
-            auto* work = static_cast<PartStartWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(PartStartWork), kTaskName));
-            if (work != nullptr) {
-                std::memset(work, 0, sizeof *work);
-                EaseCurveStart(&work->fade, 0.0f, 0.0f, 0.0f);
-            }
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            gTask = task;
-            return 0;
-        }
-        case kTaskMsgKill:
-            FreeWork(task);
-            if (gTask == task) gTask = nullptr;
-            return 0;
-        case kTaskMsgStep: {
-            // Without its work the part has nothing to show and goes straight on.
-            PartStartWork* work = Work(task);
-            if (work != nullptr && !Step(work)) return kTaskStepWalkChildren;
-            FreeWork(task);
-            partLogoStart();
-            return kTaskStepKill;
-        }
-        default:
-            return 0;
-    }
+    return partTaskProc(message, task, kPart, &gTask);
 }
 
 }  // namespace

@@ -6,34 +6,26 @@
 // and walks.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "../../AdvSaveTestEngine.h"
-#include "../extras/GalleryFixture.h"
+#include "../extras/ScreenFixture.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/scene/AdvDictPopUp.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/dictionary/AdvUiDictionary.h"
 #include "Game/screens/dictionary/AdvUiDictionaryDetail.h"
 #include "Game/screens/dictionary/AdvUiDictionaryPopUp.h"
-#include "Game/screens/extras/UiExtraCommon.h"
-#include "Game/screens/ui/UiDraw.h"
-#include "Game/screens/ui/UiFakeTexture.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
-#include "support/RecordingGraphicsDevice.h"
 
 namespace {
 
 using scenetest::SceneHost;
-using uitest::FakeTexture;
 
 // id, category, picture, word, explanation.
 std::string Table() {
@@ -53,17 +45,10 @@ std::string Table() {
     return t;
 }
 
-std::vector<std::unique_ptr<FakeTexture>> gTextures;
 std::vector<std::string> gLoads;
 GptTexture* Load(int32_t, const char* path) {
     gLoads.push_back(path);
-    gTextures.push_back(std::make_unique<FakeTexture>(2048, 2048));
-    return &gTextures.back()->texture;
-}
-std::vector<uint32_t> gSounds;
-uint32_t Sound(uint32_t id, uint32_t) {
-    gSounds.push_back(id);
-    return 0;
+    return screentest::ScreenSuite::NewTexture(2048, 2048);
 }
 bool gShown = true, gComplete = true, gDialogClosed = true;
 bool Shown() { return gShown; }
@@ -71,35 +56,17 @@ bool Complete() { return gComplete; }
 bool DialogClosed() { return gDialogClosed; }
 uint32_t NoInput(WindowRecord*) { return 0; }
 
-class Dictionary : public ::testing::Test {
+class Dictionary : public screentest::ScreenSuite {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_NE(SceneHost::Start(), nullptr);
-        folder_ = new testpack::TempFolder;
-        gallerytest::LoadTables(*folder_, {{"dbDictionary", Table()}});
+        LoadTables({{"dbDictionary", Table()}});
         ASSERT_EQ(dbDictionaryCount(), 17u);
     }
-    static void TearDownTestSuite() {
-        gallerytest::StopDatabase();
-        delete folder_;
-        folder_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_NE(SceneHost::Start(), nullptr);
-        ASSERT_TRUE(AdvMakeSaveImages());
-        SceneHost::InstallTestFont(1);
-        wndSetSoundHook(Sound);
+        StartScreen(Load);
         wndSetInputHook(NoInput);
-        MkPadInitialize();
-        pad = MkPadGetState(0);
-        pad->Reset();
-        TouchEmulationReset();
-        uiSetSharedTexturesForTest(&common.texture, &number.texture);
-        uiExtraSetTextureHooksForTest(Load, nullptr);
         advUiDictPopUpSetQueriesForTest(Shown, Complete, DialogClosed);
         gShown = gComplete = gDialogClosed = true;
-        SlSetLanguage(4);
-        gSounds.clear();
         gLoads.clear();
     }
     void TearDown() override {
@@ -111,14 +78,8 @@ protected:
         if (dictTask) KillTask(dictTask);
         Frame();
         advUiDictPopUpSetQueriesForTest(nullptr, nullptr, nullptr);
-        uiExtraSetTextureHooksForTest(nullptr, nullptr);
-        uiSetSharedTexturesForTest(nullptr, nullptr);
-        wndSetSoundHook(nullptr);
         wndSetInputHook(nullptr);
-        pad->Reset();
-        TouchEmulationReset();
-        gTextures.clear();
-        SlSetLanguage(1);
+        StopScreen();
     }
     void Frame() {
         SceneHost::Frame();
@@ -154,12 +115,7 @@ protected:
         return numbers;
     }
 
-    velmora::test::RecordingGraphicsDevice device{60.0f, 1.0f};
-    FakeTexture common{1280, 1280};
-    FakeTexture number{1280, 1280};
-    MkPadState* pad = nullptr;
     Task* dictTask = nullptr;
-    static inline testpack::TempFolder* folder_ = nullptr;
 };
 
 // ---- The word page ----
@@ -213,7 +169,7 @@ TEST_F(Dictionary, APageWithoutPictureSettlesAtOnceAndTakesCancelOnlyWhenShown) 
     EXPECT_EQ(gLoads.back(), "/DICTIONARY/IMAGE/007.tid");
     EXPECT_EQ(work->dimValue, 0.0f);  // the task form never dims
     Press(MkPadCancelMask);
-    EXPECT_EQ(gSounds.back(), 2u);
+    EXPECT_EQ(sounds.back(), 2u);
     Frame();
     EXPECT_EQ(Find("AdvUiDictionaryDetail"), nullptr);
 }
@@ -253,7 +209,7 @@ TEST_F(Dictionary, ThePopUpListsRepeatsOnceAndShowsItsIconOnlyOnceTheTextIsCompl
     gDialogClosed = true;
     Press(0x2);
     ASSERT_NE(work->window, nullptr);
-    EXPECT_EQ(gSounds.back(), 0u);
+    EXPECT_EQ(sounds.back(), 0u);
     EXPECT_TRUE(advUiDictPopUpIsBusy(popUp));
     Frames(40);
     EXPECT_EQ(work->state, 5u);
@@ -356,10 +312,10 @@ TEST_F(DictionaryTable, OpeningAWordClearsItsNewFlagAndTheBadgesGoWhenThePageClo
     EXPECT_EQ(work->categories[0].flags, 0u);
     // A word not met ignores decide, silently.
     Press(0x4);
-    gSounds.clear();
+    sounds.clear();
     Press(MkPadDecideMask);
     EXPECT_EQ(work->state, 3u);
-    EXPECT_TRUE(gSounds.empty());
+    EXPECT_TRUE(sounds.empty());
 }
 
 TEST_F(DictionaryTable, TheSkippingWalkPassesUnmetWordsAndCategoriesAndEndsWhereItBegan) {

@@ -5,32 +5,23 @@
 // pages and glyphs; the music room's moves with fewer tracks than slots.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "../../AdvSaveTestEngine.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
-#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "GalleryFixture.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/data/GameDatabase.h"
-#include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/extras/UiExtraMovie.h"
 #include "Game/screens/extras/UiExtraMusic.h"
 #include "Game/screens/extras/UiExtraTop.h"
-#include "Game/screens/ui/UiDraw.h"
-#include "Game/screens/ui/UiFakeTexture.h"
-#include "GalleryFixture.h"
+#include "ScreenFixture.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
-#include "SystemLayer/highend/zel/window/WindowSystem.h"
-#include "support/RecordingGraphicsDevice.h"
 
 namespace {
 
 using scenetest::SceneHost;
-using uitest::FakeTexture;
 
 std::string Movies() {
     std::string table = "record 8\nfield u16 0\nfield u8 2\nfield text 4\n";
@@ -46,49 +37,22 @@ const char* const kTitlePics =
     "record 12\nfield u32 0\nfield u32 4\nfield u16 8\nfield u16 10\n"
     "row 1 1 0 0\nrow 2 1 0 0\n";
 
-std::vector<std::unique_ptr<FakeTexture>> gTextures;
 GptTexture* Load(int32_t, const char*) {
-    gTextures.push_back(std::make_unique<FakeTexture>(704, 448));
-    return &gTextures.back()->texture;
-}
-std::vector<uint32_t> gSounds;
-uint32_t Sound(uint32_t id, uint32_t) {
-    gSounds.push_back(id);
-    return 0;
+    return screentest::ScreenSuite::NewTexture(704, 448);
 }
 
-class Extras : public ::testing::Test {
+class Extras : public screentest::ScreenSuite {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_NE(SceneHost::Start(), nullptr);
-        folder_ = new testpack::TempFolder;
-        gallerytest::LoadTables(*folder_, {{"dbLibMovie", Movies()},
-                                           {"dbLibMusic", kMusic},
-                                           {"dbLibMusicTitlePic", kTitlePics},
-                                           {"dbLibPicture", std::string(gallerytest::kPictureColumns) +
-                                                                "row 1 0 0 \"ev1\" 0 0 0 -\n"}});
+        LoadTables({{"dbLibMovie", Movies()},
+                    {"dbLibMusic", kMusic},
+                    {"dbLibMusicTitlePic", kTitlePics},
+                    {"dbLibPicture",
+                     std::string(gallerytest::kPictureColumns) + "row 1 0 0 \"ev1\" 0 0 0 -\n"}});
         ASSERT_EQ(dbLibMovieCount(), 9u);
         ASSERT_EQ(dbLibMusicCount(), 2u);
     }
-    static void TearDownTestSuite() {
-        gallerytest::StopDatabase();
-        delete folder_;
-        folder_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_NE(SceneHost::Start(), nullptr);
-        ASSERT_TRUE(AdvMakeSaveImages());
-        SceneHost::InstallTestFont(1);
-        wndSetSoundHook(Sound);
-        MkPadInitialize();
-        pad = MkPadGetState(0);
-        pad->Reset();
-        TouchEmulationReset();
-        uiSetSharedTexturesForTest(&common.texture, &number.texture);
-        uiExtraSetTextureHooksForTest(Load, nullptr);
-        SlSetLanguage(4);
-        gSounds.clear();
-    }
+    void SetUp() override { StartScreen(Load); }
     void TearDown() override {
         for (uint32_t n = 0; Task* t = GetChildTask(nullptr, n);) {
             const std::string name = GetTaskName(t);
@@ -96,13 +60,7 @@ protected:
             else ++n;
         }
         Frame();
-        uiExtraSetTextureHooksForTest(nullptr, nullptr);
-        uiSetSharedTexturesForTest(nullptr, nullptr);
-        wndSetSoundHook(nullptr);
-        pad->Reset();
-        TouchEmulationReset();
-        gTextures.clear();
-        SlSetLanguage(1);
+        StopScreen();
     }
     void Frame() {
         SceneHost::Frame();
@@ -126,12 +84,6 @@ protected:
         mouse->y = y;
         mouse->moved = 1;
     }
-
-    velmora::test::RecordingGraphicsDevice device{60.0f, 1.0f};
-    FakeTexture common{1280, 1280};
-    FakeTexture number{1280, 1280};
-    MkPadState* pad = nullptr;
-    static inline testpack::TempFolder* folder_ = nullptr;
 };
 
 // ---- The menu ----
@@ -267,16 +219,16 @@ TEST_F(Extras, DecideOnALockedTileDoesNothingAndASeenOneLeavesForItsMovie) {
     ExtraMovieWork* work = UiExtraMovieGetWork(room);
     Frames(30);
     ASSERT_EQ(work->state, 4u);
-    gSounds.clear();
+    sounds.clear();
     pad->pressed = MkPadDecideMask;
     Frame();
     EXPECT_EQ(work->state, 4u);
-    EXPECT_TRUE(gSounds.empty());
+    EXPECT_TRUE(sounds.empty());
     work->column = 1;
     pad->pressed = MkPadDecideMask;
     Frame();
     EXPECT_EQ(work->state, 5u);
-    EXPECT_EQ(gSounds, std::vector<uint32_t>{0});
+    EXPECT_EQ(sounds, std::vector<uint32_t>{0});
     // The movie cannot start here (no movie archive): the room comes back on it.
     Frames(30);
     EXPECT_EQ(work->state, 4u);

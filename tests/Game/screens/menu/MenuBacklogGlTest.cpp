@@ -27,42 +27,18 @@
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/FileServiceFixtures.h"
+#include "support/FlatSheet.h"
 #include "support/PackFixtures.h"
 #include "support/PrimFrame.h"
 #include "support/WindowTestSupport.h"
-#include "tid/TidWriter.h"
 
 namespace {
 
 using scenetest::SceneHost;
 using testprim::ExpectNear;
+using testprim::FlatSheet;
+using testprim::Piece;
 using testprim::Rgb;
-
-struct Piece {
-    uint32_t x, y, width, height;
-    Rgb colour;
-};
-
-// An opaque flat piece for each entry, over transparent black.
-std::vector<uint8_t> Sheet(const char* name, uint32_t width, uint32_t height,
-                           const std::vector<Piece>& pieces) {
-    tid::Image image;
-    image.name = name;
-    image.format = tid::Format::Rgba32;
-    image.picture.width = width;
-    image.picture.height = height;
-    image.picture.rgba.assign(size_t{width} * height * 4, 0);
-    for (const Piece& p : pieces)
-        for (uint32_t y = p.y; y < p.y + p.height; ++y)
-            for (uint32_t x = p.x; x < p.x + p.width; ++x) {
-                uint8_t* at = &image.picture.rgba[(size_t{y} * width + x) * 4];
-                at[0] = static_cast<uint8_t>(p.colour[0]);
-                at[1] = static_cast<uint8_t>(p.colour[1]);
-                at[2] = static_cast<uint8_t>(p.colour[2]);
-                at[3] = 255;
-            }
-    return tid::Build({image}, tid::Options{});
-}
 
 constexpr Rgb kBlack = {0, 0, 0};
 // The talk sheet: the backlog's row panel, buttons and arrows.
@@ -94,20 +70,19 @@ protected:
             menu.push_back({360, 1090 + 100 * i, 360, 100, kOther});
         }
         folder_ = new testpack::TempFolder;
-        testpack::WritePack(
-            *folder_ / "GAME",
-            {{"ADV/PARTS/TALK.tid", Sheet("TALK", 2048, 1024,
-                                          {{0, 448, 1792, 320, kRow},
-                                           {0, 0, 128, 128, kVoice},
-                                           {128, 0, 128, 128, kReturn},
-                                           {256, 0, 128, 64, kUp},
-                                           {384, 0, 128, 64, kDown}})},
-             {"ADV/PARTS/ICON.tid", Sheet("ICON", 64, 64, {})},
-             {"ADV/PARTS/MENU.tid", Sheet("MENU", 2048, 2048, menu)},
-             {"COMMON.tid", Sheet("COMMON", 1024, 1280,
-                                  {{0, 1120, 960, 128, kFramed},
-                                   {0, 64, 64, 480, kTrack},
-                                   {576, 64, 96, 96, kKnob}})}});
+        testpack::WritePack(*folder_ / "GAME",
+                            {{"ADV/PARTS/TALK.tid", FlatSheet("TALK", 2048, 1024,
+                                                              {{0, 448, 1792, 320, kRow},
+                                                               {0, 0, 128, 128, kVoice},
+                                                               {128, 0, 128, 128, kReturn},
+                                                               {256, 0, 128, 64, kUp},
+                                                               {384, 0, 128, 64, kDown}})},
+                             {"ADV/PARTS/ICON.tid", FlatSheet("ICON", 64, 64, {})},
+                             {"ADV/PARTS/MENU.tid", FlatSheet("MENU", 2048, 2048, menu)},
+                             {"COMMON.tid", FlatSheet("COMMON", 1024, 1280,
+                                                      {{0, 1120, 960, 128, kFramed},
+                                                       {0, 64, 64, 480, kTrack},
+                                                       {576, 64, 96, 96, kKnob}})}});
         ASSERT_TRUE(fsoEntryArchive(kAdvPartsArchive, (*folder_ / "GAME.cpk").c_str(), 0, 0, 0));
     }
     static void TearDownTestSuite() {
