@@ -1,7 +1,9 @@
 // Start-up of the game on the demo, run after run: from the exec to its window being
 // mapped (against a bare SDL OpenGL window started the same way in the same run),
-// from the exec to the first boot message (the "boot: message" line of the
-// diagnostic print), and the peak resident size once the demo page stands (after a
+// from the exec to the start part (the "AdvGameInit" line of the diagnostic print,
+// printed as the start chain hands over to the start part, which then shows its
+// loading animation for its 3.0 s and fades it out over 0.2 s), from the exec to the
+// first boot message (the "boot: message" line), and the peak resident size once the demo page stands (after a
 // few seconds past that message). Each run starts the game with a fresh settings and
 // save folder in a temporary sandbox, on the X display of the environment (run it
 // under xvfb-run). Several games may be given (--game PATH --demo FOLDER, repeated):
@@ -63,7 +65,7 @@ int BareWindow() {
 struct Game {
     std::string path;
     std::string demo;
-    std::vector<double> mapped, bareMapped, firstMessage, peakMb, anonMb;
+    std::vector<double> mapped, bareMapped, startPart, firstMessage, peakMb, anonMb;
 };
 
 // Watches the display for the next top-level window that is mapped.
@@ -135,11 +137,16 @@ pid_t Launch(const std::vector<std::string>& argv, const std::string& folder,
 }
 
 // Reads the child's standard error until the line starts with the text; its time,
-// or -1 at the end of the stream or after the timeout.
-double WaitForLine(int fd, const char* text, double timeoutMs) {
+// or -1 at the end of the stream or after the timeout. What was read past that line
+// stays in pending for the next wait.
+double WaitForLine(int fd, const char* text, double timeoutMs, std::string& pending) {
     const double end = NowMs() + timeoutMs;
-    std::string pending;
     for (;;) {
+        for (size_t at; (at = pending.find('\n')) != std::string::npos;) {
+            const bool found = pending.compare(0, std::strlen(text), text) == 0;
+            pending.erase(0, at + 1);
+            if (found) return NowMs();
+        }
         const double left = end - NowMs();
         if (left <= 0) return -1;
         pollfd p = {fd, POLLIN, 0};
@@ -148,8 +155,6 @@ double WaitForLine(int fd, const char* text, double timeoutMs) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0) return -1;
         pending.append(buffer, static_cast<size_t>(n));
-        for (size_t at; (at = pending.find('\n')) != std::string::npos; pending.erase(0, at + 1))
-            if (pending.compare(0, std::strlen(text), text) == 0) return NowMs();
     }
 }
 
@@ -203,7 +208,10 @@ void RunOnce(Game& game, MapWatch& watch, const std::string& self, double pageSe
     close(pipes[1]);
     const double mapped = watch.WaitMapped(20000);
     game.mapped.push_back(mapped < 0 ? -1 : mapped - start);
-    const double message = WaitForLine(pipes[0], "boot: message", 30000);
+    std::string pending;
+    const double startPart = WaitForLine(pipes[0], "AdvGameInit", 30000, pending);
+    game.startPart.push_back(startPart < 0 ? -1 : startPart - start);
+    const double message = WaitForLine(pipes[0], "boot: message", 30000, pending);
     game.firstMessage.push_back(message < 0 ? -1 : message - start);
     // The page stands a while after the boot messages; meanwhile the pipe is read so
     // that the game never blocks on it.
@@ -261,7 +269,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--page-seconds" && i + 1 < argc) {
             pageSeconds = std::atof(argv[++i]);
         } else if (arg == "--game" && i + 1 < argc) {
-            games.push_back({argv[++i], {}, {}, {}, {}, {}, {}});
+            games.push_back({argv[++i], {}, {}, {}, {}, {}, {}, {}});
         } else if (arg == "--demo" && i + 1 < argc && !games.empty()) {
             games.back().demo = argv[++i];
         } else {
@@ -271,7 +279,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (games.empty()) games.push_back({VELMORA_GAME, VELMORA_DEMO_FOLDER, {}, {}, {}, {}, {}});
+    if (games.empty()) games.push_back({VELMORA_GAME, VELMORA_DEMO_FOLDER, {}, {}, {}, {}, {}, {}});
     MapWatch watch;
     if (!watch.ok()) {
         std::fprintf(stderr, "bench_startup: no X display (run it under xvfb-run)\n");
@@ -292,6 +300,7 @@ int main(int argc, char** argv) {
                                 ? game.mapped[i] / game.bareMapped[i]
                                 : -1);
         std::printf("  %-28s median %8.2f\n", "window / bare window", Median(ratio));
+        Print("start part (loading anim.)", game.startPart);
         Print("first boot message", game.firstMessage);
         Print("peak resident (VmHWM)", game.peakMb);
         Print("anonymous resident", game.anonMb);

@@ -172,22 +172,82 @@ void IWin32Surface::CopyDescription(const SurfaceDesc& desc) {
     scaleV_ = 1.0f / static_cast<float>(desc.height);
 }
 
-// Makes the renderbuffer with two, four or one sample by the sample code.
-bool IWin32Surface::AllocateRenderbuffer(GLenum storage) {
+// Names the image (a renderbuffer, or a texture that holds level 0 only) without
+// allocating it: AllocateStorage does that at the first use.
+bool IWin32Surface::NameImage() {
     ClearGlErrors();
-    glGenRenderbuffers(1, &image_);
-    glBindRenderbuffer(GL_RENDERBUFFER, image_);
+    if (renderbuffer_) {
+        glGenRenderbuffers(1, &image_);
+        glBindRenderbuffer(GL_RENDERBUFFER, image_);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    } else {
+        glGenTextures(1, &image_);
+        glBindTexture(GL_TEXTURE_2D, image_);
+        if (kind_ != kSurfaceDepth) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        // A surface holds level 0 only: a mipmapped filter must not find it incomplete.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    storagePending_ = true;
+    const bool ok = GlCallsSucceeded();
+    if (!ok) {
+        Release();
+        kind_ = kSurfaceNotCreated;
+    }
+    return ok;
+}
+
+namespace {
+
+// The storage of a depth image: the table's, or plain depth for other codes.
+GLenum DepthStorage(uint32_t code) {
+    const PixelFormat* format = FindPixelFormat(code);
+    return format && format->upload == PixelUpload::Depth ? format->storage : GLenum{GL_DEPTH_COMPONENT};
+}
+
+}  // namespace
+
+// Allocates level 0 (or the renderbuffer with two, four or one sample by the sample
+// code) without data. It may run in the middle of a frame's state, so it leaves the
+// bindings it borrows as it found them.
+void IWin32Surface::AllocateStorage() const {
+    if (!storagePending_ || image_ == 0) return;
+    storagePending_ = false;
     const GLsizei w = static_cast<GLsizei>(width_);
     const GLsizei h = static_cast<GLsizei>(height_);
-    if (sampleCode_ == kSampleTwo) {
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, 2, storage, w, h);
-    } else if (sampleCode_ == kSampleFour) {
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, storage, w, h);
-    } else {
-        glRenderbufferStorage(GL_RENDERBUFFER, storage, w, h);
+    const PixelFormat* format = FindPixelFormat(format_);
+    const GLenum storage = kind_ == kSurfaceDepth ? DepthStorage(format_) : format ? format->storage : 0;
+    if (renderbuffer_) {
+        GLint bound = 0;
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+        glBindRenderbuffer(GL_RENDERBUFFER, image_);
+        if (sampleCode_ == kSampleTwo) {
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, 2, storage, w, h);
+        } else if (sampleCode_ == kSampleFour) {
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, storage, w, h);
+        } else {
+            glRenderbufferStorage(GL_RENDERBUFFER, storage, w, h);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(bound));
+        return;
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    return GlCallsSucceeded();
+    GLint texture = 0, unpack = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpack);
+    // No data: with an unpack buffer bound, a null pointer would be an offset into it.
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, image_);
+    if (kind_ == kSurfaceDepth) {
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(storage), w, h, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    } else if (format && format->upload == PixelUpload::Compressed) {
+        glCompressedTexImage2D(GL_TEXTURE_2D, 0, storage, w, h, 0,
+                               static_cast<GLsizei>(PixelImageSize(*format, width_, height_)), nullptr);
+    } else if (format) {
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(storage), w, h, 0, format->allocFormat,
+                     format->allocType, nullptr);
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpack));
 }
 
 bool IWin32Surface::CreateColor(const SurfaceDesc& desc) {
@@ -202,65 +262,15 @@ bool IWin32Surface::CreateColor(const SurfaceDesc& desc) {
     if (format->bytesPerPixel == 0) return false;
     if (!FitsDriverLimit(desc.width, desc.height, desc.renderbuffer != 0)) return false;
     CopyDescription(desc);
-
-    bool ok;
-    if (renderbuffer_) {
-        ok = AllocateRenderbuffer(format->storage);
-    } else {
-        ClearGlErrors();
-        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-        glGenTextures(1, &image_);
-        glBindTexture(GL_TEXTURE_2D, image_);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        // A surface holds level 0 only: a mipmapped filter must not find it incomplete.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        const GLsizei w = static_cast<GLsizei>(width_);
-        const GLsizei h = static_cast<GLsizei>(height_);
-        if (format->upload == PixelUpload::Compressed) {
-            glCompressedTexImage2D(GL_TEXTURE_2D, 0, format->storage, w, h, 0,
-                                   static_cast<GLsizei>(PixelImageSize(*format, width_, height_)), nullptr);
-        } else {
-            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format->storage), w, h, 0, format->allocFormat,
-                         format->allocType, nullptr);
-        }
-        glBindTexture(GL_TEXTURE_2D, 0);
-        ok = GlCallsSucceeded();
-    }
-    if (!ok) {
-        Release();
-        kind_ = kSurfaceNotCreated;
-    }
-    return ok;
+    return NameImage();
 }
 
 bool IWin32Surface::CreateDepth(const SurfaceDesc& desc) {
     // A stencil-only image cannot be allocated as a depth texture.
     if (desc.format == kPixelFormatStencil8) return false;
-    const PixelFormat* format = FindPixelFormat(desc.format);
-    const GLenum storage =
-        format && format->upload == PixelUpload::Depth ? format->storage : GLenum{GL_DEPTH_COMPONENT};
     if (!FitsDriverLimit(desc.width, desc.height, desc.renderbuffer != 0)) return false;
     CopyDescription(desc);
-
-    bool ok;
-    if (renderbuffer_) {
-        ok = AllocateRenderbuffer(storage);
-    } else {
-        ClearGlErrors();
-        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-        glGenTextures(1, &image_);
-        glBindTexture(GL_TEXTURE_2D, image_);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(storage), static_cast<GLsizei>(width_),
-                     static_cast<GLsizei>(height_), 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        ok = GlCallsSucceeded();
-    }
-    if (!ok) {
-        Release();
-        kind_ = kSurfaceNotCreated;
-    }
-    return ok;
+    return NameImage();
 }
 
 void* IWin32Surface::Lock(uint32_t access) {
@@ -270,6 +280,7 @@ void* IWin32Surface::Lock(uint32_t access) {
     if (image_ == 0) return nullptr;
     const PixelFormat* format = FindPixelFormat(format_);
     if (!format || format->bytesPerPixel == 0) return nullptr;
+    AllocateStorage();
     const uint64_t size = PixelImageSize(*format, width_, height_);
     if (size == 0 || size > UINT32_MAX) return nullptr;
 
@@ -444,6 +455,7 @@ void IWin32Surface::Release() {
         }
         image_ = 0;
     }
+    storagePending_ = false;
     if (pixelBuffer_) {
         UnmapPixelBuffer();
         glDeleteBuffers(1, &pixelBuffer_);
@@ -465,6 +477,7 @@ bool IWin32Surface::AttachToFramebuffer() {
     } else {
         return false;
     }
+    AllocateStorage();
     if (renderbuffer_) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, image_);
     } else {

@@ -169,8 +169,18 @@ public:
     // at colour attachment 0, depth at the depth attachment. False for other kinds.
     bool AttachToFramebuffer();
 
-    // Read by textures, render targets and tests.
-    GLuint GetImageName() const { return image_; }
+    // The image's name, for binding it as a texture or reading it: its storage
+    // exists once this returns (see HasStorage). Read by shader sets and tests.
+    GLuint GetImageName() const {
+        AllocateStorage();
+        return image_;
+    }
+    // Create names the image but leaves level 0 unallocated: the storage is made
+    // at the image's first use (a lock, an attachment, GetImageName), so that a
+    // surface nothing ever draws into, samples or reads costs no memory. A
+    // software rasteriser zero-fills an image when it is allocated, so a storage
+    // made late holds what it would have held if made at Create.
+    bool HasStorage() const { return image_ != 0 && !storagePending_; }
     GLuint GetPixelBufferName() const { return pixelBuffer_; }
     uint32_t GetFormat() const { return format_; }
     uint32_t GetKind() const { return kind_; }
@@ -183,7 +193,8 @@ private:
     bool CreateColor(const SurfaceDesc& desc);
     bool CreateDepth(const SurfaceDesc& desc);
     void CopyDescription(const SurfaceDesc& desc);
-    bool AllocateRenderbuffer(GLenum storage);
+    bool NameImage();
+    void AllocateStorage() const;
     void UploadPending();
     void UploadIndexed8();
     void UploadIndexed4();
@@ -209,6 +220,7 @@ private:
     float scaleV_ = 0.0f;
     uint8_t renderbuffer_ = 0;
     uint8_t releasePixelBuffer_ = 1;
+    mutable bool storagePending_ = false;
     uint32_t pixelState_ = kSurfaceNeverLocked;
     uint32_t paletteState_ = kSurfaceNeverLocked;
 };

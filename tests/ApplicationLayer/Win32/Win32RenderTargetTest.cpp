@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "ApplicationLayer/Win32/Win32Surface.h"
 #include "SystemLayer/highend/zel/RenderTarget.h"
 #include "SystemLayer/highend/zel/Surface.h"
 #include "SystemLayer/highend/zel/Texture.h"
@@ -210,6 +211,74 @@ TEST_F(GlTest, AFourSampleTargetResolvesItsColourButNotItsDepth) {
                                             flipped, kSize, kSize));
     }
     CShaderContainer::Destroy(&container);
+}
+
+IWin32Surface* NativeSurface(CSurface* surface) {
+    return static_cast<IWin32Surface*>(surface->GetNative());
+}
+
+GLint LevelWidth(GLuint texture) {
+    GLint width = -1;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return width;
+}
+
+// A target's images get their storage at their first use only: one that is never
+// bound or sampled holds none, one that is drawn into reads back what was drawn, and
+// one that is first sampled reads zero, as if it had been allocated at creation. The
+// storage may be made in the middle of a frame, so the texture and unpack buffer
+// bindings it borrows are left as they were.
+TEST_F(GlTest, TargetsGetTheirStorageAtTheirFirstUse) {
+    ASSERT_TRUE(velmora::test::EnsureGraphicsDevice());
+    const RenderTargetDesc desc = {64, 32, 6, 0, 0x10002};
+    CRenderTarget* drawn = CRenderTarget::Create(&desc);
+    CRenderTarget* unused = CRenderTarget::Create(&desc);
+    CRenderTarget* sampled = CRenderTarget::Create(&desc);
+    ASSERT_TRUE(drawn && unused && sampled);
+    for (CRenderTarget* target : {drawn, unused, sampled}) {
+        EXPECT_FALSE(NativeSurface(target->GetColorSurface())->HasStorage());
+        EXPECT_FALSE(NativeSurface(target->GetDepthSurface())->HasStorage());
+    }
+
+    GLuint bound = 0, unpack = 0;
+    glGenTextures(1, &bound);
+    glGenBuffers(1, &unpack);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, bound);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, unpack);
+    ASSERT_TRUE(gfxSetRenderTarget(drawn, nullptr, nullptr, 0));
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    EXPECT_EQ(static_cast<GLuint>(Binding(GL_TEXTURE_BINDING_2D)), bound);
+    EXPECT_EQ(static_cast<GLuint>(Binding(GL_PIXEL_UNPACK_BUFFER_BINDING)), unpack);
+    const GLuint sampledImage = ImageOf(sampled->GetColorSurface());
+    EXPECT_EQ(static_cast<GLuint>(Binding(GL_TEXTURE_BINDING_2D)), bound);
+    EXPECT_EQ(static_cast<GLuint>(Binding(GL_PIXEL_UNPACK_BUFFER_BINDING)), unpack);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gfxEndRenderTarget();
+    const std::vector<uint8_t> picture = ReadColor(ImageOf(drawn->GetColorSurface()), 64, 32);
+    for (size_t i = 0; i < picture.size(); i += 4) {
+        ASSERT_EQ(std::vector<uint8_t>(picture.begin() + i, picture.begin() + i + 4),
+                  (std::vector<uint8_t>{51, 102, 153, 255}))
+            << "pixel " << i / 4;
+    }
+    EXPECT_TRUE(NativeSurface(drawn->GetDepthSurface())->HasStorage());
+    EXPECT_EQ(LevelWidth(sampledImage), 64);
+    EXPECT_EQ(ReadColor(sampledImage, 64, 32), std::vector<uint8_t>(64 * 32 * 4, 0));
+    EXPECT_FALSE(NativeSurface(sampled->GetDepthSurface())->HasStorage());
+    EXPECT_FALSE(NativeSurface(unused->GetColorSurface())->HasStorage());
+    EXPECT_FALSE(NativeSurface(unused->GetDepthSurface())->HasStorage());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    glDeleteBuffers(1, &unpack);
+    glDeleteTextures(1, &bound);
+    for (CRenderTarget* target : {drawn, unused, sampled}) CRenderTarget::Destroy(&target);
 }
 
 }  // namespace

@@ -303,8 +303,7 @@ uint32_t CLibAmas::AllocRun(uint32_t flags, size_t alignment, uint32_t blocks) {
     WriteRun(place.start, blocks, 0);
     if (trailing) WriteRun(place.start + blocks, trailing, 0);
     MarkBlock(place.start, (flags & kAmasHandle) && table_, alignment > blockSize_);
-    if (flags & kAmasZero)
-        std::memset(DataOf(place.start), 0, static_cast<size_t>(blocks) << shift_);
+    TakeBlocks(place.start, blocks, flags & kAmasZero);
     SetFreeBlocks(FreeBlocks() - blocks);
     if (FirstFree() == place.runStart && !leading)
         SetFirstFree(trailing ? place.start + blocks : NextFreeFrom(runLast + 1));
@@ -312,6 +311,28 @@ uint32_t CLibAmas::AllocRun(uint32_t flags, size_t alignment, uint32_t blocks) {
         SetLastFree(leading ? place.start - 1
                             : PreviousFreeEndFrom(static_cast<int64_t>(place.runStart) - 1));
     return place.start;
+}
+
+// Hands blocks [start, start + blocks) out of the pristine range, zeroing them
+// when asked: blocks that were still pristine are zero already and are left alone.
+// The pristine range stays one interval, the larger of what is left on either side.
+void CLibAmas::TakeBlocks(uint32_t start, uint32_t blocks, bool zero) {
+    const uint32_t end = start + blocks;
+    const uint32_t zeroFirst = std::max(start, pristineFirst_);
+    const uint32_t zeroEnd = std::min(end, pristineEnd_);
+    if (zeroFirst >= zeroEnd) {
+        if (zero) std::memset(DataOf(start), 0, static_cast<size_t>(blocks) << shift_);
+        return;
+    }
+    if (zero) {
+        std::memset(DataOf(start), 0, static_cast<size_t>(zeroFirst - start) << shift_);
+        std::memset(DataOf(zeroEnd), 0, static_cast<size_t>(end - zeroEnd) << shift_);
+    }
+    if (zeroFirst - pristineFirst_ >= pristineEnd_ - zeroEnd) {
+        pristineEnd_ = zeroFirst;
+    } else {
+        pristineFirst_ = zeroEnd;
+    }
 }
 
 // The run that freeing [start, start + length) would make: it and every free run
@@ -420,6 +441,7 @@ size_t CLibAmas::Create(uint32_t kind, void* buffer, size_t bufferSize, size_t b
     shift_ = shift;
     dataSize_ = count * unit;
     id_ = NextHeapId();
+    pristineFirst_ = pristineEnd_ = 0;
 
     if (name) std::memcpy(bytes + nameOffset, name, nameCost);
     std::memset(map_, 0, count);
@@ -435,6 +457,13 @@ size_t CLibAmas::Create(uint32_t kind, void* buffer, size_t bufferSize, size_t b
         }
     }
     return dataSize_;
+}
+
+void CLibAmas::SetDataKnownZero() {
+    CriticalSectionGuard guard(&lock_);
+    if (!buffer_) return;
+    pristineFirst_ = 0;
+    pristineEnd_ = count_;
 }
 
 uintptr_t CLibAmas::AllocLocked(uint32_t flags, size_t alignment, size_t size, const char* name) {
@@ -499,8 +528,7 @@ uintptr_t CLibAmas::ReallocLocked(uintptr_t block, uint32_t flags, size_t newSiz
                                                   : NextFreeFrom(next + nextLength));
             if (LastFree() == next + nextLength - 1 && nextLength == missing)
                 SetLastFree(PreviousFreeEndFrom(static_cast<int64_t>(start) - 1));
-            if (flags & kAmasZero)
-                std::memset(DataOf(next), 0, static_cast<size_t>(missing) << shift_);
+            TakeBlocks(next, missing, flags & kAmasZero);
         } else {
             // Freeing first lets the new place reuse the old one and its free
             // neighbours; the bytes freeing touches are kept so a failed move can put

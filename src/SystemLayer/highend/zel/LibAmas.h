@@ -63,6 +63,11 @@ public:
     // too small, not 4-byte aligned or larger than 32-bit offsets can describe.
     size_t Create(uint32_t kind, void* buffer, size_t bufferSize, size_t blockSize,
                   const char* name);
+    // The caller's promise, right after Create, that the data area still reads as
+    // zeros (fresh anonymous pages). Zeroed allocations then leave out the blocks that
+    // no allocation has had yet, so that their pages fault in at their first real
+    // write, not at the heap's memset.
+    void SetDataKnownZero();
 
     // An address (fixed block) or a handle, or 0. With a name the request grows by
     // the name tag and the tag is written at the tail of the run.
@@ -145,6 +150,7 @@ private:
     void MergeExtent(uint32_t start, uint32_t length, uint32_t* first, uint32_t* last) const;
     void FreeRun(uint32_t start);
     void MarkBlock(uint32_t start, bool handle, bool overAligned);
+    void TakeBlocks(uint32_t start, uint32_t blocks, bool zero);
 
     bool TagOf(uint32_t start, const char** name, uint32_t* nameLength) const;
     void WriteTag(uint32_t start, const char* name, size_t nameLength);
@@ -164,6 +170,10 @@ private:
     uint32_t shift_ = 0;
     uint32_t dataSize_ = 0;
     uint32_t id_ = 0;  // the owner word of this heap's name tags
+    // Blocks [pristineFirst_, pristineEnd_) were never handed out and still hold the
+    // zeros of a buffer known to be zero; empty unless SetDataKnownZero was called.
+    uint32_t pristineFirst_ = 0;
+    uint32_t pristineEnd_ = 0;
 };
 
 // The heap whose block size leaves out the name tag of a tagged block.

@@ -1,24 +1,41 @@
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
-#include <cstdlib>
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define VELMORA_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef VELMORA_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
 
 MemoryAreas& gMemoryAreas = *new MemoryAreas;
 
 namespace {
 
-// Heap buffers are page aligned, so that every block is aligned to its own size.
-constexpr size_t kBufferAlignment = 4096;
-
 constexpr uint32_t kLow = kAmasFixed | kAmasZero;
 constexpr uint32_t kHigh = kAmasFixed | kAmasZero | kAmasHigh;
 
+// Heap buffers are fresh anonymous pages: page aligned, so that every block is
+// aligned to its own size, and zero until written, so that the heap need not zero
+// what it hands out first. A page costs memory only once something writes it.
 bool CreateHeap(CLibAmas* heap, uint32_t kind, size_t bytes, size_t blockSize, const char* name) {
-    void* buffer = std::aligned_alloc(kBufferAlignment, bytes);
-    if (!buffer) return false;
+    void* buffer = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (buffer == MAP_FAILED) return false;
     if (heap->Create(kind, buffer, bytes, blockSize, name) == 0) {
-        std::free(buffer);
+        munmap(buffer, bytes);
         return false;
     }
+    heap->SetDataKnownZero();
+#ifdef VELMORA_LEAK_CHECKER
+    // Objects in the heaps hold runtime-heap memory; the leak checker, which scans
+    // no mapping it did not make, must follow those pointers.
+    __lsan_register_root_region(buffer, bytes);
+#endif
     return true;
 }
 

@@ -237,6 +237,45 @@ TEST_F(LibAmasTest, GrowthInPlaceKeepsTheAddressAndZeroesTheAddedBlocks) {
     EXPECT_EQ(plain().GetBlockSize(a), 256u);
 }
 
+// Over a data area declared zero, zeroed allocations leave alone the blocks no
+// allocation had before (here filled with a marker, so that a skipped memset shows)
+// and zero every block that was handed out before, by any allocation or growth.
+TEST_F(LibAmasTest, ADataAreaKnownZeroIsZeroedOnlyWhereItWasHandedOut) {
+    constexpr uint8_t kUntouched = 0xAB;
+    std::memset(AmasInspector::Data(plain()), kUntouched, plain().GetBlockCount() * 256u);
+    plain().SetDataKnownZero();
+    const auto holds = [](uintptr_t block, size_t from, size_t to, uint8_t value) {
+        return std::all_of(AddressOf(block) + from, AddressOf(block) + to,
+                           [value](uint8_t b) { return b == value; });
+    };
+    const uint32_t zeroLow = kFixedLow | kAmasZero;
+    const uintptr_t first = plain().AllocNamed(zeroLow, 2 * 256, nullptr);
+    const uintptr_t top = plain().AllocNamed(kFixedHigh | kAmasZero, 256, nullptr);
+    EXPECT_TRUE(holds(first, 0, 2 * 256, kUntouched));
+    EXPECT_TRUE(holds(top, 0, 256, kUntouched));
+
+    std::memset(AddressOf(first), 0x11, 2 * 256);
+    plain().Free(first);
+    const uintptr_t again = plain().AllocNamed(zeroLow, 3 * 256, nullptr);
+    ASSERT_EQ(again, first);
+    EXPECT_TRUE(holds(again, 0, 2 * 256, 0)) << "blocks handed out before are zeroed";
+    EXPECT_TRUE(holds(again, 2 * 256, 3 * 256, kUntouched));
+    ASSERT_EQ(plain().Realloc(again, kAmasFixed | kAmasZero, 5 * 256), again);
+    EXPECT_TRUE(holds(again, 3 * 256, 5 * 256, kUntouched)) << "growth into untouched blocks";
+
+    // Blocks taken without zeroing, or by growth without zeroing, are no longer untouched.
+    const uintptr_t plainBlock = plain().AllocNamed(kFixedLow, 256, nullptr);
+    const uintptr_t grown = plain().AllocNamed(kFixedLow, 256, nullptr);
+    ASSERT_EQ(plain().Realloc(grown, kAmasFixed, 2 * 256), grown);
+    std::memset(AddressOf(plainBlock), 0x22, 256);
+    std::memset(AddressOf(grown), 0x33, 2 * 256);
+    plain().Free(plainBlock);
+    plain().Free(grown);
+    const uintptr_t reused = plain().AllocNamed(zeroLow, 3 * 256, nullptr);
+    ASSERT_EQ(reused, plainBlock);
+    EXPECT_TRUE(holds(reused, 0, 3 * 256, 0));
+}
+
 TEST_F(LibAmasTest, GrowthBesideAnAllocatedBlockMovesAndKeepsTheData) {
     const uintptr_t a = plain().AllocNamed(kFixedLow, 256, nullptr);
     plain().AllocNamed(kFixedLow, 256, nullptr);

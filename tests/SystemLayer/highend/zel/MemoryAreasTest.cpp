@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <vector>
 
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "support/HeapChecker.h"
@@ -90,6 +94,27 @@ TEST(MemoryAreas, AllocationsAreZeroedNamedBlocksAtTheirEnd) {
         EXPECT_EQ(MemoryAreas::FreeInterface(p), 0u);
     EXPECT_TRUE(AmasInspector::Check(areas.interfaceHeap));
     EXPECT_TRUE(AmasInspector::Check(areas.resourceHeap));
+}
+
+// The heaps' pages cost memory only once written: a large zeroed block that nothing
+// has written yet is zero without its pages being resident (the name tag at its end
+// takes one).
+TEST(MemoryAreas, AFreshZeroedBlockLeavesItsPagesUnfaulted) {
+    ASSERT_EQ(InitializeOnce(), 0);
+    constexpr size_t kBytes = 4u << 20;
+    auto* block = static_cast<uint8_t*>(MemoryAreas::AllocResourceHigh(kBytes, "untouched"));
+    ASSERT_NE(block, nullptr);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = reinterpret_cast<uintptr_t>(block) / page * page;
+    const size_t pages = (reinterpret_cast<uintptr_t>(block) + kBytes - first + page - 1) / page;
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(first), pages * page, resident.data()), 0);
+    size_t count = 0;
+    for (unsigned char r : resident) count += r & 1;
+    EXPECT_LT(count, 4u) << "of " << pages << " pages";
+    for (size_t i = 0; i < kBytes; i += 4096)
+        ASSERT_EQ(block[i], 0) << i;
+    EXPECT_EQ(MemoryAreas::FreeResource(block), 0u);
 }
 
 // Saves the three hook sets and puts them back after the test.
