@@ -56,12 +56,14 @@ protected:
 };
 
 // Aoi's morning: the street's movie, the room fades in over the music under the rain
-// (created, started, waited for), Aoi enters smiling and walks to the middle, Mio enters
-// on the right in front of the window, at full alpha, under a sepia tint, Aoi speaks
+// (created, started, waited for), Aoi enters smiling at full alpha and walks to the
+// middle, Mio enters on the right in front of the window, at full alpha, Aoi speaks
 // with her voice (a glossary word in her line), the street is written on the novel
-// page; a bell shakes the window, Mio frowns, steps in and asks the question with its
-// two choices under her voice; staying in cross-fades the room to the kitchen, fades
-// the tint out and goes on to the tea page, then the tea's event picture and the end.
+// page as Aoi's face cross-fades to calm; a bell shakes the window, a tint comes over
+// the characters behind it, Mio frowns, steps in and asks the question with its two
+// choices under her voice; staying in, Aoi smiles again, the room cross-fades to the
+// kitchen, the tint fades out and the tea page goes on, then the tea's event picture
+// and the end.
 constexpr char kMorning[] = R"~(page 0 flags 0x8 ui 0x0
   {17; 1; t0 = "MORNING"}
   {5; 4}
@@ -75,9 +77,10 @@ constexpr char kMorning[] = R"~(page 0 flags 0x8 ui 0x0
   "proc_wait()" {2; 60}
   "batch()" {1}
 page 1 flags 0xA1 ui 0x0 window 0: 1 texts, 51 bytes
-  {9; 0, 0, 0, 200; t0 = "aoi", t1 = "aoi_stand"}
-  {9; 2, 300; t0 = "aoi", t1 = "smile"}
   {8; t0 = "aoi"}
+  {9; 0, 0, 0, 200; t0 = "aoi", t1 = "aoi_a001_body.tid"}
+  {9; 2, 200; t0 = "aoi", t1 = "smile"}
+  {9; 7, 255; t0 = "aoi"}
   {10; 0, 0, 320; t0 = "aoi"}
   {10; 0, 0, 960, 48, 2, 1; t0 = "aoi"}
   {8; t0 = "mio"}
@@ -87,7 +90,6 @@ page 1 flags 0xA1 ui 0x0 window 0: 1 texts, 51 bytes
   {9; 2; t0 = "mio", t1 = "happy"}
   {9; 7, 255; t0 = "mio"}
   {10; 0, 0, 1600; t0 = "mio"}
-  "screen_mode()" {4; 6, 1, 2, 1000}
   {5; 1}
   {6; 2, 0, 1; t0 = "Aoi"}
   {6; 4, 10001, 1, 2; t0 = "aoi"}
@@ -97,6 +99,7 @@ page 1 flags 0xA1 ui 0x0 window 0: 1 texts, 51 bytes
 page 2 flags 0x1 ui 0x0 window 0: 1 texts, 16 bytes
   {5}
   {5; 4, 1, 1}
+  {9; 2, 500; t0 = "aoi", t1 = "calm"}
   {6; 1; t0 = "Puddles shine."}
   "batch()" {1}
 page 3 flags 0xA3 ui 0x2 window 0: 1 texts, 43 bytes
@@ -106,6 +109,7 @@ page 3 flags 0xA3 ui 0x2 window 0: 1 texts, 43 bytes
   {12; 4, 1}
   {18; 1, 0, 0, 0, 8, 600}
   {18; 4, 0, 50}
+  "screen_mode()" {4; 6, 1, 2, 1000}
   {9; 2, 500; t0 = "mio", t1 = "cross"}
   {10; 0, 0, 1400, 36, 2, 1; t0 = "mio"}
   {6; 2, 0, 1; t0 = "Mio"}
@@ -117,7 +121,7 @@ page 3 flags 0xA3 ui 0x2 window 0: 1 texts, 43 bytes
   "batch()" {1}
 page 4 flags 0x9 ui 0x0 window 0: 1 texts, 43 bytes
   "add_flag()" {4; 4, 3, 3, 1}
-  {9; 2, 300; t0 = "aoi", t1 = "calm"}
+  {9; 2, 300; t0 = "aoi", t1 = "smile"}
   {7; 1, 0, 0, 0, 1, 1000; t0 = "kitchen"}
   "screen_mode()" {4; 6, 0, 2, 1000}
   {6; 2, 0, 1; t0 = "Aoi"}

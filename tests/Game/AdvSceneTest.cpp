@@ -232,7 +232,9 @@ TEST(AdvScene, PressesPlayTheProloguePageByPageAndStayingInGoesOn) {
                     (advDbFindFlagDefIndex("trust") < kAdvDbFlagDefCount ? " trust" : "") +
                     (advDbFindBg("room", &index) ? " room" : "") +
                     (advDbFindChara("aoi", &index) ? " aoi" : "") +
-                    (advDbFindPoseByName("aoi_stand", &index) ? " aoi_stand" : "") + "\n";
+                    (advDbFindPoseByName("aoi_a001_body.tid", &index) ? " aoi_a001_body.tid"
+                                                                       : "") +
+                    "\n";
             Play play;
             if (!PlayToTheQuestion(play)) return text + play.log + "no question";
             // The choice menu decides "Stay in": "walk" takes its value, the page goes on.
@@ -247,7 +249,7 @@ TEST(AdvScene, PressesPlayTheProloguePageByPageAndStayingInGoesOn) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     std::cout << run.output;
     const std::string& out = run.output;
-    EXPECT_NE(out.find("defined walk trust room aoi aoi_stand\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("defined walk trust room aoi aoi_a001_body.tid\n"), std::string::npos) << out;
     // The room runs on by itself into Aoi's first line; each press plays the next page
     // and marks the one it leaves as read.
     EXPECT_NE(out.find("start -> page 1 of start_aoi, result 2: advDataBatchProcWindow "
