@@ -10,10 +10,18 @@
 //   until-logo-still A|B [max]  until that logo still has faded in
 //   until-logo-movie N [max]    until the logo part plays its movie N (1 to 3)
 //   title-cursor N              fails unless the title's cursor stands on entry N
-//   new-game [max]              decide on the title's menu (new game), then, once the
+//   new-game [max]              decide on the title's menu (new game); on the name
+//                               entry, move to its confirm button, decide and answer
+//                               "yes" (keeping the name it shows); then, once the
 //                               character select shows its cards, decide on the card
 //                               under the cursor, and answer its question "yes" (each
 //                               press held 4 frames)
+// and on the name entry:
+//   until-name-entry [max]      until the name entry takes input (faded in, no
+//                               question and no keyboard open)
+//   until-keyboard open|closed [max]  until the keyboard input screen is open or closed
+//   name-entry-name TEXT        fails unless the name entry shows TEXT as the name
+//   player-name TEXT            fails unless player name 1 of the system data is TEXT
 // and, in a scene, the frames a character's face shows (its blink comes after a random
 // wait, so a shot of a blink waits for it):
 //   until-blink NAME N [max]    until the character NAME shows blink frame N
@@ -26,11 +34,14 @@
 #include <string>
 #include <vector>
 
+#include "ApplicationLayer/Win32/Device/HumanInterface/KeyboardSystem.h"
+#include "Game/AdvDatabase.h"
 #include "Game/scene/AdvChara.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/extras/UiGalleryChara.h"
 #include "Game/screens/parts/PartLogo.h"
 #include "Game/screens/parts/PartTitle.h"
+#include "Game/screens/ui/UiNameEntryOsk.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/DemoHeap.h"
 #include "support/DemoScript.h"
@@ -54,6 +65,18 @@ inline bool CharaSelectCardsReady() {
         return gallery != nullptr && !UiGalleryCharaIsOpening(gallery);
     }
     return false;
+}
+
+// The name entry's work while its window is open, else null.
+inline NameEntryOskWork* NameEntryWork() {
+    return nameEntryOskGetWork(DemoFindWindow("UiNameEntryOsk"));
+}
+
+// The name entry takes input: faded in, no question, no keyboard.
+inline bool NameEntryReady() {
+    const NameEntryOskWork* work = NameEntryWork();
+    return work != nullptr && work->step == kNameStepInput && !(work->fadeValue > 0.0f) &&
+           !KeyboardScreenIsOpen();
 }
 
 // The frame bound of a wait: its word, else the default.
@@ -149,9 +172,33 @@ inline void DefineTitleCommands(DemoScript* script) {
                                if (CharaSelectCardsReady()) {
                                    phase = 2;
                                    at = frame;
+                               } else if (NameEntryReady()) {
+                                   phase = 10;
+                                   at = frame;
                                } else if (frame >= WaitBound(words, 0)) {
                                    *message = "no character cards after " + std::to_string(frame) +
                                               " frames";
+                                   return DemoStep::kFailed;
+                               }
+                               return DemoStep::kWaiting;
+                           case 10: {  // the name entry: Left to confirm, then decide
+                               const int n = frame - at;  // from 1
+                               const SDL_Scancode key = n < 9 ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RETURN;
+                               if (n == 1 || n == 9) DemoPushKey(key, true);
+                               if (n == 5 || n == 13) DemoPushKey(key, false);
+                               if (n == 13) {
+                                   phase = 11;
+                                   yes = ConfYes{};
+                               }
+                               return DemoStep::kWaiting;
+                           }
+                           case 11:  // its question, "yes"
+                               yes.Frame();
+                               if (yes.count > 0 && yes.window == nullptr && yes.releaseIn == 0) {
+                                   phase = 1;
+                                   yes = ConfYes{};
+                               } else if (yes.count == 0 && frame - at > WaitBound(words, 0)) {
+                                   *message = "no question on the name entry";
                                    return DemoStep::kFailed;
                                }
                                return DemoStep::kWaiting;
@@ -171,6 +218,32 @@ inline void DefineTitleCommands(DemoScript* script) {
                                }
                                return DemoStep::kWaiting;
                        }
+                   });
+    script->DefineUntil("until-name-entry", NameEntryReady, "the name entry took no input");
+    script->Define("until-keyboard", -1,
+                   [](const std::vector<std::string>& words, int frame, std::string* message) {
+                       const bool open = !words.empty() && words[0] == "open";
+                       if (KeyboardScreenIsOpen() == open) return DemoStep::kDone;
+                       if (frame < WaitBound(words, 1)) return DemoStep::kWaiting;
+                       *message = std::string("the keyboard did not ") + (open ? "open" : "close");
+                       return DemoStep::kFailed;
+                   });
+    script->Define("name-entry-name", 1,
+                   [](const std::vector<std::string>& words, int, std::string* message) {
+                       const NameEntryOskWork* work = NameEntryWork();
+                       if (work != nullptr && words[0] == work->name) return DemoStep::kDone;
+                       *message = "the name entry shows '" +
+                                  std::string(work != nullptr ? work->name : "(no name entry)") +
+                                  "', not '" + words[0] + "'";
+                       return DemoStep::kFailed;
+                   });
+    script->Define("player-name", 1,
+                   [](const std::vector<std::string>& words, int, std::string* message) {
+                       const char* name = getAdvExSystemMyName(1);
+                       if (name != nullptr && words[0] == name) return DemoStep::kDone;
+                       *message = "player name 1 is '" + std::string(name != nullptr ? name : "") +
+                                  "', not '" + words[0] + "'";
+                       return DemoStep::kFailed;
                    });
     script->Define("title-cursor", 1,
                    [](const std::vector<std::string>& words, int, std::string* message) {

@@ -17,8 +17,8 @@
 #include "Game/scene/AdvUiDialog.h"
 #include "Game/scene/AdvUiSelect.h"
 #include "Game/scene/SceneTestHost.h"
-#include "Game/screens/stubs/NameEntryOskStub.h"
 #include "Game/screens/ui/UiConf.h"
+#include "Game/screens/ui/UiNameEntryOsk.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
@@ -46,12 +46,12 @@ protected:
         // A walk passes over a task made since the last one once, a level at a time.
         for (int i = 0; i < 3; ++i) Frame();
         confTestSetAnswer(0);
-        StubNameEntrySetResult(0);
+        nameEntryOskTestSetAnswer(0);
     }
     void TearDown() override {
         pad->Reset();
         confTestSetAnswer(0);
-        StubNameEntrySetResult(2);
+        nameEntryOskTestSetAnswer(0);
         AdvTestSetProcess(nullptr);
         Frame();
         velmora::test::WindowsReset();
@@ -240,18 +240,18 @@ TEST_F(Interface, NameEntryBackEndsTheSceneAndConfirmedOnlyCloses) {
     advUiFactoryInstall();
     state->event = CountEnd;
     gEndAsked = 0;
-    StubNameEntrySetResult(2);
+    nameEntryOskTestSetAnswer(2);
     ASSERT_NE(advInterfaceOpenNameEntry(ui), nullptr);
     Settle();
     EXPECT_EQ(Child(kAdvUiNameEntry), nullptr);
     EXPECT_EQ(gEndAsked, 0);
 
-    StubNameEntrySetResult(0);
+    nameEntryOskTestSetAnswer(0);
     ASSERT_NE(advInterfaceOpenNameEntry(ui), nullptr);
     Settle();
     Frame();
     EXPECT_NE(Child(kAdvUiNameEntry), nullptr) << "still open";
-    StubNameEntrySetResult(1);
+    nameEntryOskTestSetAnswer(1);
     Frame();
     EXPECT_EQ(Child(kAdvUiNameEntry), nullptr);
     EXPECT_GT(gEndAsked, 0) << "the scene was asked to end";

@@ -19,9 +19,9 @@
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/parts/PartDlcScript.h"
-#include "Game/screens/stubs/NameEntryOskStub.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiFakeTexture.h"
+#include "Game/screens/ui/UiNameEntryOsk.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -196,8 +196,9 @@ TEST_F(DlcScript, TheExtraButtonOpensTheNameEntryOverThePlates) {
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(GetTaskKind(child), kDlcNameEntryKind);
     EXPECT_NE(work->draw, nullptr);  // the plates stay drawn
-    pad->pressed = MkPadCancelMask;  // the name entry is left
+    nameEntryOskTestSetAnswer(1);  // the name entry is left
     Frames(2);
+    nameEntryOskTestSetAnswer(0);
     EXPECT_EQ(GetChildTask(part, 0), nullptr);
     Frames(20);
     EXPECT_EQ(work->step, 11u);
@@ -205,7 +206,7 @@ TEST_F(DlcScript, TheExtraButtonOpensTheNameEntryOverThePlates) {
 
 TEST_F(DlcScript, WithoutAPlayerNameTheNameIsAskedAndLeavingItReturnsToTheTitle) {
     getAdvExSystemMyName(1)[0] = '\0';
-    StubNameEntrySetResult(-1);  // no window: the name entry reads "back"
+    nameEntryOskTestRefuse(true);  // no window: the name entry reads "back"
     ASSERT_TRUE(partDlcScriptStart());
     for (uint32_t n = 0; Task* t = GetChildTask(gTaskSystem.workRoot, n); ++n)
         if (std::string(GetTaskName(t)) == "PartDlcScript") part = t;
@@ -215,7 +216,7 @@ TEST_F(DlcScript, WithoutAPlayerNameTheNameIsAskedAndLeavingItReturnsToTheTitle)
     Task* title = nullptr;
     for (uint32_t n = 0; Task* t = GetChildTask(gTaskSystem.workRoot, n); ++n)
         if (std::string(GetTaskName(t)) == "PartTitle") title = t;
-    StubNameEntrySetResult(2);
+    nameEntryOskTestRefuse(false);
     ASSERT_NE(title, nullptr);
     KillTask(title);
 }

@@ -21,9 +21,9 @@
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/extras/UiGalleryChara.h"
 #include "Game/screens/parts/PartTitle.h"
-#include "Game/screens/stubs/NameEntryOskStub.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiFakeTexture.h"
+#include "Game/screens/ui/UiNameEntryOsk.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
@@ -98,7 +98,7 @@ protected:
         awardSetUnlockForTest(Unlock);
         gAwards.clear();
         confTestSetAnswer(0);
-        StubNameEntrySetResult(2);
+        nameEntryOskTestSetAnswer(2);  // the name entry confirms at once
     }
     void TearDown() override {
         for (const char* name : {"PartTitle", "PartNameEntry", "PartCharaSelect", "PartStory",
@@ -106,7 +106,8 @@ protected:
             while (Task* t = Part(name)) KillTask(t);
         Frame();
         confTestSetAnswer(0);
-        StubNameEntrySetResult(2);
+        nameEntryOskTestSetAnswer(0);
+        nameEntryOskTestRefuse(false);
         awardSetUnlockForTest(nullptr);
         uiExtraSetTextureHooksForTest(nullptr, nullptr);
         uiSetSharedTexturesForTest(nullptr, nullptr);
@@ -177,7 +178,8 @@ TEST_F(Parts, EachPartEndsInItsSuccessor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StubNameEntrySetResult(c.nameEntry);
+        nameEntryOskTestRefuse(c.nameEntry < 0);
+        nameEntryOskTestSetAnswer(c.nameEntry < 0 ? 0 : c.nameEntry);
         ASSERT_TRUE(c.start());
         Frames(2);
         // The screens of extras, record and the glossary close as if the player had
