@@ -18,17 +18,11 @@
 #include "smsg/SmsgWriter.h"
 #include "support/FileServiceFixtures.h"
 #include "support/PackFixtures.h"
+#include "support/StringFiles.h"
 
 namespace {
 
-std::vector<uint8_t> Smsg(const char* text, smsg::Encoding encoding = smsg::Encoding::Utf8) {
-    smsg::Table table;
-    std::string error;
-    std::vector<uint8_t> file;
-    EXPECT_TRUE(smsg::ParseTable(text, &table, &error)) << error;
-    EXPECT_TRUE(smsg::BuildFile(table, encoding, &file, &error)) << error;
-    return file;
-}
+using teststrings::BuildFile;
 
 // The file in a resource-heap buffer of one byte more, as the load makes it.
 bool Take(uint32_t list, const std::vector<uint8_t>& file) {
@@ -62,7 +56,7 @@ protected:
 };
 
 TEST_F(StringListTest, ColumnsFollowTheLanguageCode) {
-    ASSERT_TRUE(Take(kStrListSystem, Smsg(kTexts)));
+    ASSERT_TRUE(Take(kStrListSystem, BuildFile(kTexts)));
     EXPECT_STREQ(strListGet(kStrListSystem, 0, 0), "はい");
     EXPECT_STREQ(strListGet(kStrListSystem, 0, 4), "是");   // column 1
     EXPECT_STREQ(strListGet(kStrListSystem, 0, 1), "Yes");  // column 2
@@ -95,7 +89,7 @@ TEST_F(StringListTest, ColumnsFollowTheLanguageCode) {
 }
 
 TEST_F(StringListTest, TheWriterStoresCodePage932AndTheDumpReadsItBack) {
-    const std::vector<uint8_t> file = Smsg(kTexts, smsg::Encoding::Cp932);
+    const std::vector<uint8_t> file = BuildFile(kTexts, smsg::Encoding::Cp932);
     ASSERT_TRUE(Take(kStrListGame, file));
     // "はい" in code page 932.
     EXPECT_STREQ(strListGet(kStrListGame, 0, 0), "\x82\xCD\x82\xA2");
@@ -116,7 +110,7 @@ TEST_F(StringListTest, TheWriterStoresCodePage932AndTheDumpReadsItBack) {
 }
 
 TEST_F(StringListTest, AFileWhoseCountOrOffsetsDoNotFitIsRefused) {
-    const std::vector<uint8_t> good = Smsg("0 \"a\" \"b\" \"c\"\n1 \"d\" \"e\" \"f\"\n");
+    const std::vector<uint8_t> good = BuildFile("0 \"a\" \"b\" \"c\"\n1 \"d\" \"e\" \"f\"\n");
     const size_t size = good.size();
     struct Case {
         const char* what;
@@ -155,7 +149,7 @@ TEST_F(StringListTest, AFileWhoseCountOrOffsetsDoNotFitIsRefused) {
     ASSERT_TRUE(Take(kStrListSystem, open));
     EXPECT_STREQ(strListGet(kStrListSystem, 1, 1), "f");
     // No entries at all is a list.
-    EXPECT_TRUE(Take(kStrListTest, Smsg("")));
+    EXPECT_TRUE(Take(kStrListTest, BuildFile("")));
 }
 
 // The command-line tool packs a table file and dumps the list back in the same form;
@@ -179,7 +173,7 @@ TEST_F(StringListTest, SmsgtoolPacksAndDumpsATableFile) {
     EXPECT_NE(std::system((tool + " pack " + (folder / "zh.txt") + " " + list +
                            " 2>/dev/null").c_str()),
               0);
-    EXPECT_EQ(testpack::ReadFile(list).size(), Smsg(kTexts, smsg::Encoding::Cp932).size());
+    EXPECT_EQ(testpack::ReadFile(list).size(), BuildFile(kTexts, smsg::Encoding::Cp932).size());
     ASSERT_EQ(std::system((tool + " pack --encoding utf8 " + (folder / "zh.txt") + " " +
                            list).c_str()),
               0);
@@ -205,7 +199,7 @@ protected:
             if (n == kStrListKeyHelp && !withKeyHelp) continue;
             const std::string text = "0 \"list " + std::to_string(n) + "\" \"\" \"List " +
                                      std::to_string(n) + "\"\n";
-            files.push_back({std::string(strListPath(n) + 1), Smsg(text.c_str())});
+            files.push_back({std::string(strListPath(n) + 1), BuildFile(text.c_str())});
         }
         testpack::WritePack(folder_ / "SYSTEM", files);
         ASSERT_TRUE(fsoEntryArchive(0, (folder_ / "SYSTEM.cpk").c_str(), 0, 0, 0));

@@ -31,12 +31,12 @@
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
-#include "smsg/SmsgWriter.h"
 #include "support/FileServiceFixtures.h"
 #include "support/GbnFixtures.h"
 #include "support/PackFixtures.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "support/SilentSoundPlayers.h"
+#include "support/StringFiles.h"
 #include "support/WindowTestSupport.h"
 
 namespace optiontest {
@@ -65,12 +65,7 @@ inline std::vector<uint8_t> OptionStrings() {
         if (n == 172) english = "[%s] is taken; bind [%s] here too?";
         table += std::to_string(n) + " \"\" \"\" \"" + english + "\"\n";
     }
-    smsg::Table parsed;
-    std::string error;
-    EXPECT_TRUE(smsg::ParseTable(table, &parsed, &error)) << error;
-    std::vector<uint8_t> file;
-    EXPECT_TRUE(smsg::BuildFile(parsed, smsg::Encoding::Utf8, &file, &error)) << error;
-    return file;
+    return teststrings::BuildFile(table);
 }
 
 // Every query of the game's host, forwarded to the game's own answers.
@@ -101,12 +96,7 @@ protected:
         for (int frame = 0; frame < 100 && fsoIsAnyLoadPending(); ++frame)
             testfso::LoadFrame();
         ASSERT_EQ(dbTableCount(kDbOptionVoice), static_cast<uint32_t>(kVoices));
-        const std::vector<uint8_t> strings = OptionStrings();
-        char* buffer = static_cast<char*>(MemoryAreas::AllocResourceLow(strings.size() + 1, "strOption"));
-        ASSERT_NE(buffer, nullptr);
-        std::memcpy(buffer, strings.data(), strings.size());
-        buffer[strings.size()] = '\0';
-        ASSERT_TRUE(strListTakeFile(kStrListOption, buffer, strings.size()));
+        ASSERT_TRUE(teststrings::TakeFile(kStrListOption, OptionStrings(), "strOption"));
         ASSERT_TRUE(testsound::StartSilentManager());
     }
     static void TearDownTestSuite() {

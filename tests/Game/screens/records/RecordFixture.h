@@ -24,11 +24,11 @@
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
-#include "smsg/SmsgWriter.h"
 #include "support/FileServiceFixtures.h"
 #include "support/GbnFixtures.h"
 #include "support/PackFixtures.h"
 #include "support/RecordingGraphicsDevice.h"
+#include "support/StringFiles.h"
 
 namespace recordtest {
 
@@ -78,15 +78,6 @@ inline const char* const kGameStrings =
     "22 \"low\" \"low\" \"low\"\n23 \"high\" \"high\" \"high\"\n"
     "24 \"weak\" \"weak\" \"weak\"\n25 \"strong\" \"strong\" \"strong\"\n";
 
-inline std::vector<uint8_t> Smsg(const char* text) {
-    smsg::Table table;
-    std::string error;
-    std::vector<uint8_t> file;
-    EXPECT_TRUE(smsg::ParseTable(text, &table, &error)) << error;
-    EXPECT_TRUE(smsg::BuildFile(table, smsg::Encoding::Utf8, &file, &error)) << error;
-    return file;
-}
-
 // Script variables by name: game parameters numbered in order of naming.
 inline std::map<std::string, uint32_t>& Variables() {
     static std::map<std::string, uint32_t> variables;
@@ -123,12 +114,7 @@ protected:
         ASSERT_TRUE(dbCoreCreate());
         for (int frame = 0; frame < 100 && fsoIsAnyLoadPending(); ++frame)
             testfso::LoadFrame();
-        const std::vector<uint8_t> strings = Smsg(kGameStrings);
-        auto* buffer = static_cast<char*>(MemoryAreas::AllocResourceLow(strings.size() + 1, "strGame"));
-        ASSERT_NE(buffer, nullptr);
-        std::memcpy(buffer, strings.data(), strings.size());
-        buffer[strings.size()] = '\0';
-        ASSERT_TRUE(strListTakeFile(kStrListGame, buffer, strings.size()));
+        ASSERT_TRUE(teststrings::TakeTable(kStrListGame, kGameStrings, "strGame"));
     }
     static void StopWorld() {
         strListUnloadAll();

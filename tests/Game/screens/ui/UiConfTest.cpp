@@ -24,8 +24,8 @@
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
-#include "smsg/SmsgWriter.h"
 #include "support/RecordingGraphicsDevice.h"
+#include "support/StringFiles.h"
 
 namespace {
 
@@ -48,17 +48,8 @@ uint32_t FloatWord(float value) {
 }
 
 void TakeSystemStrings() {
-    smsg::Table parsed;
-    std::string error;
-    ASSERT_TRUE(smsg::ParseTable("1 \"\" \"\" \"YES\"\n2 \"\" \"\" \"NO\"\n", &parsed, &error))
-        << error;
-    std::vector<uint8_t> file;
-    ASSERT_TRUE(smsg::BuildFile(parsed, smsg::Encoding::Utf8, &file, &error)) << error;
-    char* buffer = static_cast<char*>(MemoryAreas::AllocResourceLow(file.size() + 1, "strSystem"));
-    ASSERT_NE(buffer, nullptr);
-    std::memcpy(buffer, file.data(), file.size());
-    buffer[file.size()] = '\0';
-    ASSERT_TRUE(strListTakeFile(kStrListSystem, buffer, file.size()));
+    ASSERT_TRUE(teststrings::TakeTable(kStrListSystem, "1 \"\" \"\" \"YES\"\n2 \"\" \"\" \"NO\"\n",
+                                       "strSystem"));
 }
 
 class Conf : public ::testing::Test {

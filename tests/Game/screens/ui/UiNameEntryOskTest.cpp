@@ -31,8 +31,8 @@
 #include "SystemLayer/highend/zel/window/WindowInput.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
-#include "smsg/SmsgWriter.h"
 #include "support/RecordingGraphicsDevice.h"
+#include "support/StringFiles.h"
 #include "support/WindowTestSupport.h"
 
 namespace {
@@ -57,18 +57,6 @@ GptTexture* Load(int32_t, const char*) {
     return &gTextures.back()->texture;
 }
 
-void TakeList(int32_t list, const char* table, const char* name) {
-    smsg::Table parsed;
-    std::string error;
-    ASSERT_TRUE(smsg::ParseTable(table, &parsed, &error)) << error;
-    std::vector<uint8_t> file;
-    ASSERT_TRUE(smsg::BuildFile(parsed, smsg::Encoding::Utf8, &file, &error)) << error;
-    char* buffer = static_cast<char*>(MemoryAreas::AllocResourceLow(file.size() + 1, name));
-    ASSERT_NE(buffer, nullptr);
-    std::memcpy(buffer, file.data(), file.size());
-    buffer[file.size()] = '\0';
-    ASSERT_TRUE(strListTakeFile(list, buffer, file.size()));
-}
 
 class NameEntry : public ::testing::Test {
 protected:
@@ -84,12 +72,12 @@ protected:
         SlSetLanguage(4);
         SceneHost::InstallTestFont(6);
         SceneHost::InstallTestFont(1);
-        TakeList(kStrListSystem, "1 \"Y\" \"Y\" \"Y\"\n2 \"N\" \"N\" \"N\"\n68 \"Type\" \"Type\" \"Type\"\n",
-                 "strSystem");
-        TakeList(kStrListNameEntry,
+        ASSERT_TRUE(teststrings::TakeTable(kStrListSystem, "1 \"Y\" \"Y\" \"Y\"\n2 \"N\" \"N\" \"N\"\n68 \"Type\" \"Type\" \"Type\"\n",
+                 "strSystem"));
+        ASSERT_TRUE(teststrings::TakeTable(kStrListNameEntry,
                  "2 \"keep?\" \"keep?\" \"keep?\"\n3 \"right?\" \"right?\" \"right?\"\n"
                  "4 \"back?\" \"back?\" \"back?\"\n5 \"Name %s %d\" \"Name %s %d\" \"Name %s %d\"\n",
-                 "strNameEntry");
+                 "strNameEntry"));
         MkPadInitialize();
         pad = MkPadGetState(0);
         pad->Reset();
