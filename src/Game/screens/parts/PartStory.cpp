@@ -65,6 +65,24 @@ void FreeWork(Task* task, bool resourceHeap = false) {
     SetTaskUserData(task, 0);
 }
 
+// The messages of a part other than its step: the work is made at the task's creation
+// (a failed allocation refuses the task) and freed at its kill. True for the step,
+// which the caller then runs; otherwise *answer is the message's answer.
+template <typename Work>
+bool PartStepMessage(uint32_t message, Task* task, const char* name, uint32_t* answer) {
+    *answer = 0;
+    switch (message) {
+        case kTaskMsgCreate:
+            *answer = AllocWork<Work>(task, name) != nullptr ? 0u : 1u;
+            return false;
+        case kTaskMsgKill:
+            FreeWork<Work>(task);
+            return false;
+        default:
+            return message == kTaskMsgStep;
+    }
+}
+
 Task* CreatePart(const char* name, TaskCallback callback) {
     return CreateTask(gTaskSystem.workRoot, 0, name, 0, 0, callback, 0);
 }
@@ -369,17 +387,8 @@ struct RecordWork {
 };
 
 uint32_t PartRecordProc(TaskManager*, uint32_t message, Task* task) {
-    switch (message) {
-        case kTaskMsgCreate:
-            return AllocWork<RecordWork>(task, "PartRecord") != nullptr ? 0u : 1u;
-        case kTaskMsgKill:
-            FreeWork<RecordWork>(task);
-            return 0;
-        case kTaskMsgStep:
-            break;
-        default:
-            return 0;
-    }
+    uint32_t answer = 0;
+    if (!PartStepMessage<RecordWork>(message, task, "PartRecord", &answer)) return answer;
     auto* work = WorkOf<RecordWork>(task);
     if (work == nullptr) return kTaskStepKill;
     switch (work->step) {
@@ -414,17 +423,8 @@ struct StepWork {
 };
 
 uint32_t PartExtraProc(TaskManager*, uint32_t message, Task* task) {
-    switch (message) {
-        case kTaskMsgCreate:
-            return AllocWork<StepWork>(task, "PartExtra") != nullptr ? 0u : 1u;
-        case kTaskMsgKill:
-            FreeWork<StepWork>(task);
-            return 0;
-        case kTaskMsgStep:
-            break;
-        default:
-            return 0;
-    }
+    uint32_t answer = 0;
+    if (!PartStepMessage<StepWork>(message, task, "PartExtra", &answer)) return answer;
     auto* work = WorkOf<StepWork>(task);
     if (work == nullptr) return kTaskStepKill;
     if (work->step == 0) {
@@ -439,17 +439,8 @@ uint32_t PartExtraProc(TaskManager*, uint32_t message, Task* task) {
 }
 
 uint32_t PartDictionaryProc(TaskManager*, uint32_t message, Task* task) {
-    switch (message) {
-        case kTaskMsgCreate:
-            return AllocWork<StepWork>(task, "PartDictionary") != nullptr ? 0u : 1u;
-        case kTaskMsgKill:
-            FreeWork<StepWork>(task);
-            return 0;
-        case kTaskMsgStep:
-            break;
-        default:
-            return 0;
-    }
+    uint32_t answer = 0;
+    if (!PartStepMessage<StepWork>(message, task, "PartDictionary", &answer)) return answer;
     auto* work = WorkOf<StepWork>(task);
     if (work == nullptr) return kTaskStepKill;
     switch (work->step) {
