@@ -1,5 +1,6 @@
 #include "Game/screens/ui/UiConf.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -42,18 +43,6 @@ bool gTestRefuse = false;
 ConfParam gLastParam{};
 std::string gLastMessage;
 
-float WordFloat(uint32_t word) {
-    float value;
-    std::memcpy(&value, &word, sizeof value);
-    return value;
-}
-
-uint32_t FloatWord(float value) {
-    uint32_t word;
-    std::memcpy(&word, &value, sizeof word);
-    return word;
-}
-
 int32_t Half(uint32_t word, bool high) {
     return static_cast<int16_t>(high ? word >> 16 : word & 0xFFFFu);
 }
@@ -88,7 +77,7 @@ void Remember(const char* message, const ConfParam* param) {
 void DefaultParam(ConfParam* param) {
     std::memset(param, 0, sizeof *param);
     confTextParam(param);
-    param->word[kConfWordDimAlpha] = FloatWord(0.5f);
+    param->word[kConfWordDimAlpha] = std::bit_cast<uint32_t>(0.5f);
     param->word[kConfWordSounds] = 3u;
     param->word[kConfWordCancelSound] = 2u;
 }
@@ -211,13 +200,13 @@ void Layout(ConfWork* work, int32_t layout, const char* message) {
 }
 
 void FadeIn(ConfWork* work) {
-    StartFade(work, 1.0f, WordFloat(work->param.word[kConfWordFadeIn]));
+    StartFade(work, 1.0f, std::bit_cast<float>(work->param.word[kConfWordFadeIn]));
 }
 
 void Answer(ConfWork* work, int32_t answer, int32_t sound) {
     work->answer = answer;
     work->flags |= kConfAnswered;
-    StartFade(work, 0.0f, WordFloat(work->param.word[kConfWordFadeOut]));
+    StartFade(work, 0.0f, std::bit_cast<float>(work->param.word[kConfWordFadeOut]));
     PlaySound(sound);
 }
 
@@ -533,10 +522,11 @@ void confDraw(ConfWork* work, float alphaFactor) {
     const float a = work->fadeValue * alphaFactor;
     if (!(a > 0.0f)) return;
     const ConfParam& p = work->param;
-    const float dim = WordFloat(p.word[kConfWordDimAlpha]) * a;
+    const float dim = std::bit_cast<float>(p.word[kConfWordDimAlpha]) * a;
     if (dim > 0.0f)
-        uiDrawFade(WordFloat(p.word[kConfWordDimRed]), WordFloat(p.word[kConfWordDimRed + 1]),
-                   WordFloat(p.word[kConfWordDimRed + 2]), dim);
+        uiDrawFade(std::bit_cast<float>(p.word[kConfWordDimRed]),
+                   std::bit_cast<float>(p.word[kConfWordDimRed + 1]),
+                   std::bit_cast<float>(p.word[kConfWordDimRed + 2]), dim);
     const AdvTextItem& text = work->message;
     if (p.word[kConfWordKeepPlacement] == 0)
         uiDrawWindowFrame(text.x - text.width / 2.0f, text.y, 0.0f, text.width, text.height, a);
