@@ -171,8 +171,8 @@ TEST(CharaContainer, DamagedContainersAreRefusedWithoutReadingPastThem) {
         std::vector<uint8_t> badSheet = sheet;
         damage.apply(badSheet);
         Records partial;
-        ASSERT_TRUE(partial.Take(Container({{"body.tid", Tid("body", 9), {}},
-                                            {"faces.cl3", badSheet, {}}})));
+        ASSERT_TRUE(partial.Take(
+            Container({{"body.tid", Tid("body", 9), {}}, {"faces.cl3", badSheet, {}}})));
         EXPECT_NE(partial.body.data, nullptr);
         ASSERT_NE(partial.face.data, nullptr);
         EXPECT_EQ(partial.face.size, badSheet.size());

@@ -26,8 +26,8 @@
 #include "cl3/Cl3Writer.h"
 #include "ma/MaWriter.h"
 #include "support/FileServiceFixtures.h"
-#include "support/PackFixtures.h"
 #include "support/GlTestEnvironment.h"
+#include "support/PackFixtures.h"
 #include "tid/TidWriter.h"
 
 namespace {
@@ -120,12 +120,11 @@ protected:
              {"ADV/CHARA/46.CL3", Container({{"body.tid", Tid("body", 32, 64, 9), {}}})},
              {"ADV/CHARA/47.CL3",
               Container({{"body.tid", RefusedTid("body"), {}}, {"faces.cl3", sheet, {}}})},
-             {"ADV/CHARA/48.CL3",
-              Container({{"body.tid", Tid("body", 32, 64, 9), {}},
-                         {"faces.cl3",
-                          Container({{"smile.tid", RefusedTid("smile"), {}},
-                                     {"angry.tid", Tid("angry", 8, 8, 2), {}}}),
-                          {}}})},
+             {"ADV/CHARA/48.CL3", Container({{"body.tid", Tid("body", 32, 64, 9), {}},
+                                             {"faces.cl3",
+                                              Container({{"smile.tid", RefusedTid("smile"), {}},
+                                                         {"angry.tid", Tid("angry", 8, 8, 2), {}}}),
+                                              {}}})},
              {"ADV/CHARA/49.CL3",
               Container({{"body.tid", Tid("body", 32, 64, 9), {}}, {"faces.cl3", badSheet, {}}})},
              {"ADV/CHARA/1.tid", animation}});
@@ -342,8 +341,7 @@ TEST_F(CharaLoad, ARefusedBodyOrFaceIsReleasedAndTheCharacterStillSwapsIn) {
         for (int i = 0; i < 2; ++i) {
             SCOPED_TRACE(cast[i].name);
             EXPECT_EQ(charas[i]->currentSlot, 1);
-            EXPECT_EQ(charas[i]->flags & (kAdvCharaShown | kAdvCharaChangePending),
-                      kAdvCharaShown);
+            EXPECT_EQ(charas[i]->flags & (kAdvCharaShown | kAdvCharaChangePending), kAdvCharaShown);
             EXPECT_EQ(pictures[i]->pending, 0u);
         }
         const AdvCharaSlotBlock& shown = charas[0]->slotBlock[1];
