@@ -157,12 +157,19 @@ bool RebuildCurrentFace(AdvCharaRecord* chara) {
     return true;
 }
 
-// Step 3: every texture a slot holds has finished its upload.
-bool SlotTexturesReady(const AdvCharaRecord& chara) {
-    for (const AdvCharaSlotBlock& slot : chara.slotBlock)
-        for (const GptTexture* texture : {slot.body, slot.face})
-            if (texture && !advTextureIsReady(texture)) return false;
-    return true;
+// Step 3: every texture a slot holds has finished its upload, or was refused by the
+// device and released, so a damaged picture shows nothing there instead of holding the
+// character, and every one after it, for good.
+bool SettleSlotTextures(AdvCharaRecord* chara) {
+    bool settled = true;
+    for (uint32_t i = 0; i < kAdvCharaSlots; ++i) {
+        AdvCharaSlotBlock& slot = chara->slotBlock[i];
+        const GptTexture* body = slot.body;
+        settled = advDataCharaSettleTexture(&slot.body) && settled;
+        settled = advDataCharaSettleTexture(&slot.face) && settled;
+        if (body && !slot.body && chara->slotBody[i] == body) chara->slotBody[i] = nullptr;
+    }
+    return settled;
 }
 
 // Step 4: the incoming slot becomes the current one, once the face pass has drawn it
@@ -581,7 +588,7 @@ uint32_t advDataCharaGetBusyBits() {
 void advDataCharaUpdateLoad() {
     ForEachInUse([](AdvCharaRecord& chara) {
         if (!BuildIncoming(&chara) || !RebuildCurrentFace(&chara)) return false;
-        if (!SlotTexturesReady(chara) || !SwapSlots(&chara)) return false;
+        if (!SettleSlotTextures(&chara) || !SwapSlots(&chara)) return false;
         CompleteCurrent(&chara);
         return true;
     });

@@ -100,13 +100,15 @@ bool advCharaTakeContainer(const void* image, size_t size, AdvCharaBuffer* body,
                                  Cl3GetFileSize(collection, kFaceEntry),
                                  EntryName(Cl3GetFileEntry(collection, kFaceEntry)).value)) {
             // The copy is ours: it is brought to host order once, in place. A sheet that
-            // is no sound container is dropped, so nothing later reads it raw.
-            if (!Cl3ByteOrder(face->data, face->size)) {
-                advCharaBufferFree(face);
-            } else if (faceCount) {
-                uint32_t bytes = 0;
-                Cl3FindSection(face->data, face->size, kCl3FileCollection, faceCount, &bytes);
-            }
+            // is no sound container is left as it was and kept with no faces: every
+            // later reader checks it again and finds nothing, and the face step still
+            // releases the face the slot showed before.
+            uint32_t faces = 0;
+            uint32_t bytes = 0;
+            if (Cl3ByteOrder(face->data, face->size) &&
+                !Cl3FindSection(face->data, face->size, kCl3FileCollection, &faces, &bytes))
+                faces = 0;
+            if (faceCount) *faceCount = faces;
         }
     }
     return true;

@@ -97,12 +97,24 @@ bool advDataCharaBuildFace(AdvCharaSlotBlock* slot, AdvCharaPicture* picture) {
     return true;
 }
 
+bool advDataCharaSettleTexture(GptTexture** texture) {
+    if (!texture || !*texture) return true;
+    if (gptIsTextureFailed(*texture)) {
+        ReleaseTexture(texture);
+        return true;
+    }
+    return advTextureIsReady(*texture);
+}
+
 void advDataCharaFinishPicture(AdvCharaSlotBlock* slot, AdvCharaPicture* picture) {
     if (!slot || !picture || picture->pending == 0) return;
-    if (!slot->body || !advTextureIsReady(slot->body)) return;
+    // A body the device refused is settled as none; a body never built waits as before.
+    const bool bodyRefused = slot->body && gptIsTextureFailed(slot->body);
+    if (!advDataCharaSettleTexture(&slot->body)) return;
+    if (!slot->body && !bodyRefused) return;
     const bool faceNeeded =
         (picture->pending & (kAdvCharaPictureLoadRequested | kAdvCharaPictureFaceChanged)) != 0;
-    const bool faceComplete = !slot->face || advTextureIsReady(slot->face);
+    const bool faceComplete = advDataCharaSettleTexture(&slot->face);
     if (!faceNeeded || faceComplete) picture->pending = 0;
 }
 

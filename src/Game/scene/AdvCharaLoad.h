@@ -21,6 +21,9 @@ bool advDataCharaBuildBody(AdvCharaSlotBlock* slot, AdvCharaPicture* picture);
 bool advDataCharaBuildFace(AdvCharaSlotBlock* slot, AdvCharaPicture* picture);
 // Completes a slot whose picture had pending bits once its textures are ready.
 void advDataCharaFinishPicture(AdvCharaSlotBlock* slot, AdvCharaPicture* picture);
+// True once a slot texture will change no more: none, ready, or refused by the device.
+// A refused one never becomes ready: it is released and the slot draws nothing there.
+bool advDataCharaSettleTexture(GptTexture** texture);
 // Releases the textures, the read and the copies of a texture picture.
 void advCharaPictureReleaseTextures(AdvCharaPicture* picture);
 // Starts the container load of an animated picture.

@@ -119,7 +119,15 @@ void StartLoad(AdvEffectRecord* record, int32_t archive, uint32_t hostArchive, c
     record->animation = lrlLoad(from, path, kLoadPriority, false, false);
 }
 
+// The fade runs in every state, so a fade on an effect that is stopped or not started
+// yet still ends; skipping finishes it.
+void StepFade(AdvEffectRecord* record) {
+    if (advProcIsSkipping()) EaseCurveFinish(&record->fade);
+    EaseCurveStep(&record->fade);
+}
+
 void StepEffect(AdvEffectRecord* record, uint32_t* result) {
+    StepFade(record);
     switch (record->step) {
         case kAdvEffectIdle:
             return;
@@ -140,8 +148,6 @@ void StepEffect(AdvEffectRecord* record, uint32_t* result) {
             record->step = kAdvEffectPlaying;
             [[fallthrough]];
         case kAdvEffectPlaying:
-            if (advProcIsSkipping()) EaseCurveFinish(&record->fade);
-            EaseCurveStep(&record->fade);
             lrlComputeTransform(&record->instance, nullptr, false);
             if (!record->animation || lrlIsFinished(record->animation)) *result = kTaskStepKill;
             return;

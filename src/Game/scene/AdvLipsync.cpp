@@ -21,8 +21,9 @@ constexpr uint32_t kLipsyncKind = 0;
 constexpr uint32_t kStartTimeLine = 4;
 constexpr uint32_t kCountLine = 6;
 constexpr uint32_t kFirstEntryLine = 7;
-// Columns of an entry line.
+// Columns of an entry line; the start-time line has the same three time fields.
 constexpr size_t kTimeColumns[3] = {0, 3, 6};
+constexpr size_t kTimeWidth = 2;
 constexpr size_t kPhonemeColumn = 9;
 constexpr size_t kPhonemeWidth = 3;
 constexpr size_t kValueColumn = 21;
@@ -82,6 +83,18 @@ int32_t NumberAt(const Line& line, size_t column, size_t maxDigits = 0) {
     }
     if (value > INT32_MAX) value = INT32_MAX;
     return static_cast<int32_t>(negative ? -value : value);
+}
+
+// A fixed-width field of the line: the conversion reads nothing past its last column.
+int32_t FieldAt(const Line& line, size_t column, size_t width) {
+    const Line field{line.text, line.length < column + width ? line.length : column + width};
+    return NumberAt(field, column);
+}
+
+// The three two-digit time fields of a start-time or entry line.
+void TimesAt(const Line& line, int32_t* times) {
+    for (int i = 0; i < 3; ++i)
+        times[i] = FieldAt(line, kTimeColumns[i], kTimeWidth);
 }
 
 int32_t PhonemeAt(const Line& line) {
@@ -239,9 +252,7 @@ bool advLipsyncParse(AdvLipsyncRecord* record, const uint8_t* data, size_t size)
     int32_t count = 0;
     while (number < kCountLine && NextLine(reader, &line)) {
         ++number;
-        if (number == kStartTimeLine)
-            for (int i = 0; i < 3; ++i)
-                record->startTime[i] = NumberAt(line, kTimeColumns[i]);
+        if (number == kStartTimeLine) TimesAt(line, record->startTime);
         if (number == kCountLine) count = NumberAt(line, 0);
     }
     if (number < kCountLine || count <= 0) return true;
@@ -264,8 +275,7 @@ bool advLipsyncParse(AdvLipsyncRecord* record, const uint8_t* data, size_t size)
     record->entryCount = wanted;
     for (uint32_t i = 0; i < wanted && NextLine(reader, &line); ++i) {
         AdvLipEntry& entry = record->entries[i];
-        for (int t = 0; t < 3; ++t)
-            entry.time[t] = NumberAt(line, kTimeColumns[t]);
+        TimesAt(line, entry.time);
         entry.phoneme = PhonemeAt(line);
         entry.value = NumberAt(line, kValueColumn, kValueDigits);
     }

@@ -1,13 +1,14 @@
 // The containers of a character's texture picture: the body and the face sheet copied
 // out of the loaded image without writing into it, the face count, a body-only
 // container, faces looked up by index against the count, a big-endian container, and
-// damaged ones (truncated, a face sheet past the end, a sheet that is no container)
-// refused without reading outside them.
+// damaged ones (truncated, a face sheet past the end) refused without reading outside
+// them; a face sheet that is no container kept with no faces.
 #include "Game/scene/AdvCharaContainer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "SystemLayer/highend/loader/Cl3Container.h"
@@ -135,16 +136,52 @@ TEST(CharaContainer, DamagedContainersAreRefusedWithoutReadingPastThem) {
     EXPECT_FALSE(records.Take(past));
     EXPECT_EQ(records.face.data, nullptr);
 
-    // A face sheet that is itself no sound container: the body stays, the sheet goes.
-    std::vector<uint8_t> badSheet = Sheet();
-    badSheet.resize(badSheet.size() / 2);
-    Records partial;
-    ASSERT_TRUE(partial.Take(Container({{"body.tid", Tid("body", 9), {}},
-                                        {"faces.cl3", badSheet, {}}})));
-    EXPECT_NE(partial.body.data, nullptr);
-    EXPECT_EQ(partial.face.data, nullptr);
-    EXPECT_EQ(partial.faceCount, 0u);
-    EXPECT_EQ(advCl3CreateTexture(0, badSheet.data(), badSheet.size()), nullptr);
+    // A face sheet that is itself no sound container: the body and the sheet's copy
+    // stay, with no faces, and no face is ever read out of the sheet.
+    const std::vector<uint8_t> sheet = Sheet();
+    const auto word = [](std::vector<uint8_t>& image, size_t at, uint32_t value) {
+        std::memcpy(image.data() + at, &value, sizeof value);
+    };
+    const auto u32 = [&](size_t at) {
+        uint32_t value = 0;
+        std::memcpy(&value, sheet.data() + at, sizeof value);
+        return value;
+    };
+    size_t section = u32(kCl3HeaderSectionTable);
+    while (std::strcmp(reinterpret_cast<const char*>(sheet.data() + section), kCl3FileCollection))
+        section += kCl3SectionSize;
+    const size_t firstEntry = u32(section + kCl3SectionData);
+    struct Damage {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> apply;
+    } damages[] = {
+        {"cut in half", [](std::vector<uint8_t>& image) { image.resize(image.size() / 2); }},
+        {"wrong magic", [](std::vector<uint8_t>& image) { image[0] = 'X'; }},
+        {"a collection count past its entries",
+         [&](std::vector<uint8_t>& image) { word(image, section + kCl3SectionCount, 1000); }},
+        {"an entry outside the sheet",
+         [&](std::vector<uint8_t>& image) {
+             word(image, firstEntry + kCl3FileDataOffset, 0x7FFFFFF0u);
+         }},
+        {"a wrapping section count",
+         [&](std::vector<uint8_t>& image) { word(image, kCl3HeaderSectionCount, 0xFFFFFFFFu); }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        std::vector<uint8_t> badSheet = sheet;
+        damage.apply(badSheet);
+        Records partial;
+        ASSERT_TRUE(partial.Take(
+            Container({{"body.tid", Tid("body", 9), {}}, {"faces.cl3", badSheet, {}}})));
+        EXPECT_NE(partial.body.data, nullptr);
+        ASSERT_NE(partial.face.data, nullptr);
+        EXPECT_EQ(partial.face.size, badSheet.size());
+        EXPECT_EQ(partial.faceCount, 0u);
+        const uint8_t* data = nullptr;
+        uint32_t size = 0;
+        EXPECT_FALSE(advCharaFaceEntry(&partial.face, 0, &data, &size));
+        EXPECT_EQ(advCl3CreateTexture(0, partial.face.data, partial.face.size), nullptr);
+    }
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 // and the container loader, the textures made on the GL device. A texture picture's
 // body and faces, a body-only container, face indices at and past the count, the kept
 // copies building later slots without another read, a read aborted in flight, a missing
-// file, the animated picture of the demo's own description, and the load pass taking a
-// character from entry to shown.
+// file, the animated picture of the demo's own description, the load pass taking a
+// character from entry to shown, and pictures the device refuses or whose face sheet is
+// damaged settling as nothing drawn.
 #include "Game/scene/AdvCharaLoad.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,15 @@
 #include "../AdvSaveTestEngine.h"
 #include "Game/AdvDisplayParam.h"
 #include "Game/AdvHost.h"
+#include "Game/scene/AdvCharaCommand.h"
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "cl3/Cl3Writer.h"
 #include "ma/MaWriter.h"
 #include "support/FileServiceFixtures.h"
-#include "support/PackFixtures.h"
 #include "support/GlTestEnvironment.h"
+#include "support/PackFixtures.h"
 #include "tid/TidWriter.h"
 
 namespace {
@@ -33,8 +35,11 @@ namespace {
 const bool kDebugOn = setenv("VELMORA_DEBUG", "1", 1) == 0;
 constexpr uint32_t kArchive = 2;
 // Character entries: 45 a body with three faces, 46 a body alone, 1 the animated
-// picture, 9 nothing in the archive.
+// picture, 9 nothing in the archive; 47 a body the device refuses (with good faces), 48
+// a good body whose first face the device refuses, 49 a good body with a face sheet that
+// is no container.
 constexpr uint32_t kFaces = 45, kBodyOnly = 46, kAnimated = 1, kMissing = 9;
+constexpr uint32_t kBadBody = 47, kBadFace = 48, kBadSheet = 49;
 
 std::vector<uint8_t> Tid(const char* name, uint32_t width, uint32_t height, uint8_t shade) {
     tid::Image image;
@@ -43,6 +48,14 @@ std::vector<uint8_t> Tid(const char* name, uint32_t width, uint32_t height, uint
     image.picture.height = height;
     image.picture.rgba.assign(size_t{width} * height * 4, shade);
     return tid::Build({image}, tid::Options{});
+}
+
+// A TID whose header passes but whose data stops short: the device refuses it and the
+// pool puts its entry on the failed list.
+std::vector<uint8_t> RefusedTid(const char* name) {
+    std::vector<uint8_t> data = Tid(name, 8, 8, 5);
+    data.resize(100);
+    return data;
 }
 
 std::vector<uint8_t> Container(const std::vector<cl3::File>& files) {
@@ -88,6 +101,8 @@ protected:
             Container({{"smile.tid", Tid("smile", 8, 8, 1), {}},
                        {"angry.tid", Tid("angry", 8, 8, 2), {}},
                        {"cry.tid", Tid("cry", 8, 8, 3), {}}});
+        std::vector<uint8_t> badSheet = sheet;
+        badSheet[0] = 'X';  // no container
         cl3::Container animated;
         animated.files = {
             {"chara.ma",
@@ -103,6 +118,15 @@ protected:
             {{"ADV/CHARA/45.CL3",
               Container({{"body.tid", Tid("body", 32, 64, 9), {}}, {"faces.cl3", sheet, {}}})},
              {"ADV/CHARA/46.CL3", Container({{"body.tid", Tid("body", 32, 64, 9), {}}})},
+             {"ADV/CHARA/47.CL3",
+              Container({{"body.tid", RefusedTid("body"), {}}, {"faces.cl3", sheet, {}}})},
+             {"ADV/CHARA/48.CL3", Container({{"body.tid", Tid("body", 32, 64, 9), {}},
+                                             {"faces.cl3",
+                                              Container({{"smile.tid", RefusedTid("smile"), {}},
+                                                         {"angry.tid", Tid("angry", 8, 8, 2), {}}}),
+                                              {}}})},
+             {"ADV/CHARA/49.CL3",
+              Container({{"body.tid", Tid("body", 32, 64, 9), {}}, {"faces.cl3", badSheet, {}}})},
              {"ADV/CHARA/1.tid", animation}});
         // The service over the heaps the engine made (testfso::StartFileService would
         // make its own).
@@ -284,6 +308,105 @@ TEST_F(CharaLoad, TheLoadPassShowsAnEnteredCharacterOnceItsTexturesAreReady) {
     EXPECT_TRUE(advTextureIsReady(chara->slotBlock[1].body));
     EXPECT_STREQ(gptGetTextureName(chara->slotBlock[1].face), "smile");
     EXPECT_FALSE(advDataCharaIsBusy());
+}
+
+// A body or face the device refuses never becomes ready: the load pass releases it and
+// shows the character without it, the page's wait ends, the character can be deleted,
+// and the characters after it in the pool still get their pictures.
+TEST_F(CharaLoad, ARefusedBodyOrFaceIsReleasedAndTheCharacterStillSwapsIn) {
+    for (uint32_t refused : {kBadBody, kBadFace}) {
+        SCOPED_TRACE(refused == kBadBody ? "the body refused" : "the face refused");
+        const struct {
+            const char* name;
+            uint32_t entry;
+        } cast[] = {{"mio", refused}, {"ren", kFaces}};
+        AdvCharaRecord* charas[2] = {};
+        AdvCharaPicture* pictures[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            charas[i] = advDataCharaFindByName(cast[i].name, true, nullptr);
+            ASSERT_NE(charas[i], nullptr);
+            pictures[i] = Start(kAdvCharaLoadTexture, cast[i].entry, 0);
+            int32_t index = -1;
+            advDataCharaFindPicture(kAdvCharaLoadTexture, static_cast<int32_t>(cast[i].entry),
+                                    &index);
+            advDataCharaSetSlotPicture(charas[i], 1, index);
+            charas[i]->flags |= kAdvCharaChangePending;
+        }
+        ASSERT_LT(charas[0], charas[1]) << "mio comes first in pool order";
+        for (int frame = 0; frame < 10 && advDataCharaIsBusy(true, false, false); ++frame) {
+            advDataCharaUpdateLoad();
+            Frames(1);
+        }
+        EXPECT_FALSE(advDataCharaIsBusy());
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(cast[i].name);
+            EXPECT_EQ(charas[i]->currentSlot, 1);
+            EXPECT_EQ(charas[i]->flags & (kAdvCharaShown | kAdvCharaChangePending), kAdvCharaShown);
+            EXPECT_EQ(pictures[i]->pending, 0u);
+        }
+        const AdvCharaSlotBlock& shown = charas[0]->slotBlock[1];
+        if (refused == kBadBody) {
+            EXPECT_EQ(shown.body, nullptr);
+            EXPECT_EQ(charas[0]->slotBody[1], nullptr);
+            EXPECT_STREQ(gptGetTextureName(shown.face), "smile");
+        } else {
+            EXPECT_TRUE(advTextureIsReady(shown.body));
+            EXPECT_EQ(shown.face, nullptr);
+        }
+        EXPECT_TRUE(advTextureIsReady(charas[1]->slotBlock[1].body));
+        EXPECT_TRUE(advTextureIsReady(charas[1]->slotBlock[1].face));
+        // The refused entries went back to the pool.
+        EXPECT_EQ(gptGetTexturePool()->failed.count, 0u);
+
+        // The delete is taken and carried out by the next motion step.
+        Batch_item* item = advDataBatchCreateItemData(advDataBatchCreateData(), "delete");
+        ASSERT_NE(item, nullptr);
+        advDataBatchSetItemParam(item, 0, 1);
+        advDataBatchSetItemText(item, 0, "mio", 0);
+        EXPECT_TRUE(CharaEntry(item));
+        EXPECT_NE(charas[0]->flags & kAdvCharaDeleteRequest, 0u);
+        advDataCharaUpdateMotion(0, 0);
+        EXPECT_EQ(advDataCharaFind("mio"), nullptr);
+        advDataBatchFreeAll();
+        advDataCharaResetAll();
+        Frames(2);
+    }
+}
+
+// The finish of a slot takes a refused body or face as settled: released, nothing drawn.
+TEST_F(CharaLoad, TheFinishSettlesARefusedBodyOrFace) {
+    for (uint32_t refused : {kBadBody, kBadFace}) {
+        SCOPED_TRACE(refused == kBadBody ? "the body refused" : "the face refused");
+        AdvCharaPicture* picture = Start(kAdvCharaLoadTexture, refused, 0);
+        ASSERT_GE(UntilLoaded(picture), 0);
+        ASSERT_TRUE(advDataCharaBuildBody(&slots[0], picture));
+        ASSERT_TRUE(advDataCharaBuildFace(&slots[0], picture));
+        GptTexture* bad = refused == kBadBody ? slots[0].body : slots[0].face;
+        ASSERT_TRUE(gptIsTextureFailed(bad));
+        Frames(1);
+        advDataCharaFinishPicture(&slots[0], picture);
+        EXPECT_EQ(picture->pending, 0u);
+        EXPECT_EQ(refused == kBadBody ? slots[0].body : slots[0].face, nullptr);
+        EXPECT_FALSE(gptIsTextureFailed(bad)) << "released";
+        advDataCharaFreePicture(picture);
+    }
+}
+
+// A face sheet that is no container is kept with no faces: the face step still releases
+// the face the slot showed before, so no face of the last picture is drawn on this body.
+TEST_F(CharaLoad, ADamagedFaceSheetGivesNoFacesAndReleasesTheOldFace) {
+    AdvCharaPicture* before = Start(kAdvCharaLoadTexture, kFaces, 0);
+    ASSERT_GE(UntilLoaded(before), 0);
+    ASSERT_TRUE(advDataCharaBuildFace(&slots[0], before));
+    ASSERT_NE(slots[0].face, nullptr);
+    AdvCharaPicture* damaged = Start(kAdvCharaLoadTexture, kBadSheet, 0);
+    ASSERT_GE(UntilLoaded(damaged), 0);
+    EXPECT_NE(damaged->face.data, nullptr) << "the sheet's copy is kept";
+    EXPECT_EQ(damaged->faceCount, 0u);
+    ASSERT_TRUE(advDataCharaBuildBody(&slots[0], damaged));
+    ASSERT_TRUE(advDataCharaBuildFace(&slots[0], damaged));
+    EXPECT_NE(slots[0].body, nullptr);
+    EXPECT_EQ(slots[0].face, nullptr);
 }
 
 }  // namespace

@@ -292,6 +292,38 @@ TEST_F(Effects, PositionAndFadeDriveTheRecordAndTheBusyTest) {
     EXPECT_FALSE(advEffectIsBusy(kAdvEffectFading));
 }
 
+// A fade ends on an effect that is not playing: one never started, and one stopped after
+// it played; skipping finishes it at once.
+TEST_F(Effects, AFadeEndsOnAnEffectNeverStartedOrStoppedAndSkippingFinishesIt) {
+    Command({kAdvEffectOpCreate, 1, -1, kLoop});
+    Command({kAdvEffectOpCreate, 2, -1, kLoop});
+    Until({kAdvEffectOpStart, 2});
+    Frames(4);
+    ASSERT_EQ(advEffectFind(2)->step, kAdvEffectPlaying);
+    ASSERT_TRUE(Command({kAdvEffectOpStop, 2}));
+    for (int32_t id : {1, 2}) {
+        SCOPED_TRACE(id == 1 ? "never started" : "stopped");
+        ASSERT_EQ(advEffectFind(id)->step, kAdvEffectIdle);
+        EXPECT_TRUE(Command({kAdvEffectOpFade, id, 1000}));
+        Frames(3);  // three quarters of a second at four frames a second
+        EXPECT_TRUE(advEffectIsBusy(kAdvEffectFading));
+        Frames(1);
+        EXPECT_FALSE(advEffectIsBusy(kAdvEffectFading));
+        EXPECT_EQ(advEffectFind(id)->fade.value, 0.0f);
+    }
+    AdvProcState* state = advProcGetState();
+    ASSERT_NE(state, nullptr);
+    const int32_t skipMode = static_cast<int32_t>(advConfigGetSkipMode());
+    state->mode |= kAdvModeSkip;
+    advConfigSetSkipMode(1);
+    EXPECT_TRUE(Command({kAdvEffectOpFade, 1, 60000}));
+    EXPECT_TRUE(advEffectIsBusy(kAdvEffectFading));
+    Frames(1);
+    EXPECT_FALSE(advEffectIsBusy(kAdvEffectFading));
+    state->mode &= ~kAdvModeSkip;
+    advConfigSetSkipMode(skipMode);
+}
+
 TEST_F(Effects, ASnapshotBringsTheEffectBackWithItsFlagsAndOwnerVariables) {
     Command({kAdvEffectOpCreate, 5, -1, kLoop});
     Command({kAdvEffectOpPosition, 5, 100, 200});

@@ -414,6 +414,13 @@ TEST(LipFiles, TheReaderTakesWhatEachLineHoldsAndNoMore) {
             EXPECT_EQ(p.start, (std::vector<int32_t>{1, 2, 3})) << c.what;
         }
     }
+    // Each time field is its two columns, in the start-time line as in an entry: a longer
+    // run of digits does not run on into the next field.
+    const Parsed runs = Parse(
+        "LIP\r\nx\r\ny\r\n123456789\r\nentries\r\n2\r\n123456789\r\n"
+        " 1:-2:+3\r\n");
+    EXPECT_EQ(runs.start, (std::vector<int32_t>{12, 45, 78}));
+    EXPECT_EQ(runs.entries, (E{{12, 45, 78, 6, 0}, {1, -2, 3, 6, 0}}));
     // liptool's files read back: one entry a frame, each key held until the next.
     std::string text, error;
     ASSERT_TRUE(lip::WriteKeys({{0, "SLT", 0}, {50, "A", 80}, {100, "O", 30}}, 150, &text, &error))

@@ -496,7 +496,7 @@ bool KeyUpdate(void* raw, WindowRecord* window) {
             work->state = kKeyAskDevice;
             return true;
         case kKeyAskDevice: {
-            const int32_t answer = confGetResult(work->deviceQuestion);
+            const int32_t answer = confPollAnswer(work->deviceQuestion);
             if (answer == 0) return true;
             work->deviceQuestion = wndClose(work->deviceQuestion);
             gIsKeyboard = answer == 1 ? 1 : 0;
@@ -520,7 +520,7 @@ bool KeyUpdate(void* raw, WindowRecord* window) {
             work->state = kKeyBrowse;
             return true;
         case kKeyDefaults: {
-            const int32_t answer = confGetResult(work->conf);
+            const int32_t answer = confPollAnswer(work->conf);
             if (answer == 0) return true;
             if (answer == 1) {
                 advHostResetKeyAssign();
@@ -548,7 +548,7 @@ bool KeyUpdate(void* raw, WindowRecord* window) {
             return true;
         }
         case kKeyAskBound: {
-            const int32_t answer = confGetResult(work->conf);
+            const int32_t answer = confPollAnswer(work->conf);
             if (answer == 0) return true;
             work->conf = wndClose(work->conf);
             if (answer == 1) {

@@ -199,7 +199,7 @@ bool VideoUpdate(void* raw, WindowRecord* window) {
             return true;
         case kAsking: {
             gVideoPointerDecide = 0;
-            const int32_t answer = confGetResult(work->conf);
+            const int32_t answer = confPollAnswer(work->conf);
             if (answer == 0) return true;
             work->conf = wndClose(work->conf);
             if (answer == 1) {

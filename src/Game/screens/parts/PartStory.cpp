@@ -312,7 +312,7 @@ bool CharaSelectStep(Task* task, CharaSelectWork* work) {
                 work->step = 2;
                 return false;
             }
-            const int32_t answer = confGetResult(work->confirm);
+            const int32_t answer = confPollAnswer(work->confirm);
             if (answer == -1) {
                 CloseConfirm(work);
                 work->step = 2;

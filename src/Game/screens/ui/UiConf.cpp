@@ -40,6 +40,7 @@ char gLabels[2][kLabelSize];
 
 int32_t gTestAnswer = 0;
 bool gTestRefuse = false;
+bool gTestRefuseWindow = false;
 ConfParam gLastParam{};
 std::string gLastMessage;
 
@@ -360,6 +361,7 @@ uint32_t ConfAnimProc(WindowRecord*, uint32_t) {
 WindowRecord* OpenWindow(int32_t layout, const char* message, const ConfParam* param,
                          const char* first, const char* second) {
     Remember(message, param);
+    if (gTestRefuseWindow) return nullptr;
     SetLabels(first, second);
     WindowDescriptor descriptor;
     wndInitDesc(&descriptor);
@@ -473,6 +475,11 @@ int32_t confGetResult(WindowRecord* window) {
     return wndGetResult(window);
 }
 
+int32_t confPollAnswer(WindowRecord* window) {
+    if (window == nullptr || !wndInDrawList(window) || confGetWork(window) == nullptr) return -1;
+    return confGetResult(window);
+}
+
 ConfWork* confGetWork(WindowRecord* window) {
     return window != nullptr ? static_cast<ConfWork*>(wndGetWork(window)) : nullptr;
 }
@@ -561,6 +568,9 @@ void confTestSetAnswer(int32_t answer) {
 }
 void confTestRefuseTask(bool refuse) {
     gTestRefuse = refuse;
+}
+void confTestRefuseWindow(bool refuse) {
+    gTestRefuseWindow = refuse;
 }
 const ConfParam& confTestLastParam() {
     return gLastParam;

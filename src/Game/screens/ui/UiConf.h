@@ -99,6 +99,9 @@ void confOpenWindowLabelsOnce(WindowRecord** slot, const char* message, const Co
 // Runs the window's input step for this frame and answers its result: 0 while it is
 // open or fading out (and for null), then 1, -1 or the cancel answer.
 int32_t confGetResult(WindowRecord* window);
+// The same for an owner that waits on its question: a window that does not exist (it
+// could not be made, or is gone) answers -1, no, so the wait ends.
+int32_t confPollAnswer(WindowRecord* window);
 // The window's work, or null.
 ConfWork* confGetWork(WindowRecord* window);
 
@@ -122,9 +125,10 @@ void confDraw(ConfWork* work, float alphaFactor);
 
 // ---- Test hooks ----
 // A non-zero answer makes every dialog answer it at once, in both forms (0: the
-// player answers); a refusal makes the task form fail to be created. The last block
-// and message any form was opened with.
+// player answers); a refusal makes the task form, or the window form, fail to be
+// created. The last block and message any form was opened with.
 void confTestSetAnswer(int32_t answer);
 void confTestRefuseTask(bool refuse);
+void confTestRefuseWindow(bool refuse);
 const ConfParam& confTestLastParam();
 const char* confTestLastMessage();

@@ -127,6 +127,7 @@ protected:
         advHostApplyConfig();
         Queries().clear();
         confTestSetAnswer(0);
+        confTestRefuseWindow(false);
         FakePrimKeepDraws(false);
     }
     void TearDown() override {
@@ -136,6 +137,7 @@ protected:
         pad->Reset();
         TouchEmulationReset();
         confTestSetAnswer(0);
+        confTestRefuseWindow(false);
     }
 
     static TouchEmulation& Touch() {

@@ -143,6 +143,45 @@ TEST_F(KeyConfig, DefaultsRestoreTheBindingsAndTheBlocksKeysAndLeavingSaves) {
     EXPECT_NE(Stored(u"System", u"Controller"), u"(old)");
 }
 
+// Questions whose window cannot be made answer no: the defaults stay unrestored, a key
+// already bound is not bound here too, and the rows take input again at once.
+TEST_F(KeyConfig, QuestionsWhoseWindowCannotOpenAnswerNo) {
+    StartDevices();
+    AssignKeySetBinding(12, 0, 0, 0);  // unbound
+    OpenKeys();
+    confTestRefuseWindow(true);
+    // Row 0 against the up key, which is taken.
+    Decide();
+    TypeKey(kKeyUp);
+    EXPECT_EQ(confTestLastParam().word[16], 0xFFFFFFFFu) << "the bound question was asked";
+    EXPECT_EQ(Name(12), "NONE");
+    Frames(2);
+    Decide();
+    EXPECT_NE(Window("uiSimpleWnd"), nullptr) << "the rows take input again";
+    TypeKey(kKeyN);
+    EXPECT_EQ(Name(12), "n Key");
+    // The defaults, row 10.
+    for (int i = 0; i < 10; ++i)
+        Press(kMkPadDown);
+    Decide();
+    EXPECT_STREQ(confTestLastMessage(), "S167");
+    Frame();
+    EXPECT_EQ(Name(12), "n Key") << "not restored";
+    Press(kMkPadDown);
+    EXPECT_EQ(Result("uiOptionKeyConfig"), 79) << "the cursor moves on to back";
+}
+
+// With a pad, the device question that cannot open answers no: the pad's set is edited.
+TEST_F(KeyConfig, ADeviceQuestionThatCannotOpenEditsThePadsSet) {
+    backend.AddPad(1, kPadAxes, 10, 1);
+    StartDevices();
+    confTestRefuseWindow(true);
+    OpenKeys();
+    Frames(2);
+    EXPECT_FALSE(optionKeyConfigIsKeyboard());
+    EXPECT_EQ(GetKeyConfigSets()->active->device, GetKeyConfigSets()->sets.At(0)->device);
+}
+
 TEST_F(KeyConfig, WithTwoPadsTheKeyboardEditsTheMouseDevicesSet) {
     backend.AddPad(1, kPadAxes, 10, 1);
     backend.AddPad(2, kPadAxes, 10, 1);

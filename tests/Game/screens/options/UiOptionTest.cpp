@@ -516,4 +516,27 @@ TEST_F(Options, TheVideoWindowAsksOnlyForAChangeAndAppliesOrRestoresIt) {
     Win32SetDesktopSizeOverride(0, 0);
 }
 
+// A change whose question window cannot be made is declined: the choice goes back and the
+// window is left, instead of waiting for an answer that never comes.
+TEST_F(Options, AVideoChangeWhoseQuestionCannotOpenIsDeclined) {
+    Win32SetDesktopSizeOverride(1366, 768);
+    optionReadDesktopWidth();
+    libWinSetWindowSize(1280.0f, 720.0f, true);
+    Open();
+    Frames(12);
+    OpenCategory(4);
+    Repeat(kMkPadLeft);
+    EXPECT_EQ(optionVideoState()->sizeSelected, 3u);
+    confTestRefuseWindow(true);
+    Cancel();
+    Frames(3);
+    EXPECT_STREQ(confTestLastMessage(), "S189");
+    EXPECT_EQ(optionVideoState()->sizeSelected, 4u);
+    EXPECT_EQ(Window("uiOptionVideo"), nullptr);
+    float w = 0, h = 0;
+    libWinGetWindowSize(&w, &h);
+    EXPECT_EQ(w, 1280.0f);
+    Win32SetDesktopSizeOverride(0, 0);
+}
+
 }  // namespace

@@ -106,6 +106,7 @@ protected:
             while (Task* t = Part(name)) KillTask(t);
         Frame();
         confTestSetAnswer(0);
+        confTestRefuseWindow(false);
         nameEntryOskTestSetAnswer(0);
         nameEntryOskTestRefuse(false);
         awardSetUnlockForTest(nullptr);
@@ -222,6 +223,25 @@ TEST_F(Parts, NoOrCancelReturnsToTheCardsAndYesStartsTheStoryAndMarksItPlayed) {
     ASSERT_TRUE(Until("PartTitle"));
     EXPECT_EQ(Played()[0], 1);
     EXPECT_EQ(Played()[1], 0);
+}
+
+// A question whose window cannot be made answers no: back to the cards, where the next
+// decide asks again.
+TEST_F(Parts, ACardQuestionThatCannotOpenReturnsToTheCards) {
+    Task* part = OpenCards();
+    ASSERT_NE(part, nullptr);
+    confTestRefuseWindow(true);
+    Frame(MkPadDecideMask);  // card 1
+    Frames(3);
+    confTestRefuseWindow(false);
+    EXPECT_EQ(OnlyPart(), "PartCharaSelect");
+    EXPECT_NE(uiExtraChildOfKind(part, 0), nullptr);
+    EXPECT_EQ(Played()[0], 0);
+    Frame(MkPadDecideMask);
+    Frame();
+    confTestSetAnswer(1);
+    ASSERT_TRUE(Until("PartTitle"));
+    EXPECT_EQ(Played()[0], 1);
 }
 
 TEST_F(Parts, ACardWithoutAStartRecordOrALeftGalleryGoesBackToNameEntry) {

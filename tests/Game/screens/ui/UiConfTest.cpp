@@ -201,6 +201,27 @@ TEST_F(Conf, TheAnswerComesOnlyOnceTheFadeOutHasRun) {
     EXPECT_EQ(work->fadeValue, 0.0f);
 }
 
+// An owner's poll: a question whose window does not exist answers no, so nothing waits
+// on it for ever; one that is open answers as confGetResult does, which keeps 0 for no
+// window.
+TEST_F(Conf, APollOfAMissingWindowAnswersNo) {
+    EXPECT_EQ(confGetResult(nullptr), 0);
+    EXPECT_EQ(confPollAnswer(nullptr), -1);
+    confTestRefuseWindow(true);
+    WindowRecord* refused = Open();
+    confTestRefuseWindow(false);
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_STREQ(confTestLastMessage(), "Really?");
+    EXPECT_EQ(confPollAnswer(refused), -1);
+
+    WindowRecord* window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(confPollAnswer(window), 0);
+    confTestSetAnswer(1);
+    EXPECT_EQ(confPollAnswer(window), 1);
+    confTestSetAnswer(0);
+}
+
 TEST_F(Conf, EmptyLabelsKeepTheSystemStrings) {
     WindowRecord* window = Open("", "Later");
     ASSERT_NE(window, nullptr);
