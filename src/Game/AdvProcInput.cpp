@@ -291,6 +291,9 @@ bool BacklogStep(AdvProcState* state) {
         advProcBacklogJump(state, out[2]);
         return true;
     }
+    // Closed (or any other final word): the screen has ended and waits for its opener
+    // to take it down with its windows and draw task.
+    if (backlog) advProcCloseInterfaceChild(backlog);
     state->mode &= ~kAdvModeBacklog;
     Visibility(state, kAdvVisibleBacklog, true);
     SetChildrenActive(true);

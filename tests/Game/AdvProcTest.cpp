@@ -217,6 +217,26 @@ TEST_F(Proc, TheMenuStaysShutUnderRestrictionBit4) {
     EXPECT_NE(state->mode & kAdvModeMenu, 0u);
 }
 
+// A backlog that has ended (cancel on its list) is taken down by the process, windows,
+// draw task and all; clearing the mode alone left its picture over the scene, and the
+// next open stacked a second one on it.
+TEST_F(Proc, AClosedBacklogIsTakenDown) {
+    AdvInterfaceWork* ui = advInterfaceGetWork();
+    ASSERT_NE(ui, nullptr);
+    ui->query = [](Task*, uint32_t what, const int32_t*, int32_t* out) -> int32_t {
+        if (what != kAdvUiQueryBacklog) return 0;
+        if (out) out[0] = 1;  // closed
+        return 1;
+    };
+    const TaskCallback idle = [](TaskManager*, uint32_t, Task*) -> uint32_t { return 0; };
+    ASSERT_NE(CreateTask(ui->task, 0, "Backlog", kAdvUiBacklog, 0, idle, 0), nullptr);
+    Pages({kBatchPageMessage});
+    state->mode |= kAdvModeBacklog;
+    Frame();
+    EXPECT_EQ(state->mode & kAdvModeBacklog, 0u);
+    EXPECT_EQ(advTaskFindChild(ui, kAdvUiBacklog), nullptr);
+}
+
 TEST_F(Proc, QuickLoadWithoutDataShowsTheMessageAndChangesNothing) {
     Pages({kBatchPageMessage, kBatchPageMessage});
     Frame();

@@ -412,8 +412,10 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
     constexpr int64_t kFrames = 1000000;
     if (c == "wait")
         return count(1, 1, "wait N") && number(0, 0, kFrames, &line->a, "the frame count");
-    if (c == "until-task") {
-        if (!count(1, 2, "until-task NAME [max-frames]")) return false;
+    if (c == "until-task" || c == "until-gone") {
+        if (!count(1, 2, c == "until-task" ? "until-task NAME [max-frames]"
+                                           : "until-gone NAME [max-frames]"))
+            return false;
         if (w[0].size() >= 24) {
             *why = "a task name has at most 23 characters";
             return false;
@@ -538,13 +540,15 @@ DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* mes
         *message = "the boot did not end after " + std::to_string(line.a) + " frames";
         return DemoStep::kFailed;
     }
-    if (c == "until-task" || c == "until-idle" || c == "until-window") {
+    if (c == "until-task" || c == "until-gone" || c == "until-idle" || c == "until-window") {
         const bool met = c == "until-task"     ? TaskAlive(line.name.c_str())
+                         : c == "until-gone"   ? !TaskAlive(line.name.c_str())
                          : c == "until-window" ? WindowOpen(line.name.c_str())
                                                : !fsoIsAnyLoadPending();
         if (met) return DemoStep::kDone;
         if (frame < line.a) return DemoStep::kWaiting;
         *message = (c == "until-task"     ? "no task '" + line.name + "'"
+                    : c == "until-gone"   ? "task '" + line.name + "' still alive"
                     : c == "until-window" ? "no window '" + line.name + "'"
                                           : std::string("loads still pending")) +
                    " after " + std::to_string(line.a) + " frames";

@@ -9,6 +9,7 @@
 //   # a comment; blank lines are skipped
 //   wait N                       N frames
 //   until-task NAME [max-frames] until a live task has that name
+//   until-gone NAME [max-frames] until no live task has that name
 //   until-idle                   until no file load is pending
 //   yes [max-frames]             waits for a yes/no window and answers it with its
 //                                first button as boot does
