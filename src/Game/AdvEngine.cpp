@@ -64,7 +64,8 @@ const SlSaveImages kSaveImages = {
 // What the debug line says once the start-up scripts have run.
 struct StartupReport {
     bool pending;
-    char ids[32];            // "1 2 ..." of the scripts started
+    uint32_t ids[kAdvStartupLastId];  // the ids of the loaders made, in their order
+    uint32_t count;
     uint32_t entriesBefore;  // database entries before they ran
 };
 StartupReport gReport{};
@@ -81,11 +82,41 @@ uint32_t DatabaseEntries() {
            counts->pictures;
 }
 
+// "1 2 ..." of the reported ids whose loader failed (or ran, when failed is false).
+void ListIds(char* out, size_t size, bool failed) {
+    const uint32_t mask = advStartupFailedLoaders();
+    size_t used = 0;
+    out[0] = '\0';
+    for (uint32_t n = 0; n < gReport.count && used < size; ++n) {
+        if (((mask >> n) & 1u) != static_cast<uint32_t>(failed)) continue;
+        const int written =
+            std::snprintf(out + used, size - used, "%s%u", used ? " " : "", gReport.ids[n]);
+        if (written > 0) used += static_cast<size_t>(written);
+    }
+}
+
+// The debug line once the last start-up script has ended: which ran, and which could not
+// (each of those has said why on standard error).
 void ReportStartupDone() {
     if (!gReport.pending || advEngineIsStartupRunning()) return;
     gReport.pending = false;
-    DebugPrint("AdvGameInit : start-up scripts %s ran; the novel database gained %u entries\n",
-               gReport.ids, DatabaseEntries() - gReport.entriesBefore);
+    char ran[32], failed[32];
+    ListIds(ran, sizeof ran, false);
+    ListIds(failed, sizeof failed, true);
+    const uint32_t gained = DatabaseEntries() - gReport.entriesBefore;
+    if (failed[0] == '\0')
+        DebugPrint("AdvGameInit : start-up scripts %s ran; the novel database gained %u entries\n",
+                   ran, gained);
+    else if (ran[0] == '\0')
+        DebugPrint(
+            "AdvGameInit : start-up scripts %s did not run; the novel database gained %u "
+            "entries\n",
+            failed, gained);
+    else
+        DebugPrint(
+            "AdvGameInit : start-up scripts %s ran and %s did not; the novel database "
+            "gained %u entries\n",
+            ran, failed, gained);
 }
 
 // Picture task 0 (the scene's first picture), or null without pictures.
@@ -127,16 +158,13 @@ uint32_t EngineCallback(TaskManager*, uint32_t message, Task* task) {
 void StartStartupScripts() {
     gReport = StartupReport{};
     gReport.entriesBefore = DatabaseEntries();
-    size_t used = 0;
     for (uint32_t id = kAdvStartupFirstId; id <= kAdvStartupLastId; ++id) {
         const void* entry = dbEntryScriptFind(id, nullptr);
         if (!entry) continue;
-        advStartupCreate(kAdvStartupArchive, dbGetString4(entry), dbGetString8(entry));
-        const int written = std::snprintf(gReport.ids + used, sizeof gReport.ids - used, "%s%u",
-                                          used ? " " : "", id);
-        if (written > 0) used += static_cast<size_t>(written);
+        if (advStartupCreate(kAdvStartupArchive, dbGetString4(entry), dbGetString8(entry)))
+            gReport.ids[gReport.count++] = id;
     }
-    if (used == 0) {
+    if (gReport.count == 0) {
         DebugPrint("AdvGameInit : the script table has no start-up scripts\n");
         return;
     }

@@ -1,9 +1,9 @@
 #include "Game/AdvStartup.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "Game/AdvEngine.h"
 #include "Game/AdvHost.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
@@ -20,6 +20,9 @@ constexpr int32_t kPlayPriority = 0;
 
 // The manager while it exists.
 Task* gManager = nullptr;
+// The loaders the manager's latest run has made, and those whose script did not run.
+uint32_t gLoadersMade = 0;
+uint32_t gLoadersFailed = 0;
 
 // What advStartupCreate hands to the loader's creation message.
 struct LoaderRequest {
@@ -35,6 +38,32 @@ void CopyCut(char* to, size_t size, const char* text) {
     to[length] = '\0';
 }
 
+// Why a loader's script does not run.
+enum class Failure { Absent, Refused, NoThread };
+
+// A loader whose script does not run says so once, on standard error, and the manager's
+// run keeps it.
+void Failed(const AdvStartupWork* work, Failure failure) {
+    const bool container = work->script && (work->script->flags & kSclFlagContainer);
+    char what[kAdvStartupPathSize + kAdvStartupLabelSize + 64];
+    switch (failure) {
+        case Failure::Absent:
+            std::snprintf(what, sizeof what, "%s of archive %u could not be loaded", work->path,
+                          work->archive);
+            break;
+        case Failure::Refused:
+            std::snprintf(what, sizeof what, "the %s %s of archive %u was refused",
+                          container ? "container" : "file", work->path, work->archive);
+            break;
+        case Failure::NoThread:
+            std::snprintf(what, sizeof what, "%s of archive %u starts no thread at \"%s\"",
+                          work->path, work->archive, work->label);
+            break;
+    }
+    std::fprintf(stderr, "start-up scripts: %s; its script does not run\n", what);
+    if (work->order < 32) gLoadersFailed |= 1u << work->order;
+}
+
 // One step of a loader: false once its script has run (or could not run).
 bool LoaderStep(AdvStartupWork* work) {
     switch (work->step) {
@@ -43,17 +72,19 @@ bool LoaderStep(AdvStartupWork* work) {
             if (!work->script) {
                 work->script = sclLoadScript(static_cast<int32_t>(work->archive), work->path,
                                              kLoadPriority, kLoadFlags);
-                if (!work->script)
-                    DebugPrint("AdvStartup : %s of archive %u could not be loaded\n", work->path,
-                               work->archive);
+                if (!work->script) Failed(work, Failure::Absent);
             }
             work->step = kAdvStartupPlay;
             return true;
         case kAdvStartupPlay:
             if (!sclCheckLoad(work->script)) return true;
-            // A script that failed to load or start has nothing to play.
-            if (!sclCheckPlayEnd(work->script))
-                sclPlayScript(work->script, work->label, kPlayPriority);
+            // A script that failed to load or start has nothing to play (one that could
+            // not be asked for has been told already).
+            if (work->script && (work->script->flags & kSclFlagFailed))
+                Failed(work, Failure::Refused);
+            else if (work->script && !sclCheckPlayEnd(work->script) &&
+                     sclPlayScript(work->script, work->label, kPlayPriority) < 0)
+                Failed(work, Failure::NoThread);
             work->step = kAdvStartupWait;
             return true;
         case kAdvStartupWait:
@@ -74,6 +105,7 @@ uint32_t LoaderCallback(TaskManager*, uint32_t message, Task* task) {
             void* block = MemoryAreas::AllocInterfaceLow(sizeof(AdvStartupWork), GetTaskName(task));
             if (!block) return kCreateRefused;
             auto* work = new (block) AdvStartupWork{};
+            work->order = gLoadersMade++;
             work->archive = request->archive;
             CopyCut(work->path, sizeof work->path, request->path);
             CopyCut(work->label, sizeof work->label, request->label);
@@ -132,6 +164,7 @@ Task* advStartupCreate(uint32_t archive, const char* path, const char* label) {
         gManager = CreateTask(parent ? parent : gTaskSystem.workRoot, 0, "AdvStartupManage",
                               kAdvEngineStartup, 0, ManagerCallback, 0);
         if (!gManager) return nullptr;
+        gLoadersMade = gLoadersFailed = 0;
     }
     const LoaderRequest request{archive, path, label};
     return CreateTask(gManager, 0, "AdvStartup", 0, 0, LoaderCallback,
@@ -140,4 +173,8 @@ Task* advStartupCreate(uint32_t archive, const char* path, const char* label) {
 
 Task* advStartupGetManager() {
     return gManager;
+}
+
+uint32_t advStartupFailedLoaders() {
+    return gLoadersFailed;
 }

@@ -31,7 +31,8 @@ struct AdvStartupWork {
     uint32_t archive;
     char path[kAdvStartupPathSize];
     char label[kAdvStartupLabelSize];
-    uint32_t step;  // kAdvStartup*
+    uint32_t step;   // kAdvStartup*
+    uint32_t order;  // 0 for the manager's first loader, 1 for the next...
 };
 
 // One loader for the script at the path in the archive, played at the label once it
@@ -40,3 +41,8 @@ struct AdvStartupWork {
 Task* advStartupCreate(uint32_t archive, const char* path, const char* label);
 // The manager task while it exists, or null.
 Task* advStartupGetManager();
+// The loaders of the manager's latest run whose script did not run (its file absent, the
+// file or container refused, or no thread at its label), one bit each in the order they
+// were asked for (bit 0 the first; loaders past the 32nd are not told apart). Each such
+// loader says on standard error, once, which file it could not run.
+uint32_t advStartupFailedLoaders();

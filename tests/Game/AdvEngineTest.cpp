@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -243,6 +244,57 @@ TEST(AdvEngineStartup, StartupScriptsRunOneAfterAnotherAndTheLastEndSendsEventZe
     };
     EXPECT_GE(frameOf(second) - frameOf(first), 3) << out;
     EXPECT_GT(frameOf(third), frameOf(second)) << out;
+}
+
+// A damaged start-up container is refused: the loader says so on standard error, once,
+// naming it, and the start-up's debug line does not count it among the scripts that ran.
+TEST(AdvEngineStartup, ARefusedStartupContainerIsNamedOnceAndNotReportedAsRun) {
+    const testchild::Result run = testchild::Run([] {
+        setenv("VELMORA_DEBUG", "1", 1);
+        testpack::TempFolder folder;
+        const std::string table =
+            "record 12\nfield u32 0\nfield text 4\nfield text 8\n"
+            "row 1 \"/system/startup.cl3\" \"main\"\n"
+            "row 2 \"/s/second.stcm2\" \"go\"\n";
+        // The magic, then sections and offsets that lie far past the file's end.
+        std::vector<uint8_t> damaged = {'C', 'L', '3', 'L'};
+        damaged.resize(64, 0xFF);
+        const std::vector<pack::Source> scripts = {
+            {"system/startup.cl3", damaged},
+            {"s/second.stcm2", Assembled("export go\n    4000 2\n    return\n")},
+        };
+        testing::internal::CaptureStderr();
+        if (!Boot(folder, table, scripts)) {
+            testing::internal::GetCapturedStderr();
+            return std::string("boot");
+        }
+        for (int i = 0; i < 40 && advEngineIsStartupRunning(); ++i)
+            Frame();
+        Frame();
+        const std::string print = testing::internal::GetCapturedStderr();
+        std::string text = gLog;
+        const std::string refused =
+            "start-up scripts: the container /system/startup.cl3 of "
+            "archive 5 was refused; its script does not run\n";
+        size_t times = 0;
+        for (size_t at = print.find(refused); at != std::string::npos;
+             at = print.find(refused, at + 1))
+            ++times;
+        text += "refused said " + std::to_string(times) + " times\n";
+        const size_t line = print.find("AdvGameInit : start-up scripts");
+        text += line == std::string::npos ? "no start-up line\n"
+                                          : print.substr(line, print.find(';', line) - line) + "\n";
+        text += "failed loaders " + std::to_string(advStartupFailedLoaders()) + "\n";
+        return text;
+    });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("mark 2\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("host event 0\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("refused said 1 times\n"
+                              "AdvGameInit : start-up scripts 2 ran and 1 did not\n"
+                              "failed loaders 1\n"),
+              std::string::npos)
+        << run.output;
 }
 
 TEST(AdvEngineStartup, TheEngineHoldsItsStepsWhileAPictureLoads) {

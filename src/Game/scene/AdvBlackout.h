@@ -156,9 +156,19 @@ bool advBlackoutSysFadeDone();
 // huge stagger times many tiles does not fit 32 bits).
 int64_t advBlackoutWipeLength(const AdvBlackoutState& state);
 
-// Drawing (AdvBlackoutDraw.cpp): state 0 of the layer, and one tile at frame t of a fade
-// that lasts T frames.
-void advBlackoutDrawLayer(const AdvBlackoutLayer* layer);
+// The most tiles a grid draws in a frame. The primitive area holds about 49 k flat
+// quads a frame for everything the game draws, and a grid has up to 1920 x 1080 tiles
+// (each drawn twice its size, so that three quarters lie off the screen): the tiles off
+// the screen are left out, finished neighbours along a row are drawn as one, and a grid
+// that still has more tiles on the screen is drawn with neighbouring tiles grouped, the
+// same number along each axis, each group as one tile on the mean clock of its members.
+// The wipe keeps its length (the stepping never looks at the drawing) and its course.
+constexpr int64_t kAdvBlackoutTileBudget = 16384;
+
+// Drawing (AdvBlackoutDraw.cpp): state 0 of the layer (a grid within the tile budget),
+// and one tile at frame t of a fade that lasts T frames.
+void advBlackoutDrawLayer(const AdvBlackoutLayer* layer,
+                          int64_t tileBudget = kAdvBlackoutTileBudget);
 void advBlackoutDrawTile(const AdvBlackoutLayer* layer, int64_t x, int64_t y, int64_t width,
                          int64_t height, int64_t t, int64_t duration);
 // The draw hook's callback: on the draw pass, the renderer prepared and the layer drawn.

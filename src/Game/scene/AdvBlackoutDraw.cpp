@@ -118,24 +118,162 @@ void DrawRows(const AdvBlackoutLayer* layer, const AdvBlackoutState& state) {
     }
 }
 
-// Tiles are timed in row-major order, one stagger apart.
-void DrawGrid(const AdvBlackoutLayer* layer, const AdvBlackoutState& state) {
+// The tiles of one axis of a grid taken `factor` at a time. A group is drawn as one
+// tile over the cells of its members (on one side, and on the mirrored side when the
+// sweep has one), on the mean clock of its members: a tile's clock grows by the same
+// step from one tile to the next along an axis, so the mean is the clock of the
+// group's middle, halfway between its first and last members. The single middle tile
+// of an odd two-sided sweep is a group of its own, so that it keeps its place and its
+// anchor.
+struct Span {
+    int64_t at;
+    int64_t length;
+    bool Visible(int64_t screen) const { return at < screen && at + length > 0; }
+};
+struct Group {
+    int64_t ends;  // the indices of its first and last members, summed
+    Span first;
+    Span mirror;
+    bool mirrored;
+};
+class AxisGroups {
+public:
+    AxisGroups(const Count& count, int64_t size, int64_t extent, int64_t screen, int32_t sweep,
+               const Axis& axis)
+        : count_(count), size_(size), extent_(extent), screen_(screen), sweep_(sweep), axis_(axis) {
+        if (count.odd && (sweep & axis.sidesIn))
+            lone_ = count.n - 1;
+        else if (count.odd && (sweep & axis.middleOut))
+            lone_ = 0;
+        SetFactor(1);
+    }
+
+    void SetFactor(int64_t factor) {
+        factor_ = factor;
+        begin_ = lone_ == 0 ? 1 : 0;
+        end_ = lone_ > 0 ? lone_ : count_.n;
+        grouped_ = end_ > begin_ ? (end_ - begin_ + factor - 1) / factor : 0;
+    }
+    int64_t Groups() const { return grouped_ + (lone_ >= 0 ? 1 : 0); }
+
+    Group At(int64_t g) const {
+        int64_t first = 0, last = 0;
+        if (lone_ == 0 && g == 0) {
+            first = last = 0;
+        } else if (lone_ > 0 && g == grouped_) {
+            first = last = lone_;
+        } else {
+            first = begin_ + (lone_ == 0 ? g - 1 : g) * factor_;
+            last = std::min(first + factor_, end_) - 1;
+        }
+        const Place a = PlaceAlong(first, count_, size_, extent_, sweep_, axis_);
+        const Place b = PlaceAlong(last, count_, size_, extent_, sweep_, axis_);
+        Group group{first + last, Cover(a.first, b.first), {}, a.mirrored};
+        if (a.mirrored) group.mirror = Cover(a.mirror, b.mirror);
+        return group;
+    }
+
+    // The spans on the screen when taken factor at a time.
+    int64_t VisibleSpans() const {
+        int64_t visible = 0;
+        for (int64_t g = 0; g < Groups(); ++g) {
+            const Group group = At(g);
+            visible += group.first.Visible(screen_) ? 1 : 0;
+            visible += group.mirrored && group.mirror.Visible(screen_) ? 1 : 0;
+        }
+        return visible;
+    }
+    int64_t Screen() const { return screen_; }
+    int64_t Tiles() const { return count_.n; }
+
+private:
+    // The cells from one member's place to another's, in either order.
+    Span Cover(int64_t from, int64_t to) const {
+        return {std::min(from, to), std::max(from, to) - std::min(from, to) + size_};
+    }
+
+    Count count_;
+    int64_t size_, extent_, screen_;
+    int32_t sweep_;
+    const Axis& axis_;
+    int64_t lone_ = -1;
+    int64_t factor_ = 1, begin_ = 0, end_ = 0, grouped_ = 0;
+};
+
+// The smallest grouping, the same along both axes so that the tiles keep their shape,
+// whose tiles on the screen fit the budget.
+void FitBudget(AxisGroups& x, AxisGroups& y, int64_t budget) {
+    const int64_t most = std::max(x.Tiles(), y.Tiles());
+    for (int64_t factor = 1; factor <= most; ++factor) {
+        x.SetFactor(factor);
+        y.SetFactor(factor);
+        if (x.VisibleSpans() * y.VisibleSpans() <= budget) return;
+    }
+}
+
+// Finished tiles next to each other along a row, drawn as one: each would be drawn
+// whole in the end colour, so the one quad covers the same pixels in the same colour.
+struct FinishedRun {
+    bool open = false;
+    Span span{};
+    int64_t duration = 0;
+
+    void Flush(const AdvBlackoutLayer* layer, const Span& y, int64_t t) {
+        if (open) advBlackoutDrawTile(layer, span.at, y.at, span.length, y.length, t, duration);
+        open = false;
+    }
+    void Add(const AdvBlackoutLayer* layer, const Span& x, const Span& y, int64_t t,
+             int64_t tileDuration) {
+        const bool touches = open && (x.at == span.at + span.length || x.at + x.length == span.at);
+        if (open && !touches) Flush(layer, y, t);
+        if (!open) {
+            span = x;
+            open = true;
+        } else {
+            const int64_t from = std::min(span.at, x.at);
+            span = {from, std::max(span.at + span.length, x.at + x.length) - from};
+        }
+        duration = tileDuration;
+    }
+};
+
+// Tiles are timed in row-major order, one stagger apart. Only the tiles on the screen
+// are drawn (the grid spans twice the screen), as many at a time as the budget needs.
+void DrawGrid(const AdvBlackoutLayer* layer, const AdvBlackoutState& state, int64_t budget) {
     const int64_t w2 = int64_t{state.tileWidth} * 2;
     const int64_t h2 = int64_t{state.tileHeight} * 2;
     const Count c = TilesAlong(state.columns, state.sweep, kAxisX);
     const Count r = TilesAlong(state.rows, state.sweep, kAxisY);
+    AxisGroups x(c, w2, kGridExtentX, kAdvBlackoutScreenWidth, state.sweep, kAxisX);
+    AxisGroups y(r, h2, kGridExtentY, kAdvBlackoutScreenHeight, state.sweep, kAxisY);
+    FitBudget(x, y, budget);
     const int64_t t = std::max<int64_t>(state.counter, 0);
-    int64_t duration = state.tileTime;
-    for (int64_t j = 0; j < r.n; ++j) {
-        const Place y = PlaceAlong(j, r, h2, kGridExtentY, state.sweep, kAxisY);
-        for (int64_t i = 0; i < c.n; ++i) {
-            const Place x = PlaceAlong(i, c, w2, kGridExtentX, state.sweep, kAxisX);
-            advBlackoutDrawTile(layer, x.first, y.first, w2, h2, t, duration);
-            if (x.mirrored) advBlackoutDrawTile(layer, x.mirror, y.first, w2, h2, t, duration);
-            if (y.mirrored) advBlackoutDrawTile(layer, x.first, y.mirror, w2, h2, t, duration);
-            if (x.mirrored && y.mirrored)
-                advBlackoutDrawTile(layer, x.mirror, y.mirror, w2, h2, t, duration);
-            duration += state.stagger;
+    for (int64_t gj = 0; gj < y.Groups(); ++gj) {
+        const Group row = y.At(gj);
+        for (const Span* ys : {&row.first, row.mirrored ? &row.mirror : nullptr}) {
+            if (!ys || !ys->Visible(y.Screen())) continue;
+            for (const bool mirrorSide : {false, true}) {
+                FinishedRun run;
+                for (int64_t gi = 0; gi < x.Groups(); ++gi) {
+                    const Group column = x.At(gi);
+                    const Span* xs =
+                        mirrorSide ? (column.mirrored ? &column.mirror : nullptr) : &column.first;
+                    if (!xs || !xs->Visible(x.Screen())) {
+                        run.Flush(layer, *ys, t);
+                        continue;
+                    }
+                    const int64_t duration =
+                        state.tileTime + (row.ends * c.n + column.ends) * state.stagger / 2;
+                    if (t >= duration) {
+                        run.Add(layer, *xs, *ys, t, duration);
+                    } else {
+                        run.Flush(layer, *ys, t);
+                        advBlackoutDrawTile(layer, xs->at, ys->at, xs->length, ys->length, t,
+                                            duration);
+                    }
+                }
+                run.Flush(layer, *ys, t);
+            }
         }
     }
 }
@@ -204,7 +342,7 @@ void advBlackoutDrawTile(const AdvBlackoutLayer* layer, int64_t x, int64_t y, in
              static_cast<float>(top + h), colour);
 }
 
-void advBlackoutDrawLayer(const AdvBlackoutLayer* layer) {
+void advBlackoutDrawLayer(const AdvBlackoutLayer* layer, int64_t tileBudget) {
     if (!layer) return;
     const AdvBlackoutState& state = layer->state[0];
     if (state.phase == kAdvBlackoutOn) {
@@ -226,7 +364,7 @@ void advBlackoutDrawLayer(const AdvBlackoutLayer* layer) {
     else if (!columns)
         DrawRows(layer, state);
     else
-        DrawGrid(layer, state);
+        DrawGrid(layer, state, tileBudget);
 }
 
 uint32_t advBlackoutDrawProc(TaskManager*, uint32_t message, Task* hook) {

@@ -1,7 +1,8 @@
 // The prologue's walk to the station on the real device: its blackout items, compiled
 // from the demo's own script, run against the real layer, which is drawn over a white
 // stand-in for the room at frames 0, 10 and 20 of its six-column sweep and read back.
-// The shots are left as station-sweep-<frame>.png.
+// The shots are left as station-sweep-<frame>.png. And the finest grid a script can
+// ask for, drawn in the middle of its wipe, leaves the frame room for what comes after.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -82,6 +83,56 @@ TEST(DemoBlackout, TheStationGoesDarkColumnByColumn) {
 
     KillTask(manage);
     advDataBatchFreeAll();
+}
+
+// A grid of one tile a pixel (1920 x 1080) fading in black, drawn late in its wipe
+// (frame 2900 of 3059), and a red square drawn after it in the same frame: the square is
+// on the screen, and the layer has darkened its top rows, whose tiles come first, while
+// the room still shows below. The shot is left as finest-grid.png.
+TEST(DemoBlackout, TheFinestGridLeavesRoomForWhatIsDrawnAfterIt) {
+    ASSERT_TRUE(velmora::test::EnsureGraphicsDevice());
+    ASSERT_TRUE(gptInit(testprim::kFrameWidth, testprim::kFrameHeight));
+    ASSERT_NE(AdvSaveTestEngine(), nullptr);
+    Task* manage = advBlackoutManageCreate(nullptr, 3);
+    ASSERT_NE(manage, nullptr);
+    const auto command = [](std::initializer_list<int32_t> params) {
+        Batch_item item{};
+        item.code = kBatchBlackout;
+        int32_t* at = item.params;
+        for (int32_t p : params)
+            *at++ = p;
+        EXPECT_TRUE(advBlackoutCommand(&item));
+    };
+    command({2, kAdvBlackoutOpGrid, 1920, 1080});
+    command({2, kAdvBlackoutOpColour, 0, 0, 0, 0, 0, 0});
+    command({2, kAdvBlackoutOpAlpha, 0, 255});
+    command({2, kAdvBlackoutOpTiming, 60, 1, 0});
+    command({2, kAdvBlackoutOpStart, 0});
+    const AdvBlackoutLayer* layer = advBlackoutFindLayer(2);
+    ASSERT_NE(layer, nullptr);
+    advBlackoutStepAll(2900);
+    ASSERT_EQ(layer->state[0].phase, kAdvBlackoutIn);
+
+    testprim::BeginRecording();
+    DrawRoom();
+    advBlackoutDrawLayer(layer);
+    const PrimVertex square[4] = {
+        {1700, 1000, 0, 1, 1, 0, 0, 1, 0, 1},
+        {1700, 900, 0, 1, 1, 0, 0, 1, 0, 0},
+        {1800, 1000, 0, 1, 1, 0, 0, 1, 1, 1},
+        {1800, 900, 0, 1, 1, 0, 0, 1, 1, 0},
+    };
+    gptDrawPrimitive(kPrimTriangleStrip, square, 2, nullptr);
+    testprim::Frame shot = testprim::ReplayFrame();
+    for (size_t at = 3; at < shot.rgba.size(); at += 4)
+        shot.rgba[at] = 255;
+    EXPECT_TRUE(velmora::test::WritePng("finest-grid.png", shot.rgba, testprim::kFrameWidth,
+                                        testprim::kFrameHeight));
+    testprim::ExpectNear(shot.At(1750, 950), {255, 0, 0}, 4, "the square drawn after the layer");
+    EXPECT_LT(shot.At(960, 4)[0], 160) << "the top rows are dark";
+    EXPECT_GT(shot.At(960, 900)[0], 240) << "the room shows below";
+
+    KillTask(manage);
 }
 
 }  // namespace

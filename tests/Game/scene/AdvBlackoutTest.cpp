@@ -72,6 +72,19 @@ protected:
         FakePrimKeepDraws(false);
         return draws;
     }
+    // The layer's opacity over the screen: each quad's area on the screen times its
+    // alpha, summed, as a fraction of the screen (the tiles never overlap).
+    static double Coverage(const std::vector<FakePrimDraw>& draws) {
+        double covered = 0.0;
+        for (const FakePrimDraw& d : draws) {
+            const double x0 = std::clamp<double>(d.vertices[1].x, 0, 1920);
+            const double x1 = std::clamp<double>(d.vertices[2].x, 0, 1920);
+            const double y0 = std::clamp<double>(d.vertices[1].y, 0, 1080);
+            const double y1 = std::clamp<double>(d.vertices[2].y, 0, 1080);
+            covered += std::max(0.0, x1 - x0) * std::max(0.0, y1 - y0) * d.vertices[0].a;
+        }
+        return covered / (1920.0 * 1080.0);
+    }
     static std::vector<float> LeftEdges(const std::vector<FakePrimDraw>& draws) {
         std::vector<float> x;
         for (const FakePrimDraw& d : draws) x.push_back(d.vertices[0].x);
@@ -334,6 +347,91 @@ TEST_F(Blackout, AGrowingTileOfARightToLeftFadeInGrowsFromItsRightEdge) {
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].vertices[0].x, 960.0f);
     EXPECT_EQ(draws[0].vertices[3].x, 1920.0f);
+}
+
+// A grid of small tiles is drawn within the budget, its tiles off the screen left out
+// and neighbours grouped, and its wipe runs as the tile-by-tile one does: the layer's
+// opacity over the screen stays within a row of the grouped tiles of the ungrouped
+// wipe's all along, and the fade still ends after its wipe length.
+TEST_F(Blackout, AFineGridDrawsWithinTheBudgetAndKeepsItsCourse) {
+    struct Case {
+        const char* what;
+        int32_t op, p2, p3, sweep, shape, easing, alpha1;
+    };
+    const Case cases[] = {
+        // 4-pixel tiles, 480 x 270: 32 400 on the screen, drawn two by two.
+        {"4-pixel tiles", kAdvBlackoutOpTileSize, 2, 2, 0, 0, 0, 0},
+        // Growing from their centres, from the middle out along both axes (mirrored,
+        // with a single middle column), eased.
+        {"growing from the middle", kAdvBlackoutOpGrid, 601, 400,
+         kAdvBlackoutSweepMiddleOutX | kAdvBlackoutSweepMiddleOutY,
+         kAdvBlackoutShapeWidth | kAdvBlackoutShapeHeight | kAdvBlackoutShapeCentred, 2, 0},
+        // Right to left and bottom to top, eased in from a wash: the tiles on the screen
+        // are the last ones of the grid.
+        {"backwards", kAdvBlackoutOpGrid, 700, 500,
+         kAdvBlackoutSweepRightToLeft | kAdvBlackoutSweepBottomToTop, 0, 1, 100},
+    };
+    for (const Case& c : cases) {
+        Command({kLayer, kAdvBlackoutOpReset});
+        Command({kLayer, c.op, c.p2, c.p3});
+        Command({kLayer, kAdvBlackoutOpShape, c.sweep, c.shape});
+        Command({kLayer, kAdvBlackoutOpColour, 0, 0, 0, 0, 0, 0});
+        Command({kLayer, kAdvBlackoutOpAlpha, c.alpha1, 255});
+        Command({kLayer, kAdvBlackoutOpTiming, 30, 2, c.easing});
+        Command({kLayer, kAdvBlackoutOpStart, 0});
+        const AdvBlackoutState& s = Shown();
+        const int64_t length = advBlackoutWipeLength(s) + s.tileTime;
+        // A row of grouped tiles (these grids are grouped two by two) over the screen.
+        const double row = 2.0 * (2.0 * s.tileHeight) / 1080.0;
+        const int64_t step = length / 6;
+        advBlackoutStepAll(1);
+        for (int64_t frame = 1;; frame += step) {
+            EXPECT_EQ(s.phase, kAdvBlackoutIn) << c.what << " at frame " << frame;
+            const std::vector<FakePrimDraw> drawn = DrawnTiles();
+            FakePrimKeepDraws(true);
+            advBlackoutDrawLayer(advBlackoutFindLayer(kLayer), INT64_MAX);
+            const double tileByTile = Coverage(FakePrimDraws());
+            const size_t ungrouped = FakePrimDraws().size();
+            FakePrimKeepDraws(false);
+            EXPECT_LE(drawn.size(), static_cast<size_t>(kAdvBlackoutTileBudget)) << c.what;
+            EXPECT_GT(ungrouped, static_cast<size_t>(kAdvBlackoutTileBudget)) << c.what;
+            EXPECT_NEAR(Coverage(drawn), tileByTile, row) << c.what << " at frame " << frame;
+            if (frame + step >= length) {
+                // The fade ends on the frame its wipe length gives.
+                advBlackoutStepAll(static_cast<int32_t>(length - 1 - frame));
+                break;
+            }
+            advBlackoutStepAll(static_cast<int32_t>(step));
+        }
+        EXPECT_EQ(Shown().phase, kAdvBlackoutIn) << c.what;
+        advBlackoutStepAll(1);
+        EXPECT_EQ(Shown().phase, kAdvBlackoutOn) << c.what;
+    }
+}
+
+// A grid's tiles off the screen are not drawn, and finished neighbours along a row are
+// drawn as one quad: 8 x 2 tiles of 240 x 540, drawn 480 x 1080, put only the first
+// four of row 0 on the screen; at frame 12 of 5-frame tiles 5 apart, the first two are
+// done.
+TEST_F(Blackout, AGridDrawsItsTilesOnTheScreenWithFinishedNeighboursAsOne) {
+    Command({kLayer, kAdvBlackoutOpGrid, 8, 2});
+    Command({kLayer, kAdvBlackoutOpAlpha, 0, 255});
+    Command({kLayer, kAdvBlackoutOpTiming, 80, 0, 0});
+    Command({kLayer, kAdvBlackoutOpStart, 0});
+    ASSERT_EQ(Shown().tileTime, 5);
+    ASSERT_EQ(Shown().stagger, 5);
+    Frames(12);
+    const std::vector<FakePrimDraw> draws = DrawnTiles();
+    ASSERT_EQ(draws.size(), 3u);
+    const float expected[3][3] = {
+        {0, 960, 1.0f}, {960, 1440, 12.0f / 15}, {1440, 1920, 12.0f / 20}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(draws[i].vertices[1].x, expected[i][0]) << i;
+        EXPECT_EQ(draws[i].vertices[2].x, expected[i][1]) << i;
+        EXPECT_EQ(draws[i].vertices[1].y, 0.0f) << i;
+        EXPECT_EQ(draws[i].vertices[2].y, 1080.0f) << i;
+        EXPECT_FLOAT_EQ(draws[i].vertices[0].a, expected[i][2]) << i;
+    }
 }
 
 }  // namespace

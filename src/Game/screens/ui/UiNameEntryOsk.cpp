@@ -98,10 +98,13 @@ void SetName(NameEntryOskWork* work, const char* text) {
 }
 
 // The default name: default name 1 of the database, "Airin" for English; nothing
-// without the database.
+// without the database. A database that holds no default name (its start-up scripts
+// could not run) falls back on "Airin" too, so that the screen still offers a name.
 void DefaultName(NameEntryOskWork* work) {
     if (advDbGet() == nullptr) return;
-    SetName(work, SlGetLanguage() == kLanguageEnglish ? kEnglishDefaultName : advDbGetDefName(1));
+    const char* name = advDbGetDefName(1);
+    if (SlGetLanguage() == kLanguageEnglish || name[0] == '\0') name = kEnglishDefaultName;
+    SetName(work, name);
 }
 
 const char* Text(const char* text) {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/FrameDigest.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
@@ -298,6 +299,14 @@ bool CreateHeapArea(PrimArea* area, uint32_t bytes) {
     return true;
 }
 
+// A full area drops what is recorded after it until the frame ends: the debug print
+// names the area the first time.
+void ReportFull(PrimContext* context, const char* area) {
+    if (context->overflowReported) return;
+    context->overflowReported = true;
+    DebugPrint("MkPrim : the %s area is full; the frame's later draws are dropped\n", area);
+}
+
 // True while every area exists.
 bool Ready(const PrimContext* context) {
     return context && context->vertices.base && context->indices.base && context->commands.base;
@@ -369,11 +378,18 @@ void* PrimCommandAlloc(PrimCallback callback, size_t payloadBytes, size_t alignm
     const size_t recordAt =
         alignUp(static_cast<size_t>(arena.write - arena.base), alignof(PrimCommand));
     size_t payloadAt = recordAt + sizeof(PrimCommand);
-    if (payloadAt >= lastByte) return nullptr;
+    if (payloadAt >= lastByte) {
+        ReportFull(context, "command");
+        return nullptr;
+    }
     if (payloadBytes != 0) {
         if (alignment >= lastByte) return nullptr;
         payloadAt = alignUp(payloadAt, std::max<size_t>(alignment, 4));
-        if (payloadBytes >= lastByte || payloadAt + payloadBytes >= lastByte) return nullptr;
+        if (payloadBytes >= lastByte) return nullptr;  // could never fit
+        if (payloadAt + payloadBytes >= lastByte) {
+            ReportFull(context, "command");
+            return nullptr;
+        }
     }
     const size_t end = payloadAt + payloadBytes;
 
@@ -400,9 +416,12 @@ bool PrimDrawPrimitives(int32_t type, const PrimVertex* vertices, int32_t n, Gpt
     const PrimCounts counts = CountsOf(type, n);
     if (counts.vertices > kPrimMaxBatchVertices) return false;
     const size_t stride = texture ? kTexturedStride : kFlatStride;
-    if (static_cast<uint64_t>(counts.vertices) * stride > Room(context->vertices) ||
+    const bool verticesFit =
+        static_cast<uint64_t>(counts.vertices) * stride <= Room(context->vertices);
+    if (!verticesFit ||
         static_cast<uint64_t>(counts.indices) * sizeof(uint16_t) > Room(context->indices)) {
         PrimFlushBatch();
+        ReportFull(context, verticesFit ? "index" : "vertex");
         return false;
     }
     PrimBatch& batch = context->batch;

@@ -144,6 +144,9 @@ struct PrimContext {
     PrimLayerState* state;
     PrimLayerState layers[kPrimLayerCount];
     PrimBatch batch;
+    // A draw or a command was dropped for want of room and the debug print said so; it
+    // says so once while the program runs, not once a frame.
+    bool overflowReported;
 };
 
 // The payload of a recorded draw.

@@ -200,6 +200,19 @@ TEST_F(NameEntry, WithoutAStoredNameTheDefaultNameShowsWithoutAQuestion) {
     }
 }
 
+// A database without a default name (its start-up scripts did not run) still gives the
+// screen a name to offer, on opening and on the default-name button.
+TEST_F(NameEntry, WithoutADefaultNameInTheDatabaseTheFallbackShows) {
+    advDbSetDefName(1, "");
+    Open();
+    EXPECT_STREQ(Work()->name, "Airin");
+    EXPECT_STREQ(Work()->nameItem.text, "Airin");
+    Work()->name[0] = '\0';
+    Work()->cursor = 4;  // the default-name button
+    Frame(MkPadDecideMask);
+    EXPECT_STREQ(Work()->name, "Airin");
+}
+
 TEST_F(NameEntry, ADecideInTheThreeFramesAfterTheKeyboardClosesIsIgnored) {
     Open();
     Frame(kMkPadLeft);  // the cursor on confirm

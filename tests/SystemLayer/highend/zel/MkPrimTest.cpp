@@ -4,6 +4,7 @@
 // (no container exists here), so draw commands are read, never replayed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@
 #include "support/RecordingGraphicsDevice.h"
 
 namespace {
+
+// The debug print on, for the line a full area writes.
+const bool kDebugOn = setenv("VELMORA_DEBUG", "1", 1) == 0;
 
 using velmora::test::RecordingGraphicsDevice;
 
@@ -410,6 +414,29 @@ TEST_F(PrimTest, FullAreasDropTheDrawAndAFullArenaRecordsNothing) {
     EXPECT_EQ(PrimCommandAlloc(Nothing, size_t{1} << 40, 4), nullptr);
     EXPECT_EQ(PrimCommandAlloc(Nothing, 4, size_t{1} << 40), nullptr);
     PrimResetFrame();
+}
+
+// Dropping a draw for want of room is said once in the debug print, not every frame:
+// two frames that fill the vertex area, then one that fills the command arena.
+TEST_F(PrimTest, AFullAreaIsSaidOnceInTheDebugPrint) {
+    ASSERT_TRUE(kDebugOn);
+    gPrimContext->overflowReported = false;
+    std::vector<PrimVertex> points(60000, PrimVertex{1, 2, 0, 1, 1, 1, 1, 1, 0, 0});
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 2; ++frame) {
+        while (PrimDrawPrimitives(kPrimPoints, points.data(), 60000, nullptr)) {
+        }
+        PrimResetFrame();
+        PrimBeginFrame();
+        PrimSetMode(1, 3);
+    }
+    while (PrimCommandAlloc(Nothing, 4, 4)) {
+    }
+    PrimResetFrame();
+    const std::string print = testing::internal::GetCapturedStderr();
+    const std::string line =
+        "MkPrim : the vertex area is full; the frame's later draws are dropped\n";
+    EXPECT_EQ(print, line);
 }
 
 // A set-up that could not make an area leaves a renderer that does nothing.
