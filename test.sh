@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer in build-test/ and
-# runs every CTest suite; GL suites run under Xvfb when there is no display.
+# runs every CTest suite; GL suites run under Xvfb when there is no display, and the
+# suites that play the game run a few at a time, each on an X server of its own.
 # Extra arguments go to ctest (for example: ./test.sh -L tasks).
 # ./test.sh --tsan builds build-tsan/ with ThreadSanitizer instead and runs the
 # suites of the threaded file path (the file service, the file middleware and
@@ -86,11 +87,12 @@ stage() {
   "$@" --rerun-failed
 }
 
+# Labels are matched whole: "gl" is the GL suites' label, not any label holding it.
 status=0
-stage "${run[@]}" -LE "gl|serial" "$@" || status=1
-# Suites that play in real time run one at a time, after the parallel load.
-if [ -n "$(ctest -N -L serial -LE gl "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
-  stage "${run[@]}" -j 1 -L serial -LE gl "$@" || status=1
+stage "${run[@]}" -LE "^(gl|serial)$" "$@" || status=1
+# Suites that play sound in real time run one at a time, after the parallel load.
+if [ -n "$(ctest -N -L "^serial$" -LE "^gl$" "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
+  stage "${run[@]}" -j 1 -L "^serial$" -LE "^gl$" "$@" || status=1
 fi
 # GL suites run on the display, or under Xvfb when there is none.
 on_display() {
@@ -100,10 +102,13 @@ on_display() {
     xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
   fi
 }
-if [ -n "$(ctest -N -L gl "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
-  stage on_display "${run[@]}" -L gl -LE serial "$@" || status=1
+if [ -n "$(ctest -N -L "^gl$" -LE "^glgame$" "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
+  stage on_display "${run[@]}" -L "^gl$" -LE "^glgame$" "$@" || status=1
 fi
-if [ -n "$(ctest -N -L glserial "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
-  stage on_display "${run[@]}" -j 1 -L glserial "$@" || status=1
+# The games play on X servers of their own, a few at a time: each is a game with its
+# software-GL threads, and a slow frame clock stretches their waits.
+game_jobs=$(( (jobs + 1) / 2 ))
+if [ -n "$(ctest -N -L "^glgame$" "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
+  stage "${run[@]}" -j "$game_jobs" -L "^glgame$" "$@" || status=1
 fi
 exit $status

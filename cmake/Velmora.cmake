@@ -22,9 +22,12 @@ endfunction()
 # under Xvfb when there is no display). Every suite runs with SDL's dummy audio
 # driver; the suites that measure what was played choose the disk driver themselves. GL is a keyword wherever it stands, also
 # after LIBS; the GL library itself comes with the platform library (OpenGL::GL).
-# SERIAL adds the label "serial" ("glserial" with GL): such suites play in real time
-# (sound through the audio device) and test.sh runs them one at a time, away from
-# the parallel load.
+# SERIAL adds the label "serial": such suites play in real time (sound through the
+# audio device) and test.sh runs them one at a time, away from the parallel load.
+# With GL, SERIAL marks a suite that plays the game in its own window: the label is
+# "glgame" instead, and each of its tests runs on an X server of its own
+# (tests/support/own-display.sh), so that the games, which give their windows the
+# focus, can play side by side.
 function(velmora_add_test label)
   cmake_parse_arguments(ARG "GL;SERIAL" "NAME" "LIBS" ${ARGN})
   set(name ${ARG_NAME})
@@ -39,7 +42,10 @@ function(velmora_add_test label)
     list(APPEND labels gl)
   endif()
   if(ARG_SERIAL AND ARG_GL)
-    list(APPEND labels glserial)
+    list(APPEND labels glgame)
+    # The discovery and every test of the suite run through the wrapper.
+    set_target_properties(${target} PROPERTIES
+      CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/own-display.sh)
   elseif(ARG_SERIAL)
     list(APPEND labels serial)
   endif()

@@ -92,7 +92,11 @@ constexpr double kLogoTone = 780;            // the first logo movie's
 // more taps cut the movies and the opening short and answer the prompt; once the
 // title's menu takes input and its music has played a second, down moves the cursor
 // (held 3 frames); 30 frames after the press the cursor is noted and the game ends.
-constexpr char kScript[] = R"(boot
+// The game's clock, the movie's and the sound's mixing move 16 ms a frame, so the movie
+// plays the same stretch before the tap on a machine of any pace.
+constexpr char kScript[] = R"(clock 16
+movie-clock
+boot
 tap-until-logo-movie
 wait 90
 tap-until-title-menu

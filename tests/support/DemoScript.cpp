@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
+#include "platform/audio/AudioOutput.h"
 #include "platform/bink/Bink.h"
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32Window.h"
@@ -154,8 +156,9 @@ bool WindowOpen(const char* name) {
 }
 
 // The game's clock once a script has fixed it: a set step a frame, whatever the machine's
-// pace, so that timed waits and fades take the same frames on a loaded machine.
-uint32_t gClockMs = 0;
+// pace, so that timed waits and fades take the same frames on a loaded machine. The
+// sound's mixing and the movie decoder read it on threads of their own.
+std::atomic<uint32_t> gClockMs{0};
 uint32_t gClockStep = 0;
 uint32_t FixedFrameClock() {
     return gClockMs;
@@ -165,7 +168,7 @@ uint32_t FixedFrameClock() {
 uint64_t gMovieBaseMicros = 0;
 uint32_t gMovieBaseMs = 0;
 uint64_t FixedMovieClock() {
-    return gMovieBaseMicros + uint64_t{gClockMs - gMovieBaseMs} * 1000;
+    return gMovieBaseMicros + uint64_t{gClockMs.load() - gMovieBaseMs} * 1000;
 }
 
 SDL_Window* GameWindow() {
@@ -627,6 +630,7 @@ DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* mes
         gClockMs = gfxReadFrameClock();
         gClockStep = static_cast<uint32_t>(line.a);
         gfxSetFrameClock(FixedFrameClock);
+        AudioOutputFollowClock(FixedFrameClock);
         return DemoStep::kDone;
     }
     if (c == "movie-clock") {

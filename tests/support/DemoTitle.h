@@ -9,6 +9,7 @@
 //   until-title-menu [max]      the same wait without a key
 //   until-logo-still A|B [max]  until that logo still has faded in
 //   until-logo-movie N [max]    until the logo part plays its movie N (1 to 3)
+//   until-movie-frame N [max]   until the movie playing has shown its frame N (1 the first)
 //   title-cursor N              fails unless the title's cursor stands on entry N
 //   new-game [max]              decide on the title's menu (new game); on the name
 //                               entry, move to its confirm button, decide and answer
@@ -34,7 +35,9 @@
 #include <string>
 #include <vector>
 
+#include "ApplicationLayer/Win32/DShow.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/KeyboardSystem.h"
+#include "ApplicationLayer/Win32/MovieLow.h"
 #include "Game/AdvDatabase.h"
 #include "Game/scene/AdvChara.h"
 #include "Game/screens/extras/UiExtraCommon.h"
@@ -150,6 +153,16 @@ inline void DefineTitleCommands(DemoScript* script) {
                        if (partLogoStep() == static_cast<int32_t>(step)) return DemoStep::kDone;
                        if (frame < WaitBound(words, 1)) return DemoStep::kWaiting;
                        *message = "the logo movie did not start";
+                       return DemoStep::kFailed;
+                   });
+    script->Define("until-movie-frame", -1,
+                   [](const std::vector<std::string>& words, int frame, std::string* message) {
+                       const uint32_t wanted = words.empty() ? 1 : std::stoul(words[0]);
+                       const DShow* player = mmLowMovie_GetVideoPlayer();
+                       const HBINK video = player != nullptr ? player->GetVideo() : nullptr;
+                       if (video != nullptr && video->FrameNum >= wanted) return DemoStep::kDone;
+                       if (frame < WaitBound(words, 1)) return DemoStep::kWaiting;
+                       *message = "no movie showed frame " + std::to_string(wanted);
                        return DemoStep::kFailed;
                    });
     script->Define("new-game", -1,

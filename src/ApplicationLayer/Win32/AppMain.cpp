@@ -179,18 +179,23 @@ uint32_t MainTargetSampleCode(const char* setting, const char* renderer) {
     return kMultisampled;
 }
 
+// The application's times run on the frame clock, which is the system's millisecond
+// clock unless a test has fixed it; sound positions measured against the active time
+// then keep step with the frames that a test's clock drives.
 void StampAppTime() {
-    gAppTimeBase = timeGetTime();
+    gAppTimeBase = gfxReadFrameClock();
 }
 
 void AddActiveTime() {
-    gActiveTime += timeGetTime() - gAppTimeBase;
-    gAppTimeBase = timeGetTime();
+    const uint32_t now = gfxReadFrameClock();
+    gActiveTime += now - gAppTimeBase;
+    gAppTimeBase = now;
 }
 
 void AddPausedTime() {
-    gPausedTime += timeGetTime() - gAppTimeBase;
-    gAppTimeBase = timeGetTime();
+    const uint32_t now = gfxReadFrameClock();
+    gPausedTime += now - gAppTimeBase;
+    gAppTimeBase = now;
 }
 
 uint32_t GetActiveTimeMs() {

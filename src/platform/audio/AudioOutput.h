@@ -20,6 +20,15 @@ bool AudioOutputOpen();
 // The engine and its mastering voice; null until AudioOutputOpen succeeded.
 FAudio* AudioOutputEngine();
 FAudioMasteringVoice* AudioOutputMasteringVoice();
+// Paces the mixing by a clock in milliseconds (the play scripts' fixed frame clock):
+// from this call on, the engine mixes each hundredth of a second of sound only once the
+// clock has passed it, so that what is heard and everything timed by the sound (voice
+// positions, lip-sync) keeps step with the game's frames on a machine too slow for real
+// time. The clock is read on the audio thread. A stalled clock holds a hundredth for at
+// most one second of real time, so that closing the device never waits on a game that
+// has stopped. Null ends the pacing.
+using AudioOutputClock = uint32_t (*)();
+void AudioOutputFollowClock(AudioOutputClock clock);
 // Destroys the mastering voice and releases the engine (test teardown and the
 // benchmark; the game keeps its device until the process ends).
 void AudioOutputClose();

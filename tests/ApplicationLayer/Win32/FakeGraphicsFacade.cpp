@@ -5,6 +5,7 @@
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/zel/MatrixStack.h"
+#include "platform/win32/Win32Time.h"
 
 bool gfxCreateGpuMemLock() {
     return !StubCall("gfxCreateGpuMemLock");
@@ -26,4 +27,8 @@ float gfxGetFrameDelta() {
 }
 bool gfxCreateMatrixStack() {
     return !StubCall("gfxCreateMatrixStack");
+}
+// The frame clock of a device no test has fixed: the system's millisecond timer.
+uint32_t gfxReadFrameClock() {
+    return timeGetTime();
 }
