@@ -275,7 +275,8 @@ void Activate(AdvUiMenuWork* work) {
         case kAdvUiMenuSave:
             MoveTo(&work->backdropAlpha, 1.0f, 0.2f);
             advDataFlagLoadWork();
-            advSaveStoreGameState(advDataBackLogGetLatest());
+            advSaveCopyBackLogLine(advSaveGetGameState(), advSaveGetGameStateSize(),
+                                   advDataBackLogGetLatest());
             SlSystemDataSave(task, static_cast<int32_t>(kChildSystemSave));
             break;
         case kAdvUiMenuLoad:
