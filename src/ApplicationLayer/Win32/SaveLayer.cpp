@@ -390,18 +390,21 @@ int32_t LastResult() {
     return utility == nullptr ? kSaveResultMissing : utility->GetResult();
 }
 
-// Starts writing the system image; kSaveResultOk once started (also when there is
-// no image or utility to write with), else the failure of a request refused at once.
-int32_t StartSystemWrite() {
+// Starts writing the system image: true once the write runs. Otherwise *result says
+// why none does: kSaveResultOk when there is no image or utility to write with, the
+// failure code when the request is refused at once.
+bool StartSystemWrite(int32_t* result) {
+    *result = kSaveResultOk;
     IWinSaveDataUtility* utility = Direct();
     uint32_t size = 0;
     const uint8_t* image = SystemImage(&size);
-    if (utility == nullptr || image == nullptr) return kSaveResultOk;
+    if (utility == nullptr || image == nullptr) return false;
     SaveDataParam param;
     MakeParam(&param, kSystemPrefix, 0, kSystemTitle, kSystemDetail);
-    const int32_t started = utility->Save(&param, static_cast<int32_t>(size), image);
+    const bool started = utility->Save(&param, static_cast<int32_t>(size), image) == 0;
     utility->Finish();
-    return started == 0 ? kSaveResultOk : kSaveResultWriteFailed;
+    if (!started) *result = kSaveResultWriteFailed;
+    return started;
 }
 
 void ShowMessage(SystemDataWork* work, int32_t n, float seconds) {
@@ -577,8 +580,7 @@ uint32_t SystemDataSaveTask(TaskManager*, uint32_t message, Task* task) {
     work->timer -= FrameSeconds();
     switch (work->state) {
         case 0:
-            work->result = StartSystemWrite();
-            work->state = work->result == kSaveResultOk ? kSaveWriting : kBootSaveShown;
+            work->state = StartSystemWrite(&work->result) ? kSaveWriting : kBootSaveShown;
             break;
         case kSaveWriting:
             if (!UtilityIdle()) break;
@@ -717,7 +719,8 @@ const char* SlSaveFailedText() {
 }
 
 void SlSystemDataWrite() {
-    StartSystemWrite();
+    int32_t result = kSaveResultOk;
+    StartSystemWrite(&result);
 }
 
 int32_t SlSystemDataRead() {
