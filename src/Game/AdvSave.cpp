@@ -339,8 +339,8 @@ void advSaveCopyBackLogLine(AdvStateSnapshot* to, size_t toSize, AdvStateSnapsho
     if (!to || !line || !gGame.data || toSize < size) return;
     // A ring made before the game image has no room for the variables in its lines.
     const bool current = advDataBackLogGetEntrySize() < size || !advDataBackLogHasVariables(line);
-    // Into the state area, which holds the current game variables, the line's part
-    // before them is all that is copied.
+    // Without variables the line gives only its part before them; the rest comes from
+    // the current variables, whose game block `to` may itself be (the state area).
     if (to != line)
         std::memmove(AdvSnapBytes(to), AdvSnapBytes(line),
                      current ? kAdvSnapshotVariablesOffset : size);

@@ -378,6 +378,8 @@ void ChildStep(AdvUiMenuWork* work) {
                 OpenSaveDialog(work);
                 return;
             case kChildSave:
+                // A slot that was not written (2) has said so before its result came;
+                // either way the stored variables come back from the working set.
                 if (SlGameDataGetResult(child) == 0) return;
                 KillTask(child);
                 advDataFlagCommitGame();
