@@ -2,10 +2,12 @@
 // entries from the scene's restriction word, the keys of both layouts passing over
 // them (a held key stops at the end, a fresh press wraps), the mouse, cancel waiting for
 // the opening, the return-to-title question, the save entry's order of children and the
-// variables of the game state it saves.
+// variables of the game state it saves, and saves that the storage refuses.
 #include "Game/screens/menu/AdvUiMenu.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -19,8 +21,10 @@
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/ui/UiConf.h"
 #include "SystemLayer/highend/zel/MkPad.h"
+#include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/RecordingGraphicsDevice.h"
+#include "support/RefusedSaves.h"
 #include "support/WindowTestSupport.h"
 
 namespace {
@@ -320,6 +324,39 @@ TEST_F(Menu, TheSaveEntryStoresTheLatestLineWithVariablesThatLoad) {
         AdvTestSetProcess(nullptr);
         Frame();
     }
+}
+
+// On a storage that refuses every write, the save entry says so after the system data
+// and again after the slot, never "saved", and the menu comes back once the dialog has
+// closed.
+TEST_F(Menu, ASaveTheStorageRefusesSaysSoForEachWriteAndTheMenuComesBack) {
+    ASSERT_TRUE(SaveImagesAndFullLines());
+    RefusedSaves refused;
+    StubClearCalls();
+    Open(0, 4);
+    Opened();
+    Press(MkPadDecideMask);
+    // Frames with the per-frame callbacks, which run the save dialog.
+    auto frame = [&](uint32_t pressed = 0) {
+        pad->pressed = pressed;
+        Frame();
+        PollSystemCallbacks();
+        pad->pressed = 0;
+        usleep(50);
+    };
+    for (int i = 0; i < 2000 && velmora::test::FindWindow("SaveList") == nullptr; ++i)
+        frame();
+    ASSERT_NE(velmora::test::FindWindow("SaveList"), nullptr) << "the save dialog follows";
+    EXPECT_EQ(RefusedSaves::ShownFailure(), 1) << "the system data";
+    frame(MkPadDecideMask);  // an empty slot is taken at once
+    for (int i = 0; i < 2000 && work->step != 3; ++i)
+        frame();
+    EXPECT_EQ(work->step, 3u) << "back to the menu's entries";
+    EXPECT_EQ(velmora::test::FindWindow("SaveList"), nullptr);
+    EXPECT_EQ(RefusedSaves::ShownFailure(), 2) << "and the slot";
+    EXPECT_EQ(RefusedSaves::ShownSaved(), 0);
+    EXPECT_GE(refused.storage.written.size(), 2u) << "both writes were tried";
+    EXPECT_TRUE(refused.storage.files.empty());
 }
 
 }  // namespace
