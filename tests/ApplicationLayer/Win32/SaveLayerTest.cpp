@@ -5,7 +5,6 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,6 +25,7 @@
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"
 #include "platform/steam/SteamApi.h"
 #include "support/FakeInputBackend.h"
