@@ -490,10 +490,8 @@ bool advSaveHasQuickData() {
 void advSaveQuickSave() {
     AdvStateSnapshot* latest = advDataBackLogGetLatest();
     if (!EntryFilled(latest, 1) || !advDataBatchSetQuickSave(latest)) return;
-    // A line without variables would load as all zero: it takes the current ones.
-    if (!advDataBackLogHasVariables(latest))
-        advSaveCopyVariables(reinterpret_cast<AdvStateSnapshot*>(advDataBatchGetQuickSave()),
-                             advDataGetSnapshotSize());
+    advSaveCopyBackLogLine(reinterpret_cast<AdvStateSnapshot*>(advDataBatchGetQuickSave()),
+                           advDataGetSnapshotSize(), latest);
 }
 
 bool advSaveQuickLoad() {
@@ -508,9 +506,8 @@ bool advSaveQuickLoad() {
 void advProcBacklogJump(AdvProcState* state, int32_t n) {
     AdvStateSnapshot* entry = advDataBackLogGetRelative(n);
     if (!EntryFilled(entry, 1 | 4) || !advDataBatchSetLoad(entry)) return;
-    if (!advDataBackLogHasVariables(entry))
-        advSaveCopyVariables(reinterpret_cast<AdvStateSnapshot*>(advDataBatchGetLoad()),
-                             advDataGetSnapshotSize());
+    advSaveCopyBackLogLine(reinterpret_cast<AdvStateSnapshot*>(advDataBatchGetLoad()),
+                           advDataGetSnapshotSize(), entry);
     advDataBatchSetLoadKind(kAdvLoadBacklogJump);
     SetNextFromLoad();
     CopyVariablesToGameState(advDataBatchGetLoad());

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"
@@ -331,6 +332,19 @@ void advSaveCopyVariables(AdvStateSnapshot* snapshot, size_t snapshotSize) {
                                 ? gGame.layout.systemBlockSize
                                 : gSystem.layout.variableSize;
     std::memcpy(to + gGame.layout.gameBlockSize, advSaveGetSystemVariables(), length);
+}
+
+void advSaveCopyBackLogLine(AdvStateSnapshot* to, size_t toSize, AdvStateSnapshot* line) {
+    const uint32_t size = gGame.layout.stateSize;
+    if (!to || !line || !gGame.data || toSize < size) return;
+    // A ring made before the game image has no room for the variables in its lines.
+    const bool current = advDataBackLogGetEntrySize() < size || !advDataBackLogHasVariables(line);
+    // Without variables the line gives only its part before them; the rest comes from
+    // the current variables, whose game block `to` may itself be (the state area).
+    if (to != line)
+        std::memmove(AdvSnapBytes(to), AdvSnapBytes(line),
+                     current ? kAdvSnapshotVariablesOffset : size);
+    if (current) advSaveCopyVariables(to, toSize);
 }
 
 uint8_t* searchAdvDataScriptFile(uint32_t scriptId, const char* name, uint8_t keyByte,

@@ -133,6 +133,12 @@ uint32_t advSaveGetGameStateSize();
 // The game variables (from the state area) and the system variables into the variable
 // area of a snapshot; nothing for a snapshot smaller than the state area.
 void advSaveCopyVariables(AdvStateSnapshot* snapshot, size_t snapshotSize);
+// Copies a backlog line into a snapshot of the state area's size or more: the quick
+// save, a load, or the state area itself (a save image's game state). A line that
+// carries no variables (the system line written after a quick load, a backlog jump or a
+// restored novel page, before the replayed page writes its own) would load with every
+// switch and parameter at 0: the copy takes the current variables instead.
+void advSaveCopyBackLogLine(AdvStateSnapshot* to, size_t toSize, AdvStateSnapshot* line);
 
 // The read-text table. An entry is a pointer to its 72 bytes inside the system image.
 uint8_t* searchAdvDataScriptFile(uint32_t scriptId, const char* name, uint8_t keyByte,

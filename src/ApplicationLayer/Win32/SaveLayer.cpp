@@ -90,6 +90,57 @@ float FrameSeconds() {
     return rate > 0.0f ? 1.0f / rate : 0.0f;
 }
 
+// ---- Messages ----------------------------------------------------------------
+
+// A framed message window of the layer over the text.
+WindowRecord* OpenMessage(const char* text) {
+    SimpleParam param = {};
+    param.frame = 1;
+    param.fadeIn = kMessageFade;
+    param.fadeOut = kMessageFade;
+    param.closeMask = MkPadDecideMask;
+    param.touchClose = 1;
+    return ScrSimpleOpenWindow(text, &param);
+}
+
+bool DecideOrClick() {
+    const MkPadState* pad = MkPadGetState(0);
+    return (pad != nullptr && pad->IsTriggered(MkPadDecideMask | kDecideExtraBit) != 0) ||
+           GetTouchEmulation()->pressed[0] != 0;
+}
+
+// A save that was not written says so for this long, or until decide or a click once
+// its first second has passed, so that the press that started the save never closes it.
+constexpr float kFailedHold = 3.0f;
+constexpr float kFailedHoldMinimum = 2.0f;  // of the hold's time left
+
+bool FailedHoldOver(float timer) {
+    return timer <= 0.0f || (timer <= kFailedHoldMinimum && DecideOrClick());
+}
+
+// Whether every byte of a text belongs to a well-formed UTF-8 sequence (ASCII does).
+bool ReadsAsUtf8(const char* text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p != 0) {
+        const uint32_t length = *p < 0x80                  ? 1
+                                : *p >= 0xC2 && *p <= 0xDF ? 2
+                                : *p >= 0xE0 && *p <= 0xEF ? 3
+                                : *p >= 0xF0 && *p <= 0xF4 ? 4
+                                                           : 0;
+        if (length == 0) return false;
+        for (uint32_t i = 1; i < length; ++i)
+            if ((p[i] & 0xC0) != 0x80) return false;
+        p += length;
+    }
+    return true;
+}
+
+// What the failure of a write is called on standard error.
+void ReportFailure(const char* what, int32_t code) {
+    std::fprintf(stderr, "save: %s could not be written (error 0x%08X)\n", what,
+                 static_cast<uint32_t>(code));
+}
+
 // ---- The list-dialog run ("smpSaveDataUtility") ------------------------------
 
 struct SmpRun {
@@ -167,9 +218,14 @@ uint32_t SmpTask(TaskManager*, uint32_t message, Task*) {
 
 // ---- Game-data tasks ---------------------------------------------------------
 
+// States 0 (start), 1 (the dialog runs), 2 (result known), 3 (finished) and, for a
+// save that was not written, 4: its failure message shows before the result does.
+constexpr int32_t kGameDataSaveFailedShown = 4;
+
 struct GameDataWork {
     SaveText text;
-    WindowRecord* window;
+    WindowRecord* window;  // the failure message
+    float timer;           // seconds the failure message has left
     int32_t result;
     int32_t state;
     uint8_t flag;
@@ -227,7 +283,30 @@ uint32_t GameDataSaveTask(TaskManager*, uint32_t message, Task* task) {
         smpSaveDataUtility(kSmpModeDialogSave, 0, 0, 0);
         work->state = 1;
     } else if (work->state == 1 && !smpSaveDataUtilityIsRunning()) {
-        work->result = gSmp.error == 0 && gSmp.errorFlag == 0 ? 1 : 2;
+        if (gSmp.error == 0 && gSmp.errorFlag == 0) {
+            work->result = 1;
+            work->state = 2;
+        } else {
+            // The slot keeps its old files; the player is told so before the result
+            // is given, and the dialog has closed as after any save.
+            char what[kSavePrefixSize + 32];
+            if (gSmp.chosenSlot >= 1)
+                std::snprintf(what, sizeof what, "%s%s_%04d.sav",
+                              SaveFolderForLanguage(SlGetLanguage()),
+                              gSmp.kind == 1 ? "SDataBP" : "SaveData", gSmp.chosenSlot);
+            else
+                std::snprintf(what, sizeof what, "the game data");
+            ReportFailure(what, gSmp.error != 0 ? gSmp.error : kSaveResultWriteFailed);
+            work->window = wndClose(work->window);
+            work->window = OpenMessage(SlSaveFailedText());
+            work->timer = kFailedHold;
+            work->state = kGameDataSaveFailedShown;
+        }
+    } else if (work->state == kGameDataSaveFailedShown) {
+        work->timer -= FrameSeconds();
+        if (!FailedHoldOver(work->timer)) return 0;
+        work->window = wndClose(work->window);
+        work->result = 2;
         work->state = 2;
     } else if (work->state == 2) {
         work->state = 3;
@@ -281,7 +360,11 @@ struct SystemDataWork {
     WindowRecord* question;
     float timer;
     int32_t state;
+    int32_t result;  // the save's: the utility's result of its write, once known
 };
+
+// The save's state while its write runs (a state the boot never takes).
+constexpr int32_t kSaveWriting = 5;
 
 int32_t gFailedWrites = 0;
 bool gFirstRun = false;
@@ -307,23 +390,28 @@ int32_t LastResult() {
     return utility == nullptr ? kSaveResultMissing : utility->GetResult();
 }
 
-void ShowMessage(SystemDataWork* work, int32_t n, float seconds) {
-    work->message = wndClose(work->message);
-    SimpleParam param = {};
-    param.frame = 1;
-    param.fadeIn = kMessageFade;
-    param.fadeOut = kMessageFade;
-    param.closeMask = MkPadDecideMask;
-    param.touchClose = 1;
-    DebugPrint("boot: message %d\n", n);
-    work->message = ScrSimpleOpenWindow(ScrStrSystemGet(n), &param);
-    work->timer = seconds;
+// Starts writing the system image: true once the write runs. Otherwise *result says
+// why none does: kSaveResultOk when there is no image or utility to write with, the
+// failure code when the request is refused at once.
+bool StartSystemWrite(int32_t* result) {
+    *result = kSaveResultOk;
+    IWinSaveDataUtility* utility = Direct();
+    uint32_t size = 0;
+    const uint8_t* image = SystemImage(&size);
+    if (utility == nullptr || image == nullptr) return false;
+    SaveDataParam param;
+    MakeParam(&param, kSystemPrefix, 0, kSystemTitle, kSystemDetail);
+    const bool started = utility->Save(&param, static_cast<int32_t>(size), image) == 0;
+    utility->Finish();
+    if (!started) *result = kSaveResultWriteFailed;
+    return started;
 }
 
-bool DecideOrClick() {
-    const MkPadState* pad = MkPadGetState(0);
-    return (pad != nullptr && pad->IsTriggered(MkPadDecideMask | kDecideExtraBit) != 0) ||
-           GetTouchEmulation()->pressed[0] != 0;
+void ShowMessage(SystemDataWork* work, int32_t n, float seconds) {
+    work->message = wndClose(work->message);
+    DebugPrint("boot: message %d\n", n);
+    work->message = OpenMessage(ScrStrSystemGet(n));
+    work->timer = seconds;
 }
 
 void ApplyVolumes() {
@@ -492,15 +580,31 @@ uint32_t SystemDataSaveTask(TaskManager*, uint32_t message, Task* task) {
     work->timer -= FrameSeconds();
     switch (work->state) {
         case 0:
-            SlSystemDataWrite();
-            work->state = kBootSaveShown;
+            work->state = StartSystemWrite(&work->result) ? kSaveWriting : kBootSaveShown;
             break;
+        case kSaveWriting:
+            if (!UtilityIdle()) break;
+            work->result = LastResult();
+            work->state = kBootSaveShown;
+            [[fallthrough]];
         case kBootSaveShown:
-            ShowMessage(work, 29, 1.0f);
+            if (work->result == kSaveResultOk) {
+                ShowMessage(work, 29, 1.0f);
+            } else {
+                // Never "saved" for a write that failed: the old files stay as they were.
+                char what[64];
+                std::snprintf(what, sizeof what, "%s%s_0000.sav",
+                              SaveFolderForLanguage(SlGetLanguage()), kSystemPrefix);
+                ReportFailure(what, work->result);
+                work->message = wndClose(work->message);
+                work->message = OpenMessage(SlSaveFailedText());
+                work->timer = kFailedHold;
+            }
             work->state = kBootSaveHold;
             break;
         case kBootSaveHold:
-            if (work->timer <= 0.0f) work->state = kBootDone;
+            if (work->result == kSaveResultOk ? work->timer <= 0.0f : FailedHoldOver(work->timer))
+                work->state = kBootDone;
             break;
         default:
             return kTaskStepKill;
@@ -593,15 +697,30 @@ bool SlSystemDataIsBusy(Task* task) {
     return work != nullptr && work->state < kBootDone;
 }
 
+int32_t SlSystemDataGetResult(Task* task) {
+    const SystemDataWork* work = SystemWork(task);
+    return work == nullptr ? kSaveResultOk : work->result;
+}
+
+const char* SlSaveFailedText() {
+    switch (SlGetLanguage()) {
+        case 0:
+            // In the encoding of the game's own texts: code page 932 unless the system
+            // string list reads as UTF-8.
+            return ReadsAsUtf8(ScrStrSystemGet(29))
+                       ? "データをセーブできませんでした。"
+                       : "\x83\x66\x81\x5b\x83\x5e\x82\xf0\x83\x5a\x81\x5b\x83\x75\x82\xc5\x82\xab"
+                         "\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42";
+        case 4:
+            return "无法保存数据。";
+        default:
+            return "The data could not be saved.";
+    }
+}
+
 void SlSystemDataWrite() {
-    IWinSaveDataUtility* utility = Direct();
-    uint32_t size = 0;
-    const uint8_t* image = SystemImage(&size);
-    if (utility == nullptr || image == nullptr) return;
-    SaveDataParam param;
-    MakeParam(&param, kSystemPrefix, 0, kSystemTitle, kSystemDetail);
-    utility->Save(&param, static_cast<int32_t>(size), image);
-    utility->Finish();
+    int32_t result = kSaveResultOk;
+    StartSystemWrite(&result);
 }
 
 int32_t SlSystemDataRead() {

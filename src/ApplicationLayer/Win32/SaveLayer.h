@@ -59,15 +59,25 @@ Task* SlGameDataSave(Task* parent, int32_t kind, const SaveText* text);
 // True until the task has finished (false for a null task).
 bool SlGameDataIsBusy(Task* task);
 // 0 while running; load: 1 nothing chosen, 2 failed, 3 loaded; save: 1 done
-// (also when cancelled), 2 failed; 1 for a null task.
+// (also when cancelled), 2 failed; 1 for a null task. A save that was not written
+// first shows SlSaveFailedText (and says so on standard error); its result follows.
 int32_t SlGameDataGetResult(Task* task);
 uint8_t SlGameDataGetFlag(Task* task);
 
-// The system-data tasks: the boot sequence and the later save.
+// The system-data tasks: the boot sequence and the later save. The save waits for
+// its write: written, it shows "saved" (system text 29); not written, it shows
+// SlSaveFailedText instead (and says so on standard error), the files keeping their
+// old bytes. Either message stays a second at least before the task ends.
 Task* SlSystemDataLoad(Task* parent, int32_t kind);
 Task* SlSystemDataSave(Task* parent, int32_t kind);
 // True until the task has reached its final state (false for a null task).
 bool SlSystemDataIsBusy(Task* task);
+// The save's result once it is no longer busy: kSaveResultOk, or the failure code of
+// its write; kSaveResultOk for a null task.
+int32_t SlSystemDataGetResult(Task* task);
+// The message of a save that could not be written, in the current language: the
+// string lists hold none, so the layer has its own.
+const char* SlSaveFailedText();
 // Starts saving the system image without a task and without waiting.
 void SlSystemDataWrite();
 // Reads the system data on the calling thread (the one wait on the main thread)

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -22,11 +25,14 @@
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"
+#include "platform/steam/SteamApi.h"
 #include "support/FakeInputBackend.h"
-#include "support/RecordingGraphicsDevice.h"
 #include "support/NumberedScreenTexts.h"
+#include "support/RecordingGraphicsDevice.h"
 #include "support/SaveFixture.h"
+#include "support/StorefrontSandbox.h"
 #include "support/TestHeap.h"
 #include "support/WindowTestSupport.h"
 
@@ -158,6 +164,14 @@ protected:
             trace.calls.push_back(call);
         }
         return trace;
+    }
+    // The texts of the message windows opened since the stub log was cleared.
+    static std::vector<std::string> Messages() {
+        std::vector<std::string> texts;
+        const std::string prefix = "simpleOpenWindow ";
+        for (const std::string& call : StubCalls())
+            if (call.rfind(prefix, 0) == 0) texts.push_back(call.substr(prefix.size()));
+        return texts;
     }
     static bool Has(const BootTrace& trace, const std::string& call) {
         return std::find(trace.calls.begin(), trace.calls.end(), call) != trace.calls.end();
@@ -304,18 +318,25 @@ TEST_F(SaveLayerTest, Message28EndsOnDecideOnALeftClickOrAfterFiveSeconds) {
     pressEarly(0, true);
 }
 
+// The message shows once the write has ended.
 TEST_F(SaveLayerTest, TheSavedMessageStaysOneSecond) {
     for (float rate : {60.0f, 30.0f}) {
         SetFrameRate(rate);
+        StubClearCalls();
         Task* task = SlSystemDataSave(nullptr, 0);
         int frames = 0;
-        while (frames < 1000 && GetTaskState(task) == 4) {
+        bool shown = false;
+        for (int guard = 0; guard < 100000 && GetTaskState(task) == 4; ++guard) {
             Frame();
-            ++frames;
+            if (shown) ++frames;
+            if (!shown && !Messages().empty()) {
+                EXPECT_FALSE(SaveDataUtilityDirect()->IsBusy()) << "shown before the write ended";
+                shown = true;
+            }
+            if (!shown) usleep(20);
         }
-        EXPECT_NEAR(frames, static_cast<int>(rate) + 3, 2) << rate;
-        while (SaveDataUtilityDirect()->IsBusy())
-            usleep(100);
+        EXPECT_EQ(Messages(), std::vector<std::string>{"SYSTEM 29"});
+        EXPECT_NEAR(frames, static_cast<int>(rate) + 1, 2) << rate;
     }
     EXPECT_EQ(SlotVerify("systemData", 0, nullptr), kSlotValid);
 }
@@ -574,6 +595,132 @@ TEST_F(SaveLayerTest, DamagedSystemDataAndSlotSetsNeverReachTheImages) {
             usleep(100);
         EXPECT_EQ(SlNewestGameDataSlot(), 3) << round;  // the damaged newer slot is passed over
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Saves the disk refuses, in the storefront stand-in's real cloud folder: a folder
+// standing where a save writes its side file first (any user can make one), or a full
+// tmpfs under the cloud folder (root only).
+class SaveLayerDiskTest : public SaveLayerTest {
+protected:
+    void SetUp() override {
+        SaveLayerTest::SetUp();
+        sandbox = std::make_unique<StorefrontSandbox>();
+        cloud = sandbox->cloudFolder();
+    }
+    void TearDown() override {
+        SaveLayerTest::TearDown();  // waits for the workers
+        if (mounted) umount2(cloud.c_str(), MNT_DETACH);
+        sandbox.reset();
+    }
+    void StartStorage() {
+        ASSERT_TRUE(SteamAPI_Init());
+        CloudSetRemoteStorage(SteamRemoteStorage());
+    }
+    std::string Path(const char* name) const { return cloud + "/SaveData/CN/" + name; }
+    std::string Bytes(const char* name) const { return StorefrontSandbox::ReadFile(Path(name)); }
+
+    // Runs the system-data save to its end; its result.
+    int32_t SaveSystemData() {
+        Task* task = SlSystemDataSave(nullptr, 0);
+        for (int frame = 0; frame < 5000 && SlSystemDataIsBusy(task); ++frame) {
+            Frame();
+            usleep(50);
+        }
+        EXPECT_FALSE(SlSystemDataIsBusy(task));
+        const int32_t result = SlSystemDataGetResult(task);
+        Frame();  // it ends itself
+        EXPECT_NE(GetTaskState(task), 4u) << "the task has gone";
+        return result;
+    }
+    // Saves into slot 3 through the dialog (over a used slot, answering yes); the result.
+    int32_t SaveSlot3() {
+        SaveText text = {};
+        std::snprintf(text.title, sizeof text.title, "refused");
+        Task* task = SlGameDataSave(nullptr, 2, &text);
+        RunGameTask(task, Choose(2, MkPadDecideMask));
+        EXPECT_FALSE(SlGameDataIsBusy(task));
+        return SlGameDataGetResult(task);
+    }
+
+    // Both saves, first written whole, then again after refuse(): neither says "saved",
+    // each shows the failure message once and writes one line on standard error, both go
+    // on to their end, and every file keeps its old bytes.
+    void ExpectRefusedSavesSaySo(const std::function<void()>& refuse) {
+        const char* const files[] = {"systemData_0000.sav", "systemData_0000.savslot",
+                                     "SaveData_0003.sav", "SaveData_0003.savslot"};
+        ASSERT_EQ(SaveSystemData(), kSaveResultOk);
+        ASSERT_EQ(SaveSlot3(), 1);
+        std::vector<std::string> before;
+        for (const char* name : files) {
+            before.push_back(Bytes(name));
+            ASSERT_FALSE(before.back().empty()) << name;
+        }
+        refuse();
+        std::fill(gImages.system.begin() + 100, gImages.system.end(), 0x33);
+        std::fill(gImages.game.begin(), gImages.game.end(), 0x44);
+
+        const std::string failed = SlSaveFailedText();
+        for (int which = 0; which < 2; ++which) {
+            SCOPED_TRACE(which == 0 ? "the system data" : "slot 3");
+            StubClearCalls();
+            testing::internal::CaptureStderr();
+            if (which == 0) {
+                EXPECT_NE(SaveSystemData(), kSaveResultOk);
+            } else {
+                EXPECT_EQ(SaveSlot3(), 2) << "failed";
+            }
+            const std::string errors = testing::internal::GetCapturedStderr();
+            const std::vector<std::string> shown = Messages();
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), failed), 1);
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), "SYSTEM 29"), 0);
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+            EXPECT_NE(
+                errors.find(which == 0 ? "SaveData/CN/systemData_0000.sav could not be written"
+                                       : "SaveData/CN/SaveData_0003.sav could not be written"),
+                std::string::npos)
+                << errors;
+            EXPECT_EQ(velmora::test::FindWindow("SaveList"), nullptr) << "the dialog closed";
+        }
+        for (size_t i = 0; i < std::size(files); ++i)
+            EXPECT_EQ(Bytes(files[i]), before[i]) << files[i] << " keeps its old bytes";
+        EXPECT_EQ(SlotVerify("systemData", 0, nullptr), kSlotValid);
+        EXPECT_EQ(SlotVerify("SaveData", 3, nullptr), kSlotValid);
+    }
+
+    std::unique_ptr<StorefrontSandbox> sandbox;
+    std::string cloud;
+    bool mounted = false;
+};
+
+TEST_F(SaveLayerDiskTest, AFolderInTheWayOfTheWriteIsReportedAndChangesNoFile) {
+    StartStorage();
+    ExpectRefusedSavesSaySo([this] {
+        for (const char* side : {"systemData_0000.sav.new", "SaveData_0003.sav.new"})
+            ASSERT_EQ(mkdir(Path(side).c_str(), 0700), 0) << side;
+    });
+}
+
+TEST_F(SaveLayerDiskTest, AFullDiskIsReportedAndChangesNoFile) {
+    ASSERT_EQ(mkdir(cloud.c_str(), 0700), 0);
+    if (mount("tmpfs", cloud.c_str(), "tmpfs", 0, "size=2m,mode=0700") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << std::strerror(errno) << ")";
+    mounted = true;
+    StartStorage();
+    ExpectRefusedSavesSaySo([this] {
+        // Every block the old saves left free is taken.
+        std::ofstream filler(cloud + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size()))
+            ;
+        filler.close();
+        std::ofstream rest(cloud + "/filler2", std::ios::binary);
+        while (rest.put('f'))
+            ;
+    });
 }
 
 }  // namespace

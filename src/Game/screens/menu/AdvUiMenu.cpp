@@ -275,7 +275,8 @@ void Activate(AdvUiMenuWork* work) {
         case kAdvUiMenuSave:
             MoveTo(&work->backdropAlpha, 1.0f, 0.2f);
             advDataFlagLoadWork();
-            advSaveStoreGameState(advDataBackLogGetLatest());
+            advSaveCopyBackLogLine(advSaveGetGameState(), advSaveGetGameStateSize(),
+                                   advDataBackLogGetLatest());
             SlSystemDataSave(task, static_cast<int32_t>(kChildSystemSave));
             break;
         case kAdvUiMenuLoad:
@@ -377,6 +378,8 @@ void ChildStep(AdvUiMenuWork* work) {
                 OpenSaveDialog(work);
                 return;
             case kChildSave:
+                // A slot that was not written (2) has said so before its result came;
+                // either way the stored variables come back from the working set.
                 if (SlGameDataGetResult(child) == 0) return;
                 KillTask(child);
                 advDataFlagCommitGame();

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "../../AdvSaveTestEngine.h"
-#include "GalleryFixture.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "GalleryFixture.h"
 #include "Game/AdvDatabase.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/data/GameDatabase.h"
@@ -31,6 +31,7 @@
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "support/RecordingGraphicsDevice.h"
+#include "support/RefusedSaves.h"
 
 namespace {
 
@@ -580,6 +581,27 @@ TEST_F(Gallery, TheBonusScreenShowsThePictureWithoutItsGuideThenSavesAndEnds) {
     for (int i = 0; i < 120 && UiExtraGalleryCompleteGetWork(screen) != nullptr; ++i)
         Frame();
     EXPECT_EQ(UiExtraGalleryCompleteGetWork(screen), nullptr);
+}
+
+// The bonus screen's save, refused by the disk, says so once, never "saved", and the
+// screen ends after it.
+TEST_F(Gallery, TheBonusScreenEndsAfterASaveThatFails) {
+    RefusedSaves refused;
+    See("ev1a");
+    Task* screen = Keep(UiExtraGalleryCompleteCreate(nullptr, 4, Picture("ev1a")));
+    ASSERT_NE(screen, nullptr);
+    for (int i = 0; i < 60 && uiExtraChildOfKind(screen, kUiGalleryBonusMessage) == nullptr; ++i)
+        Frame();
+    for (int i = 0; i < 30 && uiExtraChildOfKind(screen, kUiGalleryBonusMessage) != nullptr; ++i) {
+        Press(MkPadDecideMask);
+        Frame();
+    }
+    for (int i = 0; i < 600 && UiExtraGalleryCompleteGetWork(screen) != nullptr; ++i)
+        Frame();
+    EXPECT_EQ(UiExtraGalleryCompleteGetWork(screen), nullptr);
+    EXPECT_EQ(RefusedSaves::ShownFailure(), 1);
+    EXPECT_EQ(RefusedSaves::ShownSaved(), 0);
+    EXPECT_FALSE(refused.storage.written.empty()) << "the write was tried";
 }
 
 }  // namespace

@@ -1,22 +1,30 @@
 // The in-game menu over a running test process and the real window system: the greyed
 // entries from the scene's restriction word, the keys of both layouts passing over
 // them (a held key stops at the end, a fresh press wraps), the mouse, cancel waiting for
-// the opening, the return-to-title question and the save entry's order of children.
+// the opening, the return-to-title question, the save entry's order of children and the
+// variables of the game state it saves, and saves that the storage refuses.
 #include "Game/screens/menu/AdvUiMenu.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <functional>
 #include <string>
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "Game/AdvDataScript.h"
+#include "Game/AdvSaveTestEngine.h"
 #include "Game/AdvTestProcess.h"
 #include "Game/scene/AdvInterface.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/ui/UiConf.h"
 #include "SystemLayer/highend/zel/MkPad.h"
+#include "SystemLayer/highend/zel/SystemCallback.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/RecordingGraphicsDevice.h"
+#include "support/RefusedSaves.h"
 #include "support/WindowTestSupport.h"
 
 namespace {
@@ -44,13 +52,19 @@ protected:
         velmora::test::WindowsReset();
         SlSetLanguage(1);
     }
-    // A scene with that restriction word, its interface and a menu opened in it.
-    void Open(uint32_t restriction, int32_t language) {
+    // A scene with that restriction word, its interface and a menu opened in it (after
+    // the scene played what `before` plays).
+    void Open(uint32_t restriction, int32_t language, const std::function<void()>& before = {}) {
         SlSetLanguage(language);
         AdvProcParams params{};
         params.restriction = restriction;
         ASSERT_NE(AdvTestSetProcess(&params), nullptr);
         for (int i = 0; i < 3; ++i) Frame();
+        if (before) {
+            before();
+            for (int i = 0; i < 3; ++i)
+                Frame();
+        }
         menu = advUiMenuCreate(advInterfaceGetWork()->task, 1);
         ASSERT_NE(menu, nullptr);
         work = advUiMenuGetWork(menu);
@@ -234,6 +248,115 @@ TEST_F(Menu, SavingSavesTheSystemDataBeforeTheSaveDialogOpens) {
     EXPECT_EQ(GetTaskKind(Child()), 2u);
     EXPECT_EQ(CountChildTasks(menu), 1u) << "the system save is gone";
     EXPECT_EQ(work->step, 4u);
+}
+
+// The save images, and a backlog whose lines have room for the variables, as the engine
+// makes them (this binary's backlog came before the images).
+bool SaveImagesAndFullLines() {
+    if (!AdvMakeSaveImages()) return false;
+    AdvEngine_GlobalData* data = advDataMainGetData();
+    if (advDataBackLogGetEntrySize() >= advSaveGetGameStateSize()) return true;
+    MemoryAreas::FreeResource(data->backLog.base);
+    data->backLog.base = nullptr;
+    return advDataBackLogCreate();
+}
+
+// The save entry makes the latest backlog line the saved game state. After a quick load,
+// a backlog jump or a restored novel page that line is a system line without variables;
+// it is saved with the current ones, which are the loaded ones, not with every variable at
+// 0. A line that stored its own is saved with those.
+TEST_F(Menu, TheSaveEntryStoresTheLatestLineWithVariablesThatLoad) {
+    constexpr uint32_t kind = kAdvFlagGameParam, index = 5;
+    // A line of the story that stored the variable at 4 and may be returned to.
+    auto storyLine = [] {
+        AdvStateSnapshot* line = advDataBackLogGetEntry(true);
+        advDataBackLogAppendText(line, 0, "A line.");
+        advDataBackLogSetFlags(line, 1 | 2 | 4);
+        advDataBackLogStoreVariables(line);
+        advDataBackLogClose();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> play;  // runs with the variable at 4 and leaves the latest line
+        int32_t saved;
+    } cases[] = {
+        {"a quick load",
+         [&] {
+             storyLine();
+             advSaveQuickSave();
+             advDataFlagSet(kind, index, 9);
+             ASSERT_TRUE(advSaveQuickLoad());
+             advDataBackLogAddSystemLine("Loaded.");
+         },
+         4},
+        {"a backlog jump",
+         [&] {
+             storyLine();
+             advDataFlagSet(kind, index, 9);
+             advDataBackLogAddSystemLine("A later line.");
+             advProcBacklogJump(advProcGetState(), 0);
+         },
+         4},
+        {"a restored novel page", [] { advDataBackLogAddSystemLine("Restored."); }, 4},
+        {"a line with its own variables, changed since",
+         [&] {
+             storyLine();
+             advDataFlagSet(kind, index, 9);
+         },
+         4},
+    };
+    ASSERT_TRUE(SaveImagesAndFullLines());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(0, 4, [&] {
+            advDataBackLogClear();
+            advDataFlagSet(kind, index, 4);
+            c.play();
+        });
+        Opened();
+        Press(MkPadDecideMask);  // the cursor starts on save
+        ASSERT_EQ(GetTaskKind(Child()), 1u) << "the system save of the save entry";
+        // The image the save dialog writes holds the saved state's variables.
+        EXPECT_EQ(advDataFlagGet(kind, index), c.saved);
+        advDataBatchFreeLoad();
+        KillTask(menu);
+        menu = nullptr;
+        AdvTestSetProcess(nullptr);
+        Frame();
+    }
+}
+
+// On a storage that refuses every write, the save entry says so after the system data
+// and again after the slot, never "saved", and the menu comes back once the dialog has
+// closed.
+TEST_F(Menu, ASaveTheStorageRefusesSaysSoForEachWriteAndTheMenuComesBack) {
+    ASSERT_TRUE(SaveImagesAndFullLines());
+    RefusedSaves refused;
+    StubClearCalls();
+    Open(0, 4);
+    Opened();
+    Press(MkPadDecideMask);
+    // Frames with the per-frame callbacks, which run the save dialog.
+    auto frame = [&](uint32_t pressed = 0) {
+        pad->pressed = pressed;
+        Frame();
+        PollSystemCallbacks();
+        pad->pressed = 0;
+        usleep(50);
+    };
+    for (int i = 0; i < 2000 && velmora::test::FindWindow("SaveList") == nullptr; ++i)
+        frame();
+    ASSERT_NE(velmora::test::FindWindow("SaveList"), nullptr) << "the save dialog follows";
+    EXPECT_EQ(RefusedSaves::ShownFailure(), 1) << "the system data";
+    frame(MkPadDecideMask);  // an empty slot is taken at once
+    for (int i = 0; i < 2000 && work->step != 3; ++i)
+        frame();
+    EXPECT_EQ(work->step, 3u) << "back to the menu's entries";
+    EXPECT_EQ(velmora::test::FindWindow("SaveList"), nullptr);
+    EXPECT_EQ(RefusedSaves::ShownFailure(), 2) << "and the slot";
+    EXPECT_EQ(RefusedSaves::ShownSaved(), 0);
+    EXPECT_GE(refused.storage.written.size(), 2u) << "both writes were tried";
+    EXPECT_TRUE(refused.storage.files.empty());
 }
 
 }  // namespace

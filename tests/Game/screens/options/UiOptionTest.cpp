@@ -8,10 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "Game/screens/options/OptionWindow.h"
 #include "ApplicationLayer/Win32/LibWin.h"
+#include "Game/screens/options/OptionWindow.h"
 #include "OptionsFixture.h"
 #include "platform/win32/Win32Window.h"
+#include "support/RefusedSaves.h"
 
 namespace {
 
@@ -54,6 +55,24 @@ TEST_F(Options, OkSavesOnlyWhenASavedSettingChanged) {
         Frame();
         options = nullptr;
     }
+}
+
+// A save the disk refuses says so once, never "saved", and the options end after it.
+TEST_F(Options, OkWhoseSaveFailsSaysSoOnceAndEnds) {
+    RefusedSaves refused;
+    Open();
+    Frames(12);
+    advSaveGetConfig()[262] ^= 1;  // the text speed
+    Press(kOkMoves);
+    Decide();
+    for (int i = 0; i < 600 && Running(); ++i)
+        Frame();
+    EXPECT_TRUE(saveStarted);
+    EXPECT_FALSE(Running()) << "the options wait for the save, then end";
+    EXPECT_EQ(RefusedSaves::ShownFailure(), 1);
+    EXPECT_EQ(RefusedSaves::ShownSaved(), 0);
+    EXPECT_FALSE(refused.storage.written.empty()) << "the write was tried";
+    options = nullptr;
 }
 
 TEST_F(Options, BackLeavesAtOnceUnchangedAndAsksWhenChanged) {

@@ -28,6 +28,7 @@
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "support/RecordingGraphicsDevice.h"
+#include "support/RefusedSaves.h"
 
 namespace {
 
@@ -165,6 +166,21 @@ TEST_F(DlcScript, TheBonusPlateStaysLockedUntilTheSixthScenarioIsCleared) {
     mouse->moved = 1;
     Frame();
     EXPECT_EQ(work->cursor, 6u);
+}
+
+// After a scenario the system data is saved; a save the disk refuses says so once, never
+// "saved", and the screen goes on to its menu.
+TEST_F(DlcScript, ASaveThatFailsAfterAScenarioIsSaidOnceAndTheMenuComesBack) {
+    RefusedSaves refused;
+    DlcScriptWork* work = Open();
+    work->step = 18;  // as when a scenario has ended
+    for (int i = 0; i < 600 && (work->step == 18 || work->step == 19); ++i)
+        Frame();
+    EXPECT_EQ(RefusedSaves::ShownFailure(), 1);
+    EXPECT_EQ(RefusedSaves::ShownSaved(), 0);
+    EXPECT_FALSE(refused.storage.written.empty()) << "the write was tried";
+    Frames(40);
+    EXPECT_EQ(work->step, 11u) << "the menu";
 }
 
 TEST_F(DlcScript, TheNoticeIsShownOncePerSystemData) {

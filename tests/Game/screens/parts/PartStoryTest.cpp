@@ -13,7 +13,6 @@
 #include "../../AdvSaveTestEngine.h"
 #include "../extras/GalleryFixture.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
-#include "Game/screens/ui/UiConf.h"
 #include "Game/AdvSave.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/data/GameDatabase.h"
@@ -21,6 +20,7 @@
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/extras/UiGalleryChara.h"
 #include "Game/screens/parts/PartTitle.h"
+#include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiFakeTexture.h"
 #include "Game/screens/ui/UiNameEntryOsk.h"
@@ -28,6 +28,7 @@
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "support/RecordingGraphicsDevice.h"
+#include "support/RefusedSaves.h"
 
 namespace {
 
@@ -196,6 +197,22 @@ TEST_F(Parts, EachPartEndsInItsSuccessor) {
         TearDown();
         SetUp();
     }
+}
+
+// The glossary's save, refused by the disk, says so once, never "saved", and the part
+// goes on to the title.
+TEST_F(Parts, TheDictionaryGoesOnToTheTitleWhenItsSaveFails) {
+    RefusedSaves refused;
+    ASSERT_TRUE(partDictionaryStart());
+    Frames(2);
+    Task* part = Part("PartDictionary");
+    ASSERT_NE(part, nullptr);
+    while (Task* child = GetChildTask(part, 0))
+        KillTask(child);  // the player leaves it
+    ASSERT_TRUE(Until("PartTitle", 600)) << OnlyPart();
+    EXPECT_EQ(RefusedSaves::ShownFailure(), 1);
+    EXPECT_EQ(RefusedSaves::ShownSaved(), 0);
+    EXPECT_FALSE(refused.storage.written.empty()) << "the write was tried";
 }
 
 TEST_F(Parts, NoOrCancelReturnsToTheCardsAndYesStartsTheStoryAndMarksItPlayed) {
