@@ -45,8 +45,6 @@ void advPictureLayerResetAnim(AdvPicturePlane* plane) {
         plane->animation = nullptr;
     }
     lrlInitTransformBlock(&plane->transform);
-    for (float& c : plane->colour)
-        c = 1.0f;
     plane->animationState = 0;
     if (plane->type == kAdvPlaneAnimated) plane->type = kAdvPlaneEmpty;
 }

@@ -84,8 +84,7 @@ struct AdvPicturePlane {
     AdvPicturePlacement placements[kAdvPictureParts];
     uint8_t partsState;
     LrlWork* animation;  // the frame-animation work, or null
-    LrlTransformBlock transform;
-    float colour[4];
+    LrlTransformBlock transform;  // its owner's colour and alpha tint the animation
     uint8_t animationState;
     AdvTween fade;
 };

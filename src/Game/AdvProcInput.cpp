@@ -447,8 +447,10 @@ uint32_t AdvProcEvent(Task* task, uint32_t code, AdvRequestBlock* in, AdvRequest
                 }
             return 1;
         }
+        // The dialogs close with their window's animation; each task ends at its next
+        // step, once it holds no window.
         case kAdvProcEventMessageDone:
-            if (state) advProcCloseInterfaceChild(advTaskFindChild(state, kAdvProcMessageDialog));
+            if (state) advUiCloseWindow(advTaskFindChild(state, kAdvProcMessageDialog));
             return 0;
         case kAdvProcEventMessageOpen:
             if (task && in) {
@@ -459,7 +461,7 @@ uint32_t AdvProcEvent(Task* task, uint32_t code, AdvRequestBlock* in, AdvRequest
         case kAdvProcEventMessagePoll:
             return advInputAdvance() || advInputCancel() ? 1 : 0;
         case kAdvProcEventConfirmDone:
-            if (state) advProcCloseInterfaceChild(advTaskFindChild(state, kAdvProcConfirmDialog));
+            if (state) advUiCloseWindow(advTaskFindChild(state, kAdvProcConfirmDialog));
             return 0;
         case kAdvProcEventConfirmOpen:
             if (task && in && in->words[0] >= kAdvDialogQuickSave &&

@@ -520,7 +520,7 @@ TEST(DisplayRecordsLayers, ReleasingResetsBothLayersAndFreesTheirParts) {
     gptCreateTexturePool(16);
     layers[1].parts[8].texture = gptCreateTexture("part", 4, 4);
     ASSERT_NE(layers[1].parts[8].texture, nullptr);
-    layers[0].colour[3] = 0.5f;
+    layers[0].transform.owner.alpha = 0.5f;
     layers[1].type = kAdvPlaneStill;
     layers[1].partsState = kAdvPlaneReady;
     std::strcpy(layers[1].placements[2].part, "part");
@@ -531,7 +531,7 @@ TEST(DisplayRecordsLayers, ReleasingResetsBothLayersAndFreesTheirParts) {
     EXPECT_EQ(gptGetTexturePool()->release.count, released + 1);
     for (const AdvPicturePlane& layer : layers) {
         EXPECT_EQ(layer.animation, nullptr);
-        EXPECT_EQ(layer.colour[3], 1.0f);
+        EXPECT_EQ(layer.transform.owner.alpha, 1.0f);
         EXPECT_EQ(layer.transform.scale[2], 1.0f);
         EXPECT_EQ(layer.type, kAdvPlaneEmpty);
         EXPECT_EQ(layer.partsState, 0u);

@@ -62,8 +62,8 @@ protected:
 // page as Aoi's face cross-fades to calm; a bell shakes the window, a tint comes over
 // the characters behind it, Mio frowns, steps in and asks the question with its two
 // choices under her voice; staying in, Aoi smiles again, the room cross-fades to the
-// kitchen, the tint fades out and the tea page goes on, then the tea's event picture
-// and the end.
+// kitchen, the tint fades out and the tea page goes on, then the tea's event picture,
+// its erase with a fade, the steam's animated one, its erase with a fade and the end.
 constexpr char kMorning[] = R"~(page 0 flags 0x8 ui 0x0
   {17; 1; t0 = "MORNING"}
   {5; 4}
@@ -130,11 +130,21 @@ page 4 flags 0x9 ui 0x0 window 0: 1 texts, 43 bytes
 page 5 flags 0x8 ui 0x0
   {7; 1, 1, 0, 0, 2, 500; t0 = "ev100001"}
   "proc_wait()" {2; 90}
+  "batch()" {1}
+page 6 flags 0x8 ui 0x0
+  {7; 2, 1, 500}
+  "batch()" {1}
+page 7 flags 0x8 ui 0x0
+  {7; 1, 1, 1, 0, 3, 1000; t0 = "ev100002"}
+  "proc_wait()" {2; 90}
+  "batch()" {1}
+page 8 flags 0x8 ui 0x0
+  {7; 2, 1, 1000}
   {12; 1, 0, 2000}
   "set_flag()" {4; 3, 1, 0, 1}
   "end_script()" {3; 7}
   "batch()" {1}
-page 6 flags 0x0 ui 0x0
+page 9 flags 0x0 ui 0x0
 )~";
 
 // The walk to the station, where the first choice jumps: the room goes dark in six

@@ -347,13 +347,18 @@ TEST_F(Proc, AQuickSaveComesBackWithItsPositionAndVariables) {
         ShowText();
         Frame({"advInputAdvance"});
     };
-    // A confirmation dialog that the player answers yes.
-    // (The process's own dialog task is child 17; this suite runs no task walk.)
+    // A confirmation dialog that the player answers yes. The process's own dialog task
+    // is child 17; this suite runs no task walk, so the test gives the dialog the step
+    // in which it ends once its window is closing.
     auto confirm = [&] {
         ASSERT_NE(advTaskFindChild(state, kAdvProcConfirmDialog), nullptr);
         gConfAnswer = 1;
         Frame();
         gConfAnswer = 0;
+        if (Task* dialog = advTaskFindChild(state, kAdvProcConfirmDialog))
+            if (dialog->callback(&gTaskSystem.manager, kTaskMsgStep, dialog) == kTaskStepKill)
+                KillTask(dialog);
+        ASSERT_EQ(advTaskFindChild(state, kAdvProcConfirmDialog), nullptr);
     };
     Frame();
     click();

@@ -63,12 +63,14 @@ TEST(RunnerDemoScene, TheProloguePlaysThroughToItsEnd) {
             break;
         }
     }
-    // The morning's six pages: the room (runs on), the first line, the novel page, the
-    // question and the tea line (clicks), the last page's end of script.
+    // The morning's nine pages: the room (runs on), the first line, the novel page, the
+    // question and the tea line (clicks), the tea's picture, its erase and the steam's
+    // picture (run on), the last page's end of script.
     EXPECT_EQ(pageResults,
               (std::vector<int32_t>{kAdvRunContinue, kAdvRunWaitClick, kAdvRunWaitClick,
-                                    kAdvRunWaitClick, kAdvRunWaitClick, kAdvRunScriptEnd}));
-    EXPECT_EQ(advDataMainGetData()->batchCounter, 5);
+                                    kAdvRunWaitClick, kAdvRunWaitClick, kAdvRunContinue,
+                                    kAdvRunContinue, kAdvRunContinue, kAdvRunScriptEnd}));
+    EXPECT_EQ(advDataMainGetData()->batchCounter, 8);
     advDataBatchFreeAll();
 }
 

@@ -165,7 +165,8 @@ struct Play {
     }
     // A quick save or quick load asked for on the waiting page and confirmed by the
     // player (this suite runs no window system, so the suite keeps a child 17 in the
-    // dialog's place and answers its first poll yes), then the frames that follow.
+    // dialog's place, answers its first poll yes and, once the process has closed it,
+    // ends it as the dialog ends when its window is closed), then the frames that follow.
     void Quick(const char* action) {
         const int32_t before = Page();
         advinput::Press(action);
@@ -187,7 +188,11 @@ struct Play {
             out->words[0] = 1;
             return 0;
         }
-        return gGameEvent(task, code, in, out);
+        const uint32_t answer = gGameEvent(task, code, in, out);
+        if (code == kAdvProcEventConfirmDone)
+            if (Task* dialog = advTaskFindChild(advProcGetState(), kAdvProcConfirmDialog))
+                KillTask(dialog);
+        return answer;
     }
     static inline AdvProcEventCallback gGameEvent = nullptr;
     // "<what> (the page left read or unread) -> page N of <label>, result R: executors".
@@ -269,7 +274,10 @@ TEST(AdvScene, PressesPlayTheProloguePageByPageAndStayingInGoesOn) {
               std::string::npos)
         << out;
     EXPECT_NE(out.find("walk 0\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("press on page 4 (read) -> page 5 of start_aoi, result 7: "
+    // The tea line's press plays on to the end: the tea's picture, its erase, the
+    // steam's picture and its erase with the music's stop.
+    EXPECT_NE(out.find("press on page 4 (read) -> page 8 of start_aoi, result 7: "
+                       "advPictureCommand advPictureCommand advPictureCommand "
                        "advPictureCommand advDataBatchProcSound"),
               std::string::npos)
         << out;

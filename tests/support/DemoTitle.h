@@ -27,6 +27,10 @@
 // wait, so a shot of a blink waits for it):
 //   until-blink NAME N [max]    until the character NAME shows blink frame N
 //   until-mouth NAME N [max]    until it shows mouth frame N
+// and how a scene's picture (0 the background, 1 the event picture) fades:
+//   until-picture-alpha P in|out A [max]  until picture P fades in with its incoming
+//                               plane at alpha A or more, or is erased with its plane
+//                               at A or less
 // with the heap checks of DemoHeap.h (heap-mark, heap-same).
 #pragma once
 
@@ -40,6 +44,7 @@
 #include "ApplicationLayer/Win32/MovieLow.h"
 #include "Game/AdvDatabase.h"
 #include "Game/scene/AdvChara.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/extras/UiGalleryChara.h"
 #include "Game/screens/parts/PartLogo.h"
@@ -165,6 +170,31 @@ inline void DefineTitleCommands(DemoScript* script) {
                        *message = "no movie showed frame " + std::to_string(wanted);
                        return DemoStep::kFailed;
                    });
+    // until-picture-alpha PICTURE in|out ALPHA [max-frames]: until picture 0 or 1 fades
+    // in (its incoming plane at ALPHA or more) or out (its erase at ALPHA or less).
+    script->Define(
+        "until-picture-alpha", -1,
+        [](const std::vector<std::string>& words, int frame, std::string* message) {
+            if (words.size() < 3) {
+                *message = "a picture, in or out, and an alpha are needed";
+                return DemoStep::kFailed;
+            }
+            const bool in = words[1] == "in";
+            const float alpha = std::stof(words[2]);
+            AdvPictureRecord* picture = advPictureGet(static_cast<uint32_t>(std::stoi(words[0])));
+            if (picture != nullptr) {
+                const uint32_t current = picture->currentPlane & 1;
+                if (in && picture->state == kAdvPictureFadingIn &&
+                    picture->planes[current ^ 1].fade.value >= alpha)
+                    return DemoStep::kDone;
+                if (!in && picture->state == kAdvPictureFadingOut &&
+                    picture->planes[current].fade.value <= alpha)
+                    return DemoStep::kDone;
+            }
+            if (frame < WaitBound(words, 3)) return DemoStep::kWaiting;
+            *message = "picture " + words[0] + " did not fade " + words[1] + " to " + words[2];
+            return DemoStep::kFailed;
+        });
     script->Define("new-game", -1,
                    [](const std::vector<std::string>& words, int frame, std::string* message) {
                        static int phase = 0, at = 0;

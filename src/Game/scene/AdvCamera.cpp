@@ -223,20 +223,20 @@ Target FindTarget(int32_t kind, int32_t otherPlane, const char* name) {
     return target;
 }
 
-// Sub-op 1: kinds 0..2 re-initialise their (unnamed) camera; kind 3 the camera bound to
-// the named character, or every kind-3 camera when no name is given.
+// Sub-op 1 re-initialises one camera of the kind: the kind-3 camera bound to the named
+// character, or, without a name, the first camera of the kind whose name is empty (the
+// only camera of kinds 0..2; a free kind-3 camera), so the other characters keep the
+// cameras they are bound to.
 void ResetCameras(int32_t kind, const char* name) {
     if (kind < 0 || kind >= static_cast<int32_t>(kAdvCameraKinds)) return;
-    const bool named = name && name[0] != '\0';
+    const bool named = kind == static_cast<int32_t>(kAdvCameraCharaOne) && name && name[0] != '\0';
     bool done = false;
     ForEachCamera(advCameraManageGetWork(), [&](AdvCameraData& record, uint32_t taskKind) {
         if (done || taskKind != static_cast<uint32_t>(kind)) return;
-        if (kind == static_cast<int32_t>(kAdvCameraCharaOne)) {
-            if (named && std::strncmp(record.name, name, kAdvCameraNameSize) != 0) return;
-        } else {
-            if (record.name[0] != '\0') return;
-            done = true;
-        }
+        if (named ? std::strncmp(record.name, name, kAdvCameraNameSize) != 0
+                  : record.name[0] != '\0')
+            return;
+        done = true;
         Reinit(&record, taskKind);
     });
 }

@@ -79,6 +79,16 @@ void StepFade(AdvTween* fade, float seconds) {
     fade->value = EaseCurveEvaluate(fade);
 }
 
+// From the fade's present output down to 0 over the given seconds.
+void FadeOut(AdvTween* fade, float seconds) {
+    fade->type = 1;
+    fade->from = fade->value;
+    fade->to = 0.0f;
+    fade->time = 0.0f;
+    fade->duration = seconds;
+    fade->extra = 0.0f;
+}
+
 void InitPlane(AdvPicturePlane* plane) {
     *plane = AdvPicturePlane{};
     advPictureLayerResetAnim(plane);
@@ -183,6 +193,8 @@ void AdvanceLoad(AdvPicturePlane* plane) {
         plane->animationState = kAdvPlaneWaiting;
     } else if (plane->animationState == kAdvPlaneWaiting && lrlIsLoadEnd(plane->animation)) {
         if (plane->animation) lrlStartFirst(plane->animation, &plane->transform.owner, nullptr);
+        // Its first frame shows at the fade's start; the draw hook keeps it up to date.
+        plane->transform.owner.alpha = plane->fade.value;
         lrlComputeTransform(&plane->transform, nullptr, true);
         plane->animationState = kAdvPlaneReady;
     }
@@ -376,10 +388,11 @@ void DrawPlane(AdvPicturePlane* plane, uint8_t role, uint32_t planeIndex, bool c
             }
         }
     } else if (plane->type == kAdvPlaneAnimated) {
-        plane->colour[0] = colour[0];
-        plane->colour[1] = colour[1];
-        plane->colour[2] = colour[2];
-        plane->colour[3] = alpha;
+        // The animation draws its layers with its owner's colour and alpha.
+        JointOwner& owner = plane->transform.owner;
+        for (uint32_t i = 0; i < 3; ++i)
+            owner.colour[i] = colour[i];
+        owner.alpha = alpha;
         lrlComputeTransform(&plane->transform, &m, true);
     }
 }
@@ -445,6 +458,11 @@ bool advPictureCommand(Batch_item* item) {
             break;
         }
         case 2:
+            // With a fade time (int 2, ms) the planes fade out from where they stand;
+            // the picture is released once every fade has ended.
+            if (p2 > 0)
+                for (AdvPicturePlane& plane : picture->planes)
+                    FadeOut(&plane.fade, static_cast<float>(p2) / 1000.0f);
             picture->state = kAdvPictureFadingOut;
             break;
         case 3:

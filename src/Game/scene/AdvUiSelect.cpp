@@ -387,10 +387,9 @@ uint32_t SelectProc(TaskManager*, uint32_t message, Task* task) {
             if (!state) return kTaskStepKill;
             if (!advProcIsDialogClosed()) return kTaskStepWalkChildren;
             bool decided = false;
-            if (state->timeLeft > 0.0f) {
-                const float rate = GetFrameRate();
-                state->timeLeft -= 1.0f / (rate > 0.0f ? rate : 60.0f);
-            }
+            // The limit counts down in game time: a frame at rate 0 takes none.
+            const float rate = GetFrameRate();
+            if (state->timeLeft > 0.0f && rate > 0.0f) state->timeLeft -= 1.0f / rate;
             if (state->timed && state->timeLeft <= 0.0f) {
                 state->selection = -1;
                 decided = true;

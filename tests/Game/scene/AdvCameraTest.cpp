@@ -210,17 +210,22 @@ TEST_F(Cameras, ACharacterCommandReachesItsOwnCameraInItsCurrentSlot) {
     aoi->currentSlot = 1;
     Command({7, 3, 0, 2, 200, 0}, "aoi");
     EXPECT_EQ(own->slots[1].request[2].flags, kAdvMoveScaleX);
-    // Resetting with the name clears only Aoi's camera; without one every kind-3 camera.
+    // Resetting with the name clears only Aoi's camera; without one only the first free
+    // camera, so Ren keeps his camera and what it was asked to do.
     AdvCameraData* other = advCameraFindByName(kAdvCameraCharaOne, "");
     ASSERT_NE(other, nullptr);
     std::strcpy(other->name, "ren");
+    other->slots[0].request[0].flags = kAdvMovePositionX;
     Command({1, 3, 0, 0}, "aoi");
     EXPECT_STREQ(own->name, "");
     EXPECT_EQ(own->slots[1].request[2].flags, 0u);
     EXPECT_STREQ(other->name, "ren");
+    own->slots[0].request[0].flags = kAdvMovePositionY;
     Command({1, 3, 0, 0});
-    EXPECT_STREQ(other->name, "");
-    EXPECT_EQ(advCameraFindByName(kAdvCameraCharaOne, "")->kind, kAdvCameraCharaOne);
+    EXPECT_EQ(own->slots[0].request[0].flags, 0u);
+    EXPECT_EQ(own->kind, kAdvCameraCharaOne);
+    EXPECT_STREQ(other->name, "ren");
+    EXPECT_EQ(other->slots[0].request[0].flags, kAdvMovePositionX);
 }
 
 TEST_F(Cameras, QueuedRequestsPlayOneAfterTheOtherFromTheFlush) {

@@ -21,6 +21,7 @@
 #include "Game/screens/ui/UiNameEntryOsk.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MkPad.h"
+#include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "support/WindowTestSupport.h"
@@ -74,6 +75,30 @@ protected:
     static void Settle() {
         Frame();
         Frame();
+    }
+
+    // The window a dialog task holds (the first word of its work).
+    static const WindowRecord* WindowOf(Task* dialog) {
+        return *reinterpret_cast<WindowRecord* const*>(GetTaskUserData(dialog));
+    }
+    // A closed process dialog: its task ends at its next step while the window fades
+    // out frame by frame and then goes.
+    void ExpectClosingWithItsAnimation(uint32_t id, const WindowRecord* window) {
+        ASSERT_NE(window, nullptr);
+        Frame();
+        EXPECT_EQ(ProcChild(id), nullptr) << "the task ends with its window closing";
+        ASSERT_TRUE(wndInDrawList(window)) << "the window plays its close";
+        float alpha = wndGetAlpha(window);
+        EXPECT_GT(alpha, 0.0f);
+        int frames = 0;
+        for (; frames < 120 && wndInDrawList(window); ++frames) {
+            Frame();
+            if (!wndInDrawList(window)) break;
+            EXPECT_LE(wndGetAlpha(window), alpha);
+            alpha = wndGetAlpha(window);
+        }
+        EXPECT_GT(frames, 2) << "closed over some frames, not at once";
+        EXPECT_FALSE(wndInDrawList(window));
     }
 
     velmora::test::RecordingGraphicsDevice device{60.0f, 1.0f};
@@ -304,7 +329,9 @@ TEST_F(Interface, TheGameHandlerOpensPollsAndClosesTheProcessDialogs) {
     EXPECT_EQ(advGameProcEvent(state->task, kAdvProcEventMessagePoll, nullptr, nullptr), 0u);
     pad->pressed = 0;
     EXPECT_EQ(advGameProcEvent(state->task, kAdvProcEventMessagePoll, nullptr, nullptr), 1u);
+    // The message window closes itself before the poll reports it; the task then ends.
     advGameProcEvent(state->task, kAdvProcEventMessageDone, nullptr, nullptr);
+    Frame();
     EXPECT_EQ(ProcChild(kAdvProcMessageDialog), nullptr);
 
     in.words[0] = kAdvDialogQuickSave;
@@ -324,8 +351,32 @@ TEST_F(Interface, TheGameHandlerOpensPollsAndClosesTheProcessDialogs) {
     Frame();
     advGameProcEvent(state->task, kAdvProcEventConfirmPoll, nullptr, &out);
     EXPECT_EQ(out.words[0], 1);
+    // The game's yes/no fades out before it answers; closed, its task ends.
     advGameProcEvent(state->task, kAdvProcEventConfirmDone, nullptr, nullptr);
+    Frame();
     EXPECT_EQ(ProcChild(kAdvProcConfirmDialog), nullptr);
+}
+
+TEST_F(Interface, TheDefaultHandlersDialogsCloseWithTheirAnimation) {
+    AdvRequestBlock in{};
+    in.pointers[0] = "No quick save.";
+    AdvProcEvent(state->task, kAdvProcEventMessageOpen, &in, nullptr);
+    Task* message = ProcChild(kAdvProcMessageDialog);
+    ASSERT_NE(message, nullptr);
+    Settle();
+    const WindowRecord* messageWindow = WindowOf(message);
+    AdvProcEvent(state->task, kAdvProcEventMessageDone, nullptr, nullptr);
+    ExpectClosingWithItsAnimation(kAdvProcMessageDialog, messageWindow);
+
+    in.words[0] = kAdvDialogQuickSave;
+    in.pointers[0] = "Save?";
+    AdvProcEvent(state->task, kAdvProcEventConfirmOpen, &in, nullptr);
+    Task* conf = ProcChild(kAdvProcConfirmDialog);
+    ASSERT_NE(conf, nullptr);
+    Settle();
+    const WindowRecord* confWindow = WindowOf(conf);
+    AdvProcEvent(state->task, kAdvProcEventConfirmDone, nullptr, nullptr);
+    ExpectClosingWithItsAnimation(kAdvProcConfirmDialog, confWindow);
 }
 
 TEST_F(Interface, AtTheScenesEndTheFinishWaitsForTheSystemDataSave) {

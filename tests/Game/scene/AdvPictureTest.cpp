@@ -32,6 +32,7 @@ struct Entry {
     std::string path;
     int32_t rect[4];
     int32_t offset[2];
+    int32_t kind = 0;  // field 3: 0 still, 1 animated
 };
 
 class Pictures : public ::testing::Test {
@@ -56,7 +57,7 @@ protected:
             const auto* e = static_cast<const Entry*>(record);
             if (kind != kAdvDbKindPicture || !e) return false;
             switch (field) {
-                case kAdvPictureFieldKind: answer->words[0] = 0; return true;
+                case kAdvPictureFieldKind: answer->words[0] = e->kind; return true;
                 case kAdvPictureFieldFile:
                     answer->words[0] = 3;
                     answer->pointers[0] = e->path.c_str();
@@ -130,6 +131,9 @@ protected:
         {"street", "/ADV/BG/2.tid", {0, 0, 480, 540}, {0, 0}},
         {"street", "/ADV/BG/3.tid", {0, 0, 480, 540}, {480, 0}},
         {"corner", "/ADV/BG/4.tid", {0, 0, 10, 10}, {60, 30}},
+        // An animated picture whose file is not there: the plane keeps its type and is
+        // loaded at once (a failed load counts as loaded).
+        {"steam", "/ADV/EV/steam.lrd", {0, 0, 0, 0}, {0, 0}, 1},
     };
     velmora::test::RecordingGraphicsDevice device{60.0f};
 };
@@ -196,6 +200,32 @@ TEST_F(Pictures, ACrossFadeDrawsTheNewPlaneOverTheOldUntilItEnds) {
     EXPECT_EQ(advPictureGet(0)->currentPlane, 0u);
     EXPECT_EQ(advPictureGet(0)->planes[1].parts[0].texture, nullptr) << "the old plane released";
     EXPECT_EQ(Frame().size(), 1u);
+}
+
+// The frame animation draws with its owner's colour and alpha: the plane's fade, in and
+// out, goes there.
+TEST_F(Pictures, AnAnimatedPlaneFadesInAndOutThroughItsAnimationsAlpha) {
+    Change(1, "steam", 1000);
+    AdvPicturePlane& plane = advPictureGet(1)->planes[1];
+    EXPECT_EQ(plane.type, kAdvPlaneAnimated);
+    const JointOwner& owner = plane.transform.owner;
+    Frame();
+    Frame();
+    ASSERT_EQ(State(1), kAdvPictureFadingIn);
+    EXPECT_LT(owner.alpha, 0.05f) << "no pop at full strength";
+    for (int i = 0; i < 28; ++i) Frame();
+    EXPECT_NEAR(owner.alpha, 0.5f, 0.02f);
+    for (int i = 0; i < 32; ++i) Frame();
+    ASSERT_EQ(State(1), kAdvPictureShown);
+    EXPECT_FLOAT_EQ(owner.alpha, 1.0f);
+    // An erase over one second: half way at half alpha, then released and idle.
+    Command({2, 1, 1000});
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_NEAR(owner.alpha, 0.5f, 0.02f);
+    EXPECT_EQ(State(1), kAdvPictureFadingOut);
+    for (int i = 0; i < 32; ++i) Frame();
+    EXPECT_EQ(State(1), kAdvPictureIdle);
+    EXPECT_EQ(plane.type, kAdvPlaneEmpty);
 }
 
 TEST_F(Pictures, ABackgroundChangeWaitsForACharacterDelete) {

@@ -223,6 +223,11 @@ TEST(SoundChannels, AVoicePlaysAtTheSpeakersVolumeTimesTheVoiceSetting) {
         EXPECT_NEAR(mmHandleGetVolume(voice), 0.4f, 1e-4f);
         Frames(3);
         EXPECT_NEAR(mmHandleGetVolume(voice), 0.4f, 1e-4f) << "each frame as at the start";
+        // The setting counts once, in the frame's step, so a playing voice follows it.
+        advConfigSetVoiceVolume(40);
+        Frames(1);
+        EXPECT_NEAR(mmHandleGetVolume(voice), 0.2f, 1e-4f);
+        advConfigSetVoiceVolume(80);
         EXPECT_TRUE(advSoundIsVoicePlaying());
         // Unchecked voices play at the voice setting alone.
         mmHandle* plain = advSoundPlayVoice(77, false, 0.0f, 0);

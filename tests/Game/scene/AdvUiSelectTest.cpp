@@ -218,6 +218,18 @@ TEST_F(Choice, UnderAProcessDialogNoTimePassesAndNoInputCounts) {
     EXPECT_LT(s->timeLeft, 1.0f);
 }
 
+TEST_F(Choice, AFrameAtRateZeroTakesNoTimeFromTheLimit) {
+    ASSERT_NE(Open(2, 1000), nullptr);
+    const AdvUiSelectState* s = advUiSelectGetState(Menu());
+    device.rate = 0.0f;
+    for (int i = 0; i < 100; ++i) Frame();
+    ASSERT_NE(Menu(), nullptr);
+    EXPECT_FLOAT_EQ(s->timeLeft, 1.0f);
+    device.rate = 60.0f;
+    Frame();
+    EXPECT_NEAR(s->timeLeft, 1.0f - 1.0f / 60.0f, 1e-5f);
+}
+
 TEST_F(Choice, AChoiceTakenBeforeShowsInColourNine) {
     static const bool images = AdvMakeSaveImages();
     ASSERT_TRUE(images);
