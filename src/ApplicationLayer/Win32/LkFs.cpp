@@ -53,6 +53,9 @@ struct LkFsState {
     LoaderList active;
     std::atomic<bool> running{false};
     HANDLE worker = nullptr;
+    // Set when a load is queued or the worker is to end; the worker waits on it while
+    // it has nothing to read, instead of waking every millisecond to look.
+    HANDLE wake = nullptr;
     // The loader whose buffer the worker is reading into outside the list lock, or
     // null; written under the list lock.
     LkFsLoader* reading = nullptr;
@@ -90,10 +93,16 @@ void CloseLoaderFile(LkFsLoader* loader) {
     loader->fileNumber = -1;
 }
 
+// One pass after another while there is work, a millisecond apart as ever, so that the
+// main thread gets the list lock between two reads; an idle worker sleeps until a
+// load is queued. The event keeps a wake that comes between a pass that found nothing
+// and the wait, so no queued load is missed.
 DWORD WorkerMain(LPVOID) {
     while (gState->running.load()) {
-        LkFsRunWorkerPass();
-        SleepEx(1, FALSE);
+        if (LkFsRunWorkerPass())
+            SleepEx(1, FALSE);
+        else
+            WaitForSingleObject(gState->wake, INFINITE);
     }
     return 0;
 }
@@ -105,9 +114,12 @@ int LkFsInitialize() {
     gState = new LkFsState;
     gState->running = true;
     if (gManualWorker) return 0;
+    gState->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     DWORD threadId = 0;
-    gState->worker = CreateThread(nullptr, 0, WorkerMain, nullptr, CREATE_SUSPENDED, &threadId);
+    if (gState->wake != nullptr)
+        gState->worker = CreateThread(nullptr, 0, WorkerMain, nullptr, CREATE_SUSPENDED, &threadId);
     if (gState->worker == nullptr) {
+        if (gState->wake != nullptr) CloseHandle(gState->wake);
         delete gState;
         gState = nullptr;
         return -1;
@@ -121,9 +133,14 @@ void LkFsShutdown() {
     if (gState == nullptr) return;
     gState->running = false;
     if (gState->worker != nullptr) {
+        SetEvent(gState->wake);
         WaitForSingleObject(gState->worker, INFINITE);
         CloseHandle(gState->worker);
         gState->worker = nullptr;
+    }
+    if (gState->wake != nullptr) {
+        CloseHandle(gState->wake);
+        gState->wake = nullptr;
     }
     {
         CriticalSectionGuard list(&gState->listLock);
@@ -301,6 +318,7 @@ int LkFsLoader_Load(LkFsLoader* loader, LkFsBinder* binder, const char* path, in
     loader->stopRequested = 0;
     loader->status = kLkFsLoaderLoading;
     gState->incoming.Append(loader);
+    if (gState->wake != nullptr) SetEvent(gState->wake);
     return 0;
 }
 
