@@ -701,6 +701,8 @@ void DemoScript::Fail(const DemoScriptLine& line, const std::string& message) {
 
 void DemoScript::End(int code) {
     finished_ = true;
+    // Nothing listens any more; a child process may end without running atexit.
+    RemoveHeardFile();
     AppRequestExit(code);
 }
 
@@ -746,8 +748,9 @@ void DemoScriptInstall(DemoScript* script) {
                 break;
             }
     // So does the sound: the game opens its audio device once, at start-up. The file
-    // grows by 384 KB a second of play, so it goes when the script is taken away or
-    // the process ends.
+    // grows by 384 KB a second of play, so it goes when the script ends, when it is
+    // taken away or when the process ends (the driver writes on into the unlinked file
+    // until the game closes it).
     if (script == nullptr) {
         RemoveHeardFile();
         return;

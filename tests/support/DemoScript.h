@@ -46,7 +46,7 @@
 // in its list, the pad. The keyboard's bindings then rest, as they do with a real pad.
 // A script with heard lines has the game's sound written by SDL's disk audio driver
 // into a temporary file (velmora-heard-<pid>.f32), set up when it is installed and
-// removed when it is uninstalled or the process ends.
+// removed when the script ends.
 //
 // Tests may add commands of their own (a wait on a state of the game, a note of what
 // it shows) with Define before the script is parsed.
