@@ -160,6 +160,9 @@ TEST(DemoScriptTest, ABadLineIsRefusedWithItsNumber) {
         {"quit 1 2", "usage: quit [code]"},
         {"clock 0", "the milliseconds a frame '0' is not a number from 1 to 1000"},
         {"clock", "usage: clock MS"},
+        {"heard", "usage: heard HZ [max-frames]"},
+        {"heard 10", "the frequency '10' is not a number from 20 to 20000"},
+        {"heard 370 0", "the frame bound '0' is not a number from 1 to 1000000"},
     };
     for (const Case& c : cases) {
         DemoScript script("bad.txt");

@@ -8,12 +8,15 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "ApplicationLayer/Win32/AppMain.h"
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
@@ -28,6 +31,47 @@
 #include "support/GlTestEnvironment.h"
 
 namespace velmora::test {
+
+namespace {
+
+// What SDL's disk audio driver writes for a script with heard lines: interleaved
+// stereo floats at 48 kHz.
+constexpr double kHeardRate = 48000;
+// 100 ms: every tone of the demo's sounds makes whole cycles in it, so the others fall
+// out of the sum.
+constexpr size_t kHeardWindow = 4800;
+constexpr double kHeardLevel = 0.02;
+std::string gHeardFile;
+
+// The amplitude of the sine of hz in the left channel over the last window the driver
+// has written; -1 while it has written less.
+double HeardAmplitude(double hz) {
+    std::ifstream in(gHeardFile, std::ios::binary | std::ios::ate);
+    if (!in) return -1;
+    const auto bytes = static_cast<size_t>(in.tellg());
+    constexpr size_t kFrameBytes = 2 * sizeof(float);
+    if (bytes < kHeardWindow * kFrameBytes) return -1;
+    std::vector<float> samples(2 * kHeardWindow);
+    in.seekg(static_cast<std::streamoff>(bytes / kFrameBytes * kFrameBytes - kHeardWindow * kFrameBytes));
+    in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(kHeardWindow * kFrameBytes));
+    if (!in) return -1;
+    double re = 0, im = 0;
+    for (size_t f = 0; f < kHeardWindow; ++f) {
+        const double phase = 2 * M_PI * hz * static_cast<double>(f) / kHeardRate;
+        re += samples[2 * f] * std::cos(phase);
+        im += samples[2 * f] * std::sin(phase);
+    }
+    return 2 * std::hypot(re, im) / static_cast<double>(kHeardWindow);
+}
+
+void RemoveHeardFile() {
+    if (gHeardFile.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove(gHeardFile, ignored);
+    gHeardFile.clear();
+}
+
+}  // namespace
 
 WindowRecord* DemoFindWindow(const char* name) {
     const wndSystemWork* work = wndWork();
@@ -507,6 +551,11 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
     if (c == "clock")
         return count(1, 1, "clock MS") && number(0, 1, 1000, &line->a, "the milliseconds a frame");
     if (c == "movie-clock") return count(0, 0, "movie-clock");
+    if (c == "heard") {
+        line->b = kDemoScriptDefaultMaxFrames;
+        return count(1, 2, "heard HZ [max-frames]") && number(0, 20, 20000, &line->a, "the frequency") &&
+               (w.size() < 2 || number(1, 1, kFrames, &line->b, "the frame bound"));
+    }
     const auto custom = custom_.find(c);
     if (custom != custom_.end()) {
         if (custom->second.until)
@@ -641,6 +690,14 @@ DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* mes
         BinkSetClock(FixedMovieClock);
         return DemoStep::kDone;
     }
+    if (c == "heard") {
+        const double amplitude = HeardAmplitude(static_cast<double>(line.a));
+        if (amplitude >= kHeardLevel) return DemoStep::kDone;
+        if (frame < line.b) return DemoStep::kWaiting;
+        *message = "no " + std::to_string(line.a) + " Hz tone heard after " + std::to_string(line.b) +
+                   " frames (amplitude " + std::to_string(amplitude) + ")";
+        return DemoStep::kFailed;
+    }
     return custom_.at(c).run(line.words, frame, message);
 }
 
@@ -652,6 +709,8 @@ void DemoScript::Fail(const DemoScriptLine& line, const std::string& message) {
 
 void DemoScript::End(int code) {
     finished_ = true;
+    // Nothing listens any more; a child process may end without running atexit.
+    RemoveHeardFile();
     AppRequestExit(code);
 }
 
@@ -696,6 +755,26 @@ void DemoScriptInstall(DemoScript* script) {
                 AttachPad();
                 break;
             }
+    // So does the sound: the game opens its audio device once, at start-up. The file
+    // grows by 384 KB a second of play, so it goes when the script ends, when it is
+    // taken away or when the process ends (the driver writes on into the unlinked file
+    // until the game closes it).
+    if (script == nullptr) {
+        RemoveHeardFile();
+        return;
+    }
+    for (const DemoScriptLine& line : script->Lines())
+        if (line.command == "heard") {
+            RemoveHeardFile();
+            gHeardFile = (std::filesystem::temp_directory_path() /
+                          ("velmora-heard-" + std::to_string(getpid()) + ".f32"))
+                             .string();
+            static const bool removedAtExit = std::atexit(RemoveHeardFile) == 0;
+            (void)removedAtExit;
+            setenv("SDL_AUDIODRIVER", "disk", 1);
+            setenv("SDL_DISKAUDIOFILE", gHeardFile.c_str(), 1);
+            break;
+        }
 }
 
 void DemoScriptFrameEnd() {

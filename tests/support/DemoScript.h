@@ -32,6 +32,8 @@
 //                                any pace of the machine
 //   movie-clock                  from here on the movie decoder's clock moves with the
 //                                game's (after clock), so a movie shows the same frames
+//   heard HZ [max-frames]        until the last 100 ms the game mixed hold a tone of HZ
+//                                in the left channel (amplitude 0.02 or more)
 //
 // Commands that take no frame (text, wheel, shot, probe, quit, clock, movie-clock) run
 // in the frame the command before them ended in, so a probe after a shot reads the
@@ -43,6 +45,9 @@
 // the game starts, as a pad plugged in beforehand: the game plays with one controller,
 // the one its settings name, and a first run (a fresh cloud folder) takes the first
 // in its list, the pad. The keyboard's bindings then rest, as they do with a real pad.
+// A script with heard lines has the game's sound written by SDL's disk audio driver
+// into a temporary file (velmora-heard-<pid>.f32), set up when it is installed and
+// removed when the script ends.
 //
 // Tests may add commands of their own (a wait on a state of the game, a note of what
 // it shows) with Define before the script is parsed.

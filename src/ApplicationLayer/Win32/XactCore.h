@@ -17,8 +17,10 @@
 
 struct AtomExPlayerRecord;
 
-// Set by the title while the downloadable-content part plays its scenarios: voice
-// streams then come from the downloadable-voice bank (bank 5) instead of bank 1.
+// The downloadable-scenario flag: 1 from the title's start of the downloadable-content
+// part until its menu takes input again. While it is 1, voice streams come from the
+// downloadable-voice bank (bank 5) instead of bank 1, and the game's lip-sync files
+// from "/lipsyncDLC/".
 extern uint8_t DlcScenarioFlag;
 
 // Result codes of Init.

@@ -193,24 +193,34 @@ void DrawBodyPieces(const SlotDraw& s, const Overlay& eye, const Overlay& mouth)
     }
 }
 
-// The corrections of both overlays for this slot's picture and the frames given (the
-// file rows may rewrite the frame copies).
+// The corrections of both overlays for one draw of this slot's picture and the frames
+// given (the rules may rewrite the frame copies). The eye takes the draw's first rule,
+// the name and file tables, then the draw's other rules; the mouth the tables, then the
+// draw's rules.
 struct Fixes {
     AdvEyeFix eye;
     AdvMouthFix mouth;
 };
-Fixes FixesOf(const SlotDraw& s, AdvCharaBlinkFrame* e, AdvCharaMouthFrame* m) {
+Fixes FixesOf(const SlotDraw& s, bool incoming, bool opaque, AdvCharaBlinkFrame* e,
+              AdvCharaMouthFrame* m) {
     Fixes f{};
+    const AdvFaceDraw draw{incoming, opaque, s.sx, s.bodyName, gptGetTextureName(s.face)};
+    AdvCharaBlinkFrame eye{};
+    AdvCharaMouthFrame mouth{};
+    if (!e) e = &eye;
+    if (!m) m = &mouth;
+    advCharaEyeDrawFixFirst(s.picture, draw, s.chara->blink.current, e, &f.eye);
     const int32_t faceWidth = static_cast<int32_t>(gptGetTextureWidth(s.face));
     advCharaEyeNameFix(s.bodyName, faceWidth, &f.eye);
     advCharaMouthNameFix(s.bodyName, faceWidth, &f.mouth);
     // The file rows are keyed on the container's name; a picture read from no file has
     // none (a row's leading run would match an empty name).
-    if (s.picture->read.path[0] == '\0') return f;
-    AdvCharaBlinkFrame eye{};
-    AdvCharaMouthFrame mouth{};
-    advCharaEyeFileFix(s.picture, &s.chara->blink, e ? e : &eye, &f.eye);
-    advCharaMouthFileFix(s.picture, &s.chara->mouth, m ? m : &mouth, &f.mouth);
+    if (s.picture->read.path[0] != '\0') {
+        advCharaEyeFileFix(s.picture, &s.chara->blink, e, &f.eye);
+        advCharaMouthFileFix(s.picture, &s.chara->mouth, m, &f.mouth);
+    }
+    advCharaEyeDrawFix(s.picture, draw, &f.eye);
+    advCharaMouthDrawFix(s.picture, draw, &f.mouth);
     return f;
 }
 
@@ -236,7 +246,7 @@ void CurrentOverlays(const SlotDraw& s, bool opaque, Overlay* eyeOut, Overlay* m
     AdvCharaMouthFrame m{};
     bool hasEye = false, hasMouth = false;
     CurrentFrames(s.chara, &e, &hasEye, &m, &hasMouth);
-    const Fixes f = FixesOf(s, hasEye ? &e : nullptr, hasMouth ? &m : nullptr);
+    const Fixes f = FixesOf(s, false, opaque, hasEye ? &e : nullptr, hasMouth ? &m : nullptr);
     const float sx = s.sx, sy = s.sy;
     const float tlx = s.body.l, tly = s.body.t;
     AdvCharaOverlayCache& cache = s.chara->overlay;
@@ -288,7 +298,7 @@ void CurrentOverlays(const SlotDraw& s, bool opaque, Overlay* eyeOut, Overlay* m
                              2 * m.width * sx + (x.dw - 4) * sx,
                              2 * m.height * sy + (x.dh - x.dh2 - 16) * sy);
             o.src = FromRect(F(2 * m.sourceX + x.sxfix + 4), F(2 * m.sourceY + x.syfix + 4),
-                             F(2 * m.width + x.swfix - 4), F(2 * m.height - 16));
+                             F(2 * m.width + x.swfix - 4), F(2 * m.height - 16 + x.sourceHeight));
         }
         *mouthOut = o;
     }
@@ -304,7 +314,7 @@ void CachedOverlays(const SlotDraw& s, bool opaque, Overlay* eyeOut, Overlay* mo
     // Before the current slot's first opaque draw there is nothing to place them by
     // (an empty cache would put slivers of the face at the screen's corner).
     if (!c.written) return;
-    const Fixes f = FixesOf(s, nullptr, nullptr);
+    const Fixes f = FixesOf(s, true, opaque, nullptr, nullptr);
     const float sx = s.sx, sy = s.sy;
     const float ox = s.d->v[kAdvDispShakeX], oy = s.d->v[kAdvDispShakeY];
     const float* q = c.eye;
@@ -341,7 +351,7 @@ void CachedOverlays(const SlotDraw& s, bool opaque, Overlay* eyeOut, Overlay* mo
         mouth.dst = FromRect(q[0] + (move + mx.dx + ox) * sx, q[1] + (mx.dy + oy) * sy,
                              q[2] + mx.dw * sx, q[3] + (mx.dh + mx.dh2) * sy);
         mouth.src = FromRect(F(2 * cs[0] + mx.sxfix), F(2 * cs[1] + mx.syfix),
-                             F(2 * cs[2] + mx.swfix), F(2 * cs[3] - 2));
+                             F(2 * cs[2] + mx.swfix), F(2 * cs[3] - 2 + mx.sourceHeight));
         mouth.dst.l += 2 * sx, mouth.dst.r -= 2 * sx, mouth.dst.b -= 2 * sy;
         mouth.src.l += 2, mouth.src.r -= 2, mouth.src.t += 2;
     }

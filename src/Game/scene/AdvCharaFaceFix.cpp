@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 
 #include "Game/scene/AdvCharaFaceKeys.h"
 
@@ -281,4 +282,79 @@ void advCharaMouthFileFix(const AdvCharaPicture* picture, const AdvCharaMouth* m
                         &fix->dh2, &frame->sourceX, &frame->height,
                         mouth ? mouth->current : 0u, true};
     FileRows(path, c);
+}
+
+namespace {
+
+bool PathHas(const AdvCharaPicture* picture, const char* file) {
+    return Name(picture->read.path).Has(file);
+}
+
+// One container's translucent mouth terms: dh (when it replaces it) and the source height.
+struct MouthTerms {
+    const char* file;
+    bool replacesDh;
+    int32_t dh;
+    int32_t sourceHeight;
+};
+
+// The slot fading in: dh is replaced and the source height set by file.
+constexpr MouthTerms kIncomingMouth[] = {
+    {"2801.CL3", true, -6, -6}, {"2802.CL3", true, -6, -6}, {"2805.CL3", true, -6, -6},
+    {"2806.CL3", true, -6, -6}, {"2803.CL3", true, -6, -7}, {"2804.CL3", true, -6, -7},
+    {"2807.CL3", true, -6, -7}, {"2808.CL3", true, -8, -9}, {"2901.CL3", true, -4, -4},
+};
+// The current slot: the source height, and dh for two of them.
+constexpr MouthTerms kCurrentMouth[] = {
+    {"2803.CL3", false, 0, 2}, {"2804.CL3", false, 0, 2},  {"2807.CL3", false, 0, 2},
+    {"2808.CL3", false, 0, 1}, {"2900.CL3", true, -4, -4}, {"2902.CL3", true, -4, -4},
+};
+
+// Two pictures whose overlays, in the slot fading in, sit two pixels too far left.
+bool TwoPixelsShort(const AdvCharaPicture* picture) {
+    return PathHas(picture, "1018.CL3") || PathHas(picture, "1019.CL3");
+}
+
+// Two pictures whose overlays are one pixel too wide at one camera scale each.
+bool NarrowAtScale(const AdvCharaPicture* picture, float sx) {
+    return (PathHas(picture, "8001.CL3") && sx == 0.87f) ||
+           (PathHas(picture, "8002.CL3") && sx == 1.05f);
+}
+
+}  // namespace
+
+void advCharaEyeDrawFixFirst(const AdvCharaPicture* picture, const AdvFaceDraw& draw,
+                             uint32_t frameIndex, AdvCharaBlinkFrame* frame, AdvEyeFix* fix) {
+    if (!picture || !frame || !fix || draw.incoming || !draw.opaque) return;
+    if (!PathHas(picture, "4023.CL3") || !Name(draw.faceName).Has("301")) return;
+    // This face's blink strip is laid out on a grid of its own.
+    frame->sourceX = static_cast<int16_t>(frameIndex == 0 ? 0 : frameIndex == 1 ? 140 : 280);
+    frame->sourceY = 1;
+    frame->width = 140;
+    frame->height = 96;
+    fix->dx = 1, fix->dy = 3, fix->dw = -3, fix->sxfix = 1, fix->swfix = -3;
+}
+
+void advCharaEyeDrawFix(const AdvCharaPicture* picture, const AdvFaceDraw& draw, AdvEyeFix* fix) {
+    if (!picture || !fix) return;
+    if (draw.incoming && draw.opaque && TwoPixelsShort(picture)) fix->dx = 2;
+    if (draw.incoming && !draw.opaque && Name(draw.bodyName).Key(2)) fix->syfix = 0, fix->dy = 0;
+    if (!draw.incoming && !draw.opaque && NarrowAtScale(picture, draw.scaleX))
+        fix->dw = -1, fix->swfix = -1;
+}
+
+void advCharaMouthDrawFix(const AdvCharaPicture* picture, const AdvFaceDraw& draw,
+                          AdvMouthFix* fix) {
+    if (!picture || !fix) return;
+    if (draw.incoming && draw.opaque && TwoPixelsShort(picture)) fix->dx = 2;
+    if (draw.opaque) return;
+    using Rows = std::span<const MouthTerms>;
+    const Rows rows = draw.incoming ? Rows(kIncomingMouth) : Rows(kCurrentMouth);
+    for (const MouthTerms& terms : rows) {
+        if (!PathHas(picture, terms.file)) continue;
+        if (terms.replacesDh) fix->dh = terms.dh;
+        fix->sourceHeight = terms.sourceHeight;
+        break;
+    }
+    if (!draw.incoming && NarrowAtScale(picture, draw.scaleX)) fix->dw = -1, fix->swfix = -1;
 }

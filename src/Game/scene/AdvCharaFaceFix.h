@@ -15,9 +15,21 @@ struct AdvEyeFix {
     int32_t dx, dy, dw, sxfix, swfix, syfix;
 };
 
-// The mouth corrections.
+// The mouth corrections; sourceHeight is the translucent draws' own term of the source
+// height, set by the draw's rules only.
 struct AdvMouthFix {
     int32_t dx, dy, dw, dh, dh2, sxfix, swfix, syfix;
+    int32_t sourceHeight = 0;
+};
+
+// The draw an overlay is computed for: the slot (the current one or the one fading in),
+// opaque or translucent, the draw's camera scale sx and the slot's texture names.
+struct AdvFaceDraw {
+    bool incoming;
+    bool opaque;
+    float scaleX;
+    const char* bodyName;
+    const char* faceName;
 };
 
 // "#" one digit, "?" and "_" any one character, "*" and "%" any run; anything else
@@ -32,3 +44,11 @@ void advCharaEyeFileFix(const AdvCharaPicture* picture, const AdvCharaBlink* bli
                         AdvCharaBlinkFrame* frame, AdvEyeFix* fix);
 void advCharaMouthFileFix(const AdvCharaPicture* picture, const AdvCharaMouth* mouth,
                           AdvCharaMouthFrame* frame, AdvMouthFix* fix);
+// The draw's own rules, for pictures the tables cannot describe. The eye's first rule
+// runs before the tables and may rewrite the current blink frame (index frameIndex);
+// the others run after the tables and overwrite what they set.
+void advCharaEyeDrawFixFirst(const AdvCharaPicture* picture, const AdvFaceDraw& draw,
+                             uint32_t frameIndex, AdvCharaBlinkFrame* frame, AdvEyeFix* fix);
+void advCharaEyeDrawFix(const AdvCharaPicture* picture, const AdvFaceDraw& draw, AdvEyeFix* fix);
+void advCharaMouthDrawFix(const AdvCharaPicture* picture, const AdvFaceDraw& draw,
+                          AdvMouthFix* fix);

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "Game/AdvEngineParams.h"
+#include "Game/scene/AdvCamera.h"
 #include "SceneTestHost.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 
@@ -261,6 +263,154 @@ TEST_F(CharaDraw, TranslucentBodyPiecesTileTheBodyAroundTheOverlaysWithoutOverla
     EXPECT_FLOAT_EQ(below.vertices[0].v, 410.0f / 512.0f);
     const float v = below.vertices[1].v;  // its top
     EXPECT_NEAR(v, (10.0f + (Bounds(below).t - 796.0f) / 400.0f * 400.0f) / 512.0f, 1e-6f);
+}
+
+// The draw's own overlay corrections, each in the one draw it belongs to, against the
+// rectangles of the drawing rules with every correction of the tables and the draw:
+// screen edges of the overlay quad and its texel edges in the 256 x 128 face. Body
+// texture names with no key stand for pictures of no character key. The incoming rows
+// first draw the current slot opaque (writing the overlay cache), then cross-fade.
+TEST_F(CharaDraw, TheDrawsOwnCorrectionsApplyToTheirSlotDrawAndPictureAlone) {
+    enum Slot { kCurrent, kIncoming };
+    enum Kind { kOpaque, kTranslucent };
+    enum Part { kEye, kMouth };
+    struct Case {
+        Slot slot;
+        Kind draw;
+        Part overlay;
+        const char* file;  // the container, in the characters' folder
+        const char* body;  // the drawn slot's body texture; null: the fixture's
+        const char* face;  // null: the fixture's
+        uint8_t frame;  // blink and mouth frame index
+        float sx;       // the main camera's scale
+        float move;     // channel x moved after the cache was written
+        Rect dst, src;
+    } cases[] = {
+        {kCurrent, kOpaque, kEye, "4023.CL3", nullptr, "pic_f301.tid", 1, 1.0f, 0.0f,
+         {1023.0f, 859.0f, 1296.0f, 1049.0f}, {283.0f, 4.0f, 556.0f, 194.0f}},  // own grid
+        {kCurrent, kOpaque, kEye, "4023.CL3", nullptr, "pic_f301.tid", 3, 1.0f, 0.0f,
+         {1023.0f, 859.0f, 1296.0f, 1049.0f}, {563.0f, 4.0f, 836.0f, 194.0f}},  // frame 3 at 280
+        {kCurrent, kOpaque, kEye, "4023.CL3", nullptr, nullptr, 1, 1.0f, 0.0f,
+         {1022.0f, 856.0f, 1050.0f, 870.0f}, {2.0f, 2.0f, 30.0f, 16.0f}},  // another face
+        {kIncoming, kOpaque, kEye, "1018.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {1025.0f, 856.0f, 1052.0f, 872.0f}, {3.0f, 2.0f, 30.0f, 18.0f}},
+        {kIncoming, kOpaque, kMouth, "1019.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {1032.0f, 916.0f, 1052.0f, 956.0f}, {2.0f, 82.0f, 22.0f, 120.0f}},
+        {kCurrent, kOpaque, kEye, "1018.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {1022.0f, 856.0f, 1050.0f, 870.0f}, {2.0f, 2.0f, 30.0f, 16.0f}},  // the current slot
+        {kIncoming, kTranslucent, kEye, "2202.CL3", "mio_a001_body.tid", nullptr, 0, 1.0f, 0.0f,
+         {1022.0f, 855.0f, 1050.0f, 959.0f}, {2.0f, 1.0f, 30.0f, 105.0f}},  // K2
+        {kIncoming, kTranslucent, kEye, "2202.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {1022.0f, 853.0f, 1050.0f, 957.0f}, {2.0f, -1.0f, 30.0f, 103.0f}},
+        {kIncoming, kTranslucent, kMouth, "2801.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {989.0f, 885.0f, 1002.0f, 917.0f}, {2.0f, 82.0f, 15.0f, 112.0f}},
+        {kIncoming, kTranslucent, kMouth, "2802.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {993.0f, 884.0f, 1005.0f, 916.0f}, {2.0f, 82.0f, 14.0f, 112.0f}},
+        {kIncoming, kTranslucent, kMouth, "2805.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {989.0f, 885.0f, 1002.0f, 917.0f}, {2.0f, 82.0f, 15.0f, 112.0f}},
+        {kIncoming, kTranslucent, kMouth, "2806.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {993.0f, 884.0f, 1005.0f, 916.0f}, {2.0f, 82.0f, 14.0f, 112.0f}},
+        {kIncoming, kTranslucent, kMouth, "2803.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {992.0f, 884.0f, 1004.0f, 915.0f}, {2.0f, 82.0f, 14.0f, 111.0f}},
+        {kIncoming, kTranslucent, kMouth, "2804.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {992.0f, 884.0f, 1004.0f, 915.0f}, {2.0f, 82.0f, 14.0f, 111.0f}},
+        {kIncoming, kTranslucent, kMouth, "2807.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {1030.0f, 916.0f, 1050.0f, 947.0f}, {2.0f, 82.0f, 22.0f, 111.0f}},
+        {kIncoming, kTranslucent, kMouth, "2808.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {994.0f, 888.0f, 1002.0f, 917.0f}, {2.0f, 82.0f, 10.0f, 109.0f}},
+        {kIncoming, kTranslucent, kMouth, "2901.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {1028.0f, 924.0f, 1048.0f, 958.0f}, {2.0f, 82.0f, 22.0f, 114.0f}},
+        {kIncoming, kTranslucent, kMouth, "2900.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {1030.0f, 928.0f, 1030.0f, 966.0f}, {2.0f, 82.0f, 2.0f, 118.0f}},  // keeps dh
+        {kCurrent, kTranslucent, kMouth, "2803.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {994.0f, 886.0f, 1006.0f, 911.0f}, {4.0f, 84.0f, 16.0f, 110.0f}},
+        {kCurrent, kTranslucent, kMouth, "2804.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {994.0f, 886.0f, 1006.0f, 911.0f}, {4.0f, 84.0f, 16.0f, 110.0f}},
+        {kCurrent, kTranslucent, kMouth, "2807.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {1032.0f, 918.0f, 1052.0f, 943.0f}, {4.0f, 84.0f, 24.0f, 110.0f}},
+        {kCurrent, kTranslucent, kMouth, "2808.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {996.0f, 890.0f, 1004.0f, 915.0f}, {4.0f, 84.0f, 12.0f, 109.0f}},
+        {kCurrent, kTranslucent, kMouth, "2900.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {1032.0f, 930.0f, 1032.0f, 950.0f}, {4.0f, 84.0f, 4.0f, 104.0f}},
+        {kCurrent, kTranslucent, kMouth, "2902.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {1032.0f, 930.0f, 1032.0f, 950.0f}, {4.0f, 84.0f, 4.0f, 104.0f}},
+        {kCurrent, kTranslucent, kMouth, "2901.CL3", nullptr, nullptr, 0, 1.0f, 0.0f,
+         {1030.0f, 926.0f, 1050.0f, 950.0f}, {4.0f, 84.0f, 24.0f, 108.0f}},
+        {kCurrent, kTranslucent, kEye, "8001.CL3", nullptr, nullptr, 0, 0.87f, 0.0f,
+         {1015.68f, 858.0f, 1039.17f, 874.0f}, {4.0f, 4.0f, 31.0f, 20.0f}},
+        {kCurrent, kTranslucent, kMouth, "8001.CL3", nullptr, nullptr, 0, 0.87f, 0.0f,
+         {1022.64f, 918.0f, 1039.17f, 942.0f}, {4.0f, 84.0f, 23.0f, 108.0f}},
+        {kCurrent, kTranslucent, kEye, "8002.CL3", nullptr, nullptr, 0, 1.05f, 0.0f,
+         {1027.2f, 858.0f, 1055.55f, 874.0f}, {4.0f, 4.0f, 31.0f, 20.0f}},
+        {kCurrent, kTranslucent, kMouth, "8002.CL3", nullptr, nullptr, 0, 1.05f, 0.0f,
+         {1035.6f, 918.0f, 1055.55f, 942.0f}, {4.0f, 84.0f, 23.0f, 108.0f}},
+        {kCurrent, kTranslucent, kEye, "8001.CL3", nullptr, nullptr, 0, 1.05f, 0.0f,
+         {1027.2f, 858.0f, 1056.6f, 874.0f}, {4.0f, 4.0f, 32.0f, 20.0f}},  // another scale
+        {kIncoming, kTranslucent, kEye, "7777.CL3", "kai_b001_body.tid", nullptr, 0, 1.0f, 10.0f,
+         {1033.0f, 855.0f, 1061.0f, 871.0f}, {2.0f, 1.0f, 30.0f, 17.0f}},  // K13
+        {kIncoming, kTranslucent, kEye, "7777.CL3", nullptr, nullptr, 0, 1.0f, 10.0f,
+         {1032.0f, 855.0f, 1060.0f, 871.0f}, {2.0f, 1.0f, 30.0f, 17.0f}},
+    };
+    Task* manage = advCameraManageCreate(nullptr, 0);
+    ASSERT_NE(manage, nullptr);
+    ASSERT_NE(advCameraCreate(manage, kAdvCameraMain), nullptr);
+    AdvCameraData* camera = advCameraFind(kAdvCameraMain);
+    ASSERT_NE(camera, nullptr);
+    AdvCharaBlinkFrame eyes[4] = {eye, eye, eye, eye};
+    AdvCharaMouthFrame mouths[4] = {mouth, mouth, mouth, mouth};
+    chara->blink.frames = eyes;
+    chara->blink.count = 4;
+    chara->mouth.frames = mouths;
+    chara->mouth.count = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.file << (c.slot == kIncoming ? " incoming " : " current ")
+                     << (c.draw == kOpaque ? "opaque " : "translucent ")
+                     << (c.overlay == kEye ? "eye " : "mouth ") << (c.body ? c.body : "")
+                     << (c.face ? c.face : "") << " frame " << int{c.frame} << " sx " << c.sx);
+        std::snprintf(picture->read.path, sizeof picture->read.path, "/ADV/CHARA/%s", c.file);
+        std::strcpy(face.texture.descriptor.name, c.face ? c.face : "pic_face.tid");
+        FakeTexture& drawn = c.slot == kIncoming ? body2 : body;
+        if (c.body) std::strcpy(drawn.texture.descriptor.name, c.body);
+        chara->blink.current = chara->mouth.current = c.frame;
+        camera->slots[advCameraManageGetWork()->plane].display.value[kAdvDispScaleX] = c.sx;
+        chara->tweens[kAdvCharaX].current = 960.0f;
+        chara->tweens[kAdvCharaAlpha].current = 255.0f;
+        chara->overlay = AdvCharaOverlayCache{};
+        chara->slotPicture[1] = -1;
+        chara->flags = kAdvCharaShown;
+        chara->fadeB.output = 0.0f;
+        if (c.slot == kIncoming) {
+            Draw();
+            chara->tweens[kAdvCharaX].current += c.move;
+            CrossFade(c.draw == kOpaque ? 1.0f : 0.5f);
+        } else if (c.draw == kTranslucent) {
+            chara->tweens[kAdvCharaAlpha].current = 127.5f;
+        }
+        std::vector<FakePrimDraw> overlays;
+        for (const FakePrimDraw& d : Draw())
+            if (d.texture == &face.texture) overlays.push_back(d);
+        ASSERT_EQ(overlays.size(), c.slot == kIncoming ? 4u : 2u);
+        const size_t at = (c.slot == kIncoming ? 2 : 0) + (c.overlay == kEye ? 0 : 1);
+        const Rect dst = Bounds(overlays[at]);
+        EXPECT_NEAR(dst.l, c.dst.l, 1e-3f);
+        EXPECT_NEAR(dst.t, c.dst.t, 1e-3f);
+        EXPECT_NEAR(dst.r, c.dst.r, 1e-3f);
+        EXPECT_NEAR(dst.b, c.dst.b, 1e-3f);
+        Rect src{1e9f, 1e9f, -1e9f, -1e9f};
+        for (const PrimVertex& v : overlays[at].vertices) {
+            src.l = std::min(src.l, v.u * 256.0f), src.r = std::max(src.r, v.u * 256.0f);
+            src.t = std::min(src.t, v.v * 128.0f), src.b = std::max(src.b, v.v * 128.0f);
+        }
+        EXPECT_NEAR(src.l, c.src.l, 1e-3f);
+        EXPECT_NEAR(src.t, c.src.t, 1e-3f);
+        EXPECT_NEAR(src.r, c.src.r, 1e-3f);
+        EXPECT_NEAR(src.b, c.src.b, 1e-3f);
+        std::strcpy(body.texture.descriptor.name, "pic_a009_body.tid");
+        std::strcpy(body2.texture.descriptor.name, "pic_a010_body.tid");
+    }
+    camera->slots[advCameraManageGetWork()->plane].display.value[kAdvDispScaleX] = 1.0f;
+    KillTask(manage);
 }
 
 TEST_F(CharaDraw, AFaceOnlyPictureDrawsItsFaceAloneOnTheBodysRectangle) {

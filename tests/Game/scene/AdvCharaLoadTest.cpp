@@ -20,14 +20,19 @@
 #include "Game/AdvDisplayParam.h"
 #include "Game/AdvHost.h"
 #include "Game/scene/AdvCharaCommand.h"
+#include "Game/scene/AdvCharaDraw.h"
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
+#include "SystemLayer/highend/zel/lib/MA_Lib/MA_Draw.h"
+#include "SystemLayer/highend/zel/lib/MA_Lib/MaInstance.h"
 #include "cl3/Cl3Writer.h"
 #include "ma/MaWriter.h"
 #include "support/FileServiceFixtures.h"
 #include "support/GlTestEnvironment.h"
 #include "support/PackFixtures.h"
+#include "support/PrimFrame.h"
+#include "support/WindowTestSupport.h"
 #include "tid/TidWriter.h"
 
 namespace {
@@ -57,6 +62,19 @@ std::vector<uint8_t> RefusedTid(const char* name) {
     data.resize(100);
     return data;
 }
+// A texture of one opaque colour.
+std::vector<uint8_t> Solid(const char* name, uint32_t width, uint32_t height, testprim::Rgb c) {
+    tid::Image image;
+    image.name = name;
+    image.picture.width = width;
+    image.picture.height = height;
+    image.picture.rgba.resize(size_t{width} * height * 4);
+    for (size_t at = 0; at < image.picture.rgba.size(); at += 4)
+        for (int k = 0; k < 4; ++k)
+            image.picture.rgba[at + k] = static_cast<uint8_t>(k < 3 ? c[k] : 255);
+    return tid::Build({image}, tid::Options{});
+}
+constexpr testprim::Rgb kCharaColour = {200, 40, 90};
 
 std::vector<uint8_t> Container(const std::vector<cl3::File>& files) {
     cl3::Container container;
@@ -89,6 +107,7 @@ protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(velmora::test::EnsureGraphicsDevice());
         ASSERT_TRUE(gptInit(1920, 1080));
+        ASSERT_TRUE(MA_InitShaders());
     }
     void SetUp() override {
         ASSERT_TRUE(kDebugOn);
@@ -109,7 +128,7 @@ protected:
              ma::Build(ma::Parse(ReadText(VELMORA_PROJECT_DIR
                                           "/demo/containers/GAME/ADV/CHARA/1/chara.ma.txt"))),
              {{1, 0}}},
-            {"chara.tid", Tid("chara", 256, 512, 200), {}}};
+            {"chara.tid", Solid("chara", 256, 512, kCharaColour), {}}};
         std::vector<uint8_t> animation;
         std::string error;
         ASSERT_TRUE(cl3::BuildContainer(animated, &animation, &error)) << error;
@@ -285,6 +304,92 @@ TEST_F(CharaLoad, TheDemosAnimatedPictureLoadsOnceAndIsReleased) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "advDataCharaExecLoadMA : Error !\n");
     EXPECT_EQ(missing->handles[0], nullptr);
     EXPECT_TRUE(advCharaPictureIsLoadDone(missing));
+}
+
+// The demo's animated character as a scene character shows it: loaded, set in its
+// slot, then drawn (one update and the queued drawing) where its channels put it, its
+// origin the middle of its bottom edge on the screen's bottom edge below channel y 0,
+// and scaled by its scale channel; a selection picks its animation.
+TEST_F(CharaLoad, TheDemosAnimatedCharacterIsDrawnWhereItsChannelsPutItAndTakesItsSelection) {
+    velmora::test::WindowsReset();
+    AdvCharaRecord* chara = advDataCharaFindByName("aoi", true, nullptr);
+    ASSERT_NE(chara, nullptr);
+    AdvCharaPicture* picture = Start(kAdvCharaLoadAnimation, kAnimated);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_GT(UntilLoaded(picture), 0);
+    auto* instance = static_cast<MaInstance*>(picture->handles[1]);
+    ASSERT_NE(instance, nullptr);
+    int32_t index = -1;
+    ASSERT_EQ(advDataCharaFindPicture(kAdvCharaLoadAnimation, kAnimated, &index), picture);
+    advDataCharaSetSlotPicture(chara, 0, index);
+    chara->currentSlot = 0;
+    chara->flags = kAdvCharaShown;
+
+    struct Case {
+        float x, y, scale;
+        int left, right, top;  // the body plate's edges on screen
+    } cases[] = {
+        // The plate spans x -64..64 and y -256..0 of the picture.
+        {960.0f, 0.0f, 100.0f, 896, 1024, 824},
+        {1400.0f, -200.0f, 100.0f, 1336, 1464, 624},
+        {960.0f, 0.0f, 50.0f, 928, 992, 952},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.scale);
+        chara->tweens[kAdvCharaX].current = c.x;
+        chara->tweens[kAdvCharaY].current = c.y;
+        chara->tweens[kAdvCharaScale].current = c.scale;
+        const uint32_t updates = instance->updateCount;
+        testprim::BeginRecording();
+        advCharaDraw(chara, picture);
+        const testprim::Frame frame = testprim::ReplayFrame();
+        EXPECT_EQ(instance->updateCount, updates + 1) << "one update a draw";
+        const int bottom = 1080 + static_cast<int>(c.y);
+        const int middleY = (c.top + bottom) / 2;
+        testprim::ExpectNear(frame.At((c.left + c.right) / 2, middleY), kCharaColour, 3,
+                             "the plate");
+        testprim::ExpectNear(frame.At(c.left + 3, middleY), kCharaColour, 3, "its left edge");
+        testprim::ExpectNear(frame.At(c.right - 3, c.top + 3), kCharaColour, 3, "its top right");
+        // The arm hangs left of the plate; nothing lies right of it.
+        testprim::ExpectNear(frame.At(c.right + 4, middleY), {0, 0, 0}, 3, "right of it");
+        testprim::ExpectNear(frame.At(c.right + 4, c.top + 3), {0, 0, 0}, 3, "right of its top");
+    }
+    // Turned half round (z, in radians) about its origin, 400 up: the plate hangs below
+    // the origin and the arm (x -128..-77 and y -256..-51 of the picture) comes out on
+    // its right. Colour and alpha channels are not the animation's: it is drawn as it is.
+    chara->tweens[kAdvCharaX].current = 960.0f;
+    chara->tweens[kAdvCharaY].current = -400.0f;
+    chara->tweens[kAdvCharaScale].current = 100.0f;
+    chara->tweens[kAdvCharaRotZ].current = 3.14159265f;
+    chara->tweens[kAdvCharaRed].current = 0.0f;
+    chara->tweens[kAdvCharaAlpha].current = 0.0f;
+    testprim::BeginRecording();
+    advCharaDraw(chara, picture);
+    const testprim::Frame turned = testprim::ReplayFrame();
+    testprim::ExpectNear(turned.At(960, 800), kCharaColour, 3, "the plate below the origin");
+    testprim::ExpectNear(turned.At(960, 660), {0, 0, 0}, 3, "nothing above the origin");
+    testprim::ExpectNear(turned.At(960 + 100, 830), kCharaColour, 3, "the arm on the right");
+    testprim::ExpectNear(turned.At(960 - 100, 830), {0, 0, 0}, 3, "nothing on the left");
+
+    // The selection: a variant of an id no part has leaves every part plain; the
+    // animation ids other than -1 are set in order, the last one set wins.
+    AdvCharaAnimSelection selection{7, {-1, 1, -1, -1}};
+    advCharaPictureApplyAnimSelection(picture, &selection);
+    EXPECT_EQ(instance->animation, 1);
+    EXPECT_NE(instance->flags & kMaAnimationSet, 0u);
+    for (const MaPartState* part = instance->firstPart; part; part = part->next)
+        EXPECT_EQ(part->variant, nullptr);
+    selection = {-1, {0, -1, 1, -1}};
+    advCharaPictureApplyAnimSelection(picture, &selection);
+    EXPECT_EQ(instance->animation, 1);
+    selection = {-1, {0, -1, -1, -1}};
+    advCharaPictureApplyAnimSelection(picture, &selection);
+    EXPECT_EQ(instance->animation, 0);
+    selection = {-1, {-1, -1, -1, -1}};
+    advCharaPictureApplyAnimSelection(picture, &selection);
+    EXPECT_EQ(instance->animation, 0) << "nothing selected";
+    advCharaPictureUpdateMA(picture);
+    EXPECT_EQ(instance->flags & kMaAnimationSet, 0u);
 }
 
 TEST_F(CharaLoad, TheLoadPassShowsAnEnteredCharacterOnceItsTexturesAreReady) {

@@ -5,6 +5,7 @@
 
 #include "ApplicationLayer/Win32/LibWin.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "ApplicationLayer/Win32/XactCore.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvHost.h"
 #include "Game/scene/AdvSound.h"
@@ -523,7 +524,8 @@ void Activate(PartTitleWork* work) {
 
 void MenuInput(PartTitleWork* work) {
     if (EntranceRunning(work) || work->task->firstChild != nullptr) return;
-    SlSetDlcScriptActive(false);
+    // Back in the menu: voices and lip-sync are the story's again.
+    DlcScenarioFlag = 0;
     const int32_t before = work->menu.cursor;
     bool activate = MouseInput(work);
     const MkPadState* pad = MkPadGetState(0);
@@ -889,7 +891,8 @@ void partTitleDispatch(int32_t choice) {
             partDictionaryStart();
             break;
         case kTitleChoiceDlc:
-            SlSetDlcScriptActive(true);
+            // The downloadable scenarios speak with their own voices and lip-sync.
+            DlcScenarioFlag = 1;
             partDlcScriptStart();
             break;
         default:

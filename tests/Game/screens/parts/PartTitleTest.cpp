@@ -14,6 +14,7 @@
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "ApplicationLayer/Win32/XactCore.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "Game/scene/SceneTestHost.h"
 #include "SystemLayer/highend/zel/MkPad.h"
@@ -66,6 +67,7 @@ protected:
         partTitleSetHooksForTest(nullptr);
         StubRecordCalls(false);
         SlSetLanguage(1);
+        DlcScenarioFlag = 0;
         pad->Reset();
         TouchEmulationReset();
     }
@@ -215,6 +217,9 @@ TEST_F(Title, WithoutTheContentTheButtonIsHiddenAndTheEnglishListLower) {
 }
 
 TEST_F(Title, Argument17ShowsTheMenuAtOnceOnTheButton) {
+    // As the downloadable scenarios leave it: their voices chosen until the menu takes
+    // input again.
+    DlcScenarioFlag = 1;
     Start(4, kTitleArgMenu | kTitleArgDlc);
     // No opening and no prompt: the menu as soon as the pictures have been tried.
     for (int i = 0; i < 10 && !View().menuActive; ++i) Frame();
@@ -224,17 +229,24 @@ TEST_F(Title, Argument17ShowsTheMenuAtOnceOnTheButton) {
     EXPECT_FALSE(view.entranceRunning);
     EXPECT_EQ(view.cursor, kTitleDlc);
     EXPECT_EQ(view.zone, 1);
+    EXPECT_EQ(DlcScenarioFlag, 1) << "kept while the menu takes no input";
     UntilMenu();
-    // Decide there starts the downloadable scenarios after the fade.
+    Frame();
+    EXPECT_EQ(DlcScenarioFlag, 0) << "cleared by the menu's input";
+    // Decide there starts the downloadable scenarios after the fade, with their voices;
+    // the title leaves the database's language tables alone (the part switches them).
     Frame(MkPadDecideMask);
     EXPECT_EQ(View().choice, kTitleChoiceDlc);
     bool started = false;
     for (int i = 0; i < 40 && !started; ++i) {
+        EXPECT_EQ(DlcScenarioFlag, 0);
+        EXPECT_FALSE(SlGetDlcScriptActive());
         Frame();
         for (uint32_t n = 0; Task* t = GetChildTask(gTaskSystem.workRoot, n); ++n)
             started = started || std::string(GetTaskName(t)) == "PartDlcScript";
     }
     EXPECT_TRUE(started);
+    EXPECT_EQ(DlcScenarioFlag, 1);
 }
 
 TEST_F(Title, TheEntranceTakesNoInputAndThePromptLeadsToIt) {
