@@ -25,7 +25,8 @@ float AdvEase(float start, float end, float elapsed, float duration, int32_t mod
 int32_t MsToFrames(int32_t ms);
 
 // The record a readAdvResourceEx load fills: the buffer (a named block of the first
-// resource heap, the caller's to free) and its size.
+// resource heap, the caller's to free with freeAdvResource (handle, record), see
+// Game/scene/AdvResource.h, which also stops a load still pending) and its size.
 struct AdvResourceRecord {
     uint8_t* buffer;
     uint32_t reserved;
@@ -44,7 +45,9 @@ bool readAdvResourceEx(uintptr_t* request, AdvResourceRecord* record, int32_t ar
 // The completion of readAdvResourceEx. A record that holds a buffer already keeps it;
 // when no block can be had the record stays empty. Always done (1).
 uint32_t readAdvResourceDone(void* data, FsoLoadRequest* request);
-// Frees a load buffer; 0.
+// Frees a buffer of the file service's own, which readAdvResource has it allocate with
+// lrlMalloc (the releaser it names); 0. Never a block that a completion copied the
+// file into: those belong to the resource heap.
 uint32_t advResourceFree(void* buffer);
 
 // A text object of the shared text system (the default style for null), or null.

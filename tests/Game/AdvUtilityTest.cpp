@@ -5,9 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "ApplicationLayer/Win32/LkFs.h"
+#include "Game/scene/AdvResource.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "support/FileServiceFixtures.h"
 #include "support/PackFixtures.h"
+#include "support/ResourceBlocks.h"
 
 namespace {
 
@@ -102,6 +105,39 @@ TEST_F(AdvResourceLoad, CompletionKeepsABufferTheRecordHolds) {
     EXPECT_EQ(record.buffer, kept);
     EXPECT_EQ(record.size, sizeof kept);
     EXPECT_EQ(kept[3], 4);
+}
+
+// The screens' release of a picture read: a completed read's block goes back to the
+// resource heap it came from; a read still queued, or one whose file the worker has
+// read but whose completion has not run, is stopped, and no later frame fills the
+// record or takes a block for it.
+TEST_F(AdvResourceLoad, FreeingAReadReturnsItsBlockOrStopsItsLoad) {
+    enum Stage { kCompleted, kQueued, kReadNotCompleted };
+    for (Stage stage : {kCompleted, kQueued, kReadNotCompleted}) {
+        SCOPED_TRACE(stage);
+        AdvResourceRecord record{};
+        uintptr_t request = 0;
+        ASSERT_TRUE(readAdvResourceEx(&request, &record, 2, "/ADV/one.bin", 0));
+        if (stage == kCompleted) {
+            Frames();
+            ASSERT_NE(record.buffer, nullptr);
+            EXPECT_EQ(testheap::ResourceBlocksNamed("ADV/one.bin"), 1);
+        } else if (stage == kReadNotCompleted) {
+            fsoUpdate();  // handed to a loader
+            while (LkFsRunWorkerPass()) {
+            }
+        }
+        freeAdvResource(&request, &record);
+        EXPECT_EQ(request, 0u);
+        EXPECT_EQ(record.buffer, nullptr);
+        EXPECT_EQ(record.size, 0u);
+        Frames();
+        EXPECT_FALSE(fsoIsAnyLoadPending());
+        EXPECT_EQ(record.buffer, nullptr);
+        EXPECT_EQ(testheap::ResourceBlocksNamed("ADV/one.bin"), 0);
+        freeAdvResource(&request, &record);  // cleared: nothing to do
+    }
+    freeAdvResource(nullptr, nullptr);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // How every scene manager turns a resource number into a file: the host's resource-path
 // callback answers an archive and a path for (number, kind), and the file is loaded
 // through the file service into an AdvResourceRead record, whose copy of the file the
-// record owns until freeAdvResource.
+// record owns until freeAdvResource. The screens that read pictures as data
+// (readAdvResourceEx: a load handle and an AdvResourceRecord) release theirs through
+// the same operation.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "Game/AdvHost.h"  // the path kinds (kAdvPath*)
+
+struct AdvResourceRecord;  // Game/AdvUtility.h
 
 constexpr size_t kAdvResourcePathSize = 256;  // 255 characters and a terminator
 constexpr int32_t kAdvResourceModeDefault = 2;  // the load mode after initialisation
@@ -38,3 +42,8 @@ void advResourceReadInit(AdvResourceRead* record);
 // Stops a load in flight (its user words cleared first, so its completion finds no
 // record), frees the record's copy and zeroes both sizes. Safe on a cleared record.
 void freeAdvResource(AdvResourceRead* record);
+// The same for a read that readAdvResourceEx started with `request` as its handle and
+// `data` as its record: a pending load is stopped the same way and forgotten, and the
+// block the completion gave the record goes back to the resource heap it came from;
+// both end cleared. Safe on cleared ones and on null.
+void freeAdvResource(uintptr_t* request, AdvResourceRecord* data);

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "Game/scene/AdvResource.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
-#include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
@@ -111,9 +111,7 @@ DictPictureNode* FindNode(DictDetailWork* work, uint16_t number) {
 
 void FreeNode(DictPictureNode* node) {
     LinkedListRemove(&node->link);
-    if (node->request != 0) fsoLoadAbort(reinterpret_cast<FsoLoadRequest*>(node->request), 1);
-    node->request = 0;
-    if (node->file.buffer) advResourceFree(node->file.buffer);
+    freeAdvResource(&node->request, &node->file);
     MemoryAreas::FreeInterface(node);
 }
 

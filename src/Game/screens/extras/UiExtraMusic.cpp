@@ -6,13 +6,13 @@
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "Game/scene/AdvResource.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
-#include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
@@ -74,12 +74,8 @@ void ReleasePicture(MusicTrack* track) {
 }
 
 void FreeTrack(MusicTrack* track) {
-    if (track->request != 0)
-        fsoLoadAbort(reinterpret_cast<FsoLoadRequest*>(track->request), 1);
-    track->request = 0;
     ReleasePicture(track);
-    if (track->file.buffer != nullptr) advResourceFree(track->file.buffer);
-    track->file = AdvResourceRecord{};
+    freeAdvResource(&track->request, &track->file);
     if (track->title.object != nullptr) TextDestroy(track->title.object);
     track->title.object = nullptr;
 }

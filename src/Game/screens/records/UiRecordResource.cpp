@@ -2,16 +2,14 @@
 
 #include <cstring>
 
+#include "Game/scene/AdvResource.h"
 #include "Game/screens/data/GameDatabase.h"
-#include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/Format.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 
 namespace {
-
-constexpr int32_t kFsoUserWords = 4;  // the user words of a load request
 
 const char* const kTexturePaths[kUiRecordTextures] = {
     "/MARCHING/MARCHING_PARTS.tid",
@@ -43,16 +41,7 @@ void StartRead(UiRecordResRead* read, const char* path) {
 
 // Stops a read in flight (its completion then finds no record) and frees its block.
 void FreeRead(UiRecordResRead* read) {
-    if (read->request != 0) {
-        auto* request = reinterpret_cast<FsoLoadRequest*>(read->request);
-        for (int32_t i = 0; i < kFsoUserWords; ++i)
-            fsoSetLoadUserData(request, i, 0);
-        fsoLoadAbort(request, 1);
-        read->request = 0;
-    }
-    if (read->data.buffer != nullptr) MemoryAreas::FreeResource(read->data.buffer);
-    read->data.buffer = nullptr;
-    read->data.size = 0;
+    freeAdvResource(&read->request, &read->data);
 }
 
 const AdvResourceRecord* Loaded(const UiRecordResRead* read) {

@@ -3,7 +3,8 @@
 // bytes 0 and 11 are never listed), the seen list of a fresh system save image, and
 // textures that stand in for the pool: the word page's picture cache and its states,
 // the in-scene pop-up's list, icon and dialog wait, and the screen's list, scroll bar
-// and walks.
+// and walks; then, with pictures in the game archive, the reads both forms of the
+// word page give back when the cache changes category and when the page closes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +23,8 @@
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
+#include "support/FileServiceFixtures.h"
+#include "support/ResourceBlocks.h"
 
 namespace {
 
@@ -380,6 +383,80 @@ TEST_F(DictionaryTable, TheRootAwardsAndEndsWithItsTable) {
         Frame();
     EXPECT_EQ(Find("AdvUiDictionary"), nullptr);
     EXPECT_EQ(pad->GetStickDirectionMode(), 0);
+}
+
+// The glossary with the pictures of words 1, 2 and 20 (numbers 7, 8 and 9) in the game
+// archive, read through the file service.
+class DictionaryPictures : public DictionaryTable {
+protected:
+    static void SetUpTestSuite() {
+        Dictionary::SetUpTestSuite();
+        testpack::WritePack(*folder_ / "GAME", {{"DICTIONARY/IMAGE/007.tid", testpack::Noise(2000)},
+                                                {"DICTIONARY/IMAGE/008.tid", testpack::Noise(2500, 3)},
+                                                {"DICTIONARY/IMAGE/009.tid", testpack::Noise(3000, 5)}});
+        ASSERT_TRUE(fsoEntryArchive(2, (*folder_ / "GAME.cpk").c_str(), 0, 0, 0));
+    }
+    // Frames, the file service serving its reads in each, until done() holds.
+    template <class Done>
+    void LoadUntil(Done done) {
+        for (int i = 0; i < 60 && !done(); ++i) {
+            testfso::LoadFrame();
+            Frame();
+        }
+        EXPECT_TRUE(done());
+    }
+    // The read copies of picture `number` ("007") in the resource heap.
+    static int Blocks(const char* number) {
+        return testheap::ResourceBlocksNamed(std::string("DICTIONARY/IMAGE/") + number);
+    }
+};
+
+TEST_F(DictionaryPictures, TheWordPageGivesItsReadPicturesBackOnAnotherCategoryAndOnClosing) {
+    Meet(1);
+    Meet(20);
+    DictTableWork* table = Open();
+    ASSERT_NE(table, nullptr);
+    Press(MkPadDecideMask);  // word 1: the cache reads pictures 7 and 8
+    Task* detail = Find("AdvUiDictionaryDetail", Find("AdvUiDictionaryTable"));
+    DictDetailWork* work = advUiDictDetailGetWork(detail);
+    ASSERT_NE(work, nullptr);
+    LoadUntil([&] { return work->state == kDictDetailShown; });
+    ASSERT_EQ(Cached(work), (std::vector<uint16_t>{7, 8}));
+    const auto* first = reinterpret_cast<DictPictureNode*>(work->cache.head);
+    EXPECT_EQ(first->request, 0u);
+    EXPECT_EQ(first->file.size, 2000u);
+    EXPECT_EQ(Blocks("007"), 1);
+    EXPECT_EQ(Blocks("008"), 1);
+    // Down walks to category 3 (word 20): the cache is emptied and reads picture 9.
+    Press(0x2);
+    EXPECT_EQ(work->wordId, 20u);
+    EXPECT_EQ(Blocks("007") + Blocks("008"), 0);
+    LoadUntil([&] { return work->state == kDictDetailShown; });
+    EXPECT_EQ(Blocks("009"), 1);
+    Press(MkPadCancelMask);
+    Frames(3);
+    EXPECT_EQ(Find("AdvUiDictionaryDetail", Find("AdvUiDictionaryTable")), nullptr);
+    EXPECT_EQ(Blocks("009"), 0);
+}
+
+TEST_F(DictionaryPictures, TheInScenePageGivesItsReadPicturesBackWhenItsWindowCloses) {
+    dictTask = advDictionaryPopUpCreate(nullptr, 14);
+    advDictAddWord(20, "w20", 0);
+    advDictAddWord(2, "w2", 0);
+    Task* popUp = AdvUiDictionaryPopUp(nullptr);
+    DictPopUpWork* work = advUiDictPopUpGetWork(popUp);
+    ASSERT_NE(work, nullptr);
+    advUiDictPopUpRefill(popUp);
+    Frames(2);
+    Press(0x2);  // the window opens with the pictures of both words
+    ASSERT_NE(work->window, nullptr);
+    LoadUntil([&] { return work->state == 5u; });
+    EXPECT_EQ(Blocks("009"), 1);
+    EXPECT_EQ(Blocks("008"), 1);
+    advUiDictPopUpClose(popUp);
+    Frames(10);
+    EXPECT_EQ(Find("AdvUiDictionaryPopUp"), nullptr);
+    EXPECT_EQ(Blocks("009") + Blocks("008"), 0);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // tracks with their title pictures) loaded by the real database core, the seen and
 // heard lists of a fresh system save image, and textures that stand in for the pool:
 // the menu's cursor, mouse columns, launches and stick mode; the movie room's tiles,
-// pages and glyphs; the music room's moves with fewer tracks than slots.
+// pages and glyphs; the music room's moves with fewer tracks than slots, and its
+// title pictures read through the file service and given back when it closes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +19,8 @@
 #include "ScreenFixture.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "support/FileServiceFixtures.h"
+#include "support/ResourceBlocks.h"
 
 namespace {
 
@@ -283,6 +286,42 @@ TEST_F(Extras, OnlyAHeardTrackIsOpenAndCancelLeavesTheMusicRoom) {
     pad->pressed = MkPadCancelMask;
     Frames(30);
     EXPECT_EQ(Find("UiExtraMusic"), nullptr);
+}
+
+// The same rooms with the title pictures of both tracks in the game archive.
+class ExtrasPictures : public Extras {
+protected:
+    static void SetUpTestSuite() {
+        Extras::SetUpTestSuite();
+        testpack::WritePack(*folder_ / "GAME", {{"EXTRA/MUSIC/IMAGE/01.tid", testpack::Noise(3000)},
+                                                {"EXTRA/MUSIC/IMAGE/02.tid", testpack::Noise(5000, 3)}});
+        ASSERT_TRUE(fsoEntryArchive(kUiExtraGameArchive, (*folder_ / "GAME.cpk").c_str(), 0, 0, 0));
+    }
+    // Frames, the file service serving its reads in each, until the room is in the state.
+    void RunTo(const ExtraMusicWork* work, uint32_t state) {
+        for (int i = 0; i < 60 && work->state != state; ++i) {
+            testfso::LoadFrame();
+            Frame();
+        }
+        ASSERT_EQ(work->state, state);
+    }
+};
+
+TEST_F(ExtrasPictures, LeavingTheMusicRoomGivesItsReadPicturesBack) {
+    dbLibMusicMarkHeard(1);
+    ASSERT_TRUE(UiExtraMusicCreate(nullptr, 0));
+    ExtraMusicWork* work = UiExtraMusicGetWork(Find("UiExtraMusic"));
+    ASSERT_NE(work, nullptr);
+    RunTo(work, 4);
+    ASSERT_EQ(work->count, 2u);
+    EXPECT_EQ(work->tracks[0].request, 0u);
+    EXPECT_EQ(work->tracks[0].file.size, 3000u);
+    EXPECT_EQ(work->tracks[1].file.size, 5000u);
+    EXPECT_EQ(testheap::ResourceBlocksNamed("EXTRA/MUSIC/IMAGE/"), 2);
+    pad->pressed = MkPadCancelMask;
+    Frames(30);
+    EXPECT_EQ(Find("UiExtraMusic"), nullptr);
+    EXPECT_EQ(testheap::ResourceBlocksNamed("EXTRA/MUSIC/IMAGE/"), 0);
 }
 
 }  // namespace

@@ -2,18 +2,23 @@
 // enables, the dialog's lines, the choice applied to the gauges, the chapter start's
 // refusals, the root's paths through its pages (straight to the dialog, cancels,
 // "no" going back, missing dialog), the character plates' keys and the synopsis
-// steps over closed scenes.
+// steps over closed scenes; with pictures in the game archive, the reads the screen's
+// resources give back when it closes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Game/screens/records/RecordFixture.h"
 #include "Game/screens/records/UiRecordBand.h"
 #include "Game/screens/records/UiRecordFeeling.h"
 #include "Game/screens/records/UiRecordPages.h"
 #include "Game/screens/records/UiRecordTableList.h"
+#include "Game/screens/records/UiRecordResource.h"
 #include "Game/screens/ui/UiConf.h"
+#include "support/ResourceBlocks.h"
 
 namespace {
 
@@ -363,6 +368,50 @@ TEST_F(Record, BandRectanglesByLayoutWithTheGroupClamped) {
         EXPECT_EQ(r.width, c.rect.width);
         EXPECT_EQ(r.height, c.rect.height);
     }
+}
+
+// The screen with the thirteen plates, the pictures of scenes 100 and 101 and both
+// feeling sets in the game archive, read through the file service.
+class RecordPictures : public Record {
+protected:
+    static void SetUpTestSuite() {
+        StartWorld();
+        std::vector<pack::Source> files;
+        char path[64];
+        for (int n = 1; n <= 13; ++n) {
+            std::snprintf(path, sizeof path, "CHARA_SELECT/SELECT_CHARA_%02d.tid", n);
+            files.push_back({path, testpack::Noise(1000 + n, n)});
+        }
+        files.push_back({"MARCHING/IMAGE/01.tid", testpack::Noise(2000)});
+        files.push_back({"MARCHING/IMAGE/02.tid", testpack::Noise(2100)});
+        for (const char* piece : {"FEEL_BG", "FEEL_LOW", "FEEL_HIGH", "TRUST_BG", "TRUST_LOW", "TRUST_HIGH"})
+            files.push_back({std::string("MARCHING/MARCHING_SELECT_") + piece + ".tid", testpack::Noise(500)});
+        testpack::WritePack(*folder_ / "GAME", files);
+        ASSERT_TRUE(fsoEntryArchive(kUiRecordArchive, (*folder_ / "GAME.cpk").c_str(), 0, 0, 0));
+    }
+};
+
+TEST_F(RecordPictures, ClosingTheScreenGivesItsReadPicturesBack) {
+    Task* root = Open(1);
+    ASSERT_TRUE(RunTo(root, 5));  // the plates take input once their reads have ended
+    for (int i = 0; i < 30 && fsoIsAnyLoadPending(); ++i)
+        Frame();
+    ASSERT_NE(uiRecordResCharaPlate(12), nullptr);
+    EXPECT_EQ(uiRecordResCharaPlate(12)->size, 1013u);
+    ASSERT_NE(uiRecordResPlotImage(101), nullptr);
+    EXPECT_EQ(uiRecordResPlotImage(101)->size, 2100u);
+    EXPECT_NE(uiRecordResFeelPiece(1, 2), nullptr);
+    EXPECT_EQ(testheap::ResourceBlocksNamed("CHARA_SELECT/"), 13);
+    EXPECT_EQ(testheap::ResourceBlocksNamed("MARCHING/"), 8);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    Press(MkPadCancelMask);
+    UiRecordChoice choice{};
+    EXPECT_EQ(RunToResult(root, &choice), kUiRecordClosed);
+    for (int i = 0; i < 60 && Find("UiRecord") != nullptr; ++i)
+        Frame();
+    EXPECT_EQ(Find("UiRecord"), nullptr);
+    EXPECT_EQ(testheap::ResourceBlocksNamed("CHARA_SELECT/") + testheap::ResourceBlocksNamed("MARCHING/"), 0);
 }
 
 }  // namespace
