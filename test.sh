@@ -107,7 +107,7 @@ if [ -n "$(ctest -N -L "^gl$" -LE "^glgame$" "$@" | sed -n 's/^Total Tests: \([1
 fi
 # The games play on X servers of their own, a few at a time: each is a game with its
 # software-GL threads, and a slow frame clock stretches their waits.
-game_jobs=$(( (jobs + 1) / 2 ))
+game_jobs=$(( (jobs + 3) / 4 ))
 if [ -n "$(ctest -N -L "^glgame$" "$@" | sed -n 's/^Total Tests: \([1-9]\)/\1/p')" ]; then
   stage "${run[@]}" -j "$game_jobs" -L "^glgame$" "$@" || status=1
 fi
