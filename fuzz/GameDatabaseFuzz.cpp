@@ -6,7 +6,8 @@
 // table and a pointer inside a record too), and the seen lists, the gauges and the
 // completion tests run over the tables on a cleared system image. Names to look up
 // are the tables' own texts. Seeds are the game's tables from the table writer, whole
-// and in parts, in both byte orders.
+// and one by one, in both byte orders, and a set with records shorter than read.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "Game/AdvSave.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/data/GameGlobal.h"
+#include "gbn/GbnWriter.h"
 
 namespace {
 
@@ -197,16 +199,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < kVariables; ++i) advDataFlagSet(kAdvFlagGameParam, i, 0);
     gSink = 0;
 
-    // Gets one past the end answer null; counts agree with the gets.
+    // Gets one past the end answer null; a table whose records are shorter than the
+    // layer reads has none; counts agree with the gets.
     using Get = const void* (*)(uint32_t);
-    const Get gets[] = {dbAdvCharaBlinkGet, dbAdvCharaMouthGet, dbAdvLipsyncGet,
-                        dbEntryEffectGet,   dbOptionVoiceGet,   dbReferFlagGet,
-                        dbDictionaryGet,    dbLibPictureGet,    dbLibMovieGet,
-                        dbLibMusicGet,      dbExFeelingGet,     dbExRecordGet,
-                        dbExChapterGet,     dbDlcScriptGet};
-    for (Get get : gets) {
-        for (uint32_t n = 0; n < 64 && get(n) != nullptr; ++n) ReadRecord(get(n));
-        if (get(UINT32_MAX) != nullptr) __builtin_trap();
+    const struct {
+        Get get;
+        uint32_t table;
+        uint32_t recordSize;
+    } gets[] = {{dbAdvCharaBlinkGet, kDbAdvCharaBlink, kDbAdvCharaBlinkSize},
+                {dbAdvCharaMouthGet, kDbAdvCharaMouth, kDbAdvCharaMouthSize},
+                {dbAdvLipsyncGet, kDbAdvLipsync, kDbAdvLipsyncSize},
+                {dbEntryEffectGet, kDbEntryEffect, kDbEntryEffectSize},
+                {dbOptionVoiceGet, kDbOptionVoice, kDbOptionVoiceSize},
+                {dbReferFlagGet, kDbReferFlag, kDbReferFlagSize},
+                {dbDictionaryGet, kDbDictionary, kDbDictionarySize},
+                {dbLibPictureGet, kDbLibPicture, kDbLibPictureSize},
+                {dbLibMovieGet, kDbLibMovie, kDbLibMovieSize},
+                {dbLibMusicGet, kDbLibMusic, kDbLibMusicSize},
+                {dbExFeelingGet, kDbExFeeling, kDbExFeelingSize},
+                {dbExRecordGet, kDbExRecord, kDbExRecordSize},
+                {dbExChapterGet, kDbExChapter, kDbExChapterSize},
+                {dbDlcScriptGet, kDbDlcScript, kDbDlcScriptSize}};
+    for (const auto& table : gets) {
+        if (dbTableRecordSize(table.table) < table.recordSize && table.get(0) != nullptr)
+            __builtin_trap();
+        for (uint32_t n = 0; n < 64 && table.get(n) != nullptr; ++n) ReadRecord(table.get(n));
+        if (table.get(UINT32_MAX) != nullptr) __builtin_trap();
     }
     const struct {
         uint32_t count;
@@ -258,7 +276,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
+namespace {
+
+std::vector<uint8_t> Table(const char* description) {
+    gbn::Table table;
+    std::vector<uint8_t> file;
+    if (!gbn::ParseDescription(description, &table, nullptr) ||
+        !gbn::BuildTable(table, &file, nullptr))
+        std::abort();
+    return file;
+}
+
+}  // namespace
+
 void VelmoraFuzzSeeds(FuzzSeedList* seeds) {
+    // Records shorter than the fields read: these tables must count as empty.
+    FuzzTableImages shortRecords = FuzzDatabaseGameTables(false);
+    shortRecords[kDbOptionVoice] = Table("record 8\nfield u16 0\nfield text 4\nrow 1 \"Aoi\"\n");
+    shortRecords[kDbExFeeling] =
+        Table("record 24\nfield u16 0\nfield text 4\nfield text 8\nfield u16 20\n"
+              "row 11 \"Aoi\" \"gauge_a\" 10\n");
+    shortRecords[kDbLibPicture] = Table("record 4\nfield u8 0\nrow 1\nrow 100\n");
+    seeds->push_back(FuzzDatabaseJoinTables(shortRecords));
     for (bool big : {false, true}) {
         const FuzzTableImages tables = FuzzDatabaseGameTables(big);
         seeds->push_back(FuzzDatabaseJoinTables(tables));
