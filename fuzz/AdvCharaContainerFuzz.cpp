@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AdvCharaBuffer face{};
     uint32_t faces = 0;
     advCharaTakeContainer(image.data(), image.size(), &body, &face, &faces);
-    if (std::memcmp(image.data(), data, size) != 0) __builtin_trap();
+    // memcmp wants real pointers even for no bytes, and the empty input has none.
+    if (size != 0 && std::memcmp(image.data(), data, size) != 0) __builtin_trap();
     volatile uint32_t sink = 0;
     if (body.data && body.size) sink = sink + static_cast<const uint8_t*>(body.data)[body.size - 1];
     for (uint32_t i = 0; i <= faces && i < 4096; ++i) {

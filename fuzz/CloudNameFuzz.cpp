@@ -1,7 +1,10 @@
 // Cloud-file names: the input is a UTF-16 name (little-endian units). It is
 // converted to code page 932 and confined to the cloud folder by the storefront
-// stand-in; a file is written, read back whole and deleted under it.
+// stand-in; a file is written, read back whole and deleted under it, and must then
+// be gone. The folders a nested name made stay behind after the delete, so they are
+// cleared after every input: millions of them would fill the temporary file system.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,8 +16,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InitializeProcessLocks();
+    static const std::string folder = FuzzTempFolder() + "/cloud";
     static const bool started = [] {
-        SteamRemoteStorageStart(FuzzTempFolder() + "/cloud");
+        SteamRemoteStorageStart(folder);
         CloudSetRemoteStorage(SteamRemoteStorageInstance());
         return true;
     }();
@@ -30,9 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (bytes != sizeof content || std::memcmp(back, content, sizeof content) != 0))
             __builtin_trap();  // a name that reads back another file's bytes
         delete[] back;
-        CloudDelete(name.c_str());
+        if (!CloudDelete(name.c_str()) || CloudExists(name.c_str()))
+            __builtin_trap();  // a name that writes but cannot be deleted
     }
     CloudExists(name.c_str());
+    if (name.find(u'/') == std::u16string::npos) return 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator entry(folder, ec), end; !ec && entry != end;
+         entry.increment(ec))
+        std::filesystem::remove_all(entry->path(), ec);
     return 0;
 }
 

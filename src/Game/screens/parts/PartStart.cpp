@@ -92,9 +92,9 @@ uint32_t SystemExtraSize() {
 
 // Opens the notice when the rule asks for one; false when there is nothing to tell.
 bool OpenNotice(PartStartWork* work) {
-    uint8_t* extra = advSaveGetSystemExtra();
-    if (extra == nullptr || SystemExtraSize() <= kPartStartNoticeFlag) return false;
-    const int32_t text = partStartNoticeText(gHooks.markerPresent(), &extra[kPartStartNoticeFlag]);
+    uint8_t* flag = partStartNoticeFlag();
+    if (flag == nullptr) return false;
+    const int32_t text = partStartNoticeText(gHooks.markerPresent(), flag);
     if (text == 0) return false;
     char message[kNoticeBufferSize] = {};
     if (const char* source = strSystemGet(text)) std::strncpy(message, source, sizeof message - 1);
@@ -190,6 +190,12 @@ uint32_t PartStartProc(TaskManager*, uint32_t message, Task* task) {
 bool partStartStart() {
     CreateTask(gTaskSystem.workRoot, 0, kTaskName, 0, 0, PartStartProc, 0);
     return true;
+}
+
+uint8_t* partStartNoticeFlag() {
+    uint8_t* extra = advSaveGetSystemExtra();
+    if (extra == nullptr || SystemExtraSize() <= kPartStartNoticeFlag) return nullptr;
+    return extra + kPartStartNoticeFlag;
 }
 
 int32_t partStartNoticeText(bool markerPresent, uint8_t* flag) {

@@ -40,6 +40,10 @@ constexpr int32_t kPartStartTextRemoved = 66;  // strSystem: the content was rem
 // Creates "PartStart" under the work root (priority 0); true.
 bool partStartStart();
 
+// The notice flag in the system data's extra area, or null without the system data or
+// where its extra area ends before the flag.
+uint8_t* partStartNoticeFlag();
+
 // The notice rule: the strSystem text to show, or 0 for none, and the flag's new
 // value: present with the flag 0 tells "added" and sets it; absent with the flag 1
 // tells "removed" and clears it; anything else shows nothing and leaves the flag.

@@ -173,11 +173,18 @@ bool PrepareImage(MaImage image, uint32_t flags, uint32_t capacity, MaLayout* la
     MaLayout verified;
     if (!MaReadHeader(image, &header) || !Lay(image, Words::kWrite, flags, capacity, layout)) return false;
     uint8_t* writable = const_cast<uint8_t*>(image.data);
+    // The part records are read again here, after the words were written: a word that
+    // landed on another part's vertex table moved it, so each vertex is checked against
+    // the image before its weights are touched.
+    bool fits = true;
     ForEachPart(image, header, [&](const MaGroup&, const MaPart& part) {
-        for (uint32_t v = 0; v < part.vertexCount; ++v)
-            NormaliseWeights(writable + part.vertexOffset + uint64_t{v} * kMaVertexSize);
+        for (uint32_t v = 0; fits && v < part.vertexCount; ++v) {
+            const uint64_t at = part.vertexOffset + uint64_t{v} * kMaVertexSize;
+            fits = RangeFits(at, kMaVertexSize, image.size);
+            if (fits) NormaliseWeights(writable + at);
+        }
     });
-    return Lay(image, Words::kVerify, flags, capacity, &verified) &&
+    return fits && Lay(image, Words::kVerify, flags, capacity, &verified) &&
            std::memcmp(&verified, layout, sizeof verified) == 0 && MA_CheckImage(image.data, image.size);
 }
 

@@ -154,6 +154,27 @@ TEST(MaLayout, AnImageThatWasNotAcceptedMakesNoInstance) {
     EXPECT_EQ(MA_PlayInit(nullptr, 1), nullptr);
 }
 
+// A damaged picture whose second group's part record starts 16 bytes into the first
+// one: the check accepts it, the overlapped bytes reading as a part without vertices,
+// but the first part's run-time quad word lands on the second part's vertex count. The
+// instance is refused, and no weight of the vertex table it names is touched on the way.
+TEST(MaLayout, ARunTimeWordThatMovesAnotherPartsVerticesMakesNoInstance) {
+    std::vector<uint8_t> bytes =
+        ma::Build(ma::Parse("texture t 64 64\ngroup a texture t\npart first\n"
+                            "group b texture t\npart second\n"));
+    auto word = [&bytes](uint32_t at) {
+        uint32_t value = 0;
+        std::memcpy(&value, bytes.data() + at, sizeof value);
+        return value;
+    };
+    const uint32_t groups = word(24);
+    const uint32_t moved = word(groups + 40) + 16;
+    std::memcpy(bytes.data() + groups + kMaGroupSize + 40, &moved, sizeof moved);
+    ASSERT_TRUE(MA_AcceptImage(bytes.data(), bytes.size()));
+    EXPECT_EQ(MA_PlayInit(bytes.data(), 1), nullptr);
+    MA_ForgetImage(bytes.data());
+}
+
 // --- GPU memory ------------------------------------------------------------------------
 
 // Counts the blocks of the allocator hooks and refuses the n-th GPU block when asked.
