@@ -240,8 +240,10 @@ TEST(DemoSoundTest, TheLogoMovieThenTheTitlesMusicAndADownPressPlaysTheCursorSou
 // decided on once its voice has ended and the music has been back up for 20 frames
 // (the first press completes the text, the next goes on), the question answered "Stay
 // in"; the story's end brings the title's menu back at once, with its music, two
-// seconds before the game is asked to end.
-constexpr char kStoryScript[] = R"(boot
+// seconds before the game is asked to end. The game's clock moves 16 ms a frame and the
+// sound's mixing with it, so what is heard keeps step with the presses on any machine.
+constexpr char kStoryScript[] = R"(clock 16
+boot
 tap-until-title-menu
 wait 20
 new-game
