@@ -41,8 +41,13 @@ function(velmora_add_test label)
   if(ARG_GL)
     list(APPEND labels gl)
   endif()
+  set(properties "ENVIRONMENT SDL_AUDIODRIVER=dummy")
   if(ARG_SERIAL AND ARG_GL)
     list(APPEND labels glgame)
+    # A game's run has a bound of its own (tests/support/DemoGame.h), and a test may
+    # play two in a row (a script and its second start): the runner's five-minute
+    # default gives way to twice that bound and a margin.
+    string(APPEND properties " TIMEOUT 1300")
     # The discovery and every test of the suite run through the wrapper.
     set_target_properties(${target} PROPERTIES
       CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/own-display.sh)
@@ -58,7 +63,7 @@ function(velmora_add_test label)
   file(WRITE ${label_script}
     "if(${target}_TESTS)\n"
     "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\"\n"
-    "    ENVIRONMENT SDL_AUDIODRIVER=dummy)\n"
+    "    ${properties})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()

@@ -50,7 +50,7 @@ testchild::Result Play(const std::string& name, const std::string& text, const s
             if (!script.Failure().empty()) out += " " + script.Failure();
             return out;
         },
-        240);
+        testdemo::kDemoGameSeconds);
 }
 
 // The same on fresh folders.
@@ -339,7 +339,7 @@ TEST(DemoScriptTest, PadWheelAndClickReachTheGamesDevices) {
                                                                                  : "elsewhere");
             return text;
         },
-        240);
+        testdemo::kDemoGameSeconds);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // Down in layout J's list goes to the downloadable-scenario button; two notches
     // down are two steps for the screens (the backlog opens on one).

@@ -84,7 +84,7 @@ TEST(DemoNameEntry, EnglishTypesIntoTheKeyboardAndGetsItsInputContextBack) {
             return "status " + std::to_string(status) + ": " + gSeen +
                    (script.Failure().empty() ? "" : " | " + script.Failure());
         },
-        240);
+        testdemo::kDemoGameSeconds);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output, "status 0: context | no context | open | context");
 }

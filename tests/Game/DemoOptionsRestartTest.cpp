@@ -92,7 +92,7 @@ std::string Play(const std::string& text, const testpack::TempFolder& sandbox) {
     std::string error;
     if (!script.Parse(text, &error)) return error;
     const testchild::Result run = testdemo::PlayGame(
-        sandbox, VELMORA_DEMO_FOLDER, script, [&noted] { return noted; }, 180);
+        sandbox, VELMORA_DEMO_FOLDER, script, [&noted] { return noted; }, testdemo::kDemoGameSeconds);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     return run.output;
 }

@@ -117,7 +117,7 @@ TEST(DemoOptionsSoundTest, TheMusicFallsSilentAndEachTestVoiceHasItsOwnPitch) {
     std::string error;
     ASSERT_TRUE(script.Parse(kScript, &error)) << error;
     const testchild::Result run = testdemo::PlayGameHeard(
-        sandbox, VELMORA_DEMO_FOLDER, script, raw, [&noted] { return "music " + noted; }, 180);
+        sandbox, VELMORA_DEMO_FOLDER, script, raw, [&noted] { return "music " + noted; }, testdemo::kDemoGameSeconds);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // The music row at 0, in the settings and in the sound layer at once.
     ASSERT_EQ(run.output, "status 0 music 0 0");

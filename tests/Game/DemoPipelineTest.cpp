@@ -35,7 +35,7 @@ constexpr int kFramesAfterFade = 60;
 constexpr int kFrameLimit = 4000;
 // Every frame is drawn twice and read back twice: the child gets most of the suite's
 // five minutes.
-constexpr int kChildSeconds = 280;
+constexpr int kChildSeconds = testdemo::kDemoGameSeconds;
 
 std::string gFolder;
 PresentCallback gReset = nullptr;  // the primitive renderer's end-of-frame reset

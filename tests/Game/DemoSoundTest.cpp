@@ -201,7 +201,7 @@ TEST(DemoSoundTest, TheLogoMovieThenTheTitlesMusicAndADownPressPlaysTheCursorSou
     ASSERT_TRUE(script.Parse(kScript, &error)) << error;
     const testchild::Result run = testdemo::PlayGameHeard(
         sandbox, VELMORA_DEMO_FOLDER, script, raw,
-        [] { return "cursor " + std::to_string(gCursor); }, 180);
+        [] { return "cursor " + std::to_string(gCursor); }, testdemo::kDemoGameSeconds);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // Down in layout J's list goes to the downloadable-scenario button.
     ASSERT_EQ(run.output, "status 0 cursor 6");
@@ -326,7 +326,7 @@ TEST(DemoSoundTest, ThePrologueFromTheMenuVoicesAoisLineOverTheDuckedMusicAndSto
                    std::to_string(gStory.ended) + " voice " + std::to_string(gStory.voiceSetting) +
                    " " + std::to_string(gStory.speaker);
         },
-        180);
+        testdemo::kDemoGameSeconds);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     int voiceSetting = -1, speaker = -1;
     ASSERT_EQ(std::sscanf(run.output.c_str(), "status 0 story 1 ended 1 voice %d %d", &voiceSetting,

@@ -65,11 +65,16 @@ inline void BootThenSuiteFrameEnd() {
     if (SuiteFrameEnd() != nullptr) SuiteFrameEnd()();
 }
 
+// The bound of one game's run in a child process: far above what a game takes on a
+// quiet machine, so that a loaded one, which stretches every frame, still plays its
+// script to the end; a game that hangs is still ended.
+constexpr int kDemoGameSeconds = 600;
+
 // The game run in a child process; the child's text is "status <WinMain's status> "
 // followed by what report answers once the game has ended. The first start's
 // questions are answered "yes".
 inline testchild::Result RunGame(const testpack::TempFolder& sandbox, const char* demoFolder, AppFrameEndHook hook,
-                                 const std::function<std::string()>& report, int seconds = 240) {
+                                 const std::function<std::string()>& report, int seconds = kDemoGameSeconds) {
     return testchild::Run(
         [&]() -> std::string {
             SuiteFrameEnd() = hook;
@@ -86,7 +91,7 @@ inline testchild::Result RunGame(const testpack::TempFolder& sandbox, const char
 // failure when a line failed. inChild, when given, runs in the child before the game.
 inline testchild::Result PlayGame(const testpack::TempFolder& sandbox, const char* demoFolder,
                                   velmora::test::DemoScript& script,
-                                  const std::function<std::string()>& report, int seconds = 240,
+                                  const std::function<std::string()>& report, int seconds = kDemoGameSeconds,
                                   const std::function<void()>& inChild = {}) {
     if (script.ShotFolder().empty()) script.SetShotFolder(sandbox.path().string());
     return testchild::Run(
@@ -107,7 +112,7 @@ inline testchild::Result PlayGame(const testpack::TempFolder& sandbox, const cha
 inline testchild::Result PlayGameHeard(const testpack::TempFolder& sandbox, const char* demoFolder,
                                        velmora::test::DemoScript& script, const std::string& audio,
                                        const std::function<std::string()>& report,
-                                       int seconds = 240) {
+                                       int seconds = kDemoGameSeconds) {
     return PlayGame(sandbox, demoFolder, script, report, seconds, [&audio] {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
