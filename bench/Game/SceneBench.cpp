@@ -157,7 +157,8 @@ std::vector<double> Values(const std::vector<Sample>& samples, int phase, double
                            bool drawnOnly) {
     std::vector<double> values;
     for (const Sample& s : samples)
-        if (s.phase == phase && (!drawnOnly || !s.kept) && s.*field >= 0) values.push_back(s.*field);
+        if (s.phase == phase && (!drawnOnly || !s.kept) && s.*field >= 0)
+            values.push_back(s.*field);
     return values;
 }
 
@@ -251,9 +252,9 @@ int RunFloor(int frames) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     constexpr int kWidth = 1920, kHeight = 1080;
-    SDL_Window* window = SDL_CreateWindow("bench_scene floor", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    SDL_Window* window =
+        SDL_CreateWindow("bench_scene floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (window == nullptr) return 1;
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (context == nullptr || SDL_GL_MakeCurrent(window, context) != 0) return 1;
@@ -335,8 +336,10 @@ int RunFloor(int frames) {
         SDL_GL_SwapWindow(window);
         tick += period;
         const double left = tick - WallUs();
-        if (left > 0) usleep(static_cast<useconds_t>(left));
-        else tick = WallUs();
+        if (left > 0)
+            usleep(static_cast<useconds_t>(left));
+        else
+            tick = WallUs();
     }
     std::printf("submission %.1f %.1f\n", Percentile(submission, 50), Percentile(submission, 99));
     std::printf("raster %.1f %.1f\n", Percentile(raster, 50), Percentile(raster, 99));
@@ -397,12 +400,14 @@ void PrintPhase(const Phase& phase, int index, const Floor& floor) {
     const std::vector<Sample>& samples = gMeter.samples;
     const auto count = static_cast<size_t>(std::count_if(
         samples.begin(), samples.end(), [&](const Sample& s) { return s.phase == index; }));
-    const auto kept = static_cast<size_t>(std::count_if(samples.begin(), samples.end(), [&](const Sample& s) {
-        return s.phase == index && s.kept;
-    }));
-    std::printf("\n%s: %zu frames of the frame loop, %zu drawn anew, %zu presenting the last "
-                "picture again (per frame)\n",
-                phase.what, count, count - kept, kept);
+    const auto kept =
+        static_cast<size_t>(std::count_if(samples.begin(), samples.end(), [&](const Sample& s) {
+            return s.phase == index && s.kept;
+        }));
+    std::printf(
+        "\n%s: %zu frames of the frame loop, %zu drawn anew, %zu presenting the last "
+        "picture again (per frame)\n",
+        phase.what, count, count - kept, kept);
     PrintRow("engine (task walk, recording)", samples, index, &Sample::engine);
     PrintRow("replay and submission", samples, index, &Sample::submission);
     PrintRow("rasterisation (glFinish, wall)", samples, index, &Sample::raster);
@@ -461,25 +466,26 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     velmora::test::DemoScript script("bench_scene");
     velmora::test::DefineTitleCommands(&script);
-    script.Define("measure", 1, [&](const std::vector<std::string>& words, int frame, std::string* message) {
-        int index = 0;
-        while (index < static_cast<int>(std::size(phases)) && words[0] != phases[index].name)
-            ++index;
-        if (index == static_cast<int>(std::size(phases))) {
-            *message = "no phase " + words[0];
-            return velmora::test::DemoStep::kFailed;
-        }
-        if (frame == 0) {
-            gMeter.phase = index;
-            gMeter.count = 0;
-            gMeter.kept = RenderEnvGetFrameCounts().kept;
-            gMeter.on = true;
-        }
-        if (gMeter.count < static_cast<size_t>(phases[index].frames))
-            return velmora::test::DemoStep::kWaiting;
-        gMeter.on = false;
-        return velmora::test::DemoStep::kDone;
-    });
+    script.Define(
+        "measure", 1, [&](const std::vector<std::string>& words, int frame, std::string* message) {
+            int index = 0;
+            while (index < static_cast<int>(std::size(phases)) && words[0] != phases[index].name)
+                ++index;
+            if (index == static_cast<int>(std::size(phases))) {
+                *message = "no phase " + words[0];
+                return velmora::test::DemoStep::kFailed;
+            }
+            if (frame == 0) {
+                gMeter.phase = index;
+                gMeter.count = 0;
+                gMeter.kept = RenderEnvGetFrameCounts().kept;
+                gMeter.on = true;
+            }
+            if (gMeter.count < static_cast<size_t>(phases[index].frames))
+                return velmora::test::DemoStep::kWaiting;
+            gMeter.on = false;
+            return velmora::test::DemoStep::kDone;
+        });
     const auto measure = [&](const char* phase) {
         std::string text;
         if (!shots.empty()) text += std::string("shot bench-scene-") + phase + "-first\n";
@@ -530,9 +536,10 @@ int main(int argc, char** argv) {
 
     const Floor floor = RunFloorChild(300);
     if (floor.ok) {
-        std::printf("the floor: one full-screen textured quad a frame at 1920x1080, presented, "
-                    "on \"%s\" (per frame, median / p99)\n",
-                    floor.renderer.c_str());
+        std::printf(
+            "the floor: one full-screen textured quad a frame at 1920x1080, presented, "
+            "on \"%s\" (per frame, median / p99)\n",
+            floor.renderer.c_str());
         std::printf("  %-32s median %9.1f us  p99 %9.1f us\n", "submission (draw, flush)",
                     floor.submission[0], floor.submission[1]);
         std::printf("  %-32s median %9.1f us  p99 %9.1f us\n", "rasterisation (glFinish, wall)",
@@ -548,8 +555,9 @@ int main(int argc, char** argv) {
         PrintPhase(phases[i], static_cast<int>(i), floor);
     if (!samplesPath.empty()) {
         if (FILE* out = std::fopen(samplesPath.c_str(), "w")) {
-            std::fprintf(out, "phase,engine_us,submission_us,raster_us,process_us,pass_thread_us,"
-                              "pass_process_us,kept\n");
+            std::fprintf(out,
+                         "phase,engine_us,submission_us,raster_us,process_us,pass_thread_us,"
+                         "pass_process_us,kept\n");
             for (const Sample& s : gMeter.samples)
                 std::fprintf(out, "%s,%.1f,%.1f,%.1f,%.1f,%.1f,%.1f,%d\n", phases[s.phase].name,
                              s.engine, s.submission, s.raster, s.process, s.passThread,

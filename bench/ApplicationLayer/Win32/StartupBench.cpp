@@ -362,8 +362,8 @@ int main(int argc, char** argv) {
             RunOnce(game, watch, self, pageSeconds, cloud);
     if (!cloud.empty()) std::filesystem::remove_all(cloud);
     for (const Game& game : games) {
-        std::printf("%s on %s, %d %s runs (milliseconds from the exec; MiB)\n",
-                    game.path.c_str(), game.demo.c_str(), runs, later ? "later-start" : "first-start");
+        std::printf("%s on %s, %d %s runs (milliseconds from the exec; MiB)\n", game.path.c_str(),
+                    game.demo.c_str(), runs, later ? "later-start" : "first-start");
         Print("window mapped", game.mapped);
         Print("bare SDL window mapped", game.bareMapped);
         std::vector<double> ratio;
