@@ -1,15 +1,20 @@
 // Start-up of the game on the demo, run after run: from the exec to its window being
 // mapped (against a bare SDL OpenGL window started the same way in the same run),
-// from the exec to the start part (the "AdvGameInit" line of the diagnostic print,
-// printed as the start chain hands over to the start part, which then shows its
-// loading animation for its 3.0 s and fades it out over 0.2 s), from the exec to the
-// first boot message (the "boot: message" line), and the peak resident size once the demo page stands (after a
-// few seconds past that message). Each run starts the game with a fresh settings and
+// from the exec to the start part's start-up scripts having run (the "AdvGameInit"
+// line of the diagnostic print; the start part meanwhile shows its loading animation
+// for its 3.0 s and fades it out over 0.2 s), from the exec to the
+// first picture (the "PartStart: loading animation" line, printed as the start part
+// starts its loading animation), from the exec to the first boot message (the "boot:
+// message" line), and the peak resident size once the demo page stands (after a few
+// seconds past that message). Each run starts the game with a fresh settings and
 // save folder in a temporary sandbox, on the X display of the environment (run it
-// under xvfb-run). Several games may be given (--game PATH --demo FOLDER, repeated):
-// their runs alternate, so that old and new builds share the machine's load alike.
+// under xvfb-run); with --later, with a copy of a cloud folder that a first start
+// of the first game made once before the runs (its settings and system data), as a
+// player's later starts find it. Several games may be given (--game PATH --demo
+// FOLDER, repeated): their runs alternate, so that old and new builds share the
+// machine's load alike.
 //
-//   bench_startup [--runs N] [--page-seconds S] [--game PATH --demo FOLDER]...
+//   bench_startup [--runs N] [--page-seconds S] [--later] [--game PATH --demo FOLDER]...
 //
 // Without --game it runs the game and demo folder of this build.
 #include <SDL.h>
@@ -65,7 +70,7 @@ int BareWindow() {
 struct Game {
     std::string path;
     std::string demo;
-    std::vector<double> mapped, bareMapped, startPart, firstMessage, peakMb, anonMb;
+    std::vector<double> mapped, bareMapped, firstPicture, startPart, firstMessage, peakMb, anonMb;
 };
 
 // Watches the display for the next top-level window that is mapped.
@@ -103,12 +108,16 @@ private:
 };
 
 // The sandbox of one run: settings that ask for a 1920x1080 window, empty save and
-// lock folders.
-std::string MakeSandbox() {
+// lock folders; or, given a cloud folder, a copy of it.
+std::string MakeSandbox(const std::string& cloud = {}) {
     char pattern[] = "/tmp/velmora-startup-XXXXXX";
     const char* made = mkdtemp(pattern);
     if (!made) return {};
     const std::string root = made;
+    if (!cloud.empty()) {
+        std::filesystem::copy(cloud, root + "/cloud", std::filesystem::copy_options::recursive);
+        return root;
+    }
     std::filesystem::create_directories(root + "/cloud");
     std::ofstream(root + "/cloud/VelmoraMiro.ini")
         << "[GRAPHICS]\nFullScreen=0\nWidth=1920\nHeight=1080\n";
@@ -136,24 +145,33 @@ pid_t Launch(const std::vector<std::string>& argv, const std::string& folder,
     _exit(127);
 }
 
-// Reads the child's standard error until the line starts with the text; its time,
-// or -1 at the end of the stream or after the timeout. What was read past that line
-// stays in pending for the next wait.
-double WaitForLine(int fd, const char* text, double timeoutMs, std::string& pending) {
+// Reads the child's standard error until a line has started with each of the texts,
+// in whatever order they come; the time each first came, or -1 when the stream ended
+// or the timeout ran out before it. What was read past the last line found stays in
+// pending for the next wait.
+std::vector<double> WaitForLines(int fd, const std::vector<const char*>& texts, double timeoutMs,
+                                 std::string& pending) {
+    std::vector<double> times(texts.size(), -1.0);
+    size_t found = 0;
     const double end = NowMs() + timeoutMs;
     for (;;) {
-        for (size_t at; (at = pending.find('\n')) != std::string::npos;) {
-            const bool found = pending.compare(0, std::strlen(text), text) == 0;
+        for (size_t at; found < texts.size() && (at = pending.find('\n')) != std::string::npos;) {
+            for (size_t i = 0; i < texts.size(); ++i) {
+                if (times[i] < 0 && pending.compare(0, std::strlen(texts[i]), texts[i]) == 0) {
+                    times[i] = NowMs();
+                    ++found;
+                }
+            }
             pending.erase(0, at + 1);
-            if (found) return NowMs();
         }
+        if (found == texts.size()) return times;
         const double left = end - NowMs();
-        if (left <= 0) return -1;
+        if (left <= 0) return times;
         pollfd p = {fd, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left) + 1) <= 0) continue;
         char buffer[4096];
         const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) return -1;
+        if (n <= 0) return times;
         pending.append(buffer, static_cast<size_t>(n));
     }
 }
@@ -187,7 +205,8 @@ void Stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-void RunOnce(Game& game, MapWatch& watch, const std::string& self, double pageSeconds) {
+void RunOnce(Game& game, MapWatch& watch, const std::string& self, double pageSeconds,
+             const std::string& cloud) {
     // The bare window first.
     {
         const std::string sandbox = MakeSandbox();
@@ -199,7 +218,7 @@ void RunOnce(Game& game, MapWatch& watch, const std::string& self, double pageSe
         Stop(pid);
         std::filesystem::remove_all(sandbox);
     }
-    const std::string sandbox = MakeSandbox();
+    const std::string sandbox = MakeSandbox(cloud);
     int pipes[2];
     if (pipe(pipes) != 0) return;
     watch.Reset();
@@ -209,10 +228,11 @@ void RunOnce(Game& game, MapWatch& watch, const std::string& self, double pageSe
     const double mapped = watch.WaitMapped(20000);
     game.mapped.push_back(mapped < 0 ? -1 : mapped - start);
     std::string pending;
-    const double startPart = WaitForLine(pipes[0], "AdvGameInit", 30000, pending);
-    game.startPart.push_back(startPart < 0 ? -1 : startPart - start);
-    const double message = WaitForLine(pipes[0], "boot: message", 30000, pending);
-    game.firstMessage.push_back(message < 0 ? -1 : message - start);
+    const std::vector<double> times = WaitForLines(
+        pipes[0], {"PartStart: loading animation", "AdvGameInit", "boot: message"}, 30000, pending);
+    game.firstPicture.push_back(times[0] < 0 ? -1 : times[0] - start);
+    game.startPart.push_back(times[1] < 0 ? -1 : times[1] - start);
+    game.firstMessage.push_back(times[2] < 0 ? -1 : times[2] - start);
     // The page stands a while after the boot messages; meanwhile the pipe is read so
     // that the game never blocks on it.
     const double until = NowMs() + pageSeconds * 1000;
@@ -231,6 +251,44 @@ void RunOnce(Game& game, MapWatch& watch, const std::string& self, double pageSe
     Drain(pipes[0]);
     close(pipes[0]);
     std::filesystem::remove_all(sandbox);
+}
+
+// A first start of the game in a sandbox, stopped once it has written its system
+// data; its cloud folder (settings and system data) is copied to `into`. False when
+// no system data came within the timeout.
+bool PrepareLaterStart(const Game& game, const std::string& into) {
+    const std::string sandbox = MakeSandbox();
+    int pipes[2];
+    if (pipe(pipes) != 0) return false;
+    const pid_t pid = Launch({game.path}, game.demo, sandbox, pipes[1]);
+    close(pipes[1]);
+    bool written = false;
+    const double end = NowMs() + 60000;
+    while (!written && NowMs() < end) {
+        pollfd p = {pipes[0], POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+            char buffer[4096];
+            if (read(pipes[0], buffer, sizeof buffer) <= 0) break;
+        }
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(sandbox + "/cloud", error)) {
+            const std::string name = entry.path().filename();
+            if (name.rfind("systemData_", 0) == 0 && name.find(".savslot") != std::string::npos)
+                written = true;
+        }
+    }
+    // The slot file is written after the data; a moment more lets both be whole.
+    usleep(500000);
+    Stop(pid);
+    Drain(pipes[0]);
+    close(pipes[0]);
+    if (written) {
+        std::filesystem::remove_all(into);
+        std::filesystem::copy(sandbox + "/cloud", into, std::filesystem::copy_options::recursive);
+    }
+    std::filesystem::remove_all(sandbox);
+    return written;
 }
 
 double Median(std::vector<double> values) {
@@ -261,6 +319,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0) return BareWindow();
     int runs = 10;
     double pageSeconds = 4.0;
+    bool later = false;
     std::vector<Game> games;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -268,30 +327,43 @@ int main(int argc, char** argv) {
             runs = std::atoi(argv[++i]);
         } else if (arg == "--page-seconds" && i + 1 < argc) {
             pageSeconds = std::atof(argv[++i]);
+        } else if (arg == "--later") {
+            later = true;
         } else if (arg == "--game" && i + 1 < argc) {
-            games.push_back({argv[++i], {}, {}, {}, {}, {}, {}, {}});
+            games.push_back({argv[++i], {}, {}, {}, {}, {}, {}, {}, {}});
         } else if (arg == "--demo" && i + 1 < argc && !games.empty()) {
             games.back().demo = argv[++i];
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--runs N] [--page-seconds S] [--game PATH --demo FOLDER]...\n",
+                         "usage: %s [--runs N] [--page-seconds S] [--later] [--game PATH --demo "
+                         "FOLDER]...\n",
                          argv[0]);
             return 2;
         }
     }
-    if (games.empty()) games.push_back({VELMORA_GAME, VELMORA_DEMO_FOLDER, {}, {}, {}, {}, {}, {}});
+    if (games.empty())
+        games.push_back({VELMORA_GAME, VELMORA_DEMO_FOLDER, {}, {}, {}, {}, {}, {}, {}});
     MapWatch watch;
     if (!watch.ok()) {
         std::fprintf(stderr, "bench_startup: no X display (run it under xvfb-run)\n");
         return 1;
     }
     const std::string self = std::filesystem::canonical("/proc/self/exe");
+    std::string cloud;
+    if (later) {
+        cloud = "/tmp/velmora-startup-later-" + std::to_string(getpid());
+        if (!PrepareLaterStart(games.front(), cloud)) {
+            std::fprintf(stderr, "bench_startup: the first start wrote no system data\n");
+            return 1;
+        }
+    }
     for (int run = 0; run < runs; ++run)
         for (Game& game : games)
-            RunOnce(game, watch, self, pageSeconds);
+            RunOnce(game, watch, self, pageSeconds, cloud);
+    if (!cloud.empty()) std::filesystem::remove_all(cloud);
     for (const Game& game : games) {
-        std::printf("%s on %s, %d runs (milliseconds from the exec; MiB)\n", game.path.c_str(),
-                    game.demo.c_str(), runs);
+        std::printf("%s on %s, %d %s runs (milliseconds from the exec; MiB)\n", game.path.c_str(),
+                    game.demo.c_str(), runs, later ? "later-start" : "first-start");
         Print("window mapped", game.mapped);
         Print("bare SDL window mapped", game.bareMapped);
         std::vector<double> ratio;
@@ -300,7 +372,8 @@ int main(int argc, char** argv) {
                                 ? game.mapped[i] / game.bareMapped[i]
                                 : -1);
         std::printf("  %-28s median %8.2f\n", "window / bare window", Median(ratio));
-        Print("start part (loading anim.)", game.startPart);
+        Print("first picture (loading anim.)", game.firstPicture);
+        Print("start-up scripts ran", game.startPart);
         Print("first boot message", game.firstMessage);
         Print("peak resident (VmHWM)", game.peakMb);
         Print("anonymous resident", game.anonMb);

@@ -274,3 +274,18 @@ bool IniWriteString(const char16_t* section, const char16_t* key, const char16_t
     if (document.ini.SetValue(section, key, value) < 0) return false;
     return WriteOutcome(IniSaveToCloud(path, document.ini), "the storage refused the file");
 }
+
+bool IniWriteStrings(const IniEntry* entries, size_t count, const char16_t* path) {
+    if (!path || (count > 0 && !entries)) return false;
+    FreshDocument document;
+    if (!IniLoadFromCloud(path, document.ini))
+        return WriteOutcome(false, "the stored file cannot be read, so it is left as it is");
+    bool set = true;
+    for (size_t i = 0; i < count; ++i) {
+        const IniEntry& entry = entries[i];
+        if (!entry.section || !entry.key || !entry.value ||
+            document.ini.SetValue(entry.section, entry.key, entry.value) < 0)
+            set = false;
+    }
+    return WriteOutcome(IniSaveToCloud(path, document.ini), "the storage refused the file") && set;
+}

@@ -35,3 +35,16 @@ size_t IniReadString(const char16_t* section, const char16_t* key, const char16_
 // and when a stored file exists that cannot be read: it is left as it was.
 bool IniWriteString(const char16_t* section, const char16_t* key, const char16_t* value,
                     const char16_t* path);
+
+// One value of IniWriteStrings.
+struct IniEntry {
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* value;
+};
+
+// Sets the values in their order and stores the whole file once, as the same
+// IniWriteString calls one after another would leave it (an entry with a null name
+// or value is left out, as that call refuses it). False when the file cannot be
+// stored or a stored file exists that cannot be read (it is then left as it was).
+bool IniWriteStrings(const IniEntry* entries, size_t count, const char16_t* path);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/ImeTextInput.h"
@@ -90,14 +91,15 @@ int ReadSetting(const char16_t* key, const char16_t* defaultValue) {
     return ReadLeadingInt(value);
 }
 
-void WriteSetting(const char16_t* key, int value) {
+// The value as the settings file stores it.
+void SettingText(int value, char16_t (&wide)[16]) {
     char text[16];
     std::snprintf(text, sizeof(text), "%d", value);
-    char16_t wide[16] = {};
-    for (size_t i = 0; text[i] && i + 1 < sizeof(wide) / sizeof(wide[0]); ++i) {
+    size_t i = 0;
+    for (; text[i] && i + 1 < sizeof(wide) / sizeof(wide[0]); ++i) {
         wide[i] = static_cast<char16_t>(text[i]);
     }
-    IniWriteString(kSection, key, wide, IniGetFilePath());
+    wide[i] = 0;
 }
 
 void OuterSize(float width, float height, float& outerWidth, float& outerHeight) {
@@ -290,9 +292,15 @@ void libWinIniLoad() {
 }
 
 void libWinIniSave() {
-    WriteSetting(u"FullScreen", static_cast<int>(gLayer.screenMode));
-    WriteSetting(u"Width", static_cast<int>(gLayer.configuredWidth));
-    WriteSetting(u"Height", static_cast<int>(gLayer.configuredHeight));
+    char16_t mode[16], width[16], height[16];
+    SettingText(static_cast<int>(gLayer.screenMode), mode);
+    SettingText(static_cast<int>(gLayer.configuredWidth), width);
+    SettingText(static_cast<int>(gLayer.configuredHeight), height);
+    // One store of the file for the three (each store is flushed to disk).
+    const IniEntry entries[] = {{kSection, u"FullScreen", mode},
+                                {kSection, u"Width", width},
+                                {kSection, u"Height", height}};
+    IniWriteStrings(entries, std::size(entries), IniGetFilePath());
 }
 
 int libwinCheckMaxResolution() {

@@ -112,6 +112,34 @@ TEST_F(IniFileTest, AWriteKeepsTheOtherSectionsAndKeys) {
     EXPECT_NE(Stored().find("; player notes"), std::string::npos);
 }
 
+// Several values stored at once leave the file as the same writes one by one do,
+// a later value of a key winning; a stored file that cannot be read stays as it is.
+TEST_F(IniFileTest, ValuesWrittenTogetherLeaveTheFileAsWritesOneByOne) {
+    const std::string stored =
+        "; player notes\n\n[GRAPHICS]\nFullScreen = 1\nWidth = 1280\n\n"
+        "[Controller {0A1B}]\nInput00 = 1,2,3,4\n";
+    const IniEntry entries[] = {{u"System", u"Controller", u"Controller {0A1B}"},
+                                {u"controller {0a1b}", u"Input00", u"7,8"},
+                                {u"Controller {0A1B}", u"Input01", u"5,6"},
+                                {u"GRAPHICS", nullptr, u"9"},
+                                {u"GRAPHICS", u"Width", u"1920"},
+                                {u"GRAPHICS", u"Width", u"2560"}};
+    Store(stored);
+    for (const IniEntry& entry : entries)
+        IniWriteString(entry.section, entry.key, entry.value, kPath);
+    const std::string oneByOne = Stored();
+    Store(stored);
+    EXPECT_FALSE(IniWriteStrings(entries, std::size(entries), kPath));  // the entry without a key
+    EXPECT_EQ(Stored(), oneByOne);
+    EXPECT_EQ(IniReadInt(u"GRAPHICS", u"Width", 0, kPath), 2560);
+    EXPECT_EQ(ReadString(u"Controller {0A1B}", u"Input00"), u"7,8");
+
+    const std::string unreadable = "[GRAPHICS]\nWidth = 1280\n" + std::string(kIniFileCap, ';');
+    Store(unreadable);
+    EXPECT_FALSE(IniWriteStrings(entries, 1, kPath));
+    EXPECT_EQ(Stored(), unreadable);
+}
+
 TEST_F(IniFileTest, IntegersFollowTheStrtolRuleOfA32BitPlatform) {
     struct Case {
         const char* stored;

@@ -4,6 +4,7 @@
 
 #include "ApplicationLayer/Win32/Achievements.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "Game/AdvSave.h"
 #include "Game/screens/data/GameGlobal.h"
 #include "Game/screens/data/StringList.h"
@@ -71,6 +72,9 @@ void ShowAnimation(PartStartWork* work) {
     EaseCurveStart(&work->fade, 0.0f, 1.0f, kPartStartFadeIn);
     work->fadeValue = 0.0f;
     work->countdown = kPartStartMinimumShow;
+    // The start-up's first picture (bench_startup waits for this line).
+    DebugPrint("PartStart: loading animation %s\n",
+               work->animation != nullptr ? "shown" : "absent, its time runs on a black screen");
 }
 
 void HideAnimation(PartStartWork* work) {

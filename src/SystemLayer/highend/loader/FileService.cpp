@@ -223,12 +223,17 @@ FsoLoadRequest* Queue(int32_t volumeId, const char* path, void* buffer,
     return request;
 }
 
+uint32_t BusySlots() {
+    uint32_t busy = 0;
+    for (const FsoLoaderSlot& slot : gWork->slots)
+        busy += slot.flags != 0;
+    return busy;
+}
+
 void Dispatch() {
     while (gWork->queueHead != nullptr) {
         FsoLoadRequest* head = gWork->queueHead;
-        uint32_t busy = 0;
-        for (const FsoLoaderSlot& slot : gWork->slots)
-            busy += slot.flags != 0;
+        const uint32_t busy = BusySlots();
         if ((head->priority == 3 && busy > 1) || (head->priority == 4 && busy > 0)) return;
 
         FsoLoaderSlot* slot = nullptr;
@@ -569,7 +574,15 @@ bool fsoUpdate() {
     if (gWork == nullptr) return false;
     ServiceLock lock = Lock();
     Dispatch();
+    const uint32_t busy = BusySlots();
     Poll();
+    // The loaders the poll released take the next requests now rather than a frame
+    // later: a run of small loads (the fonts, the database's tables at start-up) then
+    // costs a frame for each three, not two. The order and the priority rules are the
+    // dispatch's own, the completions still run at the next update's poll, and a
+    // request the dispatch could not start (its allocator refused) waits for the next
+    // frame as before, since nothing was released for it.
+    if (BusySlots() < busy) Dispatch();
     return true;
 }
 

@@ -254,6 +254,23 @@ TEST_F(FileServiceTest, DispatchesByPriorityAndKeepsArrivalOrder) {
     }
 }
 
+// Loaders released by an update's poll take the queued requests in that same update,
+// so five small loads complete over three frames, not four.
+TEST_F(FileServiceTest, LoadersReleasedByThePollTakeTheNextRequestsAtOnce) {
+    for (uintptr_t tag = 1; tag <= 5; ++tag) {
+        const FsoCallbackBlock block = Block(tag);
+        const std::string path(1, static_cast<char>('a' + tag - 1));
+        ASSERT_NE(fsoLoadFile(2, (path + ".txt").c_str(), Buffer(100).data(), &block, 0), nullptr);
+    }
+    Frame();  // three start
+    EXPECT_TRUE(Tags().empty());
+    Frame();  // three complete; the last two start on their loaders
+    EXPECT_EQ(Tags(), (std::vector<uintptr_t>{1, 2, 3}));
+    Frame();
+    EXPECT_EQ(Tags(), (std::vector<uintptr_t>{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(fsoIsAnyLoadPending());
+}
+
 TEST_F(FileServiceTest, LowPrioritiesWaitForBusyLoaders) {
     const FsoCallbackBlock first = Block(1), second = Block(2), third = Block(3), fourth = Block(4);
     ASSERT_NE(fsoLoadFile(2, "a.txt", Buffer(100).data(), &first, 0), nullptr);

@@ -178,8 +178,14 @@ void KeyConfigSave() {
     KeyConfigSet* set = GetKeyConfigSets()->active;
     char16_t section[kSectionChars];
     if (!KeyConfigSectionName(set, section, kSectionChars)) return;
-    const char16_t* path = IniGetFilePath();
-    IniWriteString(u"System", u"Controller", section, path);
+    // The file is written once, with the controller's name and every binding; it is
+    // rewritten at every start, and one store a value cost the start-up a write (and
+    // its flush to disk) per action.
+    IniEntry entries[1 + kInputActionCount];
+    char16_t keys[kInputActionCount][16];
+    char16_t values[kInputActionCount][64];
+    size_t count = 0;
+    entries[count++] = {u"System", u"Controller", section};
     for (int32_t i = 0; i < kInputActionCount; ++i) {
         const InputAction* action = KeyConfigAction(set, i);
         if (!action) continue;
@@ -194,12 +200,11 @@ void KeyConfigSave() {
             std::snprintf(text, sizeof(text), "%d,%d,%d,%d", first->type, first->index,
                           second->type, second->index);
         }
-        char16_t key[16];
-        InputKey(i, key);
-        char16_t value[64];
-        Widen(text, value, 64);
-        IniWriteString(section, key, value, path);
+        InputKey(i, keys[i]);
+        Widen(text, values[i], 64);
+        entries[count++] = {section, keys[i], values[i]};
     }
+    IniWriteStrings(entries, count, IniGetFilePath());
 }
 
 void PadEmulationReset() {
