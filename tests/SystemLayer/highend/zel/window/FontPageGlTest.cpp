@@ -40,7 +40,8 @@ std::vector<uint8_t> ReadTexture(const IWin32Surface& surface) {
 size_t ResidentPages(const uint8_t* data, size_t size) {
     const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t begin = reinterpret_cast<uintptr_t>(data) & ~(pageSize - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size + pageSize - 1) & ~(pageSize - 1);
+    const uintptr_t end =
+        (reinterpret_cast<uintptr_t>(data) + size + pageSize - 1) & ~(pageSize - 1);
     std::vector<unsigned char> map((end - begin) / pageSize);
     if (mincore(reinterpret_cast<void*>(begin), end - begin, map.data()) != 0) return SIZE_MAX;
     size_t resident = 0;
