@@ -330,6 +330,30 @@ void IWin32Surface::Unlock() {
     UploadPending();
 }
 
+bool IWin32Surface::UploadRows(const void* rows, uint32_t top, uint32_t count) {
+    gfxNoteTextureWrite();
+    if (!rows || renderbuffer_ || image_ == 0 || mapped_ || kind_ == kSurfaceDepth) return false;
+    if (count == 0 || top >= height_ || count > height_ - top) return false;
+    const PixelFormat* format = FindPixelFormat(format_);
+    if (!format || format->upload != PixelUpload::Direct || format->bytesPerPixel == 0) return false;
+    AllocateStorage();
+    GLint texture = 0, unpack = 0, alignment = 4;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpack);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    // Client memory: no unpack buffer may be bound, and the rows are dense.
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, image_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(top), static_cast<GLsizei>(width_),
+                    static_cast<GLsizei>(count), format->uploadFormat, format->uploadType, rows);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpack));
+    pixelState_ = kSurfaceUploaded;
+    return true;
+}
+
 void* IWin32Surface::LockPalette() {
     gfxNoteTextureWrite();
     if (renderbuffer_) return nullptr;

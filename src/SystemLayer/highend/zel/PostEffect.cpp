@@ -268,11 +268,18 @@ bool SPFX::Begin(CSurface* color) {
     if (!color) return false;
     const auto width = static_cast<int32_t>(std::min<uint32_t>(color->GetWidth(), INT32_MAX));
     const auto height = static_cast<int32_t>(std::min<uint32_t>(color->GetHeight(), INT32_MAX));
+    // Switched off, the chain draws nothing and holds no targets: its full-size float
+    // colour, depth and quarter targets cost some 28 MiB at 1080p. Targets made while
+    // it was on go when it is switched off.
+    if (!enabled) {
+        Release();
+        return false;
+    }
     if (width != width_ || height != height_) {
         Release();
         Resize(width, height);
     }
-    if (!enabled || width_ <= 0) return false;
+    if (width_ <= 0) return false;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &savedFramebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glEnable(GL_DEPTH_TEST);

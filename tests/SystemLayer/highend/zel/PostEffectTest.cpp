@@ -1,5 +1,5 @@
-// The post-effect chain on the real context: the targets it sizes after the 3D
-// target while switched off, what it leaves bound, its programs, and the whole pass
+// The post-effect chain on the real context: the targets it holds only while switched
+// on, sized after the 3D target, what it leaves bound, its programs, and the whole pass
 // sequence when a test switches it on.
 #include "SystemLayer/highend/zel/PostEffect.h"
 
@@ -77,30 +77,34 @@ TEST_F(PostEffectTest, EveryProgramLinks) {
     }
 }
 
-TEST_F(PostEffectTest, BeginWhileOffSizesTheTargetsOnceAndLeavesTheBinding) {
+TEST_F(PostEffectTest, TargetsExistOnlyWhileSwitchedOnAndFollowTheSurface) {
     Target full(1920, 1080);
     glBindFramebuffer(GL_FRAMEBUFFER, full.Framebuffer());
+    // Off, as the game leaves it: no targets, nothing bound.
     EXPECT_FALSE(chain_.Begin(full.Surface()));
     EXPECT_EQ(BoundFramebuffer(), static_cast<GLint>(full.Framebuffer()));
+    EXPECT_EQ(chain_.GetWidth(), 0);
+    EXPECT_EQ(Names(chain_), (std::vector<GLuint>(5, 0)));
+
+    chain_.enabled = true;
+    EXPECT_TRUE(chain_.Begin(full.Surface()));
     EXPECT_EQ(chain_.GetWidth(), 1920);
     EXPECT_EQ(chain_.GetHeight(), 1080);
     EXPECT_EQ(TextureSize(chain_.GetColorTexture()), (std::array<GLint, 2>{1920, 1080}));
     EXPECT_EQ(TextureSize(chain_.GetDepthTexture()), (std::array<GLint, 2>{1920, 1080}));
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(TextureSize(chain_.GetQuarterTexture(i)), (std::array<GLint, 2>{480, 270}));
-    glBindFramebuffer(GL_FRAMEBUFFER, chain_.GetFramebuffer());
     EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER),
               static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     // The same size again makes nothing.
     const std::vector<GLuint> first = Names(chain_);
-    EXPECT_FALSE(chain_.Begin(full.Surface()));
+    EXPECT_TRUE(chain_.Begin(full.Surface()));
     EXPECT_EQ(Names(chain_), first);
 
     // A new size releases the old targets first: each old name is gone or reused.
     Target narrower(1918, 1080);
-    EXPECT_FALSE(chain_.Begin(narrower.Surface()));
+    EXPECT_TRUE(chain_.Begin(narrower.Surface()));
     EXPECT_EQ(chain_.GetQuarterWidth(), 479);
     EXPECT_EQ(chain_.GetQuarterHeight(), 270);
     const std::vector<GLuint> second = Names(chain_);
@@ -111,6 +115,16 @@ TEST_F(PostEffectTest, BeginWhileOffSizesTheTargetsOnceAndLeavesTheBinding) {
     EXPECT_TRUE(!glIsFramebuffer(first[0]) || first[0] == second[0]);
     EXPECT_EQ(TextureSize(chain_.GetColorTexture()), (std::array<GLint, 2>{1918, 1080}));
     EXPECT_FALSE(chain_.Begin(nullptr));
+
+    // Switched off again, the targets go.
+    glBindFramebuffer(GL_FRAMEBUFFER, full.Framebuffer());
+    chain_.enabled = false;
+    EXPECT_FALSE(chain_.Begin(narrower.Surface()));
+    EXPECT_EQ(chain_.GetWidth(), 0);
+    for (size_t i = 1; i < second.size(); ++i)
+        EXPECT_FALSE(glIsTexture(second[i])) << "texture " << second[i];
+    EXPECT_EQ(BoundFramebuffer(), static_cast<GLint>(full.Framebuffer()));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 TEST_F(PostEffectTest, SizesWithoutATargetAndBelowFourPixels) {

@@ -1,27 +1,37 @@
 #include "SystemLayer/highend/zel/window/WindowFontTexture.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
+#include "SystemLayer/highend/zel/Surface.h"
 #include "SystemLayer/highend/zel/Texture.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 
 namespace {
 
-constexpr uint32_t kLockReadWrite = 2;
 constexpr int32_t kClampWrap = 1;
 constexpr int32_t kLinearFilter = 1;
 
-// A page: its pool texture (or the record of its own), and the CPU copy of its pixels.
+struct FreePixels {
+    void operator()(uint8_t* pixels) const { std::free(pixels); }
+};
+
+// A page: its pool texture (or the record of its own), and the one CPU copy of its
+// pixels. The copy comes zeroed from calloc, so the rows no glyph has touched cost no
+// resident memory; the device texture is written from it directly, with no pixel
+// buffer of its own.
 struct FontPage {
     GptTexture* texture;
     GptTexture own;
     std::string name;
-    std::vector<uint8_t> pixels;
+    std::unique_ptr<uint8_t[], FreePixels> pixels;
+    uint32_t width, height;
+    bool uploaded;  // the whole page has reached the device texture once
     FontTextureInfo info;
 };
 std::vector<std::unique_ptr<FontPage>> gPages;
@@ -44,14 +54,20 @@ GptTexture* PoolTexture(const FontPage& page, uint32_t width, uint32_t height) {
     return texture;
 }
 
-// Copies the whole page into layer 0 of its device texture, which uploads it.
-void Upload(FontPage* page) {
+// Writes rows top..bottom of the page into layer 0 of its device texture; the first
+// upload writes the whole page, so that no row of the texture is left undefined.
+void Upload(FontPage* page, uint32_t top, uint32_t bottom) {
     CTexture* device = page->texture->descriptor.texture;
-    if (device == nullptr) return;
-    void* layer = device->LockLayer(0, kLockReadWrite);
-    if (layer == nullptr) return;
-    std::memcpy(layer, page->pixels.data(), page->pixels.size());
-    device->UnlockLayer(0);
+    CSurface* surface = device != nullptr ? device->GetLayerSurface(0) : nullptr;
+    if (surface == nullptr) return;
+    if (!page->uploaded) {
+        top = 0;
+        bottom = page->height;
+    }
+    bottom = std::min(bottom, page->height);
+    if (top >= bottom) return;
+    const uint8_t* rows = page->pixels.get() + size_t{top} * page->width * 4;
+    if (surface->UploadRows(rows, top, bottom - top)) page->uploaded = true;
 }
 
 }  // namespace
@@ -60,7 +76,11 @@ GptTexture* FontTextureCreate(const char* name, uint32_t width, uint32_t height)
     if (width == 0 || height == 0) return nullptr;
     auto page = std::make_unique<FontPage>();
     page->name = name != nullptr ? name : "";
-    page->pixels.assign(size_t{width} * height * 4, 0);
+    page->pixels.reset(static_cast<uint8_t*>(std::calloc(size_t{width} * height, 4)));
+    if (page->pixels == nullptr) return nullptr;
+    page->width = width;
+    page->height = height;
+    page->uploaded = false;
     page->texture = PoolTexture(*page, width, height);
     if (page->texture == nullptr) {
         LowTexture2D& descriptor = page->own.descriptor;
@@ -69,7 +89,7 @@ GptTexture* FontTextureCreate(const char* name, uint32_t width, uint32_t height)
         std::snprintf(descriptor.name, sizeof descriptor.name, "%s", page->name.c_str());
         page->texture = &page->own;
     }
-    page->info = {page->name.c_str(), width, height, 0, {}, page->pixels.data()};
+    page->info = {page->name.c_str(), width, height, 0, {}, page->pixels.get()};
     gPages.push_back(std::move(page));
     return gPages.back()->texture;
 }
@@ -78,14 +98,14 @@ uint8_t* FontTextureLock(GptTexture* texture) {
     FontPage* page = Find(texture);
     if (page == nullptr) return nullptr;
     ++page->info.locks;
-    return page->pixels.data();
+    return page->pixels.get();
 }
 
 void FontTextureUnlock(GptTexture* texture, uint32_t top, uint32_t bottom) {
     FontPage* page = Find(texture);
     if (page == nullptr) return;
     page->info.uploads.push_back({top, bottom});
-    if (bottom > top) Upload(page);
+    if (bottom > top) Upload(page, top, bottom);
 }
 
 void FontTextureRelease(GptTexture* texture) {

@@ -1,7 +1,8 @@
-// The page textures of the font slots: blank 32-bit pool textures, each with a CPU copy
-// of its pixels that the glyph cache writes into and that stays from one lock to the
-// next (the cache adds glyphs beside those already drawn). An unlock after written rows
-// uploads the page. Without a texture pool (headless suites) a page is a record of its
+// The page textures of the font slots: blank 32-bit pool textures, each with one CPU
+// copy of its pixels that the glyph cache writes into and that stays from one lock to
+// the next (the cache adds glyphs beside those already drawn). The copy is resident
+// only where glyphs were written. An unlock after written rows writes them into the
+// texture straight from the copy (the first one writes the whole page). Without a texture pool (headless suites) a page is a record of its
 // own that names and sizes it. Tests read the pixels and the written bands back.
 #pragma once
 
