@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -115,6 +116,10 @@ std::string Dump() {
     return out;
 }
 
+// A kill step no run reaches: the run goes through the killing storage and answers
+// how many steps its rounds took.
+constexpr long kCountSteps = std::numeric_limits<long>::max();
+
 // The child: devices as the game starts them, then the rounds; with `dumpEach` the
 // settings after every round go to the output.
 std::string Writer(long killAt, bool dumpEach) {
@@ -130,6 +135,7 @@ std::string Writer(long killAt, bool dumpEach) {
     }
     KeyConfigSetsClear();
     InputDevicesDestroy();
+    if (killAt == kCountSteps) return std::to_string(gSteps.load());
     return out;
 }
 
@@ -151,11 +157,16 @@ TEST(SettingsKill, TheSettingsFileSurvivesAKillAtAnyStep) {
     ASSERT_EQ(reference.exitCode, 0) << reference.output;
     const std::set<std::string> allowed = Lines(reference.output);
     ASSERT_GT(allowed.size(), 10u);
+    // The kills fall among the steps that the rounds really take.
+    const testchild::Result counted = testchild::Run([] { return Writer(kCountSteps, false); });
+    ASSERT_EQ(counted.exitCode, 0) << counted.output;
+    const long steps = std::stol(counted.output);
+    ASSERT_GT(steps, 10);
 
     std::mt19937 random(20261219);
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
-        const long killAt = static_cast<long>(random() % 120);
+        const long killAt = static_cast<long>(random() % static_cast<unsigned long>(steps));
         const testchild::Result writer = testchild::Run([killAt] { return Writer(killAt, false); });
         EXPECT_EQ(writer.exitCode, -1) << "killed at step " << killAt;
         // No line of the file is cut: it ends with a line break.
