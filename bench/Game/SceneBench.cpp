@@ -49,6 +49,7 @@
 
 #include "ApplicationLayer/Win32/AppMain.h"
 #include "SystemLayer/highend/zel/RenderEnv.h"
+#include "platform/win32/Win32Window.h"
 #include "support/DemoGame.h"
 #include "support/DemoScript.h"
 #include "support/DemoTitle.h"
@@ -243,14 +244,7 @@ GLuint FloorShader(GLenum type, const char* source) {
 // as "name value" lines for the parent.
 int RunFloor(int frames) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Win32RequestGlPixelFormat();
     constexpr int kWidth = 1920, kHeight = 1080;
     SDL_Window* window =
         SDL_CreateWindow("bench_scene floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -255,6 +255,9 @@ HGDIOBJ GetStockObject(int object);
 // stand-ins read it.
 struct SDL_Window;
 SDL_Window* Win32GetSdlWindow(HWND window);
+// Asks SDL for the game's one GL pixel format (a compatibility profile, 8-bit RGBA,
+// 24-bit depth, no stencil, double-buffered) for the windows made after the call.
+void Win32RequestGlPixelFormat();
 
 // A count of the window events (shown, exposed, resized, maximised, restored) after
 // which a window's pixels must be drawn again.
