@@ -1218,6 +1218,9 @@ int32_t RunScriptThread(Stcm2Vm* vm, Stcm2Thread* t, uint32_t index) {
                         t->workWord = 0;
                         continue;
                     }
+                    // Reading its call may have taken the return's place in the table.
+                    d = DecodedAt(vm, program, t->image, t->header, offset, &fault);
+                    if (d == nullptr) return StopThread(vm, t, index, Stcm2FaultText(fault));
                 }
                 // The VM's own control flow, on parameters resolved as for its handler.
                 const Stcm2ActionHead head = d->action;  // a label's check may read into the scratch entry
