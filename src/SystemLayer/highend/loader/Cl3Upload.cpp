@@ -14,6 +14,7 @@
 #include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/Stcm2Image.h"
+#include "SystemLayer/highend/zel/Stcm2Vm.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/TidFile.h"
 #include "SystemLayer/highend/zel/Zkn2Model.h"
@@ -235,8 +236,12 @@ void LinkScript(Cl3Upload* upload, Cl3UploadRecord* record, uint32_t, uint32_t) 
         uint64_t at = 0;
         const uint8_t* link =
             GetScriptCollectionLink(Stcm2Image{image, size}, static_cast<uint32_t>(slot));
-        if (OffsetInside(image, size, link, kStcm2LinkEntrySize, &at))
+        if (OffsetInside(image, size, link, kStcm2LinkEntrySize, &at)) {
             PutLinkWord(image, size, at + kStcm2LinkWordOffset, target);
+            // A crafted image may lay its link table over its code: the VM then runs
+            // the action as patched.
+            ScriptImageWritten(image, at + kStcm2LinkWordOffset, 4);
+        }
     });
 }
 

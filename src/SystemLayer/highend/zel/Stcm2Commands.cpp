@@ -19,12 +19,7 @@
 namespace {
 
 enum : uint32_t {
-    kCommandReturn = 0,
     kCommandYield = 2,
-    kCommandCompareBranch = 3,
-    kCommandCompareBranchFloat = 4,
-    kCommandLoop = 5,
-    kCommandJump = 6,
     kCommandWaitScaled = 7,
     kCommandWait = 8,
     kCommandDeclareLocal = 17,
@@ -114,15 +109,6 @@ Stcm2Thread* ThreadParam(Stcm2Vm* vm, uint32_t n, int32_t* index) {
     return &vm->threads[t];
 }
 
-// Moves the running thread to the label of parameter n; an invalid label ends the
-// thread with its diagnostic.
-uint32_t JumpTo(Stcm2Vm* vm, uint32_t n) {
-    const uint8_t* label = GetCommandParamLabel(vm, n);
-    if (label == nullptr) return ReportScriptFault(vm, "jump to a label that is not an action");
-    vm->currentThread->position = label;
-    return 0;
-}
-
 // A random integer between a and b, both included, in either order: a itself without
 // drawing when they are equal.
 int32_t RandomBetween(int32_t a, int32_t b) {
@@ -135,63 +121,10 @@ int32_t RandomBetween(int32_t a, int32_t b) {
 // (r mod 10000) / 10000 of one random number.
 float RandomUnit() { return static_cast<float>(RandomNext() % 10000) / 10000.0f; }
 
-// ---- Control flow ----
-
-// 0: at depth 0 the thread ends; otherwise back to the action after the call.
-uint32_t CommandReturn(Stcm2Vm* vm) {
-    Stcm2Thread* t = vm->currentThread;
-    if (t->depth == 0) return kScriptResultEndThread;
-    --t->depth;
-    const uint8_t* call = t->frames[t->depth].returnAction;
-    const uintptr_t base = reinterpret_cast<uintptr_t>(t->image.bytes);
-    const uintptr_t at = reinterpret_cast<uintptr_t>(call);
-    Stcm2Fault fault = Stcm2Fault::None;
-    const Stcm2Action* action =
-        call != nullptr && at >= base ? ReadScriptAction(vm, t->image, t->header, at - base, &fault) : nullptr;
-    if (action == nullptr) return ReportScriptFault(vm, "return without its call");
-    t->position = call + action->length;
-    return 0;
-}
+// ---- Control flow (return, branches, the loop and the jump are the VM's own) ----
 
 // 2: done and yield.
 uint32_t CommandYield(Stcm2Vm*) { return kDone | kWaiting; }
-
-// Whether a (condition code) b holds; any code but 0 to 5 never holds.
-template <typename T>
-bool Compare(int32_t code, T a, T b) {
-    switch (code) {
-        case 0: return a > b;
-        case 1: return a < b;
-        case 2: return a >= b;
-        case 3: return a <= b;
-        case 4: return a == b;
-        case 5: return a != b;
-        default: return false;
-    }
-}
-
-// 3: go on when p0 (condition p1) p2 holds, else jump to p3.
-uint32_t CommandCompareBranch(Stcm2Vm* vm) {
-    const bool goOn = Compare(GetCommandParamInt(vm, 1), GetCommandParamInt(vm, 0), GetCommandParamInt(vm, 2));
-    return goOn ? kDone : JumpTo(vm, 3);
-}
-
-// 4: the same with floats (a NaN makes every comparison but != false).
-uint32_t CommandCompareBranchFloat(Stcm2Vm* vm) {
-    const bool goOn =
-        Compare(GetCommandParamInt(vm, 1), GetCommandParamFloat(vm, 0), GetCommandParamFloat(vm, 2));
-    return goOn ? kDone : JumpTo(vm, 3);
-}
-
-// 5: p1 += 1; go on once p1 >= p2, else jump to p0.
-uint32_t CommandLoop(Stcm2Vm* vm) {
-    const int32_t count = static_cast<int32_t>(static_cast<uint32_t>(GetCommandParamInt(vm, 1)) + 1);
-    SetCommandParamInt(vm, 1, count);
-    return count >= GetCommandParamInt(vm, 2) ? kDone : JumpTo(vm, 0);
-}
-
-// 6: jump to p0.
-uint32_t CommandJump(Stcm2Vm* vm) { return JumpTo(vm, 0); }
 
 // ---- Waits ----
 
@@ -517,12 +450,12 @@ struct CommandEntry {
 };
 
 constexpr CommandEntry kBuiltins[] = {
-    {kCommandReturn, CommandReturn},
+    {kScriptCommandReturn, ScriptCommandReturn},
     {kCommandYield, CommandYield},
-    {kCommandCompareBranch, CommandCompareBranch},
-    {kCommandCompareBranchFloat, CommandCompareBranchFloat},
-    {kCommandLoop, CommandLoop},
-    {kCommandJump, CommandJump},
+    {kScriptCommandCompareBranch, ScriptCommandCompareBranch},
+    {kScriptCommandCompareBranchFloat, ScriptCommandCompareBranchFloat},
+    {kScriptCommandLoop, ScriptCommandLoop},
+    {kScriptCommandJump, ScriptCommandJump},
     {kCommandWaitScaled, CommandWaitScaled},
     {kCommandWait, CommandWait},
     {kCommandDeclareLocal, CommandDeclareLocal},

@@ -3,10 +3,11 @@
 // gives every due thread a slice, which runs actions (operators, calls and the
 // registered commands) until a command ends the slice or the thread ends.
 //
-// Images are outside data: every action is checked by the shared action reader before
-// it runs (a small cache keeps a check for as long as the action's bytes stay the
-// same), and what depends on the running thread (locals, caller parameters, element
-// indices, call depth) is checked when its parameters are decoded. A damaged image
+// Images are outside data: every action is checked by the shared action reader and
+// decoded before it first runs, and runs from that decoded form for as long as its
+// words stay the same (Stcm2Program); what depends on the running thread (locals,
+// caller parameters, element indices, call depth) is checked each time its
+// parameters are resolved. A damaged image
 // stops its thread with one line on standard error (at most one line per image); it
 // never crashes the VM, reads or writes outside the thread and the image, or spins.
 // Main thread only; a slice allocates nothing.
@@ -88,15 +89,30 @@ struct Stcm2Thread {
     int32_t freeWords;
     Stcm2Header header;    // of the image, read when the thread was set to it
     Stcm2ActionHead action;  // the current action's header, as the reader checked it
+    uint32_t program;        // the VM's record of its image, + 1; 0: none yet
 };
 
-// A checked action kept for the next run of the same code. The action reader's checks
-// depend on nothing but the action's bytes, the image's size and its link table, so an
-// entry answers for an image at the same address with the same size and link table
-// and the same bytes at the same offset. The bytes are compared on every use: a
-// script can write into its own image, and a freed image's address can come back.
-// Each parameter is kept with its form, so that decoding it for a thread takes one
-// branch.
+// An image that threads run in, as the VM's decoded actions see it. Every action of
+// it is read, checked and decoded on its first run and kept, stamped with the image's
+// epoch, until the words it was read from change: a write into the image over a
+// decoded action (an operator or a handler storing into a global element that a
+// crafted image lays over its code, the container upload patching a link word) drops
+// exactly the actions whose words changed, and a new epoch drops them all when the
+// image may have been freed and another loaded at its address (its threads were all
+// killed or ended, or the script loader let its threads go before releasing it).
+struct Stcm2Program {
+    const uint8_t* bytes;  // null: the record is free
+    uint64_t size;         // the view the actions were checked with: the image's size
+    uint32_t linkTableOffset, linkEntriesOffset, linkCount;  // and its link table
+    uint32_t epoch;        // carried by every decoded action of the image
+    uint32_t slotBase;     // where the image's actions start in the table of decoded actions
+    uint32_t threads;      // threads bound to the image
+    uint64_t codeLow, codeHigh;  // decoded actions were read from bytes [low, high) only
+};
+constexpr uint32_t kScriptProgramCount = 256;
+
+// An action as the reader checked it, with the form of each parameter, so that running
+// it again takes no check and one branch a parameter.
 enum : uint8_t {
     kStcm2FormGlobal,     // an element of a global block (w0, w1, w2)
     kStcm2FormImmediate,  // w0 holds the value
@@ -106,18 +122,49 @@ enum : uint8_t {
     kStcm2FormImage,      // the image bytes at w1, of type n (text or data)
     kStcm2FormLink,       // the live object of the link entry at w1
 };
-struct Stcm2CachedAction {
-    const uint8_t* image;  // null: empty
-    uint64_t imageSize;
-    uint64_t offset;
-    uint32_t linkTableOffset, linkEntriesOffset, linkCount;
-    uint32_t rawWords;  // the header and parameter words below
-    uint32_t raw[4 + 3 * kStcm2MaxParams];
+// How a decoded action runs.
+enum : uint8_t {
+    kStcm2RunCommand,     // a handler of the command table
+    kStcm2RunCall,        // a call of the code at the opcode's offset
+    kStcm2RunOperator,    // a two-operand operator with its three parameters
+    kStcm2RunAssignment,  // an assignment with its two parameters
+    kStcm2RunOperation,   // an operator or assignment with another parameter count
+    kStcm2RunControl,     // a control-flow command (below), which the VM may run itself
+};
+// The common cases take a shorter road: integers in integer registers, locals (at a
+// fixed element), caller parameters and immediates, and labels in the image. When a
+// value turns out not to be such an integer when it runs (a float local, say), the
+// action takes its decoded form's road instead.
+enum : uint8_t {
+    kStcm2QuickNone,
+    kStcm2QuickOperator,    // + k: a two-operand operator on integers
+    kStcm2QuickAssignment = kStcm2QuickOperator + kStcm2OperatorCount,  // + k: an assignment on integers
+    kStcm2QuickBranch = kStcm2QuickAssignment + kStcm2AssignmentCount,  // compare and branch on integers
+    kStcm2QuickJump,
+    kStcm2QuickLoop,
+    kStcm2QuickReturn,
+};
+enum : uint8_t { kStcm2QuickImmediate, kStcm2QuickRegister, kStcm2QuickLocal, kStcm2QuickCaller };
+struct Stcm2QuickOperand {
+    uint8_t kind;
+    uint8_t n;       // register, local k or caller parameter
+    uint32_t value;  // the immediate, or the local's element
+};
+struct Stcm2DecodedAction {
+    uint32_t epoch;  // of its image; 0: empty
+    uint8_t run;
+    uint8_t op;      // the operator or assignment number k
+    uint8_t quick;
     uint8_t forms[kStcm2MaxParams];
     uint8_t formIndex[kStcm2MaxParams];  // n of the forms that have one
+    Stcm2QuickOperand operands[3];       // of the quick road: destination or counter, then the values
+    uint32_t label;                      // its label's offset in the image
+    // Where the action after it and the one at its label would stand in the table.
+    Stcm2DecodedAction* next;
+    Stcm2DecodedAction* labelNext;
     Stcm2Action action;
 };
-constexpr uint32_t kScriptActionCacheSize = 512;  // direct-mapped by image and offset
+constexpr uint32_t kScriptDecodedCount = 1024;  // direct-mapped by image and offset
 
 struct Stcm2LayerEntry {
     uint32_t threadIndex;
@@ -146,7 +193,15 @@ struct Stcm2Vm {
     uint8_t catchUp;       // set while the frame phases run catch-up frames
     uint32_t sliceBudget;  // actions a slice may run (kScriptDefaultSliceBudget)
     uint8_t currentKilled; // the running thread was killed by its handler
-    Stcm2CachedAction actionCache[kScriptActionCacheSize];
+    Stcm2DecodedAction decoded[kScriptDecodedCount];
+    Stcm2DecodedAction scratch;  // an action read for an image without a record
+    Stcm2Program programs[kScriptProgramCount];
+    uint32_t lastEpoch;
+    uint32_t programCursor;         // where the search for a record to reuse goes on
+    Stcm2Program* currentProgram;   // the running thread's image
+    // Bytes [low, high) of the running thread's image that its handler may have
+    // written through a parameter (high 0: none), checked when the handler returns.
+    uint64_t handedOutLow, handedOutHigh;
     const uint8_t* reportedImages[16];  // images that already had their diagnostic line
     uint32_t reportedNext;
     // A debugging aid (stcm2run): called with a thread that ended in its slice (result
@@ -179,6 +234,24 @@ void ClearCommandTable(Stcm2Vm* vm);
 // numbers) and the thread commands (200 to 213), which ResetScriptVm registers first.
 void RegisterBuiltinCommands(Stcm2Vm* vm);
 void RegisterThreadCommands(Stcm2Vm* vm);
+// The control-flow commands of the built-in set, which are the VM's own: return (0: at
+// depth 0 the thread ends, otherwise back to the action after the call), compare and
+// branch (3: go on when p0 (condition p1) p2 holds, else jump to the label p3; 4 the
+// same on floats), loop (5: p1 + 1, go on once p1 >= p2, else jump to p0) and jump (6:
+// to p0). A jump to anything but an action of the image ends the thread. While these
+// handlers stand in the table the VM runs the commands without calling them.
+enum : uint32_t {
+    kScriptCommandReturn = 0,
+    kScriptCommandCompareBranch = 3,
+    kScriptCommandCompareBranchFloat = 4,
+    kScriptCommandLoop = 5,
+    kScriptCommandJump = 6,
+};
+uint32_t ScriptCommandReturn(Stcm2Vm* vm);
+uint32_t ScriptCommandCompareBranch(Stcm2Vm* vm);
+uint32_t ScriptCommandCompareBranchFloat(Stcm2Vm* vm);
+uint32_t ScriptCommandLoop(Stcm2Vm* vm);
+uint32_t ScriptCommandJump(Stcm2Vm* vm);
 
 // Parameter n of the current action: the reference resolved when it was decoded, and
 // its type; null and -1 for n at or above the action's parameter count.
@@ -204,7 +277,10 @@ int32_t GetCommandParamRaw(Stcm2Vm* vm, uint32_t n);
 // Its text: null unless NUL-terminated inside the image or inside its local.
 const char* GetCommandParamText(Stcm2Vm* vm, uint32_t n);
 // A writable 32-bit output (a register, local, global-block element or immediate
-// slot); null for image data, linked objects and absent parameters.
+// slot); null for image data, linked objects and absent parameters. A handler writes
+// through a parameter only the four bytes of its output or within its extent (below):
+// what it may have written into the image is checked against the decoded actions
+// when it returns.
 uint8_t* GetCommandParamOutput(Stcm2Vm* vm, uint32_t n);
 bool SetCommandParamInt(Stcm2Vm* vm, uint32_t n, int32_t value);
 bool SetCommandParamFloat(Stcm2Vm* vm, uint32_t n, float value);
@@ -245,8 +321,13 @@ int32_t KillScriptThread(Stcm2Vm* vm, int32_t index);
 // Every live joint of the group, script or frame-animation joint, through
 // KillScriptThread; answers how many.
 int32_t KillScriptGroup(Stcm2Vm* vm, int32_t group);
-// Every thread running in the image; answers how many.
+// Every thread running in the image; answers how many. The image's decoded actions
+// go with them: the script loader calls it before it releases the image.
 int32_t KillScriptFileThreads(Stcm2Vm* vm, const uint8_t* imageBytes);
+// For a writer of loaded images (the container upload's link patching): bytes
+// [offset, offset + length) of the image were stored into, so the global VM drops the
+// decoded actions whose words changed.
+void ScriptImageWritten(const uint8_t* imageBytes, size_t offset, size_t length);
 // True when no live joint has the group (true at once without threads).
 bool IsScriptGroupIdle(Stcm2Vm* vm, int32_t group);
 void KillAllScriptThreads(Stcm2Vm* vm);

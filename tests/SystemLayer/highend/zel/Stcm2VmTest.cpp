@@ -111,6 +111,10 @@ const ArithmeticCase kArithmetic[] = {
     {"set r4, 2.5\n set_and r4, 1", 4, 2.5},
     {"set r4, 2.5\n set_xor r4, 1", 4, 2.5},
     {"set r4, 2.5\n set_mul r4, 4", 4, 10},
+    // Locals that hold floats, in operators that otherwise take integers.
+    {"1002 1, 1\n set local0[0], 2.5\n add r0, local0[0], 1", 0, 3},
+    {"1002 1, 1\n set local0[0], 1.5\n set_add local0[0], 2\n set r4, local0[0]", 4, 3.5},
+    {"1002 0, 1\n set local0[0], 7\n set_div local0[0], 2\n set r0, local0[0]", 0, 3},
 };
 
 TEST_F(ScriptVm, OperatorsAndAssignmentsWithoutUndefinedBehaviour) {
@@ -293,6 +297,101 @@ TEST_F(ScriptVm, AnActionRewrittenByItsScriptRunsAsRewritten) {
     EXPECT_EQ(Reg(index, 1), 2);
     EXPECT_EQ(Reg(index, 0), 5 + 9);  // the second add read its new immediate
     KillScriptThread(vm(), index);
+}
+
+// 1006: p0 = p1 through the checked output.
+uint32_t WriteOutput(Stcm2Vm* vm) {
+    SetCommandParamInt(vm, 0, GetCommandParamInt(vm, 1));
+    return kScriptResultAdvance;
+}
+
+// A handler writes over code as well: through a parameter's output, and a text through
+// its extent (strcpy writes 09 00 over the immediate 5, which becomes 9).
+TEST_F(ScriptVm, AnActionRewrittenByAHandlerRunsAsRewritten) {
+    RegisterScriptCommand(vm(), 1006, WriteOutput);
+    for (const char* write : {"1006 $g[6], r2", "strcpy $g[6], \"\\t\""}) {
+        const Stcm2Image image = harness_.Load(std::string(
+            ".global g int 1 0 0 0 0 0 0 0\n"
+            "export main\n  mul r2, 0x20000000, 2\n  add r2, r2, 9\n"
+            "export target\n  add r0, r0, 5\n  ") + write + "\n  add r1, r1, 1\n  branch r1, 2, 2, @target\n  1000\n");
+        uint8_t* target = const_cast<uint8_t*>(FindScriptExport(image, "target"));
+        ASSERT_NE(target, nullptr);
+        uint32_t length = 0, offset = static_cast<uint32_t>(target - image.bytes);
+        std::memcpy(&length, target + 12, 4);
+        std::memcpy(target + length + kStcm2ActionHeaderSize, &offset, 4);  // the write's block
+        const int32_t index = harness_.Spawn(image, "main");
+        harness_.Pass();
+        EXPECT_EQ(Reg(index, 1), 2) << write;
+        EXPECT_EQ(Reg(index, 0), 5 + 9) << write;
+        KillScriptThread(vm(), index);
+    }
+}
+
+// The container upload stores a link word where a crafted image lays its link table
+// over an action (here over the add's immediate) and tells the VM.
+TEST_F(ScriptVm, ALinkPatchedOverAnActionRunsAsPatched) {
+    const Stcm2Image image = harness_.Load(".links 1\nexport main\n  add r0, r0, 5\n  yield\n  jump @main\n");
+    const uint32_t add = static_cast<uint32_t>(FindScriptExport(image, "main") - image.bytes);
+    const uint32_t immediate = add + kStcm2ActionHeaderSize + 2 * kStcm2ParamSize;
+    uint32_t table = 0;
+    std::memcpy(&table, image.bytes + kStcm2LinkTableField, 4);
+    const uint32_t entries = immediate - kStcm2LinkWordOffset;
+    std::memcpy(image.bytes + table + 4, &entries, 4);
+    ASSERT_EQ(GetScriptCollectionLink(image, 0), image.bytes + entries);
+
+    const int32_t index = harness_.Spawn(image, "main");
+    harness_.Pass();
+    EXPECT_EQ(Reg(index, 0), 5);
+    const uint32_t word = 0x40000009;  // the immediate 9
+    std::memcpy(GetScriptCollectionLink(image, 0) + kStcm2LinkWordOffset, &word, 4);
+    ScriptImageWritten(image.bytes, immediate, 4);
+    harness_.Pass();
+    EXPECT_EQ(Reg(index, 0), 5 + 9);
+    KillScriptThread(vm(), index);
+}
+
+// Another image loaded where a released one lay runs as itself: after the script
+// loader let the first one's threads go, and after its only thread ended.
+TEST_F(ScriptVm, AnotherImageAtTheSameAddressRunsItsOwnActions) {
+    std::vector<uint8_t> first, second;
+    std::string error;
+    for (bool released : {true, false}) {
+        const char* end = released ? "1000" : "return";
+        ASSERT_TRUE(stcm2::Assemble(std::string("export main\n  add r0, r0, 5\n  ") + end + "\n", &first, &error));
+        ASSERT_TRUE(stcm2::Assemble(std::string("export main\n  add r0, r0, 7\n  ") + end + "\n", &second, &error));
+        ASSERT_EQ(first.size(), second.size());
+        const Stcm2Image image = harness_.Keep(first);
+        for (const std::vector<uint8_t>* loaded : {&first, &second}) {
+            std::memcpy(image.bytes, loaded->data(), loaded->size());
+            const int32_t index = harness_.Spawn(image, "main");
+            harness_.Pass();
+            const int32_t expected = loaded == &first ? 5 : 7;
+            if (released) {
+                EXPECT_EQ(Reg(index, 0), expected);
+                EXPECT_EQ(KillScriptFileThreads(vm(), image.bytes), 1);
+            } else {
+                EXPECT_EQ(static_cast<int32_t>(harness_.Ended().registers[0]), expected);
+            }
+        }
+    }
+}
+
+// 1007: stands in for the jump, counting its calls.
+int gJumps = 0;
+uint32_t CountJump(Stcm2Vm*) {
+    ++gJumps;
+    return kScriptResultAdvance;
+}
+
+// The VM runs control flow itself only while its own handlers stand in the table.
+TEST_F(ScriptVm, ControlFlowCommandsOfAnotherTableAreCalled) {
+    ClearCommandTable(vm());
+    RegisterScriptCommand(vm(), kPark, Park);
+    RegisterScriptCommand(vm(), 6, CountJump);
+    gJumps = 0;
+    const int32_t index = RunMain("export main\n  jump @main\n  set r0, 1\n  1000\n");
+    EXPECT_EQ(gJumps, 1);
+    EXPECT_EQ(Reg(index, 0), 1);
 }
 
 TEST_F(ScriptVm, RegistrationKeepsTheFirstHandler) {
