@@ -57,7 +57,7 @@ protected:
 
 // Aoi's morning: the street's movie, the room fades in over the music under the rain
 // (created, started, waited for), Aoi enters smiling at full alpha and walks to the
-// middle, Mio enters on the right in front of the window, at full alpha, Aoi speaks
+// middle, Mio enters beyond the right edge in front of the window, at full alpha, Aoi speaks
 // with her voice (a glossary word in her line), the street is written on the novel
 // page as Aoi's face cross-fades to calm; a bell shakes the window, a tint comes over
 // the characters behind it, Mio frowns, steps in and asks the question with its two
@@ -89,7 +89,7 @@ page 1 flags 0xA1 ui 0x0 window 0: 1 texts, 51 bytes
   {9; 0, 0, 1; t0 = "mio", t1 = "mio_a001_body.tid"}
   {9; 2; t0 = "mio", t1 = "happy"}
   {9; 7, 255; t0 = "mio"}
-  {10; 0, 0, 1600; t0 = "mio"}
+  {10; 0, 0, 2160; t0 = "mio"}
   {5; 1}
   {6; 2, 0, 1; t0 = "Aoi"}
   {6; 4, 10001, 1, 2; t0 = "aoi"}
@@ -111,7 +111,7 @@ page 3 flags 0xA3 ui 0x2 window 0: 1 texts, 43 bytes
   {18; 4, 0, 50}
   "screen_mode()" {4; 6, 1, 2, 1000}
   {9; 2, 500; t0 = "mio", t1 = "cross"}
-  {10; 0, 0, 1400, 36, 2, 1; t0 = "mio"}
+  {10; 0, 0, 1440, 36, 2, 1; t0 = "mio"}
   {6; 2, 0, 1; t0 = "Mio"}
   {6; 4, 10002, 1, 2; t0 = "mio"}
   {6; 1; t0 = "Shall we walk to the station, or stay in?"}
@@ -148,7 +148,7 @@ page 9 flags 0x0 ui 0x0
 )~";
 
 // The walk to the station, where the first choice jumps: the room goes dark in six
-// growing columns, Aoi leaves, the wind on the platform under her last line, and the end.
+// growing columns, Aoi and Mio leave, the wind on the platform under her last line, and the end.
 constexpr char kStation[] = R"~(page 0 flags 0x10 ui 0x0
   {11; 1, 3}
   {11; 1, 4, 255, 255}
@@ -157,6 +157,7 @@ constexpr char kStation[] = R"~(page 0 flags 0x10 ui 0x0
   {11; 1, 7, 36, 4}
   {11; 1, 1}
   {8; 1; t0 = "aoi"}
+  {8; 1; t0 = "mio"}
   "proc_wait()" {2; 36}
   "batch()" {1}
 page 1 flags 0x51 ui 0x0 window 0: 1 texts, 55 bytes

@@ -87,6 +87,17 @@ TEST(DemoArtTest, GradientsAndRoundShapesKeepToTheirBounds) {
     EXPECT_EQ(Texel(p, 16, 16), (Rgba{0, 0, 0, 0}));  // the corner of the disc's square
     EXPECT_EQ(Texel(p, 8, 24), (Rgba{0, 0, 0, 0}));   // the ring's hole
     EXPECT_EQ(Texel(p, 3, 24), (Rgba{0, 255, 0, 255}));
+    // A triangle takes the texels whose centre lies inside it or on its slanted edge,
+    // the same for either winding.
+    for (const char* triangle : {"triangle 0 0 8 0 0 8 FF0000\n", "triangle 0 8 8 0 0 0 FF0000\n"}) {
+        const Picture t = Paint(std::string("size 12 12\n") + triangle);
+        EXPECT_EQ(Texel(t, 0, 0), (Rgba{255, 0, 0, 255}));
+        EXPECT_EQ(Texel(t, 7, 0), (Rgba{255, 0, 0, 255}));  // centre (7.5, 0.5): on the edge
+        EXPECT_EQ(Texel(t, 7, 1), (Rgba{0, 0, 0, 0}));
+        EXPECT_EQ(Texel(t, 0, 7), (Rgba{255, 0, 0, 255}));
+        EXPECT_EQ(Texel(t, 0, 8), (Rgba{0, 0, 0, 0}));
+        EXPECT_EQ(Texel(t, 4, 4), (Rgba{0, 0, 0, 0}));  // centre (4.5, 4.5): beyond the edge
+    }
 }
 
 TEST(DemoArtTest, ADescriptionThatCannotBePaintedNamesItsLine) {
@@ -109,6 +120,8 @@ TEST(DemoArtTest, ADescriptionThatCannotBePaintedNamesItsLine) {
          "line 2: the direction is across or down"},
         {"size 8 8\ndisc 2 2 3 FFFFFF\n", "line 2: the shape leaves the 8 x 8 picture"},
         {"size 8 8\nring 4 4 3 3 FFFFFF\n", "line 2: the inner radius is not below the outer one"},
+        {"size 8 8\ntriangle 0 0 9 0 0 8 FFFFFF\n", "line 2: the triangle leaves the 8 x 8 picture"},
+        {"size 8 8\ntriangle 0 0 4 4 8 8 FFFFFF\n", "line 2: the triangle's corners lie on one line"},
         {"size 8 8\nclear 000000 extra\n", "line 2: more words than clear takes"},
         {"size 8 8\nsquare 0 0 1 1\n", "line 2: unknown command 'square'"},
         {"# nothing\n", "no size given"},

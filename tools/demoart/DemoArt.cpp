@@ -164,6 +164,35 @@ void Round(Line& line, Picture* p, uint32_t cx, uint32_t cy, int64_t inner, uint
         }
 }
 
+// Texels whose centre lies inside the triangle or on its edges, whichever way its
+// corners wind: the centre is on the same side of all three edges.
+void Triangle(Line& line, Picture* p, const Colour& colour, const uint32_t corner[6]) {
+    for (int i = 0; i < 6; i += 2)
+        if (corner[i] > p->width || corner[i + 1] > p->height)
+            line.Fail("the triangle leaves the " + std::to_string(p->width) + " x " +
+                      std::to_string(p->height) + " picture");
+    const double x1 = corner[0], y1 = corner[1], x2 = corner[2], y2 = corner[3], x3 = corner[4],
+                 y3 = corner[5];
+    const double area = (x2 - x1) * (y3 - y1) - (y2 - y1) * (x3 - x1);
+    if (area == 0.0) line.Fail("the triangle's corners lie on one line");
+    const auto side = [](double ax, double ay, double bx, double by, double px, double py) {
+        return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+    };
+    const uint32_t left = std::min({corner[0], corner[2], corner[4]}),
+                   right = std::max({corner[0], corner[2], corner[4]}),
+                   top = std::min({corner[1], corner[3], corner[5]}),
+                   bottom = std::max({corner[1], corner[3], corner[5]});
+    for (uint32_t y = top; y < bottom; ++y)
+        for (uint32_t x = left; x < right; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            double e[3] = {side(x1, y1, x2, y2, px, py), side(x2, y2, x3, y3, px, py),
+                           side(x3, y3, x1, y1, px, py)};
+            if (area < 0)
+                for (double& v : e) v = -v;
+            if (e[0] >= 0 && e[1] >= 0 && e[2] >= 0) Put(p, x, y, colour.c);
+        }
+}
+
 std::string RestOfLine(Line& line) {
     std::string rest;
     while (!line.AtEnd())
@@ -212,6 +241,11 @@ Picture Paint(const std::string& description) {
             const uint32_t outer = ReadCount(line, "radius", kMaxSide);
             if (inner >= outer) line.Fail("the inner radius is not below the outer one");
             Round(line, &picture, cx, cy, inner, outer, ReadColour(line));
+        } else if (command == "triangle") {
+            uint32_t corner[6];
+            for (int i = 0; i < 6; ++i)
+                corner[i] = ReadCount(line, i % 2 ? "y" : "x", kMaxSide);
+            Triangle(line, &picture, ReadColour(line), corner);
         } else {
             line.Fail("unknown command '" + command + "'");
         }

@@ -14,7 +14,9 @@
 //   gradient X Y W H FROM TO across|down  a linear blend from the left or top edge
 //   disc CX CY R COLOUR                 texels whose centre lies within R of (CX, CY)
 //   ring CX CY R1 R2 COLOUR             texels whose centre lies within R2 but not R1
-// Every shape lies inside the picture; a label is drawn in the largest whole scale of
+//   triangle X1 Y1 X2 Y2 X3 Y3 COLOUR   texels whose centre lies inside the triangle of
+//                                       those corners (on its edges too), either winding
+// Every shape lies inside the picture (a triangle's corners within 0..W, 0..H); a label is drawn in the largest whole scale of
 // a 5 x 7 block font that fits inside its rectangle with a texel to spare, in black or
 // white, whichever stands out on the fill, and left out where not even scale 1 fits.
 
