@@ -95,6 +95,7 @@ page 1 flags 0xA1 ui 0x0 window 0: 1 texts, 51 bytes
   {6; 4, 10001, 1, 2; t0 = "aoi"}
   "SetDictionary" {4; 9, 2; t0 = ""}
   {6; 1; t0 = "Good morning. The Night Rain stopped before dawn."}
+  "UiDictionaryPopUp-Open" {14; 7}
   "batch()" {1}
 page 2 flags 0x1 ui 0x0 window 0: 1 texts, 16 bytes
   {5}
@@ -141,10 +142,15 @@ page 7 flags 0x8 ui 0x0
 page 8 flags 0x8 ui 0x0
   {7; 2, 1, 1000}
   {12; 1, 0, 2000}
+  "batch()" {1}
+page 9 flags 0x8 ui 0x0
+  {7; 1, 1, 0, 0, 4, 500; t0 = "ev110000"}
+  "proc_wait()" {2; 90}
+  "set_flag()" {4; 3, 1, 1, 1}
   "set_flag()" {4; 3, 1, 0, 1}
   "end_script()" {3; 7}
   "batch()" {1}
-page 9 flags 0x0 ui 0x0
+page 10 flags 0x0 ui 0x0
 )~";
 
 // The walk to the station, where the first choice jumps: the room goes dark in six
@@ -168,6 +174,9 @@ page 1 flags 0x51 ui 0x0 window 0: 1 texts, 55 bytes
   "batch()" {1}
 page 2 flags 0x0 ui 0x0
   {12; 7, 0, 1000}
+  {17; 1; t0 = "station"}
+  "proc_unlock" {4; 8, 3; t0 = "station", t1 = ""}
+  "set_flag()" {4; 3, 1, 1, 1}
   "set_flag()" {4; 3, 1, 0, 1}
   "end_script()" {3; 7}
   "batch()" {1}

@@ -61,8 +61,8 @@ TEST(ProcDemoScene, PressesPlayThePrologueToItsEnd) {
     EXPECT_EQ(presses, 4);
     EXPECT_EQ(state->lastResult, kAdvRunScriptEnd);
     EXPECT_EQ(state->exitCode, kAdvExitScriptEnd);
-    EXPECT_EQ(data->batchCounter, 8);
-    EXPECT_TRUE(advSaveCheckReadFlag(1, "start_aoi", 0, 0, 8));
+    EXPECT_EQ(data->batchCounter, 9);
+    EXPECT_TRUE(advSaveCheckReadFlag(1, "start_aoi", 0, 0, 9));
     AdvTestSetProcess(nullptr);
     advDataBatchFreeAll();
 }

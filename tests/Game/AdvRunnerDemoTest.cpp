@@ -63,14 +63,15 @@ TEST(RunnerDemoScene, TheProloguePlaysThroughToItsEnd) {
             break;
         }
     }
-    // The morning's nine pages: the room (runs on), the first line, the novel page, the
-    // question and the tea line (clicks), the tea's picture, its erase and the steam's
-    // picture (run on), the last page's end of script.
+    // The morning's ten pages: the room (runs on), the first line, the novel page, the
+    // question and the tea line (clicks), the tea's picture, its erase, the steam's
+    // picture and its erase (run on), the sky's page with the end of script.
     EXPECT_EQ(pageResults,
               (std::vector<int32_t>{kAdvRunContinue, kAdvRunWaitClick, kAdvRunWaitClick,
                                     kAdvRunWaitClick, kAdvRunWaitClick, kAdvRunContinue,
-                                    kAdvRunContinue, kAdvRunContinue, kAdvRunScriptEnd}));
-    EXPECT_EQ(advDataMainGetData()->batchCounter, 8);
+                                    kAdvRunContinue, kAdvRunContinue, kAdvRunContinue,
+                                    kAdvRunScriptEnd}));
+    EXPECT_EQ(advDataMainGetData()->batchCounter, 9);
     advDataBatchFreeAll();
 }
 

@@ -275,10 +275,10 @@ TEST(AdvScene, PressesPlayTheProloguePageByPageAndStayingInGoesOn) {
         << out;
     EXPECT_NE(out.find("walk 0\n"), std::string::npos) << out;
     // The tea line's press plays on to the end: the tea's picture, its erase, the
-    // steam's picture and its erase with the music's stop.
-    EXPECT_NE(out.find("press on page 4 (read) -> page 8 of start_aoi, result 7: "
+    // steam's picture and its erase with the music's stop, and the sky's picture.
+    EXPECT_NE(out.find("press on page 4 (read) -> page 9 of start_aoi, result 7: "
                        "advPictureCommand advPictureCommand advPictureCommand "
-                       "advPictureCommand advDataBatchProcSound"),
+                       "advPictureCommand advDataBatchProcSound advPictureCommand\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("exit 1\n"), std::string::npos) << out;
