@@ -96,8 +96,8 @@ TEST(DemoTexts, EveryCharacterOfEveryListHasAGlyphInEveryFont) {
                 for (size_t f = 0; f < fonts.size(); ++f) {
                     FfuGlyph glyph{};
                     EXPECT_TRUE(code < 0x20 || fonts[f]->FindGlyph(code, &glyph))
-                        << list << " " << text.entry << " (" << kLanguages[text.column]
-                        << "): \"" << character << "\" has no glyph in " << images[f].first;
+                        << list << " " << text.entry << " (" << kLanguages[text.column] << "): \""
+                        << character << "\" has no glyph in " << images[f].first;
                 }
     }
     EXPECT_EQ(lists, 7u) << "the demo's seven string lists in " << (work / "strings");

@@ -94,7 +94,8 @@ std::vector<std::pair<uint32_t, uint32_t>> gMissing;
 
 TEST_F(StringListTest, ATextMissingInSomeLanguageIsReportedOnce) {
     gMissing.clear();
-    strListSetMissingHook([](uint32_t list, uint32_t index) { gMissing.emplace_back(list, index); });
+    strListSetMissingHook(
+        [](uint32_t list, uint32_t index) { gMissing.emplace_back(list, index); });
     EXPECT_STREQ(strListGet(kStrListSystem, 0, 0), "");  // not loaded: nothing to say
     ASSERT_TRUE(Take(kStrListSystem, BuildFile("0 \"a\" \"b\" \"c\"\n1 \"a\" \"b\" \"\"\n")));
     EXPECT_STREQ(strListGet(kStrListSystem, 0, 1), "c");
