@@ -21,6 +21,7 @@
 #include "ApplicationLayer/Win32/AppMain.h"
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/LibWin.h"
+#include "Game/screens/data/StringList.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
@@ -116,6 +117,17 @@ bool ConfYes::Frame() {
 namespace {
 
 DemoScript* gInstalled = nullptr;
+// The first text the game asked for that the demo's string lists lack, as the report
+// that fails the script's line ("" while none was).
+std::string gMissingText;
+
+void NoteMissingText(uint32_t list, uint32_t index) {
+    if (!gMissingText.empty()) return;
+    gMissingText = std::string("the game asked for ") + strListName(list) + " " +
+                   std::to_string(index) +
+                   ", which the demo's list lacks in some language (demo/strings/" +
+                   strListName(list) + ".txt)";
+}
 
 // ---- reading a line ----
 
@@ -728,6 +740,12 @@ void DemoScript::Frame() {
     }
     while (next_ < lines_.size()) {
         const DemoScriptLine& line = lines_[next_];
+        // A text the screens ask for and the demo lacks draws as nothing: it fails the
+        // line it showed up in.
+        if (!gMissingText.empty()) {
+            Fail(line, gMissingText);
+            return;
+        }
         std::string message;
         const DemoStep step = Run(line, frame_, &message);
         if (step == DemoStep::kWaiting) {
@@ -747,6 +765,8 @@ void DemoScript::Frame() {
 
 void DemoScriptInstall(DemoScript* script) {
     gInstalled = script;
+    gMissingText.clear();
+    strListSetMissingHook(script != nullptr ? NoteMissingText : nullptr);
     // The controller comes before the game starts, as a pad plugged in before the game,
     // so that the game's first list of devices holds it.
     if (script != nullptr)

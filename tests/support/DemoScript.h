@@ -41,6 +41,10 @@
 // since a bare X server does not always give it and the input devices read only a
 // focused window. A script that runs to its end ends the game with status 0.
 //
+// A text that the game asks of its string lists and the demo's lists lack in some
+// language (an index past a list, an empty entry) fails the line it showed up in with
+// status 3, naming the list and the index.
+//
 // A script with pad lines has its controller attached when it is installed, before
 // the game starts, as a pad plugged in beforehand: the game plays with one controller,
 // the one its settings name, and a first run (a fresh cloud folder) takes the first

@@ -1,8 +1,10 @@
 #include "Game/screens/data/StringList.h"
 
+#include <bitset>
 #include <cstring>
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/ByteReader.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -22,7 +24,16 @@ enum : int32_t {
     kUserList = 0,  // the list's record; 0 once the list let go of the load
 };
 
+constexpr const char* kListNames[kStrListCount] = {
+    "strDebug", "strGame", "strKeyHelp", "strNameEntry", "strOption", "strSystem", "strTest",
+};
+
 StringList gLists[kStrListCount];
+StrListMissingHook gMissingHook = nullptr;
+// The texts reported missing, one bit an index of each list, so each is told once
+// (an index past the bits is told each time it is asked for).
+constexpr uint32_t kReportedIndexes = 4096;
+std::bitset<kReportedIndexes> gReported[kStrListCount];
 // Set once the load sequence has run to its end.
 bool gLoaded = false;
 
@@ -68,6 +79,24 @@ bool ReadOffsets(ByteReader* file, uint32_t count, uint32_t base, uint32_t* offs
         if (uint64_t{base} + offsets[i] >= file->size()) return false;
     }
     return entries.ok();
+}
+
+// True when every column of the entry holds a text.
+bool EntryComplete(const StringList& list, uint32_t index) {
+    if (index >= list.count) return false;
+    for (uint32_t column = 0; column < kSmsgColumns; ++column)
+        if (list.strings[size_t{index} * kSmsgColumns + column][0] == '\0') return false;
+    return true;
+}
+
+// Tells once that the loaded list n lacks the text index in some language.
+void ReportMissing(uint32_t n, uint32_t index) {
+    if (index < kReportedIndexes) {
+        if (gReported[n][index]) return;
+        gReported[n][index] = true;
+    }
+    DebugPrint("strings: %s %u is missing\n", kListNames[n], index);
+    if (gMissingHook != nullptr) gMissingHook(n, index);
 }
 
 // Starts one list's load; false when the sequence has to end here.
@@ -168,7 +197,9 @@ const char* strListGet(uint32_t n, uint32_t index, int32_t language) {
     const int32_t column = ColumnOf(language);
     if (n >= kStrListCount || column < 0) return "";
     const StringList& list = gLists[n];
-    if (list.text == nullptr || index >= list.count) return "";
+    if (list.text == nullptr) return "";
+    if (!EntryComplete(list, index)) ReportMissing(n, index);
+    if (index >= list.count) return "";
     return list.strings[size_t{index} * kSmsgColumns + static_cast<size_t>(column)];
 }
 
@@ -183,6 +214,14 @@ const char* strOptionGet(int32_t index) {
 }
 const char* strSystemGet(int32_t index) {
     return strListGet(kStrListSystem, static_cast<uint32_t>(index), SlGetLanguage());
+}
+
+void strListSetMissingHook(StrListMissingHook hook) {
+    gMissingHook = hook;
+}
+
+const char* strListName(uint32_t list) {
+    return list < kStrListCount ? kListNames[list] : nullptr;
 }
 
 const StringList* strListGetList(uint32_t n) {
@@ -202,5 +241,7 @@ void strListUnloadAll() {
         FreeTables(&list);
         list = StringList{};
     }
+    for (auto& reported : gReported)
+        reported.reset();
     gLoaded = false;
 }

@@ -81,6 +81,16 @@ const char* strNameEntryGet(int32_t index);
 const char* strOptionGet(int32_t index);
 const char* strSystemGet(int32_t index);
 
+// A text asked for that a loaded list does not hold in every language (an index past
+// its entries, or an entry empty in one of the columns) is reported once per list and
+// index: on the diagnostic print ("strings: strSystem 41 is missing"), and to the hook
+// when one is set. The play scripts set one and fail on the first report, so a screen
+// that asks the demo for a text it lacks shows up there, whatever the language played.
+using StrListMissingHook = void (*)(uint32_t list, uint32_t index);
+void strListSetMissingHook(StrListMissingHook hook);
+// The list's name in the reports ("strSystem"), or null past the last list.
+const char* strListName(uint32_t list);
+
 // The list's record when it has loaded, else null.
 const StringList* strListGetList(uint32_t list);
 // Tests: aborts pending loads, frees every list and clears the loaded mark.

@@ -88,6 +88,29 @@ TEST_F(StringListTest, ColumnsFollowTheLanguageCode) {
     EXPECT_EQ(list->header[kSmsgBaseWord], kSmsgHeaderSize + 4 * kSmsgEntrySize);
 }
 
+// A text asked for that the list lacks in some language is reported once, whichever
+// language asked; a full entry and an unloaded list report nothing.
+std::vector<std::pair<uint32_t, uint32_t>> gMissing;
+
+TEST_F(StringListTest, ATextMissingInSomeLanguageIsReportedOnce) {
+    gMissing.clear();
+    strListSetMissingHook(
+        [](uint32_t list, uint32_t index) { gMissing.emplace_back(list, index); });
+    EXPECT_STREQ(strListGet(kStrListSystem, 0, 0), "");  // not loaded: nothing to say
+    ASSERT_TRUE(Take(kStrListSystem, BuildFile("0 \"a\" \"b\" \"c\"\n1 \"a\" \"b\" \"\"\n")));
+    EXPECT_STREQ(strListGet(kStrListSystem, 0, 1), "c");
+    EXPECT_STREQ(strListGet(kStrListSystem, 1, 0), "a");  // its English is empty
+    EXPECT_STREQ(strListGet(kStrListSystem, 1, 1), "");
+    EXPECT_STREQ(strListGet(kStrListSystem, 9, 4), "");  // past the list
+    EXPECT_STREQ(strListGet(kStrListSystem, 9, 0), "");
+    strListSetMissingHook(nullptr);
+    const std::vector<std::pair<uint32_t, uint32_t>> want = {{kStrListSystem, 1},
+                                                             {kStrListSystem, 9}};
+    EXPECT_EQ(gMissing, want);
+    EXPECT_STREQ(strListName(kStrListSystem), "strSystem");
+    EXPECT_EQ(strListName(kStrListCount), nullptr);
+}
+
 TEST_F(StringListTest, TheWriterStoresCodePage932AndTheDumpReadsItBack) {
     const std::vector<uint8_t> file = BuildFile(kTexts, smsg::Encoding::Cp932);
     ASSERT_TRUE(Take(kStrListGame, file));
