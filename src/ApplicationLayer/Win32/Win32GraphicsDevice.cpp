@@ -204,10 +204,14 @@ void IWin32GraphicsDevice::Finalize() {
 }
 
 void IWin32GraphicsDevice::Clear(uint32_t) {
+    ClearBuffers(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void IWin32GraphicsDevice::ClearBuffers(GLbitfield buffers) {
     SetDepthWrite(1);
     glClearDepth(clearDepth_);
     glClearColor(clearColor_[0], clearColor_[1], clearColor_[2], clearColor_[3]);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glClear(buffers);
 }
 
 // The colour clear ignores the depth mask, so this one leaves depth writing as it is.
@@ -217,10 +221,7 @@ void IWin32GraphicsDevice::ClearColor() {
 }
 
 void IWin32GraphicsDevice::ClearDepthStencil() {
-    SetDepthWrite(1);
-    glClearDepth(clearDepth_);
-    glClearColor(clearColor_[0], clearColor_[1], clearColor_[2], clearColor_[3]);
-    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    ClearBuffers(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 bool IWin32GraphicsDevice::CopyTextureToTarget(CTexture* source) {

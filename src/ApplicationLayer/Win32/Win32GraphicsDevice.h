@@ -221,6 +221,8 @@ public:
 
 private:
     bool CreateBuiltInSets();
+    // Depth writing on and the clear values set, then the buffers cleared.
+    void ClearBuffers(GLbitfield buffers);
     bool CreateClearTriangle();
     void SetSurfaceViewport(CSurface* surface);
     void MeasureFrame();
