@@ -26,6 +26,20 @@ std::vector<GLfloat> Floats(GLenum which, int count) {
     return values;
 }
 
+// A 1920 x 1080 RGBA picture, rows top first, into the bound framebuffer as it stands
+// (no scissor, blending, alpha, depth or stencil test).
+void DrawPixelsTopFirst(const std::vector<uint8_t>& picture) {
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPushAttrib(GL_ENABLE_BIT);
+    for (const GLenum test : {GL_SCISSOR_TEST, GL_BLEND, GL_ALPHA_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST})
+        glDisable(test);
+    for (int row = 0; row < 1080; ++row) {
+        glWindowPos2i(0, 1079 - row);
+        glDrawPixels(1920, 1, GL_RGBA, GL_UNSIGNED_BYTE, picture.data() + size_t{1920} * 4 * row);
+    }
+    glPopAttrib();
+}
+
 class DeviceTest : public velmora::test::GlTest {
 protected:
     void SetUp() override {
@@ -342,16 +356,7 @@ TEST_F(DeviceTest, AFullSizePictureReachesTheWindowTexelForPixel) {
         gfxSetFullPipeline(full);
         gfxSetRenderTarget(nullptr, nullptr, nullptr, 0);
         gfxEndShaderSet();  // the pixels go in as they are, through no program
-        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-        glPushAttrib(GL_ENABLE_BIT);
-        for (const GLenum test : {GL_SCISSOR_TEST, GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST})
-            glDisable(test);
-        for (int row = 0; row < 1080; ++row) {  // the pattern's rows top first
-            glWindowPos2i(0, 1079 - row);
-            glDrawPixels(1920, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                         pattern.data() + size_t{1920} * 4 * row);
-        }
-        glPopAttrib();
+        DrawPixelsTopFirst(pattern);
         gfxEndRenderTarget();
         gfxEndFrame();
         samplers.push_back(Integers(GL_SAMPLER_BINDING, 1)[0]);
@@ -388,15 +393,7 @@ TEST_F(DeviceTest, TheCopyOfATextureStandsOnlyForAnOpaqueWholeTargetDraw) {
         pattern[i * 4 + 3] = static_cast<uint8_t>(x + y);
     }
     gfxSetRenderTarget(source, nullptr, nullptr, 1);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glPushAttrib(GL_ENABLE_BIT);
-    for (const GLenum test : {GL_SCISSOR_TEST, GL_BLEND, GL_DEPTH_TEST, GL_ALPHA_TEST})
-        glDisable(test);
-    for (int row = 0; row < 1080; ++row) {  // the pattern's rows top first
-        glWindowPos2i(0, 1079 - row);
-        glDrawPixels(1920, 1, GL_RGBA, GL_UNSIGNED_BYTE, pattern.data() + size_t{1920} * 4 * row);
-    }
-    glPopAttrib();
+    DrawPixelsTopFirst(pattern);
     gfxEndRenderTarget();
 
     CShaderContainer* container = gfxGetShaderContainer();
