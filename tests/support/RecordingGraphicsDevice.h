@@ -29,6 +29,8 @@ public:
     uint32_t Unsupported() override { return 0; }
     void SetUserValue(uint32_t) override { Note("SetUserValue"); }
     void Clear(uint32_t) override { Note("Clear"); }
+    void ClearColor() override { Note("ClearColor"); }
+    void ClearDepthStencil() override { Note("ClearDepthStencil"); }
     void EndFrame() override { Note("EndFrame"); }
     PresentCallback SetPresentCallback(PresentCallback, uintptr_t, uintptr_t) override {
         Note("SetPresentCallback");

@@ -56,6 +56,15 @@ IGraphicsDevice* gfxGetGraphicsDevice() {
 void gfxClear(uint32_t ignored) {
     if (gDevice) gDevice->Clear(ignored);
 }
+void gfxClearColor() {
+    if (gNativeDevice) gNativeDevice->ClearColor();
+}
+void gfxClearDepthStencil() {
+    if (gNativeDevice) gNativeDevice->ClearDepthStencil();
+}
+bool gfxCopyTextureToTarget(CTexture* source) {
+    return gNativeDevice && gNativeDevice->CopyTextureToTarget(source);
+}
 void gfxEndFrame() {
     if (gDevice) gDevice->EndFrame();
 }

@@ -13,6 +13,7 @@
 #include "SystemLayer/highend/zel/FrameRate.h"
 
 class CGraphicsDevice;
+class CTexture;
 
 // Creation, in start-up order.
 bool gfxCreateGpuMemLock();  // the "GpuMemManager" mutex
@@ -20,6 +21,12 @@ bool gfxCreateGraphicsDevice();
 bool gfxInitializeDevice(const DisplayDesc* desc);
 
 void gfxClear(uint32_t ignored);
+// The halves of gfxClear: the colour alone, depth and stencil alone.
+void gfxClearColor();
+void gfxClearDepthStencil();
+// The texture copied onto the whole bound target in place of the current set's draw of
+// it, where the device can give the very same pixels that way; false when it cannot.
+bool gfxCopyTextureToTarget(CTexture* source);
 void gfxEndFrame();
 PresentCallback gfxSetPresentCallback(PresentCallback callback, uintptr_t first, uintptr_t second);
 bool gfxSetRenderTarget(CRenderTarget* target, CSurface* color, CSurface* depth, uint32_t word);

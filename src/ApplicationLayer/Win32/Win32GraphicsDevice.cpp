@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "ApplicationLayer/Win32/Win32RenderTarget.h"
+#include "ApplicationLayer/Win32/Win32ShaderSet.h"
 #include "ApplicationLayer/Win32/Win32Surface.h"
 #include "platform/win32/Win32Window.h"
 #include "SystemLayer/highend/zel/RenderTarget.h"
@@ -182,9 +184,9 @@ void IWin32GraphicsDevice::Finalize() {
     for (CShaderSet*& set : builtInSets_) set = nullptr;
     CShaderContainer::Destroy(&container_);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (framebuffer_) {
-        glDeleteFramebuffers(1, &framebuffer_);
-        framebuffer_ = 0;
+    for (GLuint* framebuffer : {&framebuffer_, &copyFramebuffer_}) {
+        if (*framebuffer) glDeleteFramebuffers(1, framebuffer);
+        *framebuffer = 0;
     }
     if (texelSampler_) {
         glDeleteSamplers(1, &texelSampler_);
@@ -202,10 +204,60 @@ void IWin32GraphicsDevice::Finalize() {
 }
 
 void IWin32GraphicsDevice::Clear(uint32_t) {
+    ClearBuffers(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void IWin32GraphicsDevice::ClearBuffers(GLbitfield buffers) {
     SetDepthWrite(1);
     glClearDepth(clearDepth_);
     glClearColor(clearColor_[0], clearColor_[1], clearColor_[2], clearColor_[3]);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glClear(buffers);
+}
+
+// The colour clear ignores the depth mask, so this one leaves depth writing as it is.
+void IWin32GraphicsDevice::ClearColor() {
+    glClearColor(clearColor_[0], clearColor_[1], clearColor_[2], clearColor_[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void IWin32GraphicsDevice::ClearDepthStencil() {
+    ClearBuffers(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+bool IWin32GraphicsDevice::CopyTextureToTarget(CTexture* source) {
+    if (gfxFullPipeline() || !source || !offscreen_ || currentTarget_ != offscreen_) return false;
+    // The draw it stands for writes every fragment as the program outputs it.
+    const IWin32ShaderSet* set = currentSet_ ? currentSet_->GetWin32() : nullptr;
+    if (!set || set->Blends() || set->GetAlphaTestMode() != 1) return false;
+    if (depthFunc_ != kDepthAlways || depthWrite_ || cullMode_ != kCullNone) return false;
+    const auto* target = static_cast<const IWin32RenderTarget*>(offscreen_->GetNative());
+    IWin32Surface* to = NativeOf(offscreen_->GetColorSurface());
+    IWin32Surface* from = NativeOf(source->GetLayerSurface(0));
+    if (!target || target->GetMultisampleFramebuffer() != 0 || !to || !from || from == to ||
+        from->IsRenderbuffer() || from->GetKind() != kSurfaceColor) {
+        return false;
+    }
+    const auto width = static_cast<int32_t>(to->GetWidth());
+    const auto height = static_cast<int32_t>(to->GetHeight());
+    if (static_cast<int32_t>(from->GetWidth()) != width || static_cast<int32_t>(from->GetHeight()) != height ||
+        from->GetFormat() != to->GetFormat()) {
+        return false;
+    }
+    const int32_t whole[4] = {0, 0, width, height};
+    if (std::memcmp(viewport_, whole, sizeof whole) != 0 || std::memcmp(scissor_, whole, sizeof whole) != 0)
+        return false;
+    if (copyFramebuffer_ == 0) glGenFramebuffers(1, &copyFramebuffer_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFramebuffer_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from->GetImageName(), 0);
+    const bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        // The scissor covers the target; off, the copy can be a plain memory copy.
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glEnable(GL_SCISSOR_TEST);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target->GetFramebuffer());
+    return complete;
 }
 
 PresentCallback IWin32GraphicsDevice::SetPresentCallback(PresentCallback callback, uintptr_t first,
@@ -393,9 +445,12 @@ void IWin32GraphicsDevice::SetScissor(uint32_t x0, uint32_t y0, uint32_t x1, uin
     const int64_t width = right > left ? right - left : left - right;
     const int64_t height = bottom > top ? bottom - top : top - bottom;
     const int64_t glY = static_cast<int64_t>(viewport_[3]) - height - top;
+    scissor_[0] = ClampToInt(static_cast<double>(left));
+    scissor_[1] = ClampToInt(static_cast<double>(glY));
+    scissor_[2] = ClampToInt(static_cast<double>(width));
+    scissor_[3] = ClampToInt(static_cast<double>(height));
     glEnable(GL_SCISSOR_TEST);
-    glScissor(ClampToInt(static_cast<double>(left)), ClampToInt(static_cast<double>(glY)),
-              ClampToInt(static_cast<double>(width)), ClampToInt(static_cast<double>(height)));
+    glScissor(scissor_[0], scissor_[1], scissor_[2], scissor_[3]);
 }
 
 void IWin32GraphicsDevice::EndFrame() {

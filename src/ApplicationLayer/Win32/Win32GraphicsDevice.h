@@ -73,6 +73,15 @@ public:
     virtual uint32_t Unsupported() = 0;
     virtual void SetUserValue(uint32_t value) = 0;
     virtual void Clear(uint32_t ignored) = 0;
+    // Clear's two halves on the bound target: the colour alone, or depth and stencil
+    // alone (with depth writing turned on, as Clear does). Under a draw that replaces
+    // every pixel's colour only the second is needed.
+    virtual void ClearColor() { Clear(0); }
+    virtual void ClearDepthStencil() { Clear(0); }
+    // Copies the texture onto the whole bound target where that gives exactly what the
+    // current set's draw of the texture over the target would; false, copying nothing,
+    // when it cannot, and the caller then draws.
+    virtual bool CopyTextureToTarget(CTexture*) { return false; }
     virtual void EndFrame() = 0;
     // A null function is ignored (0 returned); otherwise the previous function.
     virtual PresentCallback SetPresentCallback(PresentCallback callback, uintptr_t first, uintptr_t second) = 0;
@@ -134,6 +143,16 @@ public:
     uint32_t Unsupported() override { return 0; }
     void SetUserValue(uint32_t value) override { userValue_ = value; }
     void Clear(uint32_t ignored) override;
+    void ClearColor() override;
+    void ClearDepthStencil() override;
+    // A framebuffer copy (no shading) from a single-sampled texture of the offscreen
+    // target's size and format, while the offscreen target is bound without
+    // multisampling, the current set neither blends nor discards (its alpha test
+    // passes everything), depth is neither tested nor written, nothing is culled and
+    // the viewport and scissor cover the target. The caller's draw must be the texture
+    // at its own size, texel for pixel, through a program that outputs the texel.
+    // Never under the full pipeline.
+    bool CopyTextureToTarget(CTexture* source) override;
     void EndFrame() override;
     PresentCallback SetPresentCallback(PresentCallback callback, uintptr_t first, uintptr_t second) override;
     bool SetRenderTarget(CRenderTarget* target, CSurface* color, CSurface* depth, uint32_t ignored) override;
@@ -202,6 +221,8 @@ public:
 
 private:
     bool CreateBuiltInSets();
+    // Depth writing on and the clear values set, then the buffers cleared.
+    void ClearBuffers(GLbitfield buffers);
     bool CreateClearTriangle();
     void SetSurfaceViewport(CSurface* surface);
     void MeasureFrame();
@@ -222,6 +243,8 @@ private:
     uint8_t ready_ = 1;
     uint8_t scaleScissor_ = 1;
     int32_t viewport_[4] = {0, 0, 1920, 1080};
+    int32_t scissor_[4] = {0, 0, 1920, 1080};  // as last given to glScissor
+    GLuint copyFramebuffer_ = 0;               // reads the source of CopyTextureToTarget
     uint32_t cullMode_ = 1;
     uint32_t depthFunc_ = 3;
     uint8_t depthWrite_ = 1;

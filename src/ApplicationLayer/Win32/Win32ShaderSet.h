@@ -330,6 +330,7 @@ public:
     // Read by the device and by tests.
     GLuint GetGlProgram() const { return program_; }
     int32_t GetAlphaTestMode() const { return alphaTestMode_; }
+    bool Blends() const { return colorEquation_ != 0; }
     int32_t GetAttributeLocation(uint32_t index) const {
         return index < kAttributeCount ? attributeLocations_[index] : -1;
     }

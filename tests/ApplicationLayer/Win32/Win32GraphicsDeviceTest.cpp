@@ -26,6 +26,20 @@ std::vector<GLfloat> Floats(GLenum which, int count) {
     return values;
 }
 
+// A 1920 x 1080 RGBA picture, rows top first, into the bound framebuffer as it stands
+// (no scissor, blending, alpha, depth or stencil test).
+void DrawPixelsTopFirst(const std::vector<uint8_t>& picture) {
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPushAttrib(GL_ENABLE_BIT);
+    for (const GLenum test : {GL_SCISSOR_TEST, GL_BLEND, GL_ALPHA_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST})
+        glDisable(test);
+    for (int row = 0; row < 1080; ++row) {
+        glWindowPos2i(0, 1079 - row);
+        glDrawPixels(1920, 1, GL_RGBA, GL_UNSIGNED_BYTE, picture.data() + size_t{1920} * 4 * row);
+    }
+    glPopAttrib();
+}
+
 class DeviceTest : public velmora::test::GlTest {
 protected:
     void SetUp() override {
@@ -342,16 +356,7 @@ TEST_F(DeviceTest, AFullSizePictureReachesTheWindowTexelForPixel) {
         gfxSetFullPipeline(full);
         gfxSetRenderTarget(nullptr, nullptr, nullptr, 0);
         gfxEndShaderSet();  // the pixels go in as they are, through no program
-        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-        glPushAttrib(GL_ENABLE_BIT);
-        for (const GLenum test : {GL_SCISSOR_TEST, GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST})
-            glDisable(test);
-        for (int row = 0; row < 1080; ++row) {  // the pattern's rows top first
-            glWindowPos2i(0, 1079 - row);
-            glDrawPixels(1920, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                         pattern.data() + size_t{1920} * 4 * row);
-        }
-        glPopAttrib();
+        DrawPixelsTopFirst(pattern);
         gfxEndRenderTarget();
         gfxEndFrame();
         samplers.push_back(Integers(GL_SAMPLER_BINDING, 1)[0]);
@@ -365,6 +370,75 @@ TEST_F(DeviceTest, AFullSizePictureReachesTheWindowTexelForPixel) {
     gfxSetFullPipeline(false);
     gfxSetLetterboxCallback(saved);
     gfxEndShaderSet();
+}
+
+// The copy onto the bound offscreen target stands only for a draw that writes every
+// fragment as the program gives it over the whole target: a texture of the target's
+// size and format comes over pixel for pixel (alpha too) through a set that neither
+// blends nor discards, with depth off and no culling; each other case is refused and
+// leaves the target as it was.
+TEST_F(DeviceTest, TheCopyOfATextureStandsOnlyForAnOpaqueWholeTargetDraw) {
+    const RenderTargetDesc whole = {1920, 1080, 6, 0, 0};
+    const RenderTargetDesc half = {960, 540, 6, 0, 0};
+    CRenderTarget* source = CRenderTarget::Create(&whole);
+    CRenderTarget* small = CRenderTarget::Create(&half);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(small, nullptr);
+    std::vector<uint8_t> pattern(size_t{1920} * 1080 * 4);
+    for (size_t i = 0; i < pattern.size() / 4; ++i) {
+        const size_t x = i % 1920, y = i / 1920;
+        pattern[i * 4 + 0] = static_cast<uint8_t>(x);
+        pattern[i * 4 + 1] = static_cast<uint8_t>(y);
+        pattern[i * 4 + 2] = static_cast<uint8_t>(x ^ y);
+        pattern[i * 4 + 3] = static_cast<uint8_t>(x + y);
+    }
+    gfxSetRenderTarget(source, nullptr, nullptr, 1);
+    DrawPixelsTopFirst(pattern);
+    gfxEndRenderTarget();
+
+    CShaderContainer* container = gfxGetShaderContainer();
+    CShaderSet* opaque = container->FindShaderSetByName("draw2dtex_noblend");
+    CShaderSet* blending = container->FindShaderSetByName("draw2dtex");
+    ASSERT_NE(opaque, nullptr);
+    ASSERT_NE(blending, nullptr);
+    struct Case {
+        const char* name;
+        CShaderSet* set;
+        CTexture* texture;
+        bool full, depthWrite, copies;
+    };
+    const Case cases[] = {
+        {"an opaque draw of the whole texture", opaque, source->GetColorTexture(), false, false, true},
+        {"under the full pipeline", opaque, source->GetColorTexture(), true, false, false},
+        {"a blending set", blending, source->GetColorTexture(), false, false, false},
+        {"with depth writes", opaque, source->GetColorTexture(), false, true, false},
+        {"a texture of another size", opaque, small->GetColorTexture(), false, false, false},
+    };
+    for (const Case& c : cases) {
+        gfxSetFullPipeline(c.full);
+        gfxSetRenderTarget(nullptr, nullptr, nullptr, 2);
+        gfxSetClearColor(0, 0, 1, 1);
+        gfxClear(0);
+        ASSERT_TRUE(UploadStandardMatrices(c.set, 1));
+        gfxSetDepthFunc(kDepthAlways);
+        gfxSetDepthWrite(c.depthWrite ? 1 : 0);
+        gfxSetCullMode(kCullNone);
+        EXPECT_EQ(gfxCopyTextureToTarget(c.texture), c.copies) << c.name;
+        gfxEndShaderSet();
+        const std::vector<uint8_t> frame = velmora::test::ReadFrameRgba(0, 0, 1920, 1080);
+        size_t differing = 0;
+        for (size_t at = 0; at < frame.size(); at += 4) {
+            const uint8_t blue[4] = {0, 0, 255, 255};
+            if (std::memcmp(&frame[at], c.copies ? &pattern[at] : blue, 4) != 0) ++differing;
+        }
+        EXPECT_EQ(differing, 0u) << c.name;
+        gfxEndRenderTarget();
+    }
+    gfxSetFullPipeline(false);
+    container->ReleaseShaderSet(opaque);
+    container->ReleaseShaderSet(blending);
+    CRenderTarget::Destroy(&small);
+    CRenderTarget::Destroy(&source);
 }
 
 }  // namespace

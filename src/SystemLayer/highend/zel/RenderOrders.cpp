@@ -128,6 +128,7 @@ void CRenderOrderScene2D::Render() {
 CPostEffectFinalizeNode::CPostEffectFinalizeNode() {
     SetName("PostEffectFinalizeNode");
     SetCullMode(kCullAlwaysInView);
+    SetCopiesTexture();
 }
 
 bool CPostEffectFinalizeNode::Initialize() {
@@ -160,14 +161,25 @@ void CRenderOrderPostEffect::Update() {
 
 void CRenderOrderPostEffect::Render() {
     gfxSetRenderTarget(nullptr, nullptr, nullptr, kOffscreenWord);
-    gfxClear(0);
-    if (RenderEnvFramePlan().mainPass) {
+    const bool mainPass = RenderEnvFramePlan().mainPass;
+    if (mainPass && finalize_ && !gfxFullPipeline()) {
+        // The copy replaces every pixel's colour, which then needs no clear under it;
+        // a scene that drew no copy gets its colour clear after the fact (nothing has
+        // drawn in between).
+        gfxClearDepthStencil();
+        const uint64_t draws = finalize_->GetWholeDraws();
         if (scene_) scene_->Render();
-    } else if (finalize_) {
-        // The main target holds only the clear colour, which the clear has just
-        // written here; the copy would change no pixel. Its draw state stays, as the
-        // 2D order starts from it.
-        finalize_->BeginDraw(scene_);
+        if (finalize_->GetWholeDraws() == draws) gfxClearColor();
+    } else {
+        gfxClear(0);
+        if (mainPass) {
+            if (scene_) scene_->Render();
+        } else if (finalize_) {
+            // The main target holds only the clear colour, which the clear has just
+            // written here; the copy would change no pixel. Its draw state stays, as
+            // the 2D order starts from it.
+            finalize_->BeginDraw(scene_);
+        }
     }
     gfxEndRenderTarget();
 }

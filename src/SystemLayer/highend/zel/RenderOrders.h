@@ -101,7 +101,9 @@ public:
     bool Initialize();
     // Its scene's camera and update, then the source texture to the finalize node.
     void Update() override;
-    // The offscreen target bound and cleared, the scene drawn, the target ended.
+    // The offscreen target bound and cleared, the scene drawn, the target ended. Where
+    // passes may be left out, a copy of the main target covers the colour, so only
+    // depth and stencil are cleared under it.
     void Render() override;
 
     // The colour texture of the current main target, the frame to present. The

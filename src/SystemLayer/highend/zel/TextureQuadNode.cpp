@@ -72,9 +72,12 @@ bool CTextureQuadNode::BeginDraw(CScene*) {
 
 void CTextureQuadNode::Draw(CScene*) {
     if (!shaderSet_) return;
-    UploadStandardMatrices(shaderSet_, 1);
+    const bool begun = UploadStandardMatrices(shaderSet_, 1);
     shaderSet_->SetTexture(kSemanticTexture, "AlbedoTexture", texture_, 0);
     gfxSetVertexStream(0, vertices_);
-    DrawByPrimitiveKind(kTriangleFan, kIndex16, indices_, 4);
+    if (begun) ++wholeDraws_;
+    // The draw state is set up either way, so what follows finds it as the draw left it.
+    if (!(begun && copiesTexture_ && texture_ && gfxCopyTextureToTarget(texture_)))
+        DrawByPrimitiveKind(kTriangleFan, kIndex16, indices_, 4);
     gfxEndShaderSet();
 }

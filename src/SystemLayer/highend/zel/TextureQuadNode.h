@@ -46,8 +46,14 @@ public:
 
     CShaderSet* GetShaderSet() const { return shaderSet_; }
     CTexture* GetTexture() const { return texture_; }
+    // The draws made with the set begun: each wrote every pixel of the bound target's
+    // viewport and scissor.
+    uint64_t GetWholeDraws() const { return wholeDraws_; }
 
 protected:
+    // The kind's quad shows the texture unchanged, texel for pixel, through a program
+    // that outputs the texel: the device may copy the texture instead of drawing it.
+    void SetCopiesTexture() { copiesTexture_ = true; }
     // Links the set from the device container's programs, declares the quad's vertex
     // layout and fills the quad; false at the first step that fails.
     bool InitializeQuad(const TextureQuadSetup& setup);
@@ -59,4 +65,6 @@ private:
     void* indices_ = nullptr;
     CTexture* texture_ = nullptr;
     CShaderSet* shaderSet_ = nullptr;
+    uint64_t wholeDraws_ = 0;
+    bool copiesTexture_ = false;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "SceneTestNodes.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/LightNode.h"
@@ -204,6 +205,29 @@ TEST(RenderOrder2DTest, DrawsItsSceneOnTheOffscreenTargetWithoutClearing) {
               (Log{"update 2d", "SetRenderSurfaces", "render 2d pass 0", "EndRenderTarget"}));
     EXPECT_EQ(scene.GetCurrentCamera(), camera);
     CCameraNode::Destroy(&camera);
+}
+
+// The post-effect order clears the offscreen target whole under the full pipeline;
+// otherwise depth and stencil first, and the colour only once the scene has drawn no
+// copy over it (here the finalize node has no shader set, so it draws nothing).
+TEST(RenderOrderPostEffectTest, ClearsTheColourOnlyWhereNoCopyCoversIt) {
+    ASSERT_TRUE(scenetest::EnsureMatrixStack());
+    velmora::test::RecordingGraphicsDevice device;
+    // Kept for the process, as the game keeps its orders (nothing releases them).
+    static CRenderOrderPostEffect order;
+    order.Initialize();  // no shader container: the finalize node stays without a set
+    ASSERT_NE(order.GetFinalizeNode(), nullptr);
+    for (const bool full : {true, false}) {
+        gfxSetFullPipeline(full);
+        device.calls.clear();
+        order.Render();
+        const Log clears = full ? Log{"Clear"} : Log{"ClearDepthStencil", "ClearColor"};
+        Log expected = {"SetRenderTarget"};
+        expected.insert(expected.end(), clears.begin(), clears.end());
+        expected.push_back("EndRenderTarget");
+        EXPECT_EQ(device.calls, expected) << (full ? "full pipeline" : "passes left out");
+    }
+    gfxSetFullPipeline(false);
 }
 
 }  // namespace
