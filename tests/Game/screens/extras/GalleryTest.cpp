@@ -413,6 +413,33 @@ TEST_F(Gallery, TheScreenDrawsTheLockedPlateAndTheSeenThumbnail) {
     EXPECT_EQ(work->state, 4u);
 }
 
+TEST_F(Gallery, TheCellsTakeAKeyInTheFrameTheViewerHasGone) {
+    See("ev1a");
+    See("ev1b");
+    ASSERT_TRUE(UiGalleryThumbnailCreate(nullptr, 2, 0, 1));
+    Task* screen = nullptr;
+    for (uint32_t n = 0; Task* t = GetChildTask(nullptr, n); ++n)
+        if (UiGalleryThumbnailGetWork(t) != nullptr) screen = t;
+    ASSERT_NE(screen, nullptr);
+    Keep(screen);
+    GalleryThumbWork* work = UiGalleryThumbnailGetWork(screen);
+    Frames(40);
+    ASSERT_EQ(work->state, 4u);
+    Press(MkPadDecideMask);
+    Frames(60);
+    ASSERT_EQ(work->state, 7u) << "the viewer is open";
+    Press(MkPadCancelMask);
+    for (int i = 0; i < 60 && GetChildTask(screen, 0) != nullptr; ++i)
+        Frame();
+    ASSERT_EQ(GetChildTask(screen, 0), nullptr) << "the viewer has closed";
+    ASSERT_EQ(work->cursorColumn, 0u);
+    // The frame in which the screen finds the viewer gone is its first input frame.
+    Press(kMkPadLeft);
+    Frame();
+    EXPECT_EQ(work->state, 4u);
+    EXPECT_EQ(work->cursorColumn, 1u) << "left steps onto the second cell";
+}
+
 // ---- Cards ----
 
 class Cards : public Gallery {
