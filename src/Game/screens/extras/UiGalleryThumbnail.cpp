@@ -385,6 +385,15 @@ void StartReplay(Task* task, GalleryThumbWork* work) {
         extra[kReplayOriginByte] = 0;
 }
 
+// The screen shown: the music, the fade-in from black and the first input step.
+void Show(GalleryThumbWork* work) {
+    advSoundPlayBgm(1, 0.0f, 0);
+    work->flags |= kFlagDrawn;
+    uiCurveMoveTo(&work->fade, 0.0f, kFadeTime);
+    work->state = kStateInput;
+    InputStep(work);
+}
+
 // The update; false once the screen has ended.
 bool Update(Task* task, GalleryThumbWork* work) {
     work->fadeValue = uiExtraStepCurve(&work->fade);
@@ -406,11 +415,7 @@ bool Update(Task* task, GalleryThumbWork* work) {
             work->state = kStateShow;
             [[fallthrough]];
         case kStateShow:
-            advSoundPlayBgm(1, 0.0f, 0);
-            work->flags |= kFlagDrawn;
-            uiCurveMoveTo(&work->fade, 0.0f, kFadeTime);
-            work->state = kStateInput;
-            InputStep(work);
+            Show(work);
             return true;
         case kStateInput:
             InputStep(work);
@@ -439,7 +444,9 @@ bool Update(Task* task, GalleryThumbWork* work) {
             if (Task* viewer = uiExtraChildOfKind(task, kViewerKind)) KillTask(viewer);
             uiCurveSet(&work->fade, 1.0f);
             work->fadeValue = 1.0f;
-            work->state = kStateShow;
+            // Nothing holds the screen any more: it fades in and takes input in this
+            // very frame, so a key pressed as the viewer goes is not lost.
+            Show(work);
             return true;
         case kStateStartReplay:
             if (!uiExtraCurveDone(&work->fade)) return true;

@@ -345,22 +345,26 @@ void TopBack(TopWork* work) {
     optionConfOpen(&work->conf, work->confMessage, sizeof work->confMessage, strOptionGet(174));
 }
 
-// True while the confirmation holds the menu.
+// True while the confirmation holds the menu, and in the frame its yes to back ends it.
+// Any other answer gives the menu back at once: its input runs in the same frame, so a
+// key pressed as the answer comes is not lost.
 bool TopConfPoll(TopWork* work) {
     if (work->conf == nullptr) return false;
     const int32_t answer = confGetResult(work->conf);
     if (answer == 0) return true;
     work->conf = wndClose(work->conf);
+    gTopPointerDecide = 0;
     if (work->confKind == kTopConfBack && answer == 1) {
         work->cursorVisible = 0;
         work->result = 2;
         work->state = kTopAnswered;
-    } else if (work->confKind == kTopConfDefaults && answer == 1 && advHostGetCallbacks() != nullptr) {
+        return true;
+    }
+    if (work->confKind == kTopConfDefaults && answer == 1 && advHostGetCallbacks() != nullptr) {
         advHostResetConfig();
         advHostApplyConfig();
     }
-    gTopPointerDecide = 0;
-    return true;
+    return false;
 }
 
 // True while a category window holds the menu.

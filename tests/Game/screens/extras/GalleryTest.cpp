@@ -151,6 +151,14 @@ protected:
         if (task != nullptr) tasks.push_back(task);
         return task;
     }
+    // The thumbnail screen of that character, made at the top of the task tree.
+    Task* OpenThumbnails(uint32_t character) {
+        if (!UiGalleryThumbnailCreate(nullptr, 2, 0, character)) return nullptr;
+        Task* screen = nullptr;
+        for (uint32_t n = 0; Task* t = GetChildTask(nullptr, n); ++n)
+            if (UiGalleryThumbnailGetWork(t) != nullptr) screen = t;
+        return Keep(screen);
+    }
 
     SceneHost* host = nullptr;
     velmora::test::RecordingGraphicsDevice device{60.0f, 1.0f};
@@ -378,12 +386,8 @@ TEST_F(Gallery, ThirteenCellsScrollByOneRowAndWrapToTheTop) {
 
 TEST_F(Gallery, TheScreenDrawsTheLockedPlateAndTheSeenThumbnail) {
     See("ev1a");
-    ASSERT_TRUE(UiGalleryThumbnailCreate(nullptr, 2, 0, 1));
-    Task* screen = nullptr;
-    for (uint32_t n = 0; Task* t = GetChildTask(nullptr, n); ++n)
-        if (UiGalleryThumbnailGetWork(t) != nullptr) screen = t;
+    Task* screen = OpenThumbnails(1);
     ASSERT_NE(screen, nullptr);
-    Keep(screen);
     GalleryThumbWork* work = UiGalleryThumbnailGetWork(screen);
     Frames(40);
     EXPECT_FALSE(UiGalleryThumbnailIsOpening(screen));
@@ -411,6 +415,29 @@ TEST_F(Gallery, TheScreenDrawsTheLockedPlateAndTheSeenThumbnail) {
     Press(MkPadDecideMask);
     Frame();
     EXPECT_EQ(work->state, 4u);
+}
+
+TEST_F(Gallery, TheCellsTakeAKeyInTheFrameTheViewerHasGone) {
+    See("ev1a");
+    See("ev1b");
+    Task* screen = OpenThumbnails(1);
+    ASSERT_NE(screen, nullptr);
+    GalleryThumbWork* work = UiGalleryThumbnailGetWork(screen);
+    Frames(40);
+    ASSERT_EQ(work->state, 4u);
+    Press(MkPadDecideMask);
+    Frames(60);
+    ASSERT_EQ(work->state, 7u) << "the viewer is open";
+    Press(MkPadCancelMask);
+    for (int i = 0; i < 60 && GetChildTask(screen, 0) != nullptr; ++i)
+        Frame();
+    ASSERT_EQ(GetChildTask(screen, 0), nullptr) << "the viewer has closed";
+    ASSERT_EQ(work->cursorColumn, 0u);
+    // The frame in which the screen finds the viewer gone is its first input frame.
+    Press(kMkPadLeft);
+    Frame();
+    EXPECT_EQ(work->state, 4u);
+    EXPECT_EQ(work->cursorColumn, 1u) << "left steps onto the second cell";
 }
 
 // ---- Cards ----

@@ -141,6 +141,36 @@ TEST_F(Options, DefaultsConfirmedApplyAtOnceAndBackRestoresTheStart) {
     EXPECT_EQ(advConfigGetKeyAssign(0), 4096u);
 }
 
+TEST_F(Options, AKeyPressedAsAQuestionIsAnsweredNoMovesTheMenu) {
+    struct Case {
+        const char* question;
+        std::vector<uint32_t> toItem;  // fresh presses from the game item
+        int32_t on, afterDown;         // help ids: the item asked from, the one below it
+    };
+    for (const Case& c : {Case{"S173", {kMkPadDown, kMkPadDown, kMkPadDown, kMkPadDown, kMkPadDown}, 20, 22},
+                          Case{"S174", {kOkMoves, kMkPadRight}, 24, 10}}) {
+        SCOPED_TRACE(c.question);
+        advHostResetConfig();
+        Open();
+        Frames(12);
+        advConfigSetTextSpeed(7);  // so that back asks
+        for (uint32_t mask : c.toItem)
+            Press(mask);
+        ASSERT_EQ(Result("uiOptionTop"), c.on);
+        Decide();
+        ASSERT_STREQ(confTestLastMessage(), c.question);
+        // The answer comes in the frame of the down: the menu is back and takes it.
+        confTestSetAnswer(2);
+        Press(kMkPadDown);
+        confTestSetAnswer(0);
+        EXPECT_EQ(Window("uiConfWnd"), nullptr);
+        EXPECT_EQ(Result("uiOptionTop"), c.afterDown);
+        KillTask(options);
+        Frame();
+        velmora::test::WindowsReset();
+    }
+}
+
 TEST_F(Options, TheMenuCursorWrapsOnFreshPressesOnly) {
     Open();
     Frames(12);
