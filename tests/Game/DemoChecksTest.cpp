@@ -163,6 +163,7 @@ TEST(DemoScriptTest, ABadLineIsRefusedWithItsNumber) {
         {"heard", "usage: heard HZ [max-frames]"},
         {"heard 10", "the frequency '10' is not a number from 20 to 20000"},
         {"heard 370 0", "the frame bound '0' is not a number from 1 to 1000000"},
+        {"language 256", "the language '256' is not a number from 0 to 255"},
     };
     for (const Case& c : cases) {
         DemoScript script("bad.txt");

@@ -563,6 +563,8 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
     if (c == "clock")
         return count(1, 1, "clock MS") && number(0, 1, 1000, &line->a, "the milliseconds a frame");
     if (c == "movie-clock") return count(0, 0, "movie-clock");
+    if (c == "language")
+        return count(1, 1, "language N") && number(0, 0, 255, &line->a, "the language");
     if (c == "heard") {
         line->b = kDemoScriptDefaultMaxFrames;
         return count(1, 2, "heard HZ [max-frames]") && number(0, 20, 20000, &line->a, "the frequency") &&
@@ -702,6 +704,8 @@ DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* mes
         BinkSetClock(FixedMovieClock);
         return DemoStep::kDone;
     }
+    // The language was set before the game started.
+    if (c == "language") return DemoStep::kDone;
     if (c == "heard") {
         const double amplitude = HeardAmplitude(static_cast<double>(line.a));
         if (amplitude >= kHeardLevel) return DemoStep::kDone;
@@ -783,6 +787,9 @@ void DemoScriptInstall(DemoScript* script) {
         RemoveHeardFile();
         return;
     }
+    for (const DemoScriptLine& line : script->Lines())
+        if (line.command == "language")
+            setenv("VELMORA_LANGUAGE", std::to_string(line.a).c_str(), 1);
     for (const DemoScriptLine& line : script->Lines())
         if (line.command == "heard") {
             RemoveHeardFile();

@@ -34,6 +34,8 @@
 //                                game's (after clock), so a movie shows the same frames
 //   heard HZ [max-frames]        until the last 100 ms the game mixed hold a tone of HZ
 //                                in the left channel (amplitude 0.02 or more)
+//   language N                   the game starts in language N (0 to 255: what
+//                                VELMORA_LANGUAGE gives), wherever the line stands
 //
 // Commands that take no frame (text, wheel, shot, probe, quit, clock, movie-clock) run
 // in the frame the command before them ended in, so a probe after a shot reads the
@@ -51,7 +53,8 @@
 // in its list, the pad. The keyboard's bindings then rest, as they do with a real pad.
 // A script with heard lines has the game's sound written by SDL's disk audio driver
 // into a temporary file (velmora-heard-<pid>.f32), set up when it is installed and
-// removed when the script ends.
+// removed when the script ends. A script with a language line sets VELMORA_LANGUAGE
+// when it is installed, before the game reads it.
 //
 // Tests may add commands of their own (a wait on a state of the game, a note of what
 // it shows) with Define before the script is parsed.

@@ -164,4 +164,29 @@ TEST(DemoArtTest, TheToolWritesThePictureAsAPngThatTidtoolTakes) {
     EXPECT_FALSE(std::filesystem::exists(folder / "bad.png"));
 }
 
+// An edition's sheet: a second description paints over the first one's picture, as if
+// the two were one text.
+TEST(DemoArtTest, TheToolPaintsALaterDescriptionOverAnEarlierOne) {
+    testpack::TempFolder folder;
+    const std::string base = "size 32 16\nclear 000000FF\nrect 0 0 16 16 3366CC A\n";
+    const std::string over = "rect 0 0 16 16 00000000\nrect 16 0 16 8 CC6633 B\n";
+    testpack::WriteFile(folder / "base.txt", testpack::Bytes(base));
+    testpack::WriteFile(folder / "over.txt", testpack::Bytes(over));
+    const std::string paint = std::string(DEMOARTTOOL_PATH) + " " + (folder / "base.txt") + " " +
+                              (folder / "over.txt") + " " + (folder / "sheet.png");
+    ASSERT_EQ(std::system(paint.c_str()), 0);
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(velmora::test::ReadPng(folder / "sheet.png", &rgba, &width, &height));
+    EXPECT_EQ(width, 32);
+    EXPECT_EQ(rgba, Paint(base + over).rgba);
+    EXPECT_EQ(rgba[3], 0);  // the first cell cleared by the second description
+    // A second description that sizes the picture again is refused.
+    testpack::WriteFile(folder / "resize.txt", testpack::Bytes("size 8 8\n"));
+    const std::string resize = std::string(DEMOARTTOOL_PATH) + " " + (folder / "base.txt") + " " +
+                               (folder / "resize.txt") + " " + (folder / "resize.png") + " 2>/dev/null";
+    EXPECT_NE(std::system(resize.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / "resize.png"));
+}
+
 }  // namespace
