@@ -549,6 +549,50 @@ TEST_F(Gallery, TheControllerShowsTheBonusPictureOnlyWhenAllAreSeenAndOnlyOnce) 
     EXPECT_FALSE(visit());
 }
 
+// The controller stays black while the bonus screen runs; the bonus picture is drawn
+// over that black, not under it, whatever draw priority the gallery was given.
+TEST_F(Gallery, TheBonusPictureIsDrawnOverTheControllersBlack) {
+    advDbDefinePicture("ev213300", 13, 0, 0, 0, 0, 0, 0);
+    for (const int32_t priority : {0, 5}) {
+        SCOPED_TRACE(priority);
+        ASSERT_TRUE(AdvMakeSaveImages());  // the bonus unseen again
+        for (uint32_t i = 0; const void* record = dbLibPictureGet(i); ++i)
+            if (std::string(dbLibPictureGetName(record)) != "ev213300") dbLibPictureRegister(record);
+        ASSERT_TRUE(UiExtraGalleryCreate(nullptr, 0, priority));
+        Task* gallery = nullptr;
+        for (uint32_t n = 0; Task* t = GetChildTask(nullptr, n); ++n)
+            if (UiExtraGalleryGetWork(t) != nullptr) gallery = t;
+        Keep(gallery);
+        Task* viewer = nullptr;
+        for (int i = 0; i < 60; ++i) {
+            Frame();
+            viewer = uiExtraChildOfKind(uiExtraChildOfKind(gallery, kUiExtraGalleryBonus),
+                                        kUiGalleryBonusViewer);
+            if (viewer != nullptr && UiExtraGalleryViewGetWork(viewer)->state == kGalleryViewShown)
+                break;
+        }
+        ASSERT_NE(viewer, nullptr);
+        Frames(20);  // the viewer's own fade from black is over
+        ASSERT_EQ(UiExtraGalleryGetWork(gallery)->fadeValue, 1.0f);
+        const GptTexture* picture = UiExtraGalleryViewGetWork(viewer)->pictures[0].texture;
+        FakePrimKeepDraws(true);
+        Frame();
+        int pictureAt = -1, lastBlackAt = -1;
+        for (size_t i = 0; i < FakePrimDraws().size(); ++i) {
+            const FakePrimDraw& d = FakePrimDraws()[i];
+            if (d.texture == picture && picture != nullptr) pictureAt = static_cast<int>(i);
+            if (d.texture == nullptr && !d.vertices.empty() && d.vertices[0].a > 0.5f &&
+                d.vertices[0].r == 0.0f)
+                lastBlackAt = static_cast<int>(i);
+        }
+        FakePrimKeepDraws(false);
+        ASSERT_GE(pictureAt, 0);
+        EXPECT_GT(pictureAt, lastBlackAt);
+        KillTask(gallery);
+        Frame();
+    }
+}
+
 TEST_F(Gallery, TheBonusScreenShowsThePictureWithoutItsGuideThenSavesAndEnds) {
     See("ev1a");
     Task* screen = Keep(UiExtraGalleryCompleteCreate(nullptr, 4, Picture("ev1a")));
