@@ -151,6 +151,14 @@ protected:
         if (task != nullptr) tasks.push_back(task);
         return task;
     }
+    // The gallery controller at the root with that draw priority, or null.
+    Task* OpenGallery(int32_t drawPriority) {
+        EXPECT_TRUE(UiExtraGalleryCreate(nullptr, 0, drawPriority));
+        Task* gallery = nullptr;
+        for (uint32_t n = 0; Task* t = GetChildTask(nullptr, n); ++n)
+            if (UiExtraGalleryGetWork(t) != nullptr) gallery = t;
+        return Keep(gallery);
+    }
 
     SceneHost* host = nullptr;
     velmora::test::RecordingGraphicsDevice device{60.0f, 1.0f};
@@ -524,11 +532,7 @@ TEST_F(Cards, ACardWithoutItsPictureIsNotLaidOutButThePadStillDecidesIt) {
 
 TEST_F(Gallery, TheControllerShowsTheBonusPictureOnlyWhenAllAreSeenAndOnlyOnce) {
     auto visit = [this] {
-        EXPECT_TRUE(UiExtraGalleryCreate(nullptr, 0, 0));
-        Task* gallery = nullptr;
-        for (uint32_t n = 0; Task* t = GetChildTask(nullptr, n); ++n)
-            if (UiExtraGalleryGetWork(t) != nullptr) gallery = t;
-        Keep(gallery);
+        Task* gallery = OpenGallery(0);
         bool bonus = false;
         for (int i = 0; i < 40; ++i) {
             Frame();
@@ -558,11 +562,8 @@ TEST_F(Gallery, TheBonusPictureIsDrawnOverTheControllersBlack) {
         ASSERT_TRUE(AdvMakeSaveImages());  // the bonus unseen again
         for (uint32_t i = 0; const void* record = dbLibPictureGet(i); ++i)
             if (std::string(dbLibPictureGetName(record)) != "ev213300") dbLibPictureRegister(record);
-        ASSERT_TRUE(UiExtraGalleryCreate(nullptr, 0, priority));
-        Task* gallery = nullptr;
-        for (uint32_t n = 0; Task* t = GetChildTask(nullptr, n); ++n)
-            if (UiExtraGalleryGetWork(t) != nullptr) gallery = t;
-        Keep(gallery);
+        Task* gallery = OpenGallery(priority);
+        ASSERT_NE(gallery, nullptr);
         Task* viewer = nullptr;
         for (int i = 0; i < 60; ++i) {
             Frame();
