@@ -1,5 +1,6 @@
 #include "Game/screens/extras/UiExtraGallery.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "Game/scene/UiScreenTask.h"
@@ -41,6 +42,17 @@ int32_t DrawPriority(const ExtraGalleryWork* work) {
     return work->draw != nullptr ? GetTaskPriority(work->draw) : 0;
 }
 
+// The controller stays black while its bonus screen runs, and that screen draws the
+// picture over the black: its draw task goes one priority below the controller's, so
+// it draws after it. (Left at the priority it registers with, 0, which the screen
+// phase raises to 1, it would draw before a controller at 0, under its black.)
+void DrawOverBlack(Task* bonus, const ExtraGalleryWork* work) {
+    const GalleryCompleteWork* screen = UiExtraGalleryCompleteGetWork(bonus);
+    const int32_t priority = DrawPriority(work);
+    if (screen == nullptr || screen->draw == nullptr || priority == INT32_MIN) return;
+    SetTaskPriority(&gTaskSystem.manager, screen->draw, priority - 1);
+}
+
 bool Update(Task* task, ExtraGalleryWork* work) {
     work->fadeValue = uiExtraStepCurve(&work->fade);
     switch (work->state) {
@@ -55,7 +67,8 @@ bool Update(Task* task, ExtraGalleryWork* work) {
             [[fallthrough]];
         case kStateBonus:
             if (const void* bonus = dbLibPictureUnlockBonus())
-                UiExtraGalleryCompleteCreate(task, kUiExtraGalleryBonus, bonus);
+                DrawOverBlack(UiExtraGalleryCompleteCreate(task, kUiExtraGalleryBonus, bonus),
+                              work);
             work->state = kStateWaitBonus;
             [[fallthrough]];
         case kStateWaitBonus:

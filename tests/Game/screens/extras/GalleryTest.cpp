@@ -151,13 +151,23 @@ protected:
         if (task != nullptr) tasks.push_back(task);
         return task;
     }
+    // The last task at the top of the task tree whose work that reader finds, kept.
+    template <typename WorkOf>
+    Task* KeepTopTask(WorkOf workOf) {
+        Task* found = nullptr;
+        for (uint32_t n = 0; Task* t = GetChildTask(nullptr, n); ++n)
+            if (workOf(t) != nullptr) found = t;
+        return Keep(found);
+    }
     // The thumbnail screen of that character, made at the top of the task tree.
     Task* OpenThumbnails(uint32_t character) {
         if (!UiGalleryThumbnailCreate(nullptr, 2, 0, character)) return nullptr;
-        Task* screen = nullptr;
-        for (uint32_t n = 0; Task* t = GetChildTask(nullptr, n); ++n)
-            if (UiGalleryThumbnailGetWork(t) != nullptr) screen = t;
-        return Keep(screen);
+        return KeepTopTask(UiGalleryThumbnailGetWork);
+    }
+    // The gallery controller at the root with that draw priority, or null.
+    Task* OpenGallery(int32_t drawPriority) {
+        EXPECT_TRUE(UiExtraGalleryCreate(nullptr, 0, drawPriority));
+        return KeepTopTask(UiExtraGalleryGetWork);
     }
 
     SceneHost* host = nullptr;
@@ -551,11 +561,7 @@ TEST_F(Cards, ACardWithoutItsPictureIsNotLaidOutButThePadStillDecidesIt) {
 
 TEST_F(Gallery, TheControllerShowsTheBonusPictureOnlyWhenAllAreSeenAndOnlyOnce) {
     auto visit = [this] {
-        EXPECT_TRUE(UiExtraGalleryCreate(nullptr, 0, 0));
-        Task* gallery = nullptr;
-        for (uint32_t n = 0; Task* t = GetChildTask(nullptr, n); ++n)
-            if (UiExtraGalleryGetWork(t) != nullptr) gallery = t;
-        Keep(gallery);
+        Task* gallery = OpenGallery(0);
         bool bonus = false;
         for (int i = 0; i < 40; ++i) {
             Frame();
@@ -574,6 +580,47 @@ TEST_F(Gallery, TheControllerShowsTheBonusPictureOnlyWhenAllAreSeenAndOnlyOnce) 
     EXPECT_TRUE(visit());
     EXPECT_TRUE(dbLibPictureIsSeen(Picture("ev213300")));
     EXPECT_FALSE(visit());
+}
+
+// The controller stays black while the bonus screen runs; the bonus picture is drawn
+// over that black, not under it, whatever draw priority the gallery was given.
+TEST_F(Gallery, TheBonusPictureIsDrawnOverTheControllersBlack) {
+    advDbDefinePicture("ev213300", 13, 0, 0, 0, 0, 0, 0);
+    for (const int32_t priority : {0, 5}) {
+        SCOPED_TRACE(priority);
+        ASSERT_TRUE(AdvMakeSaveImages());  // the bonus unseen again
+        for (uint32_t i = 0; const void* record = dbLibPictureGet(i); ++i)
+            if (std::string(dbLibPictureGetName(record)) != "ev213300") dbLibPictureRegister(record);
+        Task* gallery = OpenGallery(priority);
+        ASSERT_NE(gallery, nullptr);
+        Task* viewer = nullptr;
+        for (int i = 0; i < 60; ++i) {
+            Frame();
+            viewer = uiExtraChildOfKind(uiExtraChildOfKind(gallery, kUiExtraGalleryBonus),
+                                        kUiGalleryBonusViewer);
+            if (viewer != nullptr && UiExtraGalleryViewGetWork(viewer)->state == kGalleryViewShown)
+                break;
+        }
+        ASSERT_NE(viewer, nullptr);
+        Frames(20);  // the viewer's own fade from black is over
+        ASSERT_EQ(UiExtraGalleryGetWork(gallery)->fadeValue, 1.0f);
+        const GptTexture* picture = UiExtraGalleryViewGetWork(viewer)->pictures[0].texture;
+        FakePrimKeepDraws(true);
+        Frame();
+        int pictureAt = -1, lastBlackAt = -1;
+        for (size_t i = 0; i < FakePrimDraws().size(); ++i) {
+            const FakePrimDraw& d = FakePrimDraws()[i];
+            if (d.texture == picture && picture != nullptr) pictureAt = static_cast<int>(i);
+            if (d.texture == nullptr && !d.vertices.empty() && d.vertices[0].a > 0.5f &&
+                d.vertices[0].r == 0.0f)
+                lastBlackAt = static_cast<int>(i);
+        }
+        FakePrimKeepDraws(false);
+        ASSERT_GE(pictureAt, 0);
+        EXPECT_GT(pictureAt, lastBlackAt);
+        KillTask(gallery);
+        Frame();
+    }
 }
 
 TEST_F(Gallery, TheBonusScreenShowsThePictureWithoutItsGuideThenSavesAndEnds) {
