@@ -99,7 +99,7 @@ page 1 flags 0xA1 ui 0x0 window 0: 1 texts, 51 bytes
   "batch()" {1}
 page 2 flags 0x1 ui 0x0 window 0: 1 texts, 16 bytes
   {5}
-  {5; 4, 1, 1}
+  {5; 4, 1}
   {9; 2, 500; t0 = "aoi", t1 = "calm"}
   {6; 1; t0 = "Puddles shine."}
   "batch()" {1}

@@ -373,6 +373,9 @@ WindowRecord* OpenWindow(int32_t layout, const char* message, const ConfParam* p
     descriptor.width = descriptor.height = 0.0f;
     descriptor.proc = ConfWndProc;  // the layout lives in the work
     descriptor.animProc = ConfAnimProc;
+    // The half-size layout is the save list's: it draws on the list's 960x540 screen,
+    // so it shows at the middle of the screen at the size of the centred one.
+    descriptor.halfScreen = layout == kConfLayoutAlt ? 1 : 0;
     WindowRecord* window = wndCreate(&descriptor);
     ConfWork* work = confGetWork(window);
     if (work == nullptr) return window != nullptr ? wndDestroy(window) : nullptr;

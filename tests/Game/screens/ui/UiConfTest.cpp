@@ -285,6 +285,10 @@ TEST_F(Conf, ALowAndAHalfSizeLayout) {
     Frame(alt);
     EXPECT_EQ(work->x, 480.0f) << "half of the window's position";
     EXPECT_EQ(work->buttons[0].y, static_cast<int16_t>(270 + 48 - 90));
+    // Those are units of the 960x540 screen the save list draws on: doubled there, the
+    // bars meet the mouse rectangles (y 662..741) at the middle of the screen.
+    EXPECT_EQ(alt->halfScreen, 1);
+    EXPECT_EQ(low->halfScreen, 0);
 }
 
 TEST_F(Conf, TheTaskFormAnswersAfterItsFadeAndShowsNothingBeforeItsAlpha) {
