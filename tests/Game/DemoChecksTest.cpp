@@ -152,6 +152,7 @@ TEST(DemoScriptTest, ABadLineIsRefusedWithItsNumber) {
         {"text", "text takes UTF-8 text"},
         {"text \xC3", "text takes UTF-8 text"},
         {"click 10", "usage: click X Y"},
+        {"point 10 20 30", "usage: point X Y"},
         {"wheel 0", "the notch count is not 0"},
         {"shot ../logo", "a shot name is letters, digits, '-', '_' and '.'"},
         {"probe 1 2 12345 4", "the colour '12345' is not six hex digits"},

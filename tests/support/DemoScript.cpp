@@ -533,9 +533,9 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
         }
         return true;
     }
-    if (c == "click")
-        return count(2, 2, "click X Y") && number(0, 0, 32767, &line->a, "x") &&
-               number(1, 0, 32767, &line->b, "y");
+    if (c == "click" || c == "point")
+        return count(2, 2, c == "click" ? "click X Y" : "point X Y") &&
+               number(0, 0, 32767, &line->a, "x") && number(1, 0, 32767, &line->b, "y");
     if (c == "wheel") {
         if (!count(1, 1, "wheel N") || !number(0, -100, 100, &line->a, "the notch count"))
             return false;
@@ -639,6 +639,14 @@ DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* mes
             }
         }
         return frame > held ? DemoStep::kDone : DemoStep::kWaiting;
+    }
+    // The pointer moves there, and the game sees it there in the next frame.
+    if (c == "point") {
+        if (frame == 0) {
+            Focus();
+            PointAt(static_cast<int>(line.a), static_cast<int>(line.b));
+        }
+        return frame > 0 ? DemoStep::kDone : DemoStep::kWaiting;
     }
     if (c == "text") {
         Text(line.rest);

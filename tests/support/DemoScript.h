@@ -22,6 +22,7 @@
 //   key NAME [frames]            an SDL key name ("Return", "Down", "A"), held 4 frames
 //   text UTF8                    the rest of the line as typed text
 //   click X Y                    the left button at client pixel (X, Y), held 2 frames
+//   point X Y                    the pointer moved to client pixel (X, Y), no button
 //   wheel N                      N notches (up is positive)
 //   pad BUTTON [frames]          an SDL controller button ("a", "dpdown"), held 4 frames
 //   shot NAME                    the frame into <checks folder>/NAME.png
