@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
@@ -96,8 +97,16 @@ void DrawCards(GalleryCharaWork* work) {
     const float a = work->screenAlphaValue;
     uiDrawFade(0.0f, 0.0f, 0.0f, a);
     if (gptIsTextureReady(work->background)) uiDrawTexture(0.0f, 0.0f, 0.0f, a, work->background);
-    uiDrawButtonIcon(1, 1808.0f, 888.0f, 0.0f, a);
-    uiDrawButtonIcon(2, 1732.0f, 888.0f, 0.0f, a);
+    if (SlGetLanguage() != 1) {
+        uiDrawButtonIcon(1, 1808.0f, 888.0f, 0.0f, a);
+        uiDrawButtonIcon(2, 1732.0f, 888.0f, 0.0f, a);
+    } else {
+        // Language 1's icons are 256 wide and lying: side by side at the places of the
+        // standing ones they would run off the screen's right edge, the back icon over
+        // the decide one. They stand in the column of the thumbnail page instead.
+        uiDrawButtonIcon(2, 1568.0f, 968.0f, 0.0f, a);
+        uiDrawButtonIcon(1, 1568.0f, 872.0f, 0.0f, a);
+    }
     for (uint32_t i = 0; i < work->count; ++i) {
         GalleryCard& card = work->cards[i];
         const float alpha = card.alphaValue * a;
