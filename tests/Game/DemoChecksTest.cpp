@@ -237,6 +237,16 @@ TEST(DemoScriptTest, AnExpiredWaitEndsTheGameWithStatus3NamingItsLine) {
     EXPECT_EQ(run.output, "status 3 expired.txt:2: no task 'NoSuchTask' after 30 frames");
 }
 
+TEST(DemoScriptTest, AShotOfTheSamePictureAsTheShotBeforeFailsNamingBoth) {
+    // Two shots in one frame: the second is the first's picture.
+    const testchild::Result run = Play(
+        "unchanged.txt", "wait 2\nshot unchanged-a\nshot unchanged-b\nquit 0\n", VELMORA_CHECKS_FOLDER);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "status 3 unchanged.txt:3: shot unchanged-b is the picture of shot unchanged-a: the "
+              "screen did not change");
+}
+
 TEST(DemoScriptTest, TheHeapCheckNamesWhatWasLeftOrIsMissing) {
     using velmora::test::DemoHeapCensus;
     DemoHeapCensus mark;

@@ -664,12 +664,20 @@ DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* mes
             std::filesystem::create_directories(shotFolder_, ignored);
             const std::string path =
                 (std::filesystem::path(shotFolder_) / (line.name + ".png")).string();
-            if (width <= 0 || height <= 0 ||
-                !WritePng(path, ReadBackBufferRgba(0, 0, width, height), width, height)) {
+            std::vector<uint8_t> pixels;
+            if (width > 0 && height > 0) pixels = ReadBackBufferRgba(0, 0, width, height);
+            if (pixels.empty() || !WritePng(path, pixels, width, height)) {
                 *message = "cannot write " + path;
                 return DemoStep::kFailed;
             }
+            if (!shots_.empty() && pixels == lastShot_) {
+                *message = "shot " + line.name + " is the picture of shot " +
+                           std::filesystem::path(shots_.back()).stem().string() +
+                           ": the screen did not change";
+                return DemoStep::kFailed;
+            }
             shots_.push_back(path);
+            lastShot_ = std::move(pixels);
             return DemoStep::kDone;
         }
         const int x = static_cast<int>(line.a), y = static_cast<int>(line.b);

@@ -25,7 +25,9 @@
 //   point X Y                    the pointer moved to client pixel (X, Y), no button
 //   wheel N                      N notches (up is positive)
 //   pad BUTTON [frames]          an SDL controller button ("a", "dpdown"), held 4 frames
-//   shot NAME                    the frame into <checks folder>/NAME.png
+//   shot NAME                    the frame into <checks folder>/NAME.png; fails when it
+//                                is the very picture of the shot before it (the screen
+//                                did not change)
 //   probe X Y RRGGBB TOL         the frame's pixel (X, Y), every channel within TOL
 //   quit [code]                  ends the game with the code (0 by default)
 //   clock MS                     from here on the game's clock moves MS milliseconds a
@@ -161,6 +163,7 @@ private:
     bool finished_ = false;
     std::string failure_;
     std::vector<std::string> shots_;
+    std::vector<uint8_t> lastShot_;  // the pixels of the latest shot
 };
 
 // The frame-end hook that plays the installed script (null: none).
