@@ -2,8 +2,9 @@
 // character plates (the cursor's plate lit, the others plain, the key picture by
 // layout), the scene list (band and cursor) and the synopsis page (scene picture, name band by layout, panel, page
 // tabs with the current one), in the vertical layout (language 4) and in English.
-// The status screen: rank background, character, both gauges, the name plate, and
-// a character without a trust gauge or a picture file. Every picture is a flat colour written by the texture writer, so each probe tells
+// The status screen: rank background, character, both gauges, the name plate, the
+// back icon inside the screen in both icon sizes, and a character without a trust
+// gauge or a picture file. Every picture is a flat colour written by the texture writer, so each probe tells
 // which picture, and which part of the parts sheet, lies where.
 #include <gtest/gtest.h>
 
