@@ -12,7 +12,8 @@
 //   until-movie-frame N [max]   until the movie playing has shown its frame N (1 the first)
 //   title-cursor N              fails unless the title's cursor stands on entry N
 //   new-game [max]              decide on the title's menu (new game); on the name
-//                               entry, move to its confirm button, decide and answer
+//                               entry, move to its confirm button (Left in layout J,
+//                               Right in layout E), decide and answer
 //                               "yes" (keeping the name it shows); then, once the
 //                               character select shows its cards, decide on the card
 //                               under the cursor, and answer its question "yes" (each
@@ -224,9 +225,19 @@ inline void DefineTitleCommands(DemoScript* script) {
                                    return DemoStep::kFailed;
                                }
                                return DemoStep::kWaiting;
-                           case 10: {  // the name entry: Left to confirm, then decide
+                           case 10: {  // the name entry: the way to confirm, then decide
+                               // With no cursor, the first step along the buttons puts it
+                               // on confirm: Left in layout J, Right in layout E.
                                const int n = frame - at;  // from 1
-                               const SDL_Scancode key = n < 9 ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RETURN;
+                               const NameEntryOskWork* work = NameEntryWork();
+                               const SDL_Scancode along = work != nullptr && work->layoutE
+                                                              ? SDL_SCANCODE_RIGHT
+                                                              : SDL_SCANCODE_LEFT;
+                               const SDL_Scancode key = n < 9 ? along : SDL_SCANCODE_RETURN;
+                               if (n == 9 && (work == nullptr || work->cursor != 1)) {
+                                   *message = "the name entry's cursor is not on confirm";
+                                   return DemoStep::kFailed;
+                               }
                                if (n == 1 || n == 9) DemoPushKey(key, true);
                                if (n == 5 || n == 13) DemoPushKey(key, false);
                                if (n == 13) {

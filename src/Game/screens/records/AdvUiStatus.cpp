@@ -131,7 +131,11 @@ uint32_t DrawScreen(TaskManager*, uint32_t message, Task* task) {
     } else {
         Sprite(1440.0f, 672.0f, 160.0f, 384.0f, 160.0f * static_cast<float>(id - 1), 0.0f, work->parts);
     }
-    uiDrawButtonIcon(2, 1796.0f, 872.0f, 0.0f, 1.0f);
+    // The back icon at (1796, 872); language 1's icon is 256 wide, not 96, and from
+    // there would run 132 pixels past the right edge, so it ends where the narrow one
+    // ends (x 1892) instead.
+    const float backX = SlGetLanguage() == kLanguageEnglish ? 1796.0f + 96.0f - 256.0f : 1796.0f;
+    uiDrawButtonIcon(2, backX, 872.0f, 0.0f, 1.0f);
     return 0;
 }
 

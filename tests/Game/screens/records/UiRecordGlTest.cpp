@@ -2,8 +2,9 @@
 // character plates (the cursor's plate lit, the others plain, the key picture by
 // layout), the scene list (band and cursor) and the synopsis page (scene picture, name band by layout, panel, page
 // tabs with the current one), in the vertical layout (language 4) and in English.
-// The status screen: rank background, character, both gauges, the name plate, and
-// a character without a trust gauge or a picture file. Every picture is a flat colour written by the texture writer, so each probe tells
+// The status screen: rank background, character, both gauges, the name plate, the
+// back icon inside the screen in both icon sizes, and a character without a trust
+// gauge or a picture file. Every picture is a flat colour written by the texture writer, so each probe tells
 // which picture, and which part of the parts sheet, lies where.
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@
 #include "Game/screens/records/UiRecordPages.h"
 #include "Game/screens/records/UiRecordResource.h"
 #include "Game/screens/ui/UiConf.h"
+#include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
+#include "SystemLayer/highend/zel/TexturePool.h"
 #include "support/GlTestEnvironment.h"
 #include "support/PrimFrame.h"
 #include "tid/TidWriter.h"
@@ -30,7 +33,8 @@ constexpr Rgb kBg = {0, 0, 96}, kBgSelect = {90, 90, 90}, kPanel = {40, 80, 40},
               kKeyRow = {255, 0, 255}, kTabCurrent = {255, 128, 0}, kTabOther = {128, 64, 0},
               kLit = {255, 0, 0}, kPlain = {128, 0, 0}, kPicture = {255, 255, 0},
               kHighlight = {255, 192, 200}, kRank = {60, 20, 90}, kChara = {200, 90, 120},
-              kLevel2 = {110, 110, 140}, kTrust0 = {60, 80, 60}, kPlate = {230, 230, 40};
+              kLevel2 = {110, 110, 140}, kTrust0 = {60, 80, 60}, kPlate = {230, 230, 40},
+              kBackIcon = {250, 250, 250};
 
 struct Fill {
     int x0, y0, x1, y1;
@@ -95,6 +99,10 @@ protected:
                               {0, 384, 480, 608, kBg},
                               {480, 384, 720, 608, kLevel2},
                               {0, 608, 416, 1056, kTrust0}})});
+        // The shared parts with the back icon: the narrow one, and language 1's wide one.
+        files.push_back({"COMMON.tid", Tid("COMMON", 512, 512,
+                                           {{160, 192, 256, 384, kBackIcon},
+                                            {64, 192, 320, 288, kBackIcon}})});
         for (int n = 1; n <= 13; ++n) {
             char path[64];
             std::snprintf(path, sizeof path, "CHARA_SELECT/SELECT_CHARA_%02d.tid", n);
@@ -195,6 +203,12 @@ protected:
 };
 
 TEST_F(RecordGl, TheStatusScreenShowsTheRankTheCharacterTheGaugesAndThePlate) {
+    GptTexture* common = gptCreateTextureLoadTid(2, "/COMMON.tid", nullptr, 2, 0, 1);
+    ASSERT_NE(common, nullptr);
+    for (int i = 0; i < 200 && !gptIsTextureReady(common); ++i)
+        Frame();
+    ASSERT_TRUE(gptIsTextureReady(common));
+    uiSetSharedTexturesForTest(common, nullptr);
     SlSetLanguage(4);
     SetVar("aoi_love", 25);  // thresholds 0 10 20 30 40 50: level 2
     SetVar("ren_love", 25);
@@ -230,6 +244,18 @@ TEST_F(RecordGl, TheStatusScreenShowsTheRankTheCharacterTheGaugesAndThePlate) {
     ExpectNear(frame.At(120, 176), kLevel2, 4, "the affection gauge at level 2");
     ExpectNear(frame.At(272, 832), kRank, 4, "no trust gauge");
     ExpectNear(frame.At(1300, 300), kRank, 4, "no character picture");
+    // The back icon: the narrow one from (1796, 872); in language 1 the wide one ends
+    // where it ends, inside the screen.
+    ExpectNear(frame.At(1840, 1000), kBackIcon, 4, "the back icon");
+    ExpectNear(frame.At(1700, 900), kRank, 4, "nothing left of the narrow icon");
+    SlSetLanguage(1);
+    frame = show(2);
+    ExpectNear(frame.At(1640, 900), kBackIcon, 4, "the wide back icon's left end");
+    ExpectNear(frame.At(1888, 960), kBackIcon, 4, "the wide back icon's right end");
+    ExpectNear(frame.At(1900, 900), kRank, 4, "nothing right of x 1892");
+    uiSetSharedTexturesForTest(nullptr, nullptr);
+    gptReleaseTexture(common);
+    SlSetLanguage(4);
 }
 
 TEST_F(RecordGl, PlatesAndSynopsisInTheVerticalLayout) {
