@@ -15,8 +15,6 @@
 namespace {
 
 // Language codes with a folder of their own; every other code reads the English one.
-constexpr int32_t kLanguageJapanese = 0;
-constexpr int32_t kLanguageChinese = 4;
 
 // What sclLoadScript is given for a scene script.
 constexpr int32_t kScriptLoadPriority = 2;

@@ -33,6 +33,9 @@ struct SlSaveImages {
 void SlSetSaveImages(const SlSaveImages* images);
 
 // The language code: 0 Japanese, 1 English, 4 Chinese; 1 until start-up sets it.
+constexpr int32_t kLanguageJapanese = 0;
+constexpr int32_t kLanguageEnglish = 1;
+constexpr int32_t kLanguageChinese = 4;
 int32_t SlGetLanguage();
 void SlSetLanguage(int32_t code);
 

@@ -24,7 +24,6 @@ constexpr float kScreenWidth = 1920.0f, kScreenHeight = 1080.0f;
 constexpr float kShowFadeSeconds = 0.1f;
 constexpr float kSkipAtOnceSeconds = 1.0f;
 constexpr float kDefaultSkipAtOnceSeconds = 2.0f;
-constexpr int32_t kLanguageEnglish = 1;
 
 ADV_WORK_OPENS_WITH_TASK(AdvIconManageState);
 ADV_WORK_OPENS_WITH_TASK(AdvIconState);

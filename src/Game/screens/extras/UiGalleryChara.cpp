@@ -97,7 +97,7 @@ void DrawCards(GalleryCharaWork* work) {
     const float a = work->screenAlphaValue;
     uiDrawFade(0.0f, 0.0f, 0.0f, a);
     if (gptIsTextureReady(work->background)) uiDrawTexture(0.0f, 0.0f, 0.0f, a, work->background);
-    if (SlGetLanguage() != 1) {
+    if (SlGetLanguage() != kLanguageEnglish) {
         uiDrawButtonIcon(1, 1808.0f, 888.0f, 0.0f, a);
         uiDrawButtonIcon(2, 1732.0f, 888.0f, 0.0f, a);
     } else {

@@ -43,7 +43,6 @@ constexpr uint32_t kMenuTextureSlot = 3;
 constexpr int32_t kArchive = 2;
 constexpr int32_t kDrawPriority = -1073741824;
 constexpr int32_t kStickModeMenu = 2;
-constexpr int32_t kLanguageEnglish = 1;
 constexpr int32_t kSystemTextToTitle = 48;
 constexpr uint32_t kEaseOut = 2;
 constexpr float kEntranceDistance = 150.0f;

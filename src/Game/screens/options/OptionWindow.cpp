@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr int32_t kLanguageJapanese = 0;
-constexpr int32_t kLanguageEnglish = 1;
-constexpr int32_t kLanguageChinese = 4;
 constexpr float kGlyphHeight = 64.0f;
 
 constexpr int32_t kKnobSize = 32;

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int32_t kArchive = 2;
-constexpr int32_t kLanguageEnglish = 1;
 constexpr float kFadeSeconds = 0.25f;
 constexpr size_t kPathSize = 64;
 

@@ -28,7 +28,6 @@ namespace {
 
 constexpr float kFadeSeconds = 0.25f;
 constexpr int32_t kStickModeScreens = 2;
-constexpr int32_t kLanguageEnglish = 1;
 constexpr size_t kLabelSize = 64;  // the start label: 63 characters and a terminator
 
 // Root states.

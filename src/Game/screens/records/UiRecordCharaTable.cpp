@@ -25,7 +25,6 @@ namespace {
 
 constexpr uint32_t kSlotsPerPage = 7;
 constexpr int32_t kPageCount = 2;
-constexpr int32_t kLanguageEnglish = 1;
 constexpr int32_t kPlateWidth = 256, kPlateHeight = 864;
 constexpr uint32_t kNameEntryButton = 0x8000;
 constexpr uint32_t kKeyNextPage = 0x100, kKeyPrevPage = 0x200;

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kLanguageEnglish = 1;
 constexpr uint32_t kKeysLow = 0x6;   // down or left
 constexpr uint32_t kKeysHigh = 0x9;  // up or right
 constexpr float kLeft = 170.0f, kTop = 155.0f, kRight = 1755.0f, kBottom = 930.0f;

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int32_t kLanguageEnglish = 1;
-constexpr int32_t kLanguageChinese = 4;
 constexpr uint32_t kKeyNext = 0x100, kKeyPrev = 0x200;
 
 enum : uint8_t { kArrowNext = 0x1, kArrowPrev = 0x2 };

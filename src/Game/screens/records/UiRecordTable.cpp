@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr int32_t kLanguageEnglish = 1;
-constexpr int32_t kLanguageChinese = 4;
 constexpr int32_t kStrClosedScene = 16;
 constexpr uint32_t kNameEntryButton = 0x8000;
 constexpr uint32_t kKeyUp = 0x1, kKeyDown = 0x2, kKeyLeft = 0x4, kKeyRight = 0x8;

@@ -30,7 +30,6 @@ namespace {
 constexpr const char* kWindowName = "UiNameEntryOsk";
 constexpr const char* kBackgroundPath = "/NAME_ENTRY/NAME_ENTRY_BG.tid";
 constexpr const char* kPartsPath = "/NAME_ENTRY/NAME_ENTRY_PARTS.tid";
-constexpr int32_t kLanguageEnglish = 1;  // layout E; its text entry takes the input context
 constexpr const char* kEnglishDefaultName = "Airin";
 constexpr size_t kStoredNameBytes = 64;  // a player name record, its terminator included
 constexpr size_t kKeyboardOutBytes = 64;
