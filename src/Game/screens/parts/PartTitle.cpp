@@ -128,6 +128,7 @@ struct MouseRecord {
     float moveX, moveY;
     float x, y;
     uint32_t flags;
+    uint8_t moveKnown;  // moveX/moveY hold a position the pointer was seen at
 };
 
 struct PartTitleWork {
@@ -460,8 +461,17 @@ bool MouseInput(PartTitleWork* work) {
         mouse.moveX = mouse.x = touch->x;
         mouse.moveY = mouse.y = touch->y;
         mouse.flags = kMouseUsed | kMouseNear;
+        mouse.moveKnown = 1;
     }
     if (pressed) {
+        // A pointer that has not moved since the title was made rests where it is
+        // pressed: measured from the zeroed record instead, no click would choose
+        // anything until the mouse moved.
+        if (!mouse.moveKnown) {
+            mouse.moveX = touch->x;
+            mouse.moveY = touch->y;
+            mouse.moveKnown = 1;
+        }
         mouse.x = touch->x;
         mouse.y = touch->y;
         mouse.flags = kMouseUsed | kMouseNear;

@@ -344,4 +344,32 @@ TEST_F(Title, AClickOnAnEntryMovesTheCursorAndASecondOneChoosesIt) {
     EXPECT_EQ(View().choice, kTitleChoiceExtras);
 }
 
+// Back from a part, the pointer rests where the player last clicked, often on the
+// button that led there, while the cursor starts on new game.
+TEST_F(Title, ClicksWithAPointerThatHasNotMovedChooseTheButtonUnderIt) {
+    struct Case {
+        int32_t language;
+        float x, y;
+    };
+    for (const Case& c : {Case{1, 617.0f, 964.0f}, Case{4, 613.0f, 956.0f}}) {
+        SCOPED_TRACE(c.language);
+        Start(c.language, kTitleArgMenu);
+        UntilMenu();
+        Mouse(c.x, c.y, true);
+        EXPECT_EQ(View().cursor, kTitleDlc) << "the first click moves the cursor";
+        EXPECT_EQ(View().choice, kTitleChoiceNone);
+        Mouse(c.x, c.y, true);
+        EXPECT_EQ(View().choice, kTitleChoiceDlc);
+        KillAll();
+    }
+    // A press 16 px or more from where the pointer was last seen moving still only
+    // points.
+    Start(1, kTitleArgMenu);
+    UntilMenu();
+    Mouse(617.0f, 964.0f, false);
+    EXPECT_EQ(View().cursor, kTitleDlc);
+    Mouse(617.0f + 40.0f, 964.0f, true);
+    EXPECT_EQ(View().choice, kTitleChoiceNone);
+}
+
 }  // namespace
