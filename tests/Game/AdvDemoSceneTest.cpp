@@ -76,7 +76,7 @@ constexpr char kMorning[] = R"~(page 0 flags 0x8 ui 0x0
   {16; 6, 1}
   "proc_wait()" {2; 60}
   "batch()" {1}
-page 1 flags 0xA1 ui 0x0 window 0: 1 texts, 51 bytes
+page 1 flags 0xA1 ui 0x0 window 0: 1 texts, 39 bytes
   {8; t0 = "aoi"}
   {9; 0, 0, 0, 200; t0 = "aoi", t1 = "aoi_a001_body.tid"}
   {9; 2, 200; t0 = "aoi", t1 = "smile"}
@@ -94,7 +94,7 @@ page 1 flags 0xA1 ui 0x0 window 0: 1 texts, 51 bytes
   {6; 2, 0, 1; t0 = "Aoi"}
   {6; 4, 10001, 1, 2; t0 = "aoi"}
   "SetDictionary" {4; 9, 2; t0 = ""}
-  {6; 1; t0 = "Good morning. The Night Rain stopped before dawn."}
+  {6; 1; t0 = "Good morning. The Night Rain stopped."}
   "UiDictionaryPopUp-Open" {14; 7}
   "batch()" {1}
 page 2 flags 0x1 ui 0x0 window 0: 1 texts, 16 bytes
@@ -166,11 +166,11 @@ constexpr char kStation[] = R"~(page 0 flags 0x10 ui 0x0
   {8; 1; t0 = "mio"}
   "proc_wait()" {2; 36}
   "batch()" {1}
-page 1 flags 0x51 ui 0x0 window 0: 1 texts, 55 bytes
+page 1 flags 0x51 ui 0x0 window 0: 1 texts, 43 bytes
   {11; 1, 1, 1}
   {12; 6, 1, 0, 1000, 1}
   {6; 2, 0, 1; t0 = "Aoi"}
-  {6; 1; t0 = "The platform is empty. The first train is late again."}
+  {6; 1; t0 = "The platform is empty. The train is late."}
   "batch()" {1}
 page 2 flags 0x0 ui 0x0
   {12; 7, 0, 1000}
