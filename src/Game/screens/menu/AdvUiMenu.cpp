@@ -333,8 +333,16 @@ void InputStep(AdvUiMenuWork* work) {
         if (mouse->MouseMoved() && inside) {
             work->moveX = mouse->x;
             work->moveY = mouse->y;
+            work->moveKnown = 1;
             work->mouseUsed = work->mouseTap = 1;
         } else if (pressed) {
+            // A pointer that has not moved since the menu opened rests where it is
+            // pressed, so a click on the entry under it can choose it.
+            if (!work->moveKnown) {
+                work->moveX = mouse->x;
+                work->moveY = mouse->y;
+                work->moveKnown = 1;
+            }
             work->mouseUsed = 1;
             work->mouseTap = std::fabs(mouse->x - work->moveX) <= kTapRadius &&
                                      std::fabs(mouse->y - work->moveY) <= kTapRadius

@@ -79,6 +79,7 @@ struct AdvUiMenuWork {
     // The mouse.
     float moveX, moveY, mouseX, mouseY;
     uint8_t mouseUsed, mouseTap;
+    uint8_t moveKnown;  // moveX/moveY hold a position the pointer was seen at
     AdvUiMenuCurve fade;
     float fadeColour[3];
     UiRecordChoice recordChoice;

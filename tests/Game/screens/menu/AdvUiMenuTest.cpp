@@ -195,6 +195,27 @@ TEST_F(Menu, TheMouseMovesTheCursorPastGreyedEntriesAndATapActivates) {
     EXPECT_NE(work->confirmation, nullptr);
 }
 
+// Opened from the keyboard, with the pointer resting on an entry: clicks without a
+// movement of the mouse first move the cursor there, then choose it.
+TEST_F(Menu, ClicksWithAPointerThatHasNotMovedChooseTheEntryUnderIt) {
+    Open(0, 4);
+    Opened();
+    const AdvUiMenuEntry& title = work->entries[kAdvUiMenuTitle];
+    TouchEmulation* mouse = GetTouchEmulation();
+    mouse->x = title.x;
+    mouse->y = title.y + 100.0f;
+    mouse->pressed[kMouseLeft] = 1;
+    Frame();
+    mouse->pressed[kMouseLeft] = 0;
+    EXPECT_EQ(work->cursor, 6u);
+    EXPECT_EQ(work->step, 3u);
+    mouse->pressed[kMouseLeft] = 1;
+    Frame();
+    mouse->pressed[kMouseLeft] = 0;
+    EXPECT_EQ(work->step, 4u);
+    EXPECT_NE(work->confirmation, nullptr);
+}
+
 TEST_F(Menu, CancelWaitsForTheOpeningThenClosesWithResultOne) {
     Open(0, 4);
     for (int i = 0; i < 30; ++i) Press(MkPadCancelMask);
