@@ -4,6 +4,7 @@
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvConfig.h"
+#include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvSceneResource.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
@@ -37,29 +38,12 @@ Work* WorkOf(Task* task) {
 }
 
 uint32_t ManageProc(TaskManager*, uint32_t message, Task* task) {
-    switch (message) {
-        case kTaskMsgCreate: {
-            void* block = MemoryAreas::AllocInterfaceLow(sizeof(AdvIconManageState), kManageName);
-            if (!block) return 1;
-            auto* work = new (block) AdvIconManageState{};
-            work->task = task;
-            work->event = advIconEventDefault;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            gManage = task;
-            return 0;
-        }
-        case kTaskMsgKill: {
-            if (gManage == task) gManage = nullptr;
-            auto* work = WorkOf<AdvIconManageState>(task);
-            SetTaskUserData(task, 0);
-            if (!work) return 0;
+    return advManagerTaskProc<AdvIconManageState>(
+        message, task, kManageName, &gManage,
+        [](AdvIconManageState* work) { work->event = advIconEventDefault; },
+        [](AdvIconManageState* work) {
             if (work->drawHook) KillTask(work->drawHook);
-            MemoryAreas::FreeInterface(work);
-            return 0;
-        }
-        default:
-            return kTaskStepWalkChildren;
-    }
+        });
 }
 
 void Send(uint32_t event) {
