@@ -54,10 +54,7 @@ void Send(uint32_t event) {
 
 uint32_t DrawHook(TaskManager*, uint32_t message, Task*) {
     if (message != kTaskMsgStep) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(0);
-    gptSetDepthState(4, 1);
-    gptSetBlendMode(0);
+    gptBeginScreenDraw();
     Send(kAdvIconDraw);
     return 0;
 }

@@ -463,10 +463,7 @@ void advNovelDraw() {
     if (!state || (state->flags & (kAdvNovelActive | kAdvNovelVisible)) !=
                       (kAdvNovelActive | kAdvNovelVisible))
         return;
-    gptResetViewMatrix();
-    gptSetCullMode(0);
-    gptSetDepthState(4, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     const uint8_t* bg = state->layout.background;
     if (bg[3] > 0) {
         GptSprite page{};

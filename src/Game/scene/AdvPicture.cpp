@@ -177,7 +177,7 @@ void StartChange(AdvPictureRecord* picture, uint32_t planeIndex, const char* nam
 }
 
 bool PartTextureReady(const AdvPicturePart& part) {
-    return !part.texture || gptIsTextureReady(part.texture) || gptIsTextureFailed(part.texture);
+    return !gptIsTextureLoading(part.texture);
 }
 
 void AdvanceLoad(AdvPicturePlane* plane) {

@@ -169,10 +169,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* task) {
     const auto* state = reinterpret_cast<const AdvUiSelectState*>(GetTaskUserData(task));
     GptTexture* texture = gTestTexture ? gTestTexture : advResourceGetTexture(kAdvTextureTalk);
     if (!state || !texture || state->active <= 0.0f) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     const AdvUiSelectPage& page = state->page[state->currentPage];
     for (uint32_t r = 0; r < page.rowCount; ++r) {
         const AdvUiSelectRow& row = page.row[r];

@@ -274,10 +274,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     if (message != kTaskMsgStep) return 0;
     DictDetailWork* work = TaskWork(reinterpret_cast<Task*>(GetTaskUserData(draw)));
     if (!work) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     Draw(work, 1.0f);
     return 0;
 }

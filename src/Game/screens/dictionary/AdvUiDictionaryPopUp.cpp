@@ -173,10 +173,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     if (message != kTaskMsgStep) return 0;
     DictPopUpWork* work = WorkOf(reinterpret_cast<Task*>(GetTaskUserData(draw)));
     if (!work || !(work->active & 1)) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     if (work->iconShown && work->iconValue > 0.0f && work->icon.texture) {
         work->icon.r = work->icon.g = work->icon.b = 1.0f;
         work->icon.a = work->iconValue;

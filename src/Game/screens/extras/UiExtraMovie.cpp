@@ -125,10 +125,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     if (message != kTaskMsgStep) return 0;
     ExtraMovieWork* work = WorkOf(reinterpret_cast<Task*>(GetTaskUserData(draw)));
     if (work == nullptr) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     if (work->flags & kFlagDrawn) {
         uiDrawTexture(0.0f, 0.0f, 0.0f, 1.0f, work->textures[kMovieBg]);
         DrawCount(work, 1.0f);

@@ -176,10 +176,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     if (message != kTaskMsgStep) return 0;
     const ExtraTopWork* work = reinterpret_cast<const ExtraTopWork*>(GetTaskUserData(draw));
     if (work == nullptr) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     if (work->flags & kFlagDrawn) {
         if (gptIsTextureReady(work->background))
             uiDrawTexture(0.0f, 0.0f, 0.0f, 1.0f, work->background);

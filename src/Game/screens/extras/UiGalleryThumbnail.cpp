@@ -185,10 +185,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     Task* owner = reinterpret_cast<Task*>(GetTaskUserData(draw));
     GalleryThumbWork* work = WorkOf(owner);
     if (work == nullptr) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     if (work->flags & kFlagDrawn) DrawScreen(work, 1.0f);
     if (work->fadeValue > 0.0f)
         uiDrawFade(work->fadeColor[0], work->fadeColor[1], work->fadeColor[2], work->fadeValue);

@@ -386,7 +386,7 @@ uint32_t Draw(TaskManager*, uint32_t message, Task* task) {
     if (message != kTaskMsgStep) return 0;
     auto* work = reinterpret_cast<AdvCstmUiLogWork*>(GetTaskUserData(task));
     if (!work || !(work->alpha > 0.0f)) return 0;
-    menuSetDrawState();
+    gptBeginScreenDraw();
     uiDrawFade(0.0f, 0.0f, 0.0f, work->alpha * 0.5f);
     GptTexture* talk = advResourceGetTexture(kTalkTextureSlot);
     for (uint32_t i = 0; i < work->count; ++i) {

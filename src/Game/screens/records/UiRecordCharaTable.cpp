@@ -70,8 +70,7 @@ int32_t SlotsOn(int32_t page) {
 
 bool TexturesLoading(const CharaWork* work) {
     for (uint32_t i = 0; i < work->itemCount; ++i) {
-        const GptTexture* t = work->items[i].texture;
-        if (t != nullptr && !gptIsTextureReady(t) && !gptIsTextureFailed(t)) return true;
+        if (gptIsTextureLoading(work->items[i].texture)) return true;
     }
     return false;
 }

@@ -23,10 +23,6 @@ constexpr float kLeft = 170.0f, kTop = 155.0f, kRight = 1755.0f, kBottom = 930.0
 
 enum : uint32_t { kClear = 0, kWaitData = 1, kWaitTextures = 2, kInput = 3, kChosen = 4 };
 
-bool Loading(const GptTexture* texture) {
-    return texture != nullptr && !gptIsTextureReady(texture) && !gptIsTextureFailed(texture);
-}
-
 int32_t Width(const GptTexture* t) {
     return static_cast<int32_t>(gptGetTextureWidth(t));
 }
@@ -90,7 +86,8 @@ void Step(UiRecordFeelingWork* work) {
             work->step = kWaitTextures;
             break;
         case kWaitTextures:
-            if (Loading(work->background) || Loading(work->options[0]) || Loading(work->options[1]))
+            if (gptIsTextureLoading(work->background) || gptIsTextureLoading(work->options[0]) ||
+                gptIsTextureLoading(work->options[1]))
                 break;
             Centre(&work->backgroundQuad, work->background, 1600, 800);
             for (uint32_t i = 0; i < 2; ++i)

@@ -260,10 +260,7 @@ uint32_t SimpleTaskDraw(TaskManager*, uint32_t message, Task* task) {
     if (message != kTaskMsgStep) return 0;
     auto* work = reinterpret_cast<SimpleWork*>(GetTaskUserData(task));
     if (work == nullptr) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     simpleDraw(work, 1.0f);
     return 0;
 }
