@@ -236,10 +236,6 @@ bool HasItem(int32_t column, int32_t row) {
            kTopGrid[column][row].item != kTopNone;
 }
 
-char* TopText(void* work) {
-    return static_cast<TopWork*>(work)->text;
-}
-
 void TopInit(void* raw, WindowRecord* window) {
     auto* work = static_cast<TopWork*>(raw);
     for (const auto& column : kTopGrid)
@@ -250,10 +246,6 @@ void TopInit(void* raw, WindowRecord* window) {
     work->helpId = 10;
     gTopPointerDecide = 0;
     wndSetResult(window, static_cast<int32_t>(work->helpId));
-}
-
-uint32_t TopHelpId(const void* work) {
-    return static_cast<const TopWork*>(work)->helpId;
 }
 
 void TopFollowCursor(TopWork* work) {
@@ -470,7 +462,7 @@ void TopDestroy(void* raw) {
 
 const OptionWindowKind kTopKind = {
     "uiOptionTop", "UI_OPTION_TOP", sizeof(TopWork), 192.0f, 162.0f, 640.0f, 580.0f, 0.0f,
-    TopText,       TopInit,         TopUpdate,       TopHelpId, TopDraw, TopDestroy,
+    optionWorkText<TopWork>, TopInit, TopUpdate, optionWorkHelpId<TopWork>, TopDraw, TopDestroy,
 };
 
 uint32_t TopProc(WindowRecord* window, uint32_t message, uint32_t, uintptr_t) {

@@ -83,10 +83,6 @@ struct SoundWork {
 uint8_t gSoundPointerDecide = 0;
 OptionSlider gVolumeSliders[4] = {};
 
-char* SoundText(void* work) {
-    return static_cast<SoundWork*>(work)->text;
-}
-
 void SoundInit(void* raw, WindowRecord* window) {
     auto* work = static_cast<SoundWork*>(raw);
     for (uint32_t row = 0; row < kSoundRows; ++row) {
@@ -98,10 +94,6 @@ void SoundInit(void* raw, WindowRecord* window) {
     work->helpId = 84;
     gSoundPointerDecide = 0;
     wndSetResult(window, static_cast<int32_t>(work->helpId));
-}
-
-uint32_t SoundHelpId(const void* work) {
-    return static_cast<const SoundWork*>(work)->helpId;
 }
 
 bool SoundTakeDecide() {
@@ -190,8 +182,8 @@ void SoundDestroy(void* raw) {
 
 const OptionWindowKind kSoundKind = {
     "uiOptionSound", "UI_OPTION_SOUND", sizeof(SoundWork), 192.0f, 162.0f, 1232.0f, 476.0f,
-    kSoundLift,      SoundText,         SoundInit,         SoundUpdate, SoundHelpId, SoundDraw,
-    SoundDestroy,
+    kSoundLift, optionWorkText<SoundWork>, SoundInit, SoundUpdate, optionWorkHelpId<SoundWork>,
+    SoundDraw, SoundDestroy,
 };
 
 uint32_t SoundProc(WindowRecord* window, uint32_t message, uint32_t, uintptr_t) {
@@ -225,19 +217,8 @@ int32_t CharaColumnX(uint32_t column) {
 }
 
 uint32_t CharaHelp(const CharaWork* work) {
-    if (work->row < kPageRows) {
-        const int32_t index = optionCharaIndex(work, work->row);
-        return index < 0 ? 0
-                         : static_cast<uint32_t>(kHelpCharaVolume) |
-                               (static_cast<uint32_t>(index) << 16);
-    }
-    if (work->row == kRowPage)
-        return work->column == 0 && !optionCharaFirstPage(work) ? 111 : 113;
-    return 115;
-}
-
-char* CharaText(void* work) {
-    return static_cast<CharaWork*>(work)->text;
+    static constexpr OptionCharaHelps kHelps = {kHelpCharaVolume, 111, 113, 115};
+    return optionCharaHelp(work, kHelps);
 }
 
 void CharaBuildText(CharaWork* work) {
@@ -285,15 +266,8 @@ void CharaInit(void* raw, WindowRecord* window) {
     wndSetResult(window, static_cast<int32_t>(work->helpId));
 }
 
-uint32_t CharaHelpId(const void* work) {
-    return static_cast<const CharaWork*>(work)->helpId;
-}
-
 void CharaSetPage(CharaWork* work, uint32_t page, WindowRecord* window) {
-    work->page = static_cast<uint8_t>(page);
-    if (!optionCharaCell(work, work->column, work->row)) work->column = 0;
-    CharaBuildText(work);
-    optionWindowSetText(window);
+    optionCharaSetPage(work, page, window, CharaBuildText);
 }
 
 void CharaPageButton(CharaWork* work, WindowRecord* window) {
@@ -408,8 +382,8 @@ void CharaDestroy(void* raw) {
 
 const OptionWindowKind kCharaKind = {
     "uiOptionSoundChara", "UI_OPTION_SOUND_CHARA", sizeof(CharaWork), 192.0f, 162.0f, 1256.0f,
-    680.0f,               kSoundLift,              CharaText,         CharaInit, CharaUpdate,
-    CharaHelpId,          CharaDraw,               CharaDestroy,
+    680.0f, kSoundLift, optionWorkText<CharaWork>, CharaInit, CharaUpdate,
+    optionWorkHelpId<CharaWork>, CharaDraw, CharaDestroy,
 };
 
 uint32_t CharaProc(WindowRecord* window, uint32_t message, uint32_t, uintptr_t) {
