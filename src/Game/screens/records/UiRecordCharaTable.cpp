@@ -133,11 +133,7 @@ void Input(CharaWork* work) {
     const MkPadState* pad = MkPadGetState(0);
     const TouchEmulation* mouse = GetTouchEmulation();
     if (pad == nullptr) return;
-    if (pad->IsTriggered(MkPadCancelMask)) {
-        wndPlaySe(2);
-        work->result = -1;
-        return;
-    }
+    if (uiRecordPageCancelled(pad, &work->result)) return;
     Keys(work, pad);
     const bool press = mouse != nullptr && mouse->MouseTriggered(kMouseLeft);
     const bool moved = mouse != nullptr && mouse->MouseMoved();
@@ -258,14 +254,8 @@ bool uiRecordCharaTableIsBusy(Task* task) {
 
 void uiRecordCharaTableSetActive(Task* task, bool active) {
     CharaWork* work = WorkOf(task);
-    if (work == nullptr) return;
-    if (active) {
-        ActivateTask(task);
-        work->result = 0;
-        return;
-    }
-    DeactivateTask(task);
-    Step(task, work);
+    if (uiRecordPageSetActive(task, work != nullptr ? &work->result : nullptr, active))
+        Step(task, work);
 }
 
 void uiRecordCharaTableSetCursor(Task* task, uint32_t character) {

@@ -49,11 +49,7 @@ void Input(UiRecordFeelingWork* work) {
     const MkPadState* pad = MkPadGetState(0);
     const TouchEmulation* mouse = GetTouchEmulation();
     if (pad == nullptr) return;
-    if (pad->IsTriggered(MkPadCancelMask)) {
-        wndPlaySe(2);
-        work->result = -1;
-        return;
-    }
+    if (uiRecordPageCancelled(pad, &work->result)) return;
     // Fresh presses only: a held direction does not repeat.
     if (pad->IsTriggered(kKeysLow)) SetCursor(work, 0);
     else if (pad->IsTriggered(kKeysHigh)) SetCursor(work, 1);
@@ -180,14 +176,7 @@ bool uiRecordFeelingIsLoading(Task* task) {
 
 void uiRecordFeelingSetActive(Task* task, bool active) {
     UiRecordFeelingWork* work = uiRecordFeelingGetWork(task);
-    if (work == nullptr) return;
-    if (active) {
-        ActivateTask(task);
-        work->result = 0;
-        return;
-    }
-    DeactivateTask(task);
-    Step(work);
+    if (uiRecordPageSetActive(task, work != nullptr ? &work->result : nullptr, active)) Step(work);
 }
 
 void uiRecordFeelingDraw(Task* task, float alpha) {

@@ -133,9 +133,7 @@ void Input(SynopsisWork* work) {
     const MkPadState* pad = MkPadGetState(0);
     const TouchEmulation* mouse = GetTouchEmulation();
     if (pad == nullptr) return;
-    if (pad->IsTriggered(MkPadCancelMask)) {
-        wndPlaySe(2);
-        work->result = -1;
+    if (uiRecordPageCancelled(pad, &work->result)) {
         work->state = kDone;
         return;
     }
@@ -226,13 +224,7 @@ int32_t uiRecordSynopsisGetResult(Task* task, UiRecordChoice* choice) {
 
 void uiRecordSynopsisSetActive(Task* task, bool active) {
     SynopsisWork* work = WorkOf(task);
-    if (work == nullptr) return;
-    if (active) {
-        ActivateTask(task);
-        work->result = 0;
-    } else {
-        DeactivateTask(task);
-    }
+    uiRecordPageSetActive(task, work != nullptr ? &work->result : nullptr, active);
 }
 
 void uiRecordSynopsisDraw(Task* task, float alpha) {

@@ -222,11 +222,7 @@ void Input(Task* task, UiRecordTableWork* work) {
     const MkPadState* pad = MkPadGetState(0);
     const TouchEmulation* mouse = GetTouchEmulation();
     if (pad == nullptr) return;
-    if (pad->IsTriggered(MkPadCancelMask)) {
-        work->result = -1;
-        wndPlaySe(2);
-        return;
-    }
+    if (uiRecordPageCancelled(pad, &work->result)) return;
     if (pad->IsTriggered(kNameEntryButton) ||
         (mouse != nullptr && mouse->MouseTriggered(kMouseMiddle))) {
         nameEntryOskTaskCreate(task, 0, 0);
@@ -445,13 +441,7 @@ int32_t uiRecordTableGetResult(Task* task, UiRecordChoice* choice) {
 
 void uiRecordTableSetActive(Task* task, bool active) {
     UiRecordTableWork* work = WorkOf(task);
-    if (work == nullptr) return;
-    if (active) {
-        ActivateTask(task);
-        work->result = 0;
-    } else {
-        DeactivateTask(task);
-    }
+    uiRecordPageSetActive(task, work != nullptr ? &work->result : nullptr, active);
 }
 
 void uiRecordTableSelectScene(Task* task, uint32_t sceneId) {
