@@ -102,8 +102,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     if (work == nullptr) return 0;
     gptBeginScreenDraw();
     UiExtraGalleryViewDraw(uiExtraChildOfKind(owner, kUiGalleryBonusViewer), 1.0f);
-    if (work->fadeValue > 0.0f)
-        uiDrawFade(work->fadeColor[0], work->fadeColor[1], work->fadeColor[2], work->fadeValue);
+    uiExtraDrawFade(work->fadeColor, work->fadeValue);
     return 0;
 }
 

@@ -507,6 +507,5 @@ void UiExtraGalleryViewDraw(Task* viewer, float alpha) {
             DrawPicture(work, &work->pictures[i], alpha);
     }
     if (work->guide.shown) DrawGuide(work, alpha);
-    if (work->fadeValue > 0.0f)
-        uiDrawFade(work->fadeColor[0], work->fadeColor[1], work->fadeColor[2], work->fadeValue);
+    uiExtraDrawFade(work->fadeColor, work->fadeValue);
 }

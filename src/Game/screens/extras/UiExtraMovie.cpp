@@ -133,8 +133,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
         scrollBarDraw(&work->bar, 1.0f, uiCommonTexture());
         DrawTiles(work, 1.0f);
     }
-    if (work->fadeValue > 0.0f)
-        uiDrawFade(work->fadeColor[0], work->fadeColor[1], work->fadeColor[2], work->fadeValue);
+    uiExtraDrawFade(work->fadeColor, work->fadeValue);
     return 0;
 }
 
@@ -188,15 +187,7 @@ bool MouseOnGrid() {
 void InputStep(ExtraMovieWork* work) {
     const MkPadState* pad = MkPadGetState(0);
     const TouchEmulation* mouse = GetTouchEmulation();
-    if (uiTouchFlickBack()) {
-        work->state = kStateLeave;
-        return;
-    }
-    if (pad != nullptr && pad->IsTriggered(MkPadCancelMask)) {
-        work->state = kStateLeave;
-        wndPlaySe(2);
-        return;
-    }
+    if (uiExtraBackAsked(pad, &work->state, kStateLeave)) return;
     if (Navigate(work, pad, mouse)) return;
     const bool decide = (pad != nullptr && pad->IsTriggered(MkPadDecideMask)) ||
                         (mouse->MouseTriggered(kMouseLeft) && MouseOnGrid());
@@ -271,8 +262,7 @@ bool Update(Task* task, ExtraMovieWork* work) {
 
 void Release(ExtraMovieWork* work) {
     extraMovieFree(work);
-    for (GptTexture*& texture : work->textures)
-        uiExtraReleaseTexture(&texture);
+    uiExtraReleaseTextures(work->textures);
 }
 
 constexpr UiScreenTask<ExtraMovieWork> kScreen = {

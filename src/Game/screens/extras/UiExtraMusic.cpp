@@ -214,8 +214,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
         DrawMark(work, 1.0f);
         DrawTracks(work, 1.0f);
     }
-    if (work->fadeValue > 0.0f)
-        uiDrawFade(work->fadeColor[0], work->fadeColor[1], work->fadeColor[2], work->fadeValue);
+    uiExtraDrawFade(work->fadeColor, work->fadeValue);
     return 0;
 }
 
@@ -267,15 +266,7 @@ bool Navigate(ExtraMusicWork* work, const MkPadState* pad, const TouchEmulation*
 void InputStep(ExtraMusicWork* work) {
     const MkPadState* pad = MkPadGetState(0);
     const TouchEmulation* mouse = GetTouchEmulation();
-    if (uiTouchFlickBack()) {
-        work->state = kStateLeave;
-        return;
-    }
-    if (pad != nullptr && pad->IsTriggered(MkPadCancelMask)) {
-        work->state = kStateLeave;
-        wndPlaySe(2);
-        return;
-    }
+    if (uiExtraBackAsked(pad, &work->state, kStateLeave)) return;
     if ((pad != nullptr && pad->IsTriggered(kStopButton)) || mouse->MouseTriggered(kMouseMiddle)) {
         advSoundStopBgm(0.0f, 0);
         return;
@@ -327,8 +318,7 @@ bool Update(ExtraMusicWork* work) {
 
 void Release(ExtraMusicWork* work) {
     extraMusicFree(work);
-    for (GptTexture*& texture : work->textures)
-        uiExtraReleaseTexture(&texture);
+    uiExtraReleaseTextures(work->textures);
 }
 
 constexpr UiScreenTask<ExtraMusicWork> kScreen = {

@@ -186,8 +186,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
                               item.sourceX, item.sourceY, item.width, item.height, 1.0f, 1.0f,
                               1.0f, 1.0f, work->highlight);
     }
-    if (work->fadeValue > 0.0f)
-        uiDrawFade(work->fadeColor[0], work->fadeColor[1], work->fadeColor[2], work->fadeValue);
+    uiExtraDrawFade(work->fadeColor, work->fadeValue);
     return 0;
 }
 

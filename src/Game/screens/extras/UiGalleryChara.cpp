@@ -121,8 +121,7 @@ void DrawCards(GalleryCharaWork* work) {
         uiDrawArrowLeft(work->arrowX - d / 2.0f - 120.0f, 500.0f, 0.0f, a);
         uiDrawArrowRight(work->arrowX - d / 2.0f + d - 40.0f, 500.0f, 0.0f, a);
     }
-    if (work->fadeValue > 0.0f)
-        uiDrawFade(work->fadeColor[0], work->fadeColor[1], work->fadeColor[2], work->fadeValue);
+    uiExtraDrawFade(work->fadeColor, work->fadeValue);
 }
 
 uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {

@@ -113,8 +113,7 @@ bool Loading(const GalleryThumbWork* work) {
 }
 
 void ReleaseScreenTextures(GalleryThumbWork* work) {
-    for (GptTexture*& texture : work->textures)
-        uiExtraReleaseTexture(&texture);
+    uiExtraReleaseTextures(work->textures);
 }
 
 // ---- Drawing ----
@@ -187,8 +186,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     if (work == nullptr) return 0;
     gptBeginScreenDraw();
     if (work->flags & kFlagDrawn) DrawScreen(work, 1.0f);
-    if (work->fadeValue > 0.0f)
-        uiDrawFade(work->fadeColor[0], work->fadeColor[1], work->fadeColor[2], work->fadeValue);
+    uiExtraDrawFade(work->fadeColor, work->fadeValue);
     for (uint32_t n = 0; Task* child = GetChildTask(owner, n); ++n)
         if (GetTaskKind(child) == kViewerKind) UiExtraGalleryViewDraw(child, 1.0f);
     return 0;
