@@ -9,7 +9,12 @@
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 
+struct AdvTextParam;
 struct UiRecordChoice;
+
+// The pages' text: colour 7, the font of the running language, lines 7 pixels closer;
+// English left-aligned at 48 pixels, the vertical layout top-aligned at verticalSize.
+void uiRecordPageTextStyle(AdvTextParam* param, int32_t verticalSize);
 
 // What every page does alike. A page woken again starts with its result cleared; true
 // when the page went to sleep (nothing without a result word).

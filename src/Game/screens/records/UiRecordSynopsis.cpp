@@ -55,20 +55,9 @@ SynopsisWork* WorkOf(Task* task) {
 }
 
 void TextStyle(AdvTextParam* param, bool explain) {
-    const int32_t language = SlGetLanguage();
-    advTextParamInit(param);
-    param->color = 7;
-    param->spacing = 0;
-    param->lineSpacing = -7;
-    param->fontType = language == kLanguageChinese ? 7 : 10;
-    if (language == kLanguageEnglish) {
-        param->align = kTextAlignLeft;
-        param->fontSize = 48;
-    } else {
-        param->align = kTextAlignTop;
-        param->fontSize = 50;
-    }
+    uiRecordPageTextStyle(param, 50);
     if (!explain) return;
+    const int32_t language = SlGetLanguage();
     if (language == kLanguageEnglish) {
         param->fontSize = 42;
         param->spacing = 0;

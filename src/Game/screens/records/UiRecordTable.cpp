@@ -45,19 +45,7 @@ UiRecordTableWork* WorkOf(Task* task) {
 }
 
 void TextStyle(AdvTextParam* param) {
-    const int32_t language = SlGetLanguage();
-    advTextParamInit(param);
-    param->color = 7;
-    param->spacing = 0;
-    param->lineSpacing = -7;
-    param->fontType = language == kLanguageChinese ? 7 : 10;
-    if (language == kLanguageEnglish) {
-        param->align = kTextAlignLeft;
-        param->fontSize = 48;
-    } else {
-        param->align = kTextAlignTop;
-        param->fontSize = 40;
-    }
+    uiRecordPageTextStyle(param, 40);
 }
 
 void FreeItems(UiRecordTableWork* work) {
@@ -494,5 +482,21 @@ void uiRecordTableDraw(Task* task, float alpha) {
         uiDrawButtonIcon(2, 1800.0f, 860.0f, 0.0f, alpha);
         uiDrawButtonIcon(1, 1800.0f, 668.0f, 0.0f, alpha);
         uiDrawSprite(1704.0f, 668.0f, 0.0f, 160.0f, 384.0f, 96.0f, 288.0f, alpha, work->parts);
+    }
+}
+
+void uiRecordPageTextStyle(AdvTextParam* param, int32_t verticalSize) {
+    const int32_t language = SlGetLanguage();
+    advTextParamInit(param);
+    param->color = 7;
+    param->spacing = 0;
+    param->lineSpacing = -7;
+    param->fontType = language == kLanguageChinese ? 7 : 10;
+    if (language == kLanguageEnglish) {
+        param->align = kTextAlignLeft;
+        param->fontSize = 48;
+    } else {
+        param->align = kTextAlignTop;
+        param->fontSize = verticalSize;
     }
 }
