@@ -107,6 +107,24 @@ bool optionCharaPointer(Work* work) {
     return false;
 }
 
+// The labels under the rows: with more than one page the page buttons' row, "previous"
+// (label 110) at column 0 after the first page and "next" (112) at column 0 on the first
+// page or at column 1 on a middle page; then the back button (78).
+template <class Work>
+void optionCharaAppendButtons(const Work* work, char* text, size_t size) {
+    if (work->pageCount > 1) {
+        const int32_t y = 68 * static_cast<int32_t>(kOptionCharaRowPage);
+        const int32_t column1 = optionIsEnglish() ? 384 : 256;
+        if (optionCharaFirstPage(work)) {
+            optionAppendLabel(text, size, 0, y, 112);
+        } else {
+            optionAppendLabel(text, size, 0, y, 110);
+            if (optionCharaMiddlePage(work)) optionAppendLabel(text, size, column1, y, 112);
+        }
+    }
+    optionAppendLabel(text, size, 0, 612, 78);
+}
+
 // The helps a character window gives for the cursor's cell.
 struct OptionCharaHelps {
     uint32_t row;       // a character's row, with the character's index in the high half

@@ -108,21 +108,27 @@ void SoundInput(SoundWork* work) {
     work->helpId = static_cast<uint32_t>(kSoundRowHelp[work->row]);
 }
 
-bool SoundUpdate(void* raw, WindowRecord*) {
-    auto* work = static_cast<SoundWork*>(raw);
-    switch (work->state) {
+// The states both windows' updates open with: entering goes on running, leaving ends;
+// false once the window is done.
+bool UpdateOpens(uint32_t* state) {
+    switch (*state) {
         case kEntry:
         case 1:
-            work->state = kRunning;
-            break;
+            *state = kRunning;
+            return true;
         case kLeaving:
-            work->state = kFinished;
+            *state = kFinished;
             return false;
         case kFinished:
             return false;
         default:
-            break;
+            return true;
     }
+}
+
+bool SoundUpdate(void* raw, WindowRecord*) {
+    auto* work = static_cast<SoundWork*>(raw);
+    if (!UpdateOpens(&work->state)) return false;
     if (work->chara != nullptr) {
         if (optionWindowRun(work->chara)) {
             work->helpId = static_cast<uint32_t>(wndGetResult(work->chara));
@@ -236,18 +242,7 @@ void CharaBuildText(CharaWork* work) {
         optionAppendLabel(t, n, CharaColumnX(2), y, 81);
         optionAppendLabel(t, n, CharaColumnX(4), y, 82);
     }
-    if (work->pageCount > 1) {
-        const int32_t y = 68 * static_cast<int32_t>(kRowPage);
-        if (optionCharaFirstPage(work)) {
-            optionAppendLabel(t, n, CharaColumnX(0), y, 112);
-        } else if (optionCharaMiddlePage(work)) {
-            optionAppendLabel(t, n, CharaColumnX(0), y, 110);
-            optionAppendLabel(t, n, CharaColumnX(1), y, 112);
-        } else {
-            optionAppendLabel(t, n, CharaColumnX(0), y, 110);
-        }
-    }
-    optionAppendLabel(t, n, 0, 612, 78);
+    optionCharaAppendButtons(work, t, n);
     // Entry 116 carries its own positions.
     const char* extra = strOptionGet(116);
     if (extra != nullptr && extra[0] != '\0') {
@@ -286,19 +281,7 @@ void CharaVoiceTest(const CharaWork* work) {
 bool CharaUpdate(void* raw, WindowRecord* window) {
     auto* work = static_cast<CharaWork*>(raw);
     wndSetResult(window, static_cast<int32_t>(work->helpId));
-    switch (work->state) {
-        case kEntry:
-        case 1:
-            work->state = kRunning;
-            break;
-        case kLeaving:
-            work->state = kFinished;
-            return false;
-        case kFinished:
-            return false;
-        default:
-            break;
-    }
+    if (!UpdateOpens(&work->state)) return false;
     if (optionCharaPointer(work)) gCharaPointerDecide = 1;
     optionCharaMove(work);
     work->helpId = CharaHelp(work);

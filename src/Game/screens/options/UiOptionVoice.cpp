@@ -191,13 +191,7 @@ void CharaBuildText(CharaWork* work) {
         optionAppendLabel(t, n, ColumnX(2), y, 96);
         optionAppendLabel(t, n, ColumnX(3), y, 97);
     }
-    if (work->pageCount > 1) {
-        const int32_t y = 68 * static_cast<int32_t>(kRowPage);
-        if (!optionCharaFirstPage(work)) optionAppendLabel(t, n, ColumnX(0), y, 110);
-        if (optionCharaFirstPage(work)) optionAppendLabel(t, n, ColumnX(0), y, 112);
-        else if (optionCharaMiddlePage(work)) optionAppendLabel(t, n, ColumnX(1), y, 112);
-    }
-    optionAppendLabel(t, n, 0, 612, 78);
+    optionCharaAppendButtons(work, t, n);
 }
 
 void CharaInit(void* raw, WindowRecord* window) {
