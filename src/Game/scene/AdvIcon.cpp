@@ -34,7 +34,7 @@ Task* gManage = nullptr;
 
 template <typename Work>
 Work* WorkOf(Task* task) {
-    return task ? reinterpret_cast<Work*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<Work>(task);
 }
 
 uint32_t ManageProc(TaskManager*, uint32_t message, Task* task) {

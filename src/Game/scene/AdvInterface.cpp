@@ -21,7 +21,7 @@ constexpr const char* kInterfaceName = "AdvInterface";
 Task* gInterface = nullptr;
 
 AdvInterfaceWork* WorkOf(Task* task) {
-    return task ? reinterpret_cast<AdvInterfaceWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<AdvInterfaceWork>(task);
 }
 
 void DefaultClose(Task* ui, int32_t) {

@@ -37,7 +37,7 @@ Task* gManage = nullptr;
 
 template <typename Work>
 Work* WorkOf(Task* task) {
-    return task ? reinterpret_cast<Work*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<Work>(task);
 }
 
 // One line of the file: a bounded view, never terminated.

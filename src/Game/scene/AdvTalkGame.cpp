@@ -79,7 +79,7 @@ struct TalkGameWork {
 ADV_WORK_OPENS_WITH_TASK(TalkGameWork);
 
 TalkGameWork* WorkOf(Task* task) {
-    return task ? reinterpret_cast<TalkGameWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<TalkGameWork>(task);
 }
 TalkMessage* MessageOf(const WindowRecord* w) {
     return w ? static_cast<TalkMessage*>(wndGetWork(w)) : nullptr;

@@ -17,6 +17,7 @@
 #include "Game/scene/AdvSceneResource.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -64,7 +65,7 @@ const char* SystemString(int32_t n) {
 }
 
 AdvUiSelectState* StateOf(Task* task) {
-    return task ? reinterpret_cast<AdvUiSelectState*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<AdvUiSelectState>(task);
 }
 
 // Appends within a line of `limit` characters, never splitting a character.

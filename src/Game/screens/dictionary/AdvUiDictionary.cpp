@@ -52,7 +52,7 @@ struct RootWork {
 };
 
 DictTableWork* TableWork(Task* task) {
-    return task ? reinterpret_cast<DictTableWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<DictTableWork>(task);
 }
 
 // ---- Words ----

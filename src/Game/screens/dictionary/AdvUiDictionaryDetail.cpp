@@ -8,6 +8,7 @@
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
@@ -42,7 +43,7 @@ enum : uint32_t {
 };
 
 DictDetailWork* TaskWork(Task* task) {
-    return task ? reinterpret_cast<DictDetailWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<DictDetailWork>(task);
 }
 
 DictDetailWork* WindowWork(WindowRecord* window) {

@@ -10,6 +10,7 @@
 #include "Game/screens/dictionary/AdvUiDictionaryDetail.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
@@ -46,7 +47,7 @@ AdvUiDictPopUpQuery gTextComplete = advProcIsTextComplete;
 AdvUiDictPopUpQuery gDialogClosed = advProcIsDialogClosed;
 
 DictPopUpWork* WorkOf(Task* task) {
-    return task ? reinterpret_cast<DictPopUpWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<DictPopUpWork>(task);
 }
 
 DictPopUpItem* ItemOf(AdvListNode* node) {

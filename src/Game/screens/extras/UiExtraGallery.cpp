@@ -10,6 +10,7 @@
 #include "Game/screens/extras/UiGalleryChara.h"
 #include "Game/screens/extras/UiGalleryThumbnail.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
@@ -35,7 +36,7 @@ enum : uint32_t {
 };
 
 ExtraGalleryWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<ExtraGalleryWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<ExtraGalleryWork>(task);
 }
 
 int32_t DrawPriority(const ExtraGalleryWork* work) {

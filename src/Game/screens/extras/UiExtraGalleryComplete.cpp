@@ -9,6 +9,7 @@
 #include "Game/screens/extras/UiExtraGalleryView.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiSimple.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -34,7 +35,7 @@ enum : uint32_t {
 };
 
 GalleryCompleteWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<GalleryCompleteWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<GalleryCompleteWork>(task);
 }
 
 void OpenMessage(Task* task) {

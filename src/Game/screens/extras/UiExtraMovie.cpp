@@ -11,6 +11,7 @@
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -49,7 +50,7 @@ enum : uint32_t {
 };
 
 ExtraMovieWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<ExtraMovieWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<ExtraMovieWork>(task);
 }
 
 uint32_t LastPage(const ExtraMovieWork* work) {

@@ -13,6 +13,7 @@
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
@@ -50,7 +51,7 @@ enum : uint32_t {
 };
 
 ExtraMusicWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<ExtraMusicWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<ExtraMusicWork>(task);
 }
 
 void PlaceBar(ExtraMusicWork* work) {

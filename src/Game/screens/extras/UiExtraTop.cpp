@@ -11,6 +11,7 @@
 #include "Game/screens/extras/UiExtraMusic.h"
 #include "Game/screens/ui/TouchItemList.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -44,7 +45,7 @@ enum : uint32_t {
 };
 
 ExtraTopWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<ExtraTopWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<ExtraTopWork>(task);
 }
 
 void SetItems(ExtraTopWork* work) {

@@ -9,6 +9,7 @@
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -41,7 +42,7 @@ enum : uint32_t {
 };
 
 GalleryCharaWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<GalleryCharaWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<GalleryCharaWork>(task);
 }
 
 uint32_t CurrentIndex(const GalleryCharaWork* work) {

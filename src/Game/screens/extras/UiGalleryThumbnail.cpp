@@ -16,6 +16,7 @@
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/extras/UiExtraGalleryView.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -67,7 +68,7 @@ enum : uint32_t {
 };
 
 GalleryThumbWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<GalleryThumbWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<GalleryThumbWork>(task);
 }
 
 bool HasPicture(const GalleryThumbWork* work, uint32_t index) {

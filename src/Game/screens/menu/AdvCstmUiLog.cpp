@@ -64,7 +64,7 @@ bool Ended(const EaseCurve& c) {
 }
 
 AdvCstmUiLogWork* WorkOf(Task* task) {
-    return task ? reinterpret_cast<AdvCstmUiLogWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<AdvCstmUiLogWork>(task);
 }
 
 float RowY(const AdvCstmUiLogWork* work, float offset, uint32_t i) {

@@ -112,7 +112,7 @@ float FrameSeconds() {
 }
 
 AdvUiMenuWork* WorkOf(Task* task) {
-    return task ? reinterpret_cast<AdvUiMenuWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<AdvUiMenuWork>(task);
 }
 
 void BuildEntries(AdvUiMenuWork* work) {

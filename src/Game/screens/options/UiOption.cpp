@@ -14,6 +14,7 @@
 #include "Game/screens/options/OptionWindow.h"
 #include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -571,7 +572,7 @@ bool OptionUpdate(UiOptionWork* work) {
 }  // namespace
 
 UiOptionWork* uiOptionGetWork(Task* task) {
-    return task != nullptr ? reinterpret_cast<UiOptionWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<UiOptionWork>(task);
 }
 
 uint32_t UiOptionTask(TaskManager*, uint32_t message, Task* task) {

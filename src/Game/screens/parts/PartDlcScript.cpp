@@ -17,6 +17,7 @@
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiNameEntryOsk.h"
 #include "Game/screens/ui/UiSimple.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -59,7 +60,7 @@ enum : uint32_t {
 };
 
 DlcScriptWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<DlcScriptWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<DlcScriptWork>(task);
 }
 
 // The system extra area's byte, or null where the area does not hold it.

@@ -22,6 +22,7 @@
 #include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiNameEntryOsk.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/Easing.h"
 #include "SystemLayer/highend/zel/Format.h"
 #include "SystemLayer/highend/zel/GameCore.h"
@@ -42,7 +43,7 @@ constexpr float kFadeTime = 0.25f;
 
 template <typename Work>
 Work* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<Work*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<Work>(task);
 }
 
 template <typename Work>

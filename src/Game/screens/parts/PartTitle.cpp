@@ -177,7 +177,7 @@ constexpr PartTitleHooks kDefaultHooks = {DefaultHasContent, DefaultRecordOpen, 
 PartTitleHooks gHooks = kDefaultHooks;
 
 PartTitleWork* Work(Task* task) {
-    return task != nullptr ? reinterpret_cast<PartTitleWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<PartTitleWork>(task);
 }
 
 Layout CurrentLayout() { return gLanguage == 1 ? kLayoutE : kLayoutJ; }

@@ -188,7 +188,7 @@ Task* AdvUiStatus(Task* parent, uint32_t kind, int32_t priority) {
 }
 
 AdvUiStatusWork* advUiStatusGetWork(Task* task) {
-    return task != nullptr ? reinterpret_cast<AdvUiStatusWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<AdvUiStatusWork>(task);
 }
 
 bool advUiStatusCharaPath(char* path, size_t size, const void* feeling, int32_t playChara) {

@@ -518,7 +518,7 @@ bool UiRecord(Task* parent, uint32_t kind, int32_t drawPriority) {
 }
 
 UiRecordWork* uiRecordGetWork(Task* task) {
-    return task != nullptr ? reinterpret_cast<UiRecordWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<UiRecordWork>(task);
 }
 
 int32_t uiRecordGetResult(Task* task, UiRecordChoice* choice) {

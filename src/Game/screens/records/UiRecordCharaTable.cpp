@@ -14,6 +14,7 @@
 #include "Game/screens/records/UiRecordResource.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiNameEntryOsk.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -60,7 +61,7 @@ struct CharaWork {
 };
 
 CharaWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<CharaWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<CharaWork>(task);
 }
 
 int32_t SlotsOn(int32_t page) {

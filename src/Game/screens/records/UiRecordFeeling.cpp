@@ -9,6 +9,7 @@
 #include "Game/screens/records/UiRecordPages.h"
 #include "Game/screens/records/UiRecordResource.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -142,7 +143,7 @@ void DrawQuad(AdvSpriteQuad* quad, GptTexture* texture, float alpha) {
 }  // namespace
 
 UiRecordFeelingWork* uiRecordFeelingGetWork(Task* task) {
-    return task != nullptr ? reinterpret_cast<UiRecordFeelingWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<UiRecordFeelingWork>(task);
 }
 
 int32_t uiRecordFeelingOptionAt(float x, float y) {

@@ -13,6 +13,7 @@
 #include "Game/screens/records/UiRecordPages.h"
 #include "Game/screens/records/UiRecordResource.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/Format.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
@@ -51,7 +52,7 @@ struct SynopsisWork {
 };
 
 SynopsisWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<SynopsisWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<SynopsisWork>(task);
 }
 
 void TextStyle(AdvTextParam* param, bool explain) {

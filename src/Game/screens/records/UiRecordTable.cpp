@@ -20,6 +20,7 @@
 #include "Game/screens/ui/TouchItemList.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiNameEntryOsk.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -41,7 +42,7 @@ bool English() {
 }
 
 UiRecordTableWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<UiRecordTableWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<UiRecordTableWork>(task);
 }
 
 void TextStyle(AdvTextParam* param) {

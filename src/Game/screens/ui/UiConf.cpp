@@ -521,7 +521,7 @@ void confTaskSetPos(Task* task, float x, float y) {
 }
 
 ConfWork* confTaskGetWork(Task* task) {
-    return task != nullptr ? reinterpret_cast<ConfWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<ConfWork>(task);
 }
 
 void confDraw(ConfWork* work, float alphaFactor) {

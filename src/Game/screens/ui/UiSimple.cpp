@@ -7,6 +7,7 @@
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/scene/AdvInput.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -349,7 +350,7 @@ Task* simpleOpenTask(Task* parent, const char* message, const SimpleParam* param
 }
 
 SimpleWork* simpleTaskGetWork(Task* task) {
-    return task != nullptr ? reinterpret_cast<SimpleWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<SimpleWork>(task);
 }
 
 void simpleDraw(SimpleWork* work, float alphaFactor) {
