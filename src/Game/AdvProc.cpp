@@ -45,7 +45,7 @@ constexpr int32_t kInterfacePriority = 15;
 Task* gCurrent = nullptr;
 
 AdvProcState* StateOf(Task* task) {
-    return task ? reinterpret_cast<AdvProcState*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<AdvProcState>(task);
 }
 
 void* ChildWork(uint32_t id) {

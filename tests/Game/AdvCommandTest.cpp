@@ -16,7 +16,6 @@
 #include "Game/AdvSave.h"
 #include "Game/AdvStartup.h"
 #include "Game/scene/AdvEffect.h"
-#include "Game/stubs/AdvPresentationStub.h"
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
@@ -25,6 +24,7 @@
 #include "stcm2/Stcm2Assembler.h"
 #include "stcm2/Stcm2Fuzz.h"
 #include "support/AdvPageChain.h"
+#include "support/AdvPresentationStub.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "Game/scene/AdvTalk.h"
-#include "Game/stubs/AdvPresentationStub.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "support/AdvPresentationStub.h"
 
 namespace advfaketalk {
 

@@ -6,22 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include "AdvTestProcess.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataMain.h"
+#include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
 #include "Game/scene/AdvCamera.h"
-#include "Game/scene/AdvPicture.h"
-#include "Game/stubs/AdvPresentationStub.h"
-#include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvLipsync.h"
+#include "Game/scene/AdvPicture.h"
+#include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvTalk.h"
 #include "Game/scene/AdvWindow.h"
-#include "AdvTestProcess.h"
-#include "Game/AdvProc.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "support/AdvPresentationStub.h"
 
 inline bool AdvMakeSaveImages() {
     const AdvEngineInitParams& p = kAdvGameInitParams;

@@ -18,11 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "support/AdvInputPress.h"
 #include "AdvEngineBoot.h"
 #include "AdvFakeTalk.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
-#include "Game/scene/AdvPicture.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataFlag.h"
@@ -32,18 +30,20 @@
 #include "Game/AdvEngine.h"
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
+#include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvCamera.h"
 #include "Game/scene/AdvChara.h"
 #include "Game/scene/AdvInterface.h"
-#include "SystemLayer/highend/zel/AdvShared.h"
-#include "SystemLayer/highend/zel/MkPad.h"
-#include "Game/stubs/AdvPresentationStub.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
+#include "SystemLayer/highend/zel/MkPad.h"
+#include "support/AdvInputPress.h"
+#include "support/AdvPresentationStub.h"
 #include "support/ChildProcess.h"
 #include "support/PackFixtures.h"
 #include "support/RecordingGraphicsDevice.h"
-#include "Game/scene/AdvBlackout.h"
 
 #if !defined(VELMORA_DEMO_FOLDER)
 #error "VELMORA_DEMO_FOLDER names the demo's working folder"

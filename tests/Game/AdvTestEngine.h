@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "AdvTestProcess.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataMain.h"
-#include "Game/stubs/AdvPresentationStub.h"
-#include "AdvTestProcess.h"
 #include "Game/AdvProc.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "support/AdvPresentationStub.h"
 
 inline AdvEngine_GlobalData* AdvTestEngine() {
     static const bool made = [] {

@@ -6,7 +6,7 @@
 
 #include "Game/scene/AdvDictPopUp.h"
 #include "Game/scene/AdvWindow.h"
-#include "Game/stubs/AdvPresentationStub.h"
+#include "support/AdvPresentationStub.h"
 
 Task* advDictionaryPopUpCreate(Task* parent, uint32_t id) {
     AdvStubCall("advDictionaryPopUpCreate");

@@ -2,7 +2,7 @@
 // shows and hides it: every function of the real module, each call noted in the stub
 // log under its name; no icon task, nothing drawn.
 #include "Game/scene/AdvIcon.h"
-#include "Game/stubs/AdvPresentationStub.h"
+#include "support/AdvPresentationStub.h"
 
 AdvIconLayout advIconLayoutFor(int32_t) {
     return {};

@@ -9,6 +9,7 @@
 #include "Game/AdvProc.h"
 #include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvPicture.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
 namespace {
@@ -33,7 +34,7 @@ AdvBlackoutManageWork* ManageWork() {
 }
 
 AdvBlackoutLayerTask* LayerTaskOf(Task* task) {
-    return task ? reinterpret_cast<AdvBlackoutLayerTask*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<AdvBlackoutLayerTask>(task);
 }
 
 template <typename Visit>

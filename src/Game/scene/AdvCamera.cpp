@@ -12,6 +12,7 @@
 #include "Game/scene/AdvChara.h"
 #include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvPicture.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
@@ -33,7 +34,7 @@ static_assert(kAdvCameraStateValues + 4 * kAdvDispValueCount == kAdvCameraStateS
 Task* gManage = nullptr;
 
 AdvCameraData* RecordOf(Task* task) {
-    return task ? reinterpret_cast<AdvCameraData*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<AdvCameraData>(task);
 }
 
 // Each camera task under the manager with its record and its kind word, in child order.

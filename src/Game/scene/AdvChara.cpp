@@ -20,6 +20,7 @@
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 
 namespace {
 
@@ -50,37 +51,13 @@ AdvCharaRoot* Root() {
     return advDataCharaGetRoot();
 }
 
-bool InUse(const AdvCharaRecord& chara) {
-    return chara.name[0] != '\0';
-}
-
 AdvCharaRecord* FromNode(AdvListNode* node) {
     return reinterpret_cast<AdvCharaRecord*>(node);
-}
-
-// Each record of the pool that is in use, in index order; a visit answering false stops.
-template <typename Visit>
-void ForEachInUse(Visit visit) {
-    AdvCharaRoot* root = Root();
-    if (!root || !root->charas) return;
-    for (uint32_t i = 0; i < root->charaCount; ++i)
-        if (InUse(root->charas[i]) && !visit(root->charas[i])) return;
-}
-
-void CopyName(char* to, const char* from) {
-    std::strncpy(to, from ? from : "", kAdvCharaNameSize - 1);
-    to[kAdvCharaNameSize - 1] = '\0';
 }
 
 void ClearPicture(AdvCharaPicture* picture) {
     std::memset(picture, 0, sizeof *picture);
     picture->faceEntry = -1;
-}
-
-// A curve standing at 0.
-void ZeroFade(AdvCharaFade* fade) {
-    fade->curve = EaseCurve{kEaseLinear, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    fade->output = 0.0f;
 }
 
 bool Running(const EaseCurve& curve) {
@@ -239,7 +216,7 @@ void StepChara(AdvCharaRecord* chara, int32_t frames, float seconds, bool instan
     if (advConfigGetCharaDisplay() == 0 && chara->kind == kFrontKind) instant = true;
     if (Running(chara->fadeB.curve)) {
         if (instant)
-            ZeroFade(&chara->fadeB);
+            advDataCharaZeroFade(&chara->fadeB);
         else
             StepFade(&chara->fadeB, seconds);
     }
@@ -248,7 +225,7 @@ void StepChara(AdvCharaRecord* chara, int32_t frames, float seconds, bool instan
             StepFade(&chara->fadeA, seconds);
             return;
         }
-        ZeroFade(&chara->fadeA);
+        advDataCharaZeroFade(&chara->fadeA);
     }
     if (chara->flags & kAdvCharaMovingFlag) {
         StepChannels(chara, frames, instant);
@@ -350,16 +327,20 @@ AdvCharaRecord* advDataCharaFindByName(const char* name, bool create, int32_t* c
         result = kAdvCharaNoName;
         return nullptr;
     }
+    // Records keep their names cut as advDataCharaCopyName cuts them; a long name is
+    // looked for as it would have been kept.
+    char wanted[kAdvCharaNameSize];
+    advDataCharaCopyName(wanted, name);
     AdvCharaRecord* free = nullptr;
     uint32_t freeIndex = 0;
     for (uint32_t i = 0; root->charas && i < root->charaCount; ++i) {
         AdvCharaRecord& chara = root->charas[i];
-        if (!InUse(chara)) {
+        if (!advDataCharaInUse(chara)) {
             if (!free) {
                 free = &chara;
                 freeIndex = i;
             }
-        } else if (std::strncmp(chara.name, name, kAdvCharaNameSize - 1) == 0) {
+        } else if (std::strncmp(chara.name, wanted, kAdvCharaNameSize - 1) == 0) {
             result = kAdvCharaFound;
             return &chara;
         }
@@ -374,7 +355,7 @@ AdvCharaRecord* advDataCharaFindByName(const char* name, bool create, int32_t* c
     }
     advDataCharaInit(free);
     advDataCharaSetPriority(free, 0, true);
-    CopyName(free->name, name);
+    advDataCharaCopyName(free->name, name);
     DebugPrint("advDataCharaFindByName : [%s] claims character record %u\n", free->name,
                freeIndex);
     result = kAdvCharaClaimed;
@@ -383,6 +364,15 @@ AdvCharaRecord* advDataCharaFindByName(const char* name, bool create, int32_t* c
 
 AdvCharaRecord* advDataCharaFind(const char* name) {
     return advDataCharaFindByName(name, false, nullptr);
+}
+
+void advDataCharaCopyName(char* to, const char* from) {
+    mmCopyPath(to, kAdvCharaNameSize, from);
+}
+
+void advDataCharaZeroFade(AdvCharaFade* fade) {
+    fade->curve = EaseCurve{kEaseLinear, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    fade->output = 0.0f;
 }
 
 void advDataCharaInit(AdvCharaRecord* chara) {
@@ -453,11 +443,11 @@ int32_t advDataCharaGetNextSlot(const AdvCharaRecord* chara) {
 }
 
 int32_t advDataCharaGetSlotPictureIndex(const AdvCharaRecord* chara, uint32_t slot) {
-    return chara && InUse(*chara) && slot < kAdvCharaSlots ? chara->slotPicture[slot] : -1;
+    return chara && advDataCharaInUse(*chara) && slot < kAdvCharaSlots ? chara->slotPicture[slot] : -1;
 }
 
 void advDataCharaSetSlotPicture(AdvCharaRecord* chara, uint32_t slot, int32_t picture) {
-    if (chara && InUse(*chara) && slot < kAdvCharaSlots) chara->slotPicture[slot] = picture;
+    if (chara && advDataCharaInUse(*chara) && slot < kAdvCharaSlots) chara->slotPicture[slot] = picture;
 }
 
 AdvCharaPicture* advDataCharaGetSlotPicture(const AdvCharaRecord* chara, bool incoming) {
@@ -552,12 +542,12 @@ void advDataCharaStopMotion(AdvCharaRecord* chara) {
     if (!chara) return;
     for (AdvCharaTween& tween : chara->tweens)
         tween.elapsed = tween.duration;
-    ZeroFade(&chara->fadeA);
-    ZeroFade(&chara->fadeB);
+    advDataCharaZeroFade(&chara->fadeA);
+    advDataCharaZeroFade(&chara->fadeB);
 }
 
 void advDataCharaFinishAll() {
-    ForEachInUse([](AdvCharaRecord& chara) {
+    advDataCharaForEachInUse([](AdvCharaRecord& chara) {
         advDataCharaStopMotion(&chara);
         StepChara(&chara, 1, 0.0f, true);
         return true;
@@ -566,7 +556,7 @@ void advDataCharaFinishAll() {
 
 bool advDataCharaIsBusy(bool loading, bool moving, bool fading) {
     bool busy = false;
-    ForEachInUse([&](AdvCharaRecord& chara) {
+    advDataCharaForEachInUse([&](AdvCharaRecord& chara) {
         busy = (loading && PicturePending(chara)) || (moving && ChannelsMoving(chara)) ||
                (fading && Fading(chara));
         return !busy;
@@ -576,7 +566,7 @@ bool advDataCharaIsBusy(bool loading, bool moving, bool fading) {
 
 uint32_t advDataCharaGetBusyBits() {
     uint32_t bits = 0;
-    ForEachInUse([&](AdvCharaRecord& chara) {
+    advDataCharaForEachInUse([&](AdvCharaRecord& chara) {
         if (PicturePending(chara)) bits |= kAdvCharaLoading;
         if (chara.flags & kAdvCharaDeleteRequest) bits |= kAdvCharaMarked;
         if (ChannelsMoving(chara) || Running(chara.fadeA.curve)) bits |= kAdvCharaMoving;
@@ -586,7 +576,7 @@ uint32_t advDataCharaGetBusyBits() {
 }
 
 void advDataCharaUpdateLoad() {
-    ForEachInUse([](AdvCharaRecord& chara) {
+    advDataCharaForEachInUse([](AdvCharaRecord& chara) {
         if (!BuildIncoming(&chara) || !RebuildCurrentFace(&chara)) return false;
         if (!SettleSlotTextures(&chara) || !SwapSlots(&chara)) return false;
         CompleteCurrent(&chara);
@@ -599,7 +589,7 @@ void advDataCharaUpdateMotion(uint32_t blackoutBits, uint32_t pictureBits) {
     if (!root) return;
     // Faces first; a picture still being built holds every character this frame.
     bool held = false;
-    ForEachInUse([&](AdvCharaRecord& chara) {
+    advDataCharaForEachInUse([&](AdvCharaRecord& chara) {
         if (PicturePending(chara)) {
             held = true;
             return false;
@@ -627,7 +617,7 @@ void advDataCharaUpdateMotion(uint32_t blackoutBits, uint32_t pictureBits) {
             frames = static_cast<int32_t>(speed + 1);
         }
     }
-    ForEachInUse([&](AdvCharaRecord& chara) {
+    advDataCharaForEachInUse([&](AdvCharaRecord& chara) {
         if ((pictureBits & kPictureChanging) && !(chara.flags & kAdvCharaDeleteRequest))
             return true;
         if (chara.flags & kAdvCharaAnimPending) {
@@ -657,7 +647,7 @@ void advDataCharaCaptureState(AdvStateSnapshot* snapshot) {
          node = node->next) {
         const AdvCharaRecord& chara = *FromNode(node);
         const size_t at = EntryAt(entry++);
-        if (InUse(chara)) PutEntry(image, at, chara);
+        if (advDataCharaInUse(chara)) PutEntry(image, at, chara);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "Game/AdvEngineParams.h"
 #include "Game/AdvStateSnapshot.h"
@@ -256,6 +257,30 @@ AdvCharaRecord* advDataCharaGet(uint32_t i);
 AdvCharaRecord* advDataCharaFindByName(const char* name, bool create, int32_t* code);
 // advDataCharaFindByName without creating.
 AdvCharaRecord* advDataCharaFind(const char* name);
+// A record is in use while it has a name.
+inline bool advDataCharaInUse(const AdvCharaRecord& chara) {
+    return chara.name[0] != '\0';
+}
+// Each record of the pool that is in use, in index order; a visit that answers false
+// stops the walk (one that answers nothing sees every record).
+template <typename Visit>
+void advDataCharaForEachInUse(Visit visit) {
+    AdvCharaRoot* root = advDataCharaGetRoot();
+    if (!root || !root->charas) return;
+    for (uint32_t i = 0; i < root->charaCount; ++i) {
+        AdvCharaRecord& chara = root->charas[i];
+        if (!advDataCharaInUse(chara)) continue;
+        if constexpr (std::is_void_v<std::invoke_result_t<Visit&, AdvCharaRecord&>>)
+            visit(chara);
+        else if (!visit(chara))
+            return;
+    }
+}
+// A name into a name field (kAdvCharaNameSize bytes), cut on a character boundary so
+// that a long name never ends in half a character; null copies as empty.
+void advDataCharaCopyName(char* to, const char* from);
+// The fade as a linear curve standing at 0.
+void advDataCharaZeroFade(AdvCharaFade* fade);
 void advDataCharaInit(AdvCharaRecord* chara);
 // Unlinked, both draw hooks killed, the slot textures released, cleared.
 void advDataCharaRelease(AdvCharaRecord* chara);

@@ -62,22 +62,6 @@ int32_t Int(const Batch_item* item, uint32_t i) {
     return advDataBatchGetItemParam(item, i);
 }
 
-void CopyName(char* to, const char* from) {
-    mmCopyPath(to, kAdvCharaNameSize, from ? from : "");
-}
-
-bool InUse(const AdvCharaRecord& chara) {
-    return chara.name[0] != '\0';
-}
-
-template <typename Visit>
-void ForEachInUse(Visit visit) {
-    AdvCharaRoot* root = advDataCharaGetRoot();
-    if (!root || !root->charas) return;
-    for (uint32_t i = 0; i < root->charaCount; ++i)
-        if (InUse(root->charas[i])) visit(&root->charas[i]);
-}
-
 void SetAtOnce(AdvCharaRecord* chara, uint32_t channel, float value) {
     advCharaTweenSetValue(advDataCharaGetTween(chara, channel), value);
 }
@@ -86,11 +70,6 @@ void SetAtOnce(AdvCharaRecord* chara, uint32_t channel, float value) {
 void StartFade(AdvCharaFade* fade, int32_t milliseconds) {
     EaseCurveStart(&fade->curve, 1.0f, 0.0f, static_cast<float>(milliseconds) / 1000.0f);
     fade->output = fade->curve.value;
-}
-
-void ZeroFade(AdvCharaFade* fade) {
-    fade->curve = EaseCurve{kEaseLinear, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    fade->output = 0.0f;
 }
 
 // ---- Entry and delete ----
@@ -123,7 +102,7 @@ void BindCamera(const char* name) {
     if (!camera) return;
     advCameraDataInit(camera);
     camera->kind = kAdvCameraCharaOne;
-    CopyName(camera->name, name);
+    advDataCharaCopyName(camera->name, name);
 }
 
 void Enter(const Batch_item* item, const Name& name) {
@@ -144,8 +123,8 @@ void Enter(const Batch_item* item, const Name& name) {
         chara->priority = priority;
     }
     if (Int(item, 1) == 1)
-        ForEachInUse([chara](AdvCharaRecord* other) {
-            if (other != chara && other->kind == 2) other->flags |= kAdvCharaDeleteRequest;
+        advDataCharaForEachInUse([chara](AdvCharaRecord& other) {
+            if (&other != chara && other.kind == 2) other.flags |= kAdvCharaDeleteRequest;
         });
     BindCamera(name.value);
 }
@@ -153,8 +132,8 @@ void Enter(const Batch_item* item, const Name& name) {
 void Delete(const Name& name) {
     if (name.Empty()) {
         // Characters entered but never given anything keep their records.
-        ForEachInUse([](AdvCharaRecord* chara) {
-            if (chara->flags != 0) chara->flags |= kAdvCharaDeleteRequest;
+        advDataCharaForEachInUse([](AdvCharaRecord& chara) {
+            if (chara.flags != 0) chara.flags |= kAdvCharaDeleteRequest;
         });
         return;
     }
@@ -188,7 +167,7 @@ void SetFace(const Batch_item* item, AdvCharaRecord* chara) {
         picture = advDataCharaGetSlotPicture(chara, false);
         if (!picture) return;
         char cut[kAdvCharaNameSize];
-        CopyName(cut, face);
+        advDataCharaCopyName(cut, face);
         if (std::strcmp(picture->faceName, cut) == 0) return;
         if (picture->pending & kAdvCharaPictureFace) {
             DebugPrint("CharaEmotion : Request Repeats [%s][%s]\n", chara->name, face);
@@ -208,7 +187,7 @@ void SetFace(const Batch_item* item, AdvCharaRecord* chara) {
     if (picture->loadKind == kAdvCharaLoadTexture) {
         advDataCharaSetEmotion(picture, face);
         if (a1 < 1)
-            ZeroFade(&chara->fadeB);
+            advDataCharaZeroFade(&chara->fadeB);
         else
             StartFade(&chara->fadeB, a1);
     } else if (picture->loadKind == kAdvCharaLoadAnimation) {
@@ -274,7 +253,7 @@ bool CharaEntry(Batch_item* item) {
 }
 
 void CharaEmotion(const Batch_item* item, AdvCharaRecord* chara) {
-    if (!item || !chara || !InUse(*chara)) return;
+    if (!item || !chara || !advDataCharaInUse(*chara)) return;
     const int32_t a1 = Int(item, 1);
     const int32_t a2 = Int(item, 2);
     const int32_t a3 = Int(item, 3);
@@ -335,7 +314,7 @@ bool advDataCharaBatchEmotion(Batch_item* item) {
         CharaEmotion(item, chara);
     else if (name.Empty())
         // Only characters in use: a free record would be given a picture or a hook.
-        ForEachInUse([item](AdvCharaRecord* each) { CharaEmotion(item, each); });
+        advDataCharaForEachInUse([item](AdvCharaRecord& each) { CharaEmotion(item, &each); });
     return true;
 }
 
@@ -382,7 +361,7 @@ void CharaPattern(AdvCharaPicture* picture, const char* pattern, const char* cha
     if (!picture) return;
     picture->loadKind = static_cast<uint32_t>(loadKind);
     picture->patternEntry = static_cast<uint32_t>(patternEntry);
-    CopyName(picture->patternName, pattern);
+    advDataCharaCopyName(picture->patternName, pattern);
     AdvRequestBlock request{};
     AdvRequestBlock entry{};
     request.pointers[0] = picture->patternName;
@@ -411,7 +390,7 @@ void advDataCharaRestorePicture(AdvCharaPicture* picture, const char* pattern, c
 
 bool advDataCharaSetEmotion(AdvCharaPicture* picture, const char* face) {
     if (!picture) return false;
-    CopyName(picture->faceName, face);
+    advDataCharaCopyName(picture->faceName, face);
     AdvRequestBlock request{};
     AdvRequestBlock entry{};
     request.pointers[0] = picture->faceName;
@@ -425,7 +404,7 @@ bool advDataCharaSetEmotion(AdvCharaPicture* picture, const char* face) {
 }
 
 void advDataCharaMoveOne(const Batch_item* item, AdvCharaRecord* chara) {
-    if (!item || !chara || !InUse(*chara)) return;
+    if (!item || !chara || !advDataCharaInUse(*chara)) return;
     const int32_t channel = Int(item, 0);
     if (channel == kMoveSetEasing) {
         advCharaTweenSetEasing(advDataCharaGetTween(chara, static_cast<uint32_t>(Int(item, 1))),
@@ -460,7 +439,7 @@ void advDataCharaMoveOne(const Batch_item* item, AdvCharaRecord* chara) {
 bool CharaBatchMove(Batch_item* item) {
     const Name name = ItemName(item, 0);
     if (name.Empty()) {
-        ForEachInUse([item](AdvCharaRecord* chara) { advDataCharaMoveOne(item, chara); });
+        advDataCharaForEachInUse([item](AdvCharaRecord& chara) { advDataCharaMoveOne(item, &chara); });
         return true;
     }
     AdvCharaRecord* chara = advDataCharaFind(name.value);

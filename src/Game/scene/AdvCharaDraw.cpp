@@ -241,6 +241,24 @@ float F(int32_t v) {
 }
 
 // The current slot's overlays from the frames; opaque ones are written to the cache.
+// An overlay's rectangle: its place (x, y, w, h) moved by (dx, dy) and grown by (dw, dh),
+// corrections in the picture's pixels and so scaled by the draw's scale.
+Edges Corrected(float x, float y, float w, float h, float dx, float dy, float dw, float dh,
+                float sx, float sy) {
+    return FromRect(x + dx * sx, y + dy * sy, w + dw * sx, h + dh * sy);
+}
+
+// A source rectangle in the face sheet's pixels.
+Edges Source(int32_t x, int32_t y, int32_t w, int32_t h) {
+    return FromRect(F(x), F(y), F(w), F(h));
+}
+
+// Moves the left and top edges in and the right and bottom edges back by the amounts.
+void Inset(Edges* e, float l, float t, float r, float b) {
+    e->l += l, e->t += t, e->r -= r, e->b -= b;
+}
+
+// The current slot's overlays from the frames; opaque ones are written to the cache.
 void CurrentOverlays(const SlotDraw& s, bool opaque, Overlay* eyeOut, Overlay* mouthOut) {
     AdvCharaBlinkFrame e{};
     AdvCharaMouthFrame m{};
@@ -252,53 +270,48 @@ void CurrentOverlays(const SlotDraw& s, bool opaque, Overlay* eyeOut, Overlay* m
     AdvCharaOverlayCache& cache = s.chara->overlay;
     if (hasEye) {
         const AdvEyeFix& x = f.eye;
+        const float ex = tlx + 2 * e.x * sx, ey = tly + 2 * e.y * sy, ew = 2 * e.width * sx;
         Overlay o{};
         o.shown = true;
         if (opaque) {
-            o.dst = FromRect(tlx + 2 * e.x * sx + x.dx * sx, tly + 2 * e.y * sy + x.dy * sy,
-                             2 * e.width * sx + x.dw * sx, 2 * (e.height - 1) * sy);
-            o.src = FromRect(F(2 * e.sourceX + x.sxfix), F(2 * (e.sourceY + x.syfix)),
-                             F(2 * e.width + x.swfix), F(2 * e.height));
-            o.dst.l += 2 * sx, o.dst.r -= 2 * sx;
-            o.src.l += 2, o.src.r -= 2, o.src.t += 2;
-            const float rect[4] = {tlx + 2 * e.x * sx, tly + 2 * e.y * sy, 2 * e.width * sx,
-                                   2 * (e.height - 1) * sy};
-            std::memcpy(cache.eye, rect, sizeof rect);
+            const float place[4] = {ex, ey, ew, 2 * (e.height - 1) * sy};
+            o.dst = Corrected(place[0], place[1], place[2], place[3], x.dx, x.dy, x.dw, 0, sx, sy);
+            o.src = Source(2 * e.sourceX + x.sxfix, 2 * (e.sourceY + x.syfix),
+                           2 * e.width + x.swfix, 2 * e.height);
+            Inset(&o.dst, 2 * sx, 0, 2 * sx, 0);
+            Inset(&o.src, 2, 2, 2, 0);
+            std::memcpy(cache.eye, place, sizeof place);
             const int16_t source[4] = {e.sourceX, e.sourceY, e.width, e.height};
             std::memcpy(cache.eyeSource, source, sizeof source);
         } else {
-            o.dst = FromRect(tlx + 2 * e.x * sx + (x.dx + 4) * sx,
-                             tly + 2 * e.y * sy - 1 + (x.dy + 3) * sy,
-                             2 * e.width * sx + (x.dw - 4) * sx, 2 * e.height * sy);
-            o.src = FromRect(F(2 * e.sourceX + x.sxfix + 4), F(2 * (e.sourceY + x.syfix) + 4),
-                             F(2 * e.width + x.swfix - 4), F(2 * e.height));
+            o.dst = Corrected(ex, ey - 1, ew, 2 * e.height * sy, x.dx + 4, x.dy + 3, x.dw - 4, 0,
+                              sx, sy);
+            o.src = Source(2 * e.sourceX + x.sxfix + 4, 2 * (e.sourceY + x.syfix) + 4,
+                           2 * e.width + x.swfix - 4, 2 * e.height);
         }
         *eyeOut = o;
     }
     if (hasMouth) {
         const AdvMouthFix& x = f.mouth;
+        const float mx = tlx + 2 * m.x * sx, my = tly + 2 * m.y * sy, mw = 2 * m.width * sx;
+        const float mh = 2 * m.height * sy;
         Overlay o{};
         o.shown = true;
         if (opaque) {
-            o.dst = FromRect(tlx + 2 * m.x * sx + x.dx * sx, tly + 2 * m.y * sy + x.dy * sy,
-                             2 * m.width * sx + x.dw * sx,
-                             2 * m.height * sy + (x.dh + x.dh2) * sy);
-            o.src = FromRect(F(2 * m.sourceX + x.sxfix), F(2 * m.sourceY + x.syfix),
-                             F(2 * m.width + x.swfix), F(2 * m.height));
-            o.dst.l += 2 * sx, o.dst.r -= 2 * sx, o.dst.t -= 2 * sy, o.dst.b -= 2 * sy;
-            o.src.l += 2, o.src.r -= 2;
-            const float rect[4] = {tlx + 2 * m.x * sx, tly + 2 * m.y * sy, 2 * m.width * sx,
-                                   2 * m.height * sy};
-            std::memcpy(cache.mouth, rect, sizeof rect);
+            o.dst = Corrected(mx, my, mw, mh, x.dx, x.dy, x.dw, x.dh + x.dh2, sx, sy);
+            o.src = Source(2 * m.sourceX + x.sxfix, 2 * m.sourceY + x.syfix, 2 * m.width + x.swfix,
+                           2 * m.height);
+            Inset(&o.dst, 2 * sx, -2 * sy, 2 * sx, 2 * sy);
+            Inset(&o.src, 2, 0, 2, 0);
+            const float place[4] = {mx, my, mw, mh};
+            std::memcpy(cache.mouth, place, sizeof place);
             const int16_t source[4] = {m.sourceX, m.sourceY, m.width, m.height};
             std::memcpy(cache.mouthSource, source, sizeof source);
         } else {
-            o.dst = FromRect(tlx + 2 * m.x * sx + (x.dx + 4) * sx,
-                             tly + 2 * m.y * sy - 1 + (x.dy + 3) * sy,
-                             2 * m.width * sx + (x.dw - 4) * sx,
-                             2 * m.height * sy + (x.dh - x.dh2 - 16) * sy);
-            o.src = FromRect(F(2 * m.sourceX + x.sxfix + 4), F(2 * m.sourceY + x.syfix + 4),
-                             F(2 * m.width + x.swfix - 4), F(2 * m.height - 16 + x.sourceHeight));
+            o.dst = Corrected(mx, my - 1, mw, mh, x.dx + 4, x.dy + 3, x.dw - 4, x.dh - x.dh2 - 16,
+                              sx, sy);
+            o.src = Source(2 * m.sourceX + x.sxfix + 4, 2 * m.sourceY + x.syfix + 4,
+                           2 * m.width + x.swfix - 4, 2 * m.height - 16 + x.sourceHeight);
         }
         *mouthOut = o;
     }
@@ -317,43 +330,37 @@ void CachedOverlays(const SlotDraw& s, bool opaque, Overlay* eyeOut, Overlay* mo
     const Fixes f = FixesOf(s, true, opaque, nullptr, nullptr);
     const float sx = s.sx, sy = s.sy;
     const float ox = s.d->v[kAdvDispShakeX], oy = s.d->v[kAdvDispShakeY];
-    const float* q = c.eye;
-    const int16_t* cs = c.eyeSource;
+    const float *e = c.eye, *m = c.mouth;
+    const int16_t *es = c.eyeSource, *ms = c.mouthSource;
     const AdvEyeFix& ex = f.eye;
     const AdvMouthFix& mx = f.mouth;
     Overlay eye{}, mouth{};
     eye.shown = mouth.shown = true;
     if (opaque) {
-        eye.dst = FromRect(q[0] + ex.dx * sx, q[1] + ex.dy * sy, q[2] + ex.dw * sx, q[3]);
-        eye.src = FromRect(F(2 * cs[0] + ex.sxfix), F(2 * (cs[1] + ex.syfix)),
-                           F(2 * cs[2] + ex.swfix), F(2 * cs[3] + 2));
-        eye.dst.l += 3 * sx, eye.dst.r -= 2 * sx, eye.dst.b += 2 * sy;
-        eye.src.l += 3, eye.src.r -= 2, eye.src.t += 2;
-        q = c.mouth;
-        cs = c.mouthSource;
-        mouth.dst = FromRect(q[0] + mx.dx * sx, q[1] + mx.dy * sy, q[2] + mx.dw * sx,
-                             q[3] + (mx.dh + mx.dh2) * sy);
-        mouth.src = FromRect(F(2 * cs[0] + mx.sxfix), F(2 * cs[1]), F(2 * cs[2] + mx.swfix),
-                             F(2 * cs[3]));
-        mouth.dst.l += 2 * sx, mouth.dst.r -= 2 * sx;
-        mouth.src.l += 2, mouth.src.r -= 2, mouth.src.t += 2;
+        eye.dst = Corrected(e[0], e[1], e[2], e[3], ex.dx, ex.dy, ex.dw, 0, sx, sy);
+        eye.src = Source(2 * es[0] + ex.sxfix, 2 * (es[1] + ex.syfix), 2 * es[2] + ex.swfix,
+                         2 * es[3] + 2);
+        Inset(&eye.dst, 3 * sx, 0, 2 * sx, -2 * sy);
+        Inset(&eye.src, 3, 2, 2, 0);
+        mouth.dst = Corrected(m[0], m[1], m[2], m[3], mx.dx, mx.dy, mx.dw, mx.dh + mx.dh2, sx, sy);
+        mouth.src = Source(2 * ms[0] + mx.sxfix, 2 * ms[1], 2 * ms[2] + mx.swfix, 2 * ms[3]);
+        Inset(&mouth.dst, 2 * sx, 0, 2 * sx, 0);
+        Inset(&mouth.src, 2, 2, 2, 0);
     } else {
         float move = (s.ch[kAdvCharaX] - c.x) * sx;
         if (move != 0.0f && Has(s.bodyName, advfacekeys::kKeys[13])) move *= kFastFollow;
-        eye.dst = FromRect(q[0] + (move + ex.dx + ox) * sx, q[1] + (ex.dy + oy) * sy - 1,
-                           q[2] + ex.dw * sx, q[3] + 2);
-        eye.src = FromRect(F(2 * cs[0] + ex.sxfix), F(2 * (cs[1] + ex.syfix)),
-                           F(2 * cs[2] + ex.swfix), F(2 * cs[3]));
-        eye.dst.l += 2 * sx, eye.dst.r -= 2 * sx;
-        eye.src.l += 2, eye.src.r -= 2, eye.src.t += 1, eye.src.b += 1;
-        q = c.mouth;
-        cs = c.mouthSource;
-        mouth.dst = FromRect(q[0] + (move + mx.dx + ox) * sx, q[1] + (mx.dy + oy) * sy,
-                             q[2] + mx.dw * sx, q[3] + (mx.dh + mx.dh2) * sy);
-        mouth.src = FromRect(F(2 * cs[0] + mx.sxfix), F(2 * cs[1] + mx.syfix),
-                             F(2 * cs[2] + mx.swfix), F(2 * cs[3] - 2 + mx.sourceHeight));
-        mouth.dst.l += 2 * sx, mouth.dst.r -= 2 * sx, mouth.dst.b -= 2 * sy;
-        mouth.src.l += 2, mouth.src.r -= 2, mouth.src.t += 2;
+        eye.dst = Corrected(e[0], e[1] - 1, e[2], e[3] + 2, move + ex.dx + ox, ex.dy + oy, ex.dw, 0,
+                            sx, sy);
+        eye.src =
+            Source(2 * es[0] + ex.sxfix, 2 * (es[1] + ex.syfix), 2 * es[2] + ex.swfix, 2 * es[3]);
+        Inset(&eye.dst, 2 * sx, 0, 2 * sx, 0);
+        Inset(&eye.src, 2, 1, 2, -1);
+        mouth.dst = Corrected(m[0], m[1], m[2], m[3], move + mx.dx + ox, mx.dy + oy, mx.dw,
+                              mx.dh + mx.dh2, sx, sy);
+        mouth.src = Source(2 * ms[0] + mx.sxfix, 2 * ms[1] + mx.syfix, 2 * ms[2] + mx.swfix,
+                           2 * ms[3] - 2 + mx.sourceHeight);
+        Inset(&mouth.dst, 2 * sx, 0, 2 * sx, 2 * sy);
+        Inset(&mouth.src, 2, 2, 2, 0);
     }
     *eyeOut = eye;
     *mouthOut = mouth;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Game/AdvHost.h"
+#include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -51,31 +52,8 @@ void FreeWords(AdvDictPopUpState* state) {
 }
 
 uint32_t PopUpProc(TaskManager*, uint32_t message, Task* task) {
-    switch (message) {
-        case kTaskMsgCreate: {
-            void* block = MemoryAreas::AllocInterfaceLow(sizeof(AdvDictPopUpState), kTaskName);
-            if (!block) return 1;
-            auto* state = new (block) AdvDictPopUpState{};
-            state->task = task;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(state));
-            gPopUp = task;
-            return 0;
-        }
-        case kTaskMsgKill: {
-            if (gPopUp == task) gPopUp = nullptr;
-            auto* state = reinterpret_cast<AdvDictPopUpState*>(GetTaskUserData(task));
-            SetTaskUserData(task, 0);
-            if (!state) return 0;
-            FreeWords(state);
-            MemoryAreas::FreeInterface(state);
-            return 0;
-        }
-        case kTaskMsgStep:
-            if (!GetTaskUserData(task)) return kTaskStepKill;
-            return kTaskStepWalkChildren;
-        default:
-            return 0;
-    }
+    return advManagerTaskProc<AdvDictPopUpState>(message, task, kTaskName, &gPopUp, nullptr,
+                                                 FreeWords);
 }
 
 bool IsListed(const AdvDictPopUpState* state, uint32_t id, const char* name, int32_t number) {

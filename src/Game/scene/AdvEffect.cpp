@@ -8,6 +8,7 @@
 #include "Game/AdvProc.h"
 #include "Game/scene/AdvChara.h"
 #include "Game/scene/AdvManagerTask.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
@@ -31,7 +32,7 @@ AdvEffectManage* ManageWork() {
 }
 
 AdvEffectRecord* RecordOf(Task* task) {
-    return task ? reinterpret_cast<AdvEffectRecord*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<AdvEffectRecord>(task);
 }
 
 template <typename Visit>

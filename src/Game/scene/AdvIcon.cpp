@@ -4,6 +4,7 @@
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvConfig.h"
+#include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvSceneResource.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
@@ -33,33 +34,16 @@ Task* gManage = nullptr;
 
 template <typename Work>
 Work* WorkOf(Task* task) {
-    return task ? reinterpret_cast<Work*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<Work>(task);
 }
 
 uint32_t ManageProc(TaskManager*, uint32_t message, Task* task) {
-    switch (message) {
-        case kTaskMsgCreate: {
-            void* block = MemoryAreas::AllocInterfaceLow(sizeof(AdvIconManageState), kManageName);
-            if (!block) return 1;
-            auto* work = new (block) AdvIconManageState{};
-            work->task = task;
-            work->event = advIconEventDefault;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            gManage = task;
-            return 0;
-        }
-        case kTaskMsgKill: {
-            if (gManage == task) gManage = nullptr;
-            auto* work = WorkOf<AdvIconManageState>(task);
-            SetTaskUserData(task, 0);
-            if (!work) return 0;
+    return advManagerTaskProc<AdvIconManageState>(
+        message, task, kManageName, &gManage,
+        [](AdvIconManageState* work) { work->event = advIconEventDefault; },
+        [](AdvIconManageState* work) {
             if (work->drawHook) KillTask(work->drawHook);
-            MemoryAreas::FreeInterface(work);
-            return 0;
-        }
-        default:
-            return kTaskStepWalkChildren;
-    }
+        });
 }
 
 void Send(uint32_t event) {
@@ -70,10 +54,7 @@ void Send(uint32_t event) {
 
 uint32_t DrawHook(TaskManager*, uint32_t message, Task*) {
     if (message != kTaskMsgStep) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(0);
-    gptSetDepthState(4, 1);
-    gptSetBlendMode(0);
+    gptBeginScreenDraw();
     Send(kAdvIconDraw);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvHost.h"
+#include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvUiDialog.h"
 #include "Game/scene/AdvUiSelect.h"
 #include "Game/screens/dictionary/AdvUiDictionaryPopUp.h"
@@ -20,7 +21,7 @@ constexpr const char* kInterfaceName = "AdvInterface";
 Task* gInterface = nullptr;
 
 AdvInterfaceWork* WorkOf(Task* task) {
-    return task ? reinterpret_cast<AdvInterfaceWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<AdvInterfaceWork>(task);
 }
 
 void DefaultClose(Task* ui, int32_t) {
@@ -37,32 +38,14 @@ void LayoutDefaults(AdvBacklogLayout* layout) {
     layout->replayVoice = 1;
 }
 
+// The handle follows the container that steps last: one exists at a time.
 uint32_t InterfaceProc(TaskManager*, uint32_t message, Task* task) {
-    switch (message) {
-        case kTaskMsgCreate: {
-            auto* work = static_cast<AdvInterfaceWork*>(
-                MemoryAreas::AllocInterfaceLow(sizeof(AdvInterfaceWork), kInterfaceName));
-            if (!work) return 1;
-            std::memset(work, 0, sizeof *work);
-            work->task = task;
-            LayoutDefaults(&work->layout);
-            work->close = DefaultClose;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            gInterface = task;
-            return 0;
-        }
-        case kTaskMsgKill:
-            if (gInterface == task) gInterface = nullptr;
-            if (void* work = reinterpret_cast<void*>(GetTaskUserData(task)))
-                MemoryAreas::FreeInterface(work);
-            SetTaskUserData(task, 0);
-            return 0;
-        case kTaskMsgStep:
-            gInterface = task;
-            return kTaskStepWalkChildren;
-        default:
-            return 0;
-    }
+    if (message == kTaskMsgStep) gInterface = task;
+    return advManagerTaskProc<AdvInterfaceWork>(message, task, kInterfaceName, &gInterface,
+                                                [](AdvInterfaceWork* work) {
+                                                    LayoutDefaults(&work->layout);
+                                                    work->close = DefaultClose;
+                                                });
 }
 
 Task* FirstChild(uint32_t kind) {

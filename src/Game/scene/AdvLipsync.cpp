@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Game/AdvUtility.h"
+#include "Game/scene/AdvManagerTask.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/ByteReader.h"
@@ -36,7 +37,7 @@ Task* gManage = nullptr;
 
 template <typename Work>
 Work* WorkOf(Task* task) {
-    return task ? reinterpret_cast<Work*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<Work>(task);
 }
 
 // One line of the file: a bounded view, never terminated.
@@ -155,24 +156,7 @@ uint32_t LipsyncProc(TaskManager*, uint32_t message, Task* task) {
 }
 
 uint32_t ManageProc(TaskManager*, uint32_t message, Task* task) {
-    switch (message) {
-        case kTaskMsgCreate: {
-            void* block = MemoryAreas::AllocInterfaceLow(sizeof(AdvLipsyncManageWork), kManageName);
-            if (!block) return 1;
-            auto* work = new (block) AdvLipsyncManageWork{};
-            work->task = task;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            gManage = task;
-            return 0;
-        }
-        case kTaskMsgKill:
-            if (void* work = WorkOf<void>(task)) MemoryAreas::FreeInterface(work);
-            SetTaskUserData(task, 0);
-            if (gManage == task) gManage = nullptr;
-            return 0;
-        default:
-            return kTaskStepWalkChildren;
-    }
+    return advManagerTaskProc<AdvLipsyncManageWork>(message, task, kManageName, &gManage);
 }
 
 }  // namespace

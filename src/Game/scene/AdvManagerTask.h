@@ -2,7 +2,12 @@
 // zero-filled from the interface heap under the manager's name when the task is made
 // (a failed allocation refuses the task), opens with the task handle, and is freed when
 // the task dies; each frame the manager's children run while the work is there. The
-// manager's own task is kept in *manage so that its lookups find it.
+// manager's own task is kept in *manage (when given) so that its lookups find it.
+//
+// A manager whose work holds more than zeros passes `open`, called on the fresh work
+// before the task is registered; one whose work owns other things passes `close`,
+// called on the work as the task dies, after the handle is cleared and before the
+// work is freed.
 #pragma once
 
 #include <cstdint>
@@ -12,24 +17,31 @@
 #include "SystemLayer/highend/zel/TaskManager.h"
 
 template <class Work>
-uint32_t advManagerTaskProc(uint32_t message, Task* task, const char* name, Task** manage) {
+uint32_t advManagerTaskProc(uint32_t message, Task* task, const char* name, Task** manage,
+                            void (*open)(Work*) = nullptr, void (*close)(Work*) = nullptr) {
     constexpr uint32_t kCreateRefused = 1;
     switch (message) {
         case kTaskMsgCreate: {
             void* block = MemoryAreas::AllocInterfaceLow(sizeof(Work), name);
             if (!block) return kCreateRefused;
             std::memset(block, 0, sizeof(Work));
-            static_cast<Work*>(block)->task = task;
+            auto* work = static_cast<Work*>(block);
+            work->task = task;
+            if (open) open(work);
             SetTaskUserData(task, reinterpret_cast<uintptr_t>(block));
-            *manage = task;
+            if (manage) *manage = task;
             return 0;
         }
-        case kTaskMsgKill:
-            if (void* block = reinterpret_cast<void*>(GetTaskUserData(task)))
-                MemoryAreas::FreeInterface(block);
+        case kTaskMsgKill: {
+            if (manage && *manage == task) *manage = nullptr;
+            auto* work = reinterpret_cast<Work*>(GetTaskUserData(task));
             SetTaskUserData(task, 0);
-            if (*manage == task) *manage = nullptr;
+            if (work) {
+                if (close) close(work);
+                MemoryAreas::FreeInterface(work);
+            }
             return 0;
+        }
         case kTaskMsgStep:
             return GetTaskUserData(task) ? kTaskStepWalkChildren : kTaskStepKill;
         default:

@@ -153,10 +153,7 @@ void Draw(AdvMovieState* state) {
     mmHandleSetVolume(state->handle, factor * state->volumeFactor, 0);
     GptTexture* texture = mmHandleGetMovieTexture(state->handle);
     if (!texture) return;
-    gptResetViewMatrix();
-    gptSetCullMode(0);
-    gptSetDepthState(4, 1);
-    gptSetBlendMode(0);
+    gptBeginScreenDraw();
     gptSpriteSetTexture(&state->sprite, texture, 0, 0, 0, 0);
     state->sprite.r = state->sprite.g = state->sprite.b = 1.0f;
     state->sprite.a = factor;

@@ -10,6 +10,7 @@
 #include "Game/AdvProc.h"
 #include "Game/AdvUtility.h"
 #include "Game/scene/AdvDictPopUp.h"
+#include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvSceneResource.h"
 #include "Game/scene/AdvTalk.h"
 #include "Game/scene/AdvTextItem.h"
@@ -56,32 +57,17 @@ AdvNovelState* State() {
 }
 
 uint32_t ManageProc(TaskManager*, uint32_t message, Task* task) {
-    switch (message) {
-        case kTaskMsgCreate: {
-            void* block = MemoryAreas::AllocInterfaceLow(sizeof(AdvNovelState), kManageName);
-            if (!block) return 1;
-            auto* state = new (block) AdvNovelState{};
-            state->task = task;
+    return advManagerTaskProc<AdvNovelState>(
+        message, task, kManageName, &gManage,
+        [](AdvNovelState* state) {
             state->layout = advNovelDefaultLayout();
             state->destroy = advNovelDestroyDefault;
             state->create = advNovelCreateBlock;
             state->event = advNovelEventDefault;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(state));
-            gManage = task;
-            return 0;
-        }
-        case kTaskMsgKill: {
-            if (gManage == task) gManage = nullptr;
-            auto* state = reinterpret_cast<AdvNovelState*>(GetTaskUserData(task));
-            SetTaskUserData(task, 0);
-            if (!state) return 0;
+        },
+        [](AdvNovelState* state) {
             if (state->drawHook) KillTask(state->drawHook);
-            MemoryAreas::FreeInterface(state);
-            return 0;
-        }
-        default:
-            return kTaskStepWalkChildren;
-    }
+        });
 }
 
 int32_t Send(Task* block, uint32_t event, AdvRequestBlock* params) {
@@ -477,10 +463,7 @@ void advNovelDraw() {
     if (!state || (state->flags & (kAdvNovelActive | kAdvNovelVisible)) !=
                       (kAdvNovelActive | kAdvNovelVisible))
         return;
-    gptResetViewMatrix();
-    gptSetCullMode(0);
-    gptSetDepthState(4, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     const uint8_t* bg = state->layout.background;
     if (bg[3] > 0) {
         GptSprite page{};

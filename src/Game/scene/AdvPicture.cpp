@@ -11,6 +11,7 @@
 #include "Game/scene/AdvChara.h"
 #include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvScreenEffect.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
@@ -49,7 +50,7 @@ struct ManageWork {
 Task* gManage = nullptr;
 
 AdvPictureRecord* RecordOf(Task* task) {
-    return task ? reinterpret_cast<AdvPictureRecord*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<AdvPictureRecord>(task);
 }
 
 Task* PictureTask(uint32_t index) {
@@ -177,7 +178,7 @@ void StartChange(AdvPictureRecord* picture, uint32_t planeIndex, const char* nam
 }
 
 bool PartTextureReady(const AdvPicturePart& part) {
-    return !part.texture || gptIsTextureReady(part.texture) || gptIsTextureFailed(part.texture);
+    return !gptIsTextureLoading(part.texture);
 }
 
 void AdvanceLoad(AdvPicturePlane* plane) {

@@ -7,6 +7,7 @@
 #include "Game/AdvDataMain.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"
+#include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvResource.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
@@ -217,25 +218,10 @@ void UpdateChannel(AdvSoundChannel* channel, float volume) {
     }
 }
 
+// No handle is kept: the channels are found through the engine's data. The groups'
+// children would hold sound handles; this system makes none.
 uint32_t ManageProc(TaskManager*, uint32_t message, Task* task) {
-    switch (message) {
-        case kTaskMsgCreate: {
-            void* block = MemoryAreas::AllocInterfaceLow(sizeof(AdvSeManageWork), kManageName);
-            if (!block) return 1;
-            auto* work = new (block) AdvSeManageWork{};
-            work->task = task;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            return 0;
-        }
-        case kTaskMsgKill:
-            // The groups' children would hold handles; this system makes none.
-            if (void* work = reinterpret_cast<void*>(GetTaskUserData(task)))
-                MemoryAreas::FreeInterface(work);
-            SetTaskUserData(task, 0);
-            return 0;
-        default:
-            return kTaskStepWalkChildren;
-    }
+    return advManagerTaskProc<AdvSeManageWork>(message, task, kManageName, nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Game/AdvConfig.h"
 #include "Game/AdvProc.h"
 #include "Game/AdvUtility.h"
+#include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvTextItem.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
@@ -50,29 +51,13 @@ AdvTalkManageWork* ManageWork() {
 }
 
 uint32_t ManageProc(TaskManager*, uint32_t message, Task* task) {
-    switch (message) {
-        case kTaskMsgCreate: {
-            void* block = MemoryAreas::AllocInterfaceLow(sizeof(AdvTalkManageWork), kManageName);
-            if (!block) return 1;
-            auto* work = new (block) AdvTalkManageWork{};
-            work->task = task;
-            work->create = advTalkCreateDefault;
-            work->destroy = advTalkDestroyDefault;
-            work->event = advTalkEventDefault;
-            work->fade.type = kEaseLinear;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            gManage = task;
-            return 0;
-        }
-        case kTaskMsgKill:
-            if (gManage == task) gManage = nullptr;
-            if (void* work = reinterpret_cast<void*>(GetTaskUserData(task)))
-                MemoryAreas::FreeInterface(work);
-            SetTaskUserData(task, 0);
-            return 0;
-        default:
-            return kTaskStepWalkChildren;
-    }
+    return advManagerTaskProc<AdvTalkManageWork>(message, task, kManageName, &gManage,
+                                                 [](AdvTalkManageWork* work) {
+                                                     work->create = advTalkCreateDefault;
+                                                     work->destroy = advTalkDestroyDefault;
+                                                     work->event = advTalkEventDefault;
+                                                     work->fade.type = kEaseLinear;
+                                                 });
 }
 
 // The event to one window: its answer, or -1 when there is no callback.
@@ -571,10 +556,58 @@ void advTalkDestroyDefault(Task* window, uintptr_t) {
     if (window) KillTask(window);
 }
 
+bool advTalkAnswerShared(const AdvTalkWindowParts& parts, uint32_t event,
+                         const AdvRequestBlock* params, int32_t* answer) {
+    TextObject* text = parts.text ? *parts.text : nullptr;
+    *answer = 0;
+    switch (event) {
+        case kAdvTalkClearText:
+            if (text) {
+                TextDestroy(text);
+                *parts.text = nullptr;
+            }
+            return true;
+        case kAdvTalkHasText:
+            *answer = text ? 1 : 0;
+            return true;
+        case kAdvTalkTextComplete:
+            *answer = !text || TextRevealRemaining(text) == 0 ? 1 : 0;
+            return true;
+        case kAdvTalkShowAll:
+            TextRevealAll(text);
+            return true;
+        case kAdvTalkTickTimers:
+            EaseCurveStep(parts.autoWait);
+            EaseCurveStep(parts.skipWait);
+            return true;
+        case kAdvTalkAutoWaiting:
+            *answer = Ended(*parts.autoWait) ? 0 : 1;
+            return true;
+        case kAdvTalkSkipWaiting:
+            *answer = Ended(*parts.skipWait) ? 0 : 1;
+            return true;
+        case kAdvTalkAlpha: {
+            const float seconds = advTalkParamFloat(params);
+            if (seconds > 0.0f && std::isfinite(seconds))
+                EaseCurveStart(parts.nameFade, 1.0f, 0.0f, seconds);
+            else
+                parts.closeName(parts.window);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 int32_t advTalkEventDefault(Task* window, uint32_t event, AdvRequestBlock* params, uintptr_t) {
     TalkDefaultWork* work = DefaultWork(window);
     if (!work) return 0;
-    TextObject* text = work->view ? work->view->text : nullptr;
+    const AdvTalkWindowParts parts{
+        work->view ? &work->view->text : nullptr, &work->autoWait, &work->skipWait,
+        &work->nameFade,
+        [](void* w) { CloseNameWindow(static_cast<TalkDefaultWork*>(w)); }, work};
+    int32_t answer = 0;
+    if (advTalkAnswerShared(parts, event, params, &answer)) return answer;
     switch (event) {
         case kAdvTalkShowHide: {
             const float alpha = params && params->words[0] != 0 ? 1.0f : 0.0f;
@@ -582,38 +615,9 @@ int32_t advTalkEventDefault(Task* window, uint32_t event, AdvRequestBlock* param
             wndSetAlpha(work->nameWindow, alpha);
             return 0;
         }
-        case kAdvTalkClearText:
-            if (work->view && work->view->text) {
-                TextDestroy(work->view->text);
-                work->view->text = nullptr;
-            }
-            return 0;
         case kAdvTalkSetText:
             SetRecordText(work, advTalkParamRecord(params), advTalkParamLayout(params));
             return 0;
-        case kAdvTalkHasText:
-            return text ? 1 : 0;
-        case kAdvTalkTextComplete:
-            return !text || TextRevealRemaining(text) == 0 ? 1 : 0;
-        case kAdvTalkShowAll:
-            TextRevealAll(text);
-            return 0;
-        case kAdvTalkTickTimers:
-            EaseCurveStep(&work->autoWait);
-            EaseCurveStep(&work->skipWait);
-            return 0;
-        case kAdvTalkAutoWaiting:
-            return Ended(work->autoWait) ? 0 : 1;
-        case kAdvTalkSkipWaiting:
-            return Ended(work->skipWait) ? 0 : 1;
-        case kAdvTalkAlpha: {
-            const float seconds = advTalkParamFloat(params);
-            if (seconds > 0.0f && std::isfinite(seconds))
-                EaseCurveStart(&work->nameFade, 1.0f, 0.0f, seconds);
-            else
-                CloseNameWindow(work);
-            return 0;
-        }
         case kAdvTalkNamePlate:
             ShowName(work, advTalkParamRecord(params));
             return 0;

@@ -16,6 +16,8 @@
 #include "SystemLayer/highend/zel/Easing.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
+struct TextObject;
+
 // Talk events: what the engine asks of a talk window.
 enum : uint32_t {
     kAdvTalkShowHide = 1,      // word 0: 0 hide, else show
@@ -103,6 +105,28 @@ bool advTalkIsTextComplete();
 // False without a manager; true once a window answers non-zero.
 bool advTalkIsAutoWaiting();
 bool advTalkIsSkipWaiting();
+
+// ---- What every talk window answers alike ----
+
+// The pieces of a window that those answers work on: where the window keeps its text
+// object (null while it has nowhere to keep one), its auto and skip waits, its name
+// fade, and how its name plate closes at once.
+struct AdvTalkWindowParts {
+    TextObject** text;
+    EaseCurve* autoWait;
+    EaseCurve* skipWait;
+    EaseCurve* nameFade;
+    void (*closeName)(void* window);
+    void* window;
+};
+
+// Events 4 and 6 to 12 as every window answers them (the answer in *answer); false for
+// the other events, which the window answers itself. Clearing destroys the text object;
+// the text is complete while there is none; the waits answer 1 while they run; a
+// positive, finite time (event 12) starts the name fade from 1 to 0, any other closes
+// the name plate.
+bool advTalkAnswerShared(const AdvTalkWindowParts& parts, uint32_t event,
+                         const AdvRequestBlock* params, int32_t* answer);
 
 // ---- Shared text operations ----
 

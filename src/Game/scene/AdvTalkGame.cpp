@@ -79,7 +79,7 @@ struct TalkGameWork {
 ADV_WORK_OPENS_WITH_TASK(TalkGameWork);
 
 TalkGameWork* WorkOf(Task* task) {
-    return task ? reinterpret_cast<TalkGameWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<TalkGameWork>(task);
 }
 TalkMessage* MessageOf(const WindowRecord* w) {
     return w ? static_cast<TalkMessage*>(wndGetWork(w)) : nullptr;
@@ -388,6 +388,10 @@ void ApplyAlpha(TalkGameWork* work) {
     wndSetAlpha(work->name, alpha * (message ? message->fade.value : 1.0f));
 }
 
+void CloseName(TalkGameWork* work) {
+    if (work->name) work->name = wndClose(work->name);
+}
+
 uint32_t TalkProc(TaskManager*, uint32_t message, Task* task) {
     switch (message) {
         case kTaskMsgCreate: {
@@ -405,7 +409,7 @@ uint32_t TalkProc(TaskManager*, uint32_t message, Task* task) {
             TalkGameWork* work = WorkOf(task);
             SetTaskUserData(task, 0);
             if (!work) return 0;
-            if (work->name) work->name = wndClose(work->name);
+            CloseName(work);
             if (work->message) work->message = wndClose(work->message);
             MemoryAreas::FreeInterface(work);
             return 0;
@@ -469,48 +473,23 @@ int32_t advTalkEventGame(Task* window, uint32_t event, AdvRequestBlock* params, 
     TalkGameWork* work = WorkOf(window);
     if (!work) return event == kAdvTalkTextComplete ? 1 : 0;
     TalkMessage* message = MessageOf(work->message);
-    TextObject* text = message ? message->text.object : nullptr;
+    // A positive time for the name fade is only kept: nothing advances the plate's fade.
+    const AdvTalkWindowParts parts{
+        message ? &message->text.object : nullptr, &work->autoWait, &work->skipWait,
+        &work->nameFade, [](void* w) { CloseName(static_cast<TalkGameWork*>(w)); }, work};
+    int32_t answer = 0;
+    if (advTalkAnswerShared(parts, event, params, &answer)) return answer;
     switch (event) {
         case kAdvTalkShowHide: {
             const bool show = params && params->words[0] != 0;
             Constant(&work->visibility, show ? 1.0f : 0.0f);
             ApplyAlpha(work);
-            if (!show) TextRevealAll(text);
+            if (!show) TextRevealAll(message ? message->text.object : nullptr);
             return 0;
         }
-        case kAdvTalkClearText:
-            if (message && message->text.object) {
-                TextDestroy(message->text.object);
-                message->text.object = nullptr;
-            }
-            return 0;
         case kAdvTalkSetText:
             SetText(work, advTalkParamRecord(params), advTalkParamLayout(params));
             return 0;
-        case kAdvTalkHasText:
-            return text ? 1 : 0;
-        case kAdvTalkTextComplete:
-            return TextComplete(message) ? 1 : 0;
-        case kAdvTalkShowAll:
-            TextRevealAll(text);
-            return 0;
-        case kAdvTalkTickTimers:
-            EaseCurveStep(&work->autoWait);
-            EaseCurveStep(&work->skipWait);
-            return 0;
-        case kAdvTalkAutoWaiting:
-            return Short(work->autoWait) ? 1 : 0;
-        case kAdvTalkSkipWaiting:
-            return Short(work->skipWait) ? 1 : 0;
-        case kAdvTalkAlpha: {
-            // A positive time is only kept: nothing advances the plate's fade.
-            const float seconds = advTalkParamFloat(params);
-            if (seconds > 0.0f && std::isfinite(seconds))
-                EaseCurveStart(&work->nameFade, 1.0f, 0.0f, seconds);
-            else if (work->name)
-                work->name = wndClose(work->name);
-            return 0;
-        }
         case kAdvTalkNamePlate:
             SetName(work, advTalkParamRecord(params), advTalkParamLayout(params));
             return 0;

@@ -4,6 +4,7 @@
 
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "Game/scene/AdvManagerTask.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
@@ -18,7 +19,7 @@ enum : uint32_t { kAxisX = 0, kAxisY = 1 };
 Task* gManage = nullptr;
 
 AdvTalkShakeState* StateOf(Task* task) {
-    return task ? reinterpret_cast<AdvTalkShakeState*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<AdvTalkShakeState>(task);
 }
 
 bool Runs(const AdvShakeChannel& channel) {

@@ -8,10 +8,11 @@
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"
 #include "Game/scene/AdvSound.h"
+#include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiNameEntryOsk.h"
 #include "Game/screens/ui/UiSimple.h"
-#include "Game/screens/ui/UiConf.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
@@ -50,7 +51,7 @@ struct ConfDefaultWork {
 
 template <typename Work>
 Work* WorkOf(Task* task) {
-    return task ? reinterpret_cast<Work*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<Work>(task);
 }
 
 template <typename Work>

@@ -17,6 +17,7 @@
 #include "Game/scene/AdvSceneResource.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -64,7 +65,7 @@ const char* SystemString(int32_t n) {
 }
 
 AdvUiSelectState* StateOf(Task* task) {
-    return task ? reinterpret_cast<AdvUiSelectState*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<AdvUiSelectState>(task);
 }
 
 // Appends within a line of `limit` characters, never splitting a character.
@@ -169,10 +170,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* task) {
     const auto* state = reinterpret_cast<const AdvUiSelectState*>(GetTaskUserData(task));
     GptTexture* texture = gTestTexture ? gTestTexture : advResourceGetTexture(kAdvTextureTalk);
     if (!state || !texture || state->active <= 0.0f) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     const AdvUiSelectPage& page = state->page[state->currentPage];
     for (uint32_t r = 0; r < page.rowCount; ++r) {
         const AdvUiSelectRow& row = page.row[r];

@@ -8,6 +8,7 @@
 #include "Game/AdvDataMain.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"
+#include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvTalk.h"
 #include "Game/scene/AdvNovel.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
@@ -129,25 +130,7 @@ uint32_t RecordProc(TaskManager*, uint32_t message, Task* task) {
 }
 
 uint32_t ManageProc(TaskManager*, uint32_t message, Task* task) {
-    switch (message) {
-        case kTaskMsgCreate: {
-            void* block = MemoryAreas::AllocInterfaceLow(sizeof(AdvWindowManageWork), kManageName);
-            if (!block) return 1;
-            auto* work = new (block) AdvWindowManageWork{};
-            work->task = task;
-            SetTaskUserData(task, reinterpret_cast<uintptr_t>(work));
-            gManage = task;
-            return 0;
-        }
-        case kTaskMsgKill:
-            if (void* work = reinterpret_cast<void*>(GetTaskUserData(task)))
-                MemoryAreas::FreeInterface(work);
-            SetTaskUserData(task, 0);
-            if (gManage == task) gManage = nullptr;
-            return 0;
-        default:
-            return kTaskStepWalkChildren;
-    }
+    return advManagerTaskProc<AdvWindowManageWork>(message, task, kManageName, &gManage);
 }
 
 // The record's fields in snapshot order: seven words, the text, the name, the name

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -30,7 +31,7 @@ struct UiScreenTask {
 
 template <class Work>
 Work* uiScreenWork(Task* task) {
-    return task != nullptr ? reinterpret_cast<Work*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<Work>(task);
 }
 
 // The screen's draw task, when it is registered, comes at drawPriority.

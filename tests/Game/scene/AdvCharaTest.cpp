@@ -123,6 +123,13 @@ TEST_F(Charas, ClaimsAnswerTheirCodesAndANinthIsRefused) {
     EXPECT_EQ(std::strlen(named->name), 63u);
     EXPECT_EQ(advDataCharaFindByName(long_name.c_str(), true, &code), named);
     EXPECT_EQ(code, kAdvCharaFound);
+    // A character across the limit is left out whole, and the name still finds its record.
+    const std::string wide = std::string(61, 'w') + "\xE3\x81\x82" + "tail";
+    advDataCharaRelease(advDataCharaGet(4));
+    AdvCharaRecord* cut = Claim(wide.c_str());
+    EXPECT_EQ(std::string(cut->name), std::string(61, 'w'));
+    EXPECT_EQ(advDataCharaFindByName(wide.c_str(), true, &code), cut);
+    EXPECT_EQ(code, kAdvCharaFound);
 }
 
 TEST_F(Charas, TheShownListKeepsAscendingPriorityAndTheOrderPrioritiesWereSet) {

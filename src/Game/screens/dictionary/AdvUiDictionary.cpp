@@ -52,7 +52,7 @@ struct RootWork {
 };
 
 DictTableWork* TableWork(Task* task) {
-    return task ? reinterpret_cast<DictTableWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<DictTableWork>(task);
 }
 
 // ---- Words ----
@@ -226,10 +226,7 @@ uint32_t TableDrawProc(TaskManager*, uint32_t message, Task* draw) {
     if (message != kTaskMsgStep) return 0;
     DictTableWork* work = TableWork(reinterpret_cast<Task*>(GetTaskUserData(draw)));
     if (!work) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     GptTexture* parts = work->textures[kTexParts];
     if (work->flags & 1) {
         uiDrawTexture(0.0f, 0.0f, 0.0f, 1.0f, work->textures[kTexBg]);

@@ -8,6 +8,7 @@
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
@@ -42,7 +43,7 @@ enum : uint32_t {
 };
 
 DictDetailWork* TaskWork(Task* task) {
-    return task ? reinterpret_cast<DictDetailWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<DictDetailWork>(task);
 }
 
 DictDetailWork* WindowWork(WindowRecord* window) {
@@ -274,10 +275,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     if (message != kTaskMsgStep) return 0;
     DictDetailWork* work = TaskWork(reinterpret_cast<Task*>(GetTaskUserData(draw)));
     if (!work) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     Draw(work, 1.0f);
     return 0;
 }

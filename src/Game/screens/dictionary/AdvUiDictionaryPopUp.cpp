@@ -10,6 +10,7 @@
 #include "Game/screens/dictionary/AdvUiDictionaryDetail.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
@@ -46,7 +47,7 @@ AdvUiDictPopUpQuery gTextComplete = advProcIsTextComplete;
 AdvUiDictPopUpQuery gDialogClosed = advProcIsDialogClosed;
 
 DictPopUpWork* WorkOf(Task* task) {
-    return task ? reinterpret_cast<DictPopUpWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<DictPopUpWork>(task);
 }
 
 DictPopUpItem* ItemOf(AdvListNode* node) {
@@ -173,10 +174,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     if (message != kTaskMsgStep) return 0;
     DictPopUpWork* work = WorkOf(reinterpret_cast<Task*>(GetTaskUserData(draw)));
     if (!work || !(work->active & 1)) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     if (work->iconShown && work->iconValue > 0.0f && work->icon.texture) {
         work->icon.r = work->icon.g = work->icon.b = 1.0f;
         work->icon.a = work->iconValue;

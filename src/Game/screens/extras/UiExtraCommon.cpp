@@ -1,11 +1,14 @@
 #include "Game/screens/extras/UiExtraCommon.h"
 
+#include "Game/screens/ui/TouchItemList.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
+#include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
+#include "SystemLayer/highend/zel/window/WindowSystem.h"
 
 namespace {
 
@@ -71,4 +74,19 @@ Task* uiExtraChildOfKind(Task* parent, uint32_t kind) {
 void uiExtraSetTextureHooksForTest(UiExtraLoadHook load, UiExtraFailedHook failed) {
     gLoadHook = load;
     gFailedHook = failed;
+}
+
+void uiExtraDrawFade(const float color[3], float value) {
+    if (value > 0.0f) uiDrawFade(color[0], color[1], color[2], value);
+}
+
+bool uiExtraBackAsked(const MkPadState* pad, uint32_t* state, uint32_t leave) {
+    if (uiTouchFlickBack()) {
+        *state = leave;
+        return true;
+    }
+    if (pad == nullptr || !pad->IsTriggered(MkPadCancelMask)) return false;
+    *state = leave;
+    wndPlaySe(2);
+    return true;
 }

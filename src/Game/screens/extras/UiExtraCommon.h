@@ -6,8 +6,11 @@
 
 #include <cstdint>
 
+#include <cstddef>
+
 struct EaseCurve;
 struct GptTexture;
+struct MkPadState;
 struct Task;
 
 constexpr int32_t kUiExtraGameArchive = 2;  // the game archive the screens' pictures live in
@@ -24,6 +27,11 @@ bool uiExtraTextureLoading(const GptTexture* texture);
 bool uiExtraTextureFailed(const GptTexture* texture);
 // Releases the slot's texture and empties it.
 void uiExtraReleaseTexture(GptTexture** slot);
+template <size_t N>
+void uiExtraReleaseTextures(GptTexture* (&slots)[N]) {
+    for (GptTexture*& slot : slots)
+        uiExtraReleaseTexture(&slot);
+}
 // Clamps a ready texture's edges in both directions (wrap mode 1). Textures that a
 // test's load function handed out are left as they are.
 void uiExtraClampTexture(GptTexture* texture);
@@ -33,6 +41,12 @@ void uiExtraClampTexture(GptTexture* texture);
 float uiExtraStepCurve(EaseCurve* curve);
 // True once the curve's time has reached its duration.
 bool uiExtraCurveDone(const EaseCurve* curve);
+
+// The screen's fade over everything, in its colour, while its value is above 0.
+void uiExtraDrawFade(const float color[3], float value);
+// The way back a screen's input starts with: a flick back, or a cancel press (with the
+// cancel sound), sets the state to `leave`; true when either came.
+bool uiExtraBackAsked(const MkPadState* pad, uint32_t* state, uint32_t leave);
 
 // The leave the extras screens share, over two states of theirs: in the first the fade
 // starts towards black over the time and the state becomes the second (waiting); in

@@ -10,6 +10,7 @@
 #include "Game/screens/extras/UiGalleryChara.h"
 #include "Game/screens/extras/UiGalleryThumbnail.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
@@ -35,7 +36,7 @@ enum : uint32_t {
 };
 
 ExtraGalleryWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<ExtraGalleryWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<ExtraGalleryWork>(task);
 }
 
 int32_t DrawPriority(const ExtraGalleryWork* work) {
@@ -142,10 +143,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     if (message != kTaskMsgStep) return 0;
     const ExtraGalleryWork* work = WorkOf(reinterpret_cast<Task*>(GetTaskUserData(draw)));
     if (work == nullptr || work->fadeValue <= 0.0f) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     uiDrawFade(work->fadeColor[0], work->fadeColor[1], work->fadeColor[2], work->fadeValue);
     return 0;
 }

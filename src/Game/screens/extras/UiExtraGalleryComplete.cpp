@@ -9,6 +9,7 @@
 #include "Game/screens/extras/UiExtraGalleryView.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiSimple.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -34,7 +35,7 @@ enum : uint32_t {
 };
 
 GalleryCompleteWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<GalleryCompleteWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<GalleryCompleteWork>(task);
 }
 
 void OpenMessage(Task* task) {
@@ -100,13 +101,9 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     Task* owner = reinterpret_cast<Task*>(GetTaskUserData(draw));
     const GalleryCompleteWork* work = WorkOf(owner);
     if (work == nullptr) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     UiExtraGalleryViewDraw(uiExtraChildOfKind(owner, kUiGalleryBonusViewer), 1.0f);
-    if (work->fadeValue > 0.0f)
-        uiDrawFade(work->fadeColor[0], work->fadeColor[1], work->fadeColor[2], work->fadeValue);
+    uiExtraDrawFade(work->fadeColor, work->fadeValue);
     return 0;
 }
 

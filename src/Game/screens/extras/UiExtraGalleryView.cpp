@@ -11,6 +11,7 @@
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
@@ -38,7 +39,7 @@ constexpr uint16_t kGuideItems[2][kGuideItemCount][4] = {
 };
 
 GalleryViewWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<GalleryViewWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<GalleryViewWork>(task);
 }
 
 // Pictures outside the sets are described in pixels, the others in half pixels.
@@ -507,6 +508,5 @@ void UiExtraGalleryViewDraw(Task* viewer, float alpha) {
             DrawPicture(work, &work->pictures[i], alpha);
     }
     if (work->guide.shown) DrawGuide(work, alpha);
-    if (work->fadeValue > 0.0f)
-        uiDrawFade(work->fadeColor[0], work->fadeColor[1], work->fadeColor[2], work->fadeValue);
+    uiExtraDrawFade(work->fadeColor, work->fadeValue);
 }

@@ -11,6 +11,7 @@
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -49,7 +50,7 @@ enum : uint32_t {
 };
 
 ExtraMovieWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<ExtraMovieWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<ExtraMovieWork>(task);
 }
 
 uint32_t LastPage(const ExtraMovieWork* work) {
@@ -125,10 +126,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     if (message != kTaskMsgStep) return 0;
     ExtraMovieWork* work = WorkOf(reinterpret_cast<Task*>(GetTaskUserData(draw)));
     if (work == nullptr) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     if (work->flags & kFlagDrawn) {
         uiDrawTexture(0.0f, 0.0f, 0.0f, 1.0f, work->textures[kMovieBg]);
         DrawCount(work, 1.0f);
@@ -136,8 +134,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
         scrollBarDraw(&work->bar, 1.0f, uiCommonTexture());
         DrawTiles(work, 1.0f);
     }
-    if (work->fadeValue > 0.0f)
-        uiDrawFade(work->fadeColor[0], work->fadeColor[1], work->fadeColor[2], work->fadeValue);
+    uiExtraDrawFade(work->fadeColor, work->fadeValue);
     return 0;
 }
 
@@ -191,15 +188,7 @@ bool MouseOnGrid() {
 void InputStep(ExtraMovieWork* work) {
     const MkPadState* pad = MkPadGetState(0);
     const TouchEmulation* mouse = GetTouchEmulation();
-    if (uiTouchFlickBack()) {
-        work->state = kStateLeave;
-        return;
-    }
-    if (pad != nullptr && pad->IsTriggered(MkPadCancelMask)) {
-        work->state = kStateLeave;
-        wndPlaySe(2);
-        return;
-    }
+    if (uiExtraBackAsked(pad, &work->state, kStateLeave)) return;
     if (Navigate(work, pad, mouse)) return;
     const bool decide = (pad != nullptr && pad->IsTriggered(MkPadDecideMask)) ||
                         (mouse->MouseTriggered(kMouseLeft) && MouseOnGrid());
@@ -274,8 +263,7 @@ bool Update(Task* task, ExtraMovieWork* work) {
 
 void Release(ExtraMovieWork* work) {
     extraMovieFree(work);
-    for (GptTexture*& texture : work->textures)
-        uiExtraReleaseTexture(&texture);
+    uiExtraReleaseTextures(work->textures);
 }
 
 constexpr UiScreenTask<ExtraMovieWork> kScreen = {

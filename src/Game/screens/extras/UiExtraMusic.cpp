@@ -13,6 +13,7 @@
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
@@ -50,7 +51,7 @@ enum : uint32_t {
 };
 
 ExtraMusicWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<ExtraMusicWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<ExtraMusicWork>(task);
 }
 
 void PlaceBar(ExtraMusicWork* work) {
@@ -205,10 +206,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     if (message != kTaskMsgStep) return 0;
     ExtraMusicWork* work = WorkOf(reinterpret_cast<Task*>(GetTaskUserData(draw)));
     if (work == nullptr) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     KeepSelectedPicture(work);
     if (work->flags & kFlagDrawn) {
         uiDrawTexture(0.0f, 0.0f, 0.0f, 1.0f, work->textures[kMusicBg]);
@@ -217,8 +215,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
         DrawMark(work, 1.0f);
         DrawTracks(work, 1.0f);
     }
-    if (work->fadeValue > 0.0f)
-        uiDrawFade(work->fadeColor[0], work->fadeColor[1], work->fadeColor[2], work->fadeValue);
+    uiExtraDrawFade(work->fadeColor, work->fadeValue);
     return 0;
 }
 
@@ -270,15 +267,7 @@ bool Navigate(ExtraMusicWork* work, const MkPadState* pad, const TouchEmulation*
 void InputStep(ExtraMusicWork* work) {
     const MkPadState* pad = MkPadGetState(0);
     const TouchEmulation* mouse = GetTouchEmulation();
-    if (uiTouchFlickBack()) {
-        work->state = kStateLeave;
-        return;
-    }
-    if (pad != nullptr && pad->IsTriggered(MkPadCancelMask)) {
-        work->state = kStateLeave;
-        wndPlaySe(2);
-        return;
-    }
+    if (uiExtraBackAsked(pad, &work->state, kStateLeave)) return;
     if ((pad != nullptr && pad->IsTriggered(kStopButton)) || mouse->MouseTriggered(kMouseMiddle)) {
         advSoundStopBgm(0.0f, 0);
         return;
@@ -330,8 +319,7 @@ bool Update(ExtraMusicWork* work) {
 
 void Release(ExtraMusicWork* work) {
     extraMusicFree(work);
-    for (GptTexture*& texture : work->textures)
-        uiExtraReleaseTexture(&texture);
+    uiExtraReleaseTextures(work->textures);
 }
 
 constexpr UiScreenTask<ExtraMusicWork> kScreen = {

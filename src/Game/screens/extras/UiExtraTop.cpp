@@ -11,6 +11,7 @@
 #include "Game/screens/extras/UiExtraMusic.h"
 #include "Game/screens/ui/TouchItemList.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -44,7 +45,7 @@ enum : uint32_t {
 };
 
 ExtraTopWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<ExtraTopWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<ExtraTopWork>(task);
 }
 
 void SetItems(ExtraTopWork* work) {
@@ -176,10 +177,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     if (message != kTaskMsgStep) return 0;
     const ExtraTopWork* work = reinterpret_cast<const ExtraTopWork*>(GetTaskUserData(draw));
     if (work == nullptr) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     if (work->flags & kFlagDrawn) {
         if (gptIsTextureReady(work->background))
             uiDrawTexture(0.0f, 0.0f, 0.0f, 1.0f, work->background);
@@ -189,8 +187,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
                               item.sourceX, item.sourceY, item.width, item.height, 1.0f, 1.0f,
                               1.0f, 1.0f, work->highlight);
     }
-    if (work->fadeValue > 0.0f)
-        uiDrawFade(work->fadeColor[0], work->fadeColor[1], work->fadeColor[2], work->fadeValue);
+    uiExtraDrawFade(work->fadeColor, work->fadeValue);
     return 0;
 }
 

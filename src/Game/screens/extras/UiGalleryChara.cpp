@@ -9,6 +9,7 @@
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -41,7 +42,7 @@ enum : uint32_t {
 };
 
 GalleryCharaWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<GalleryCharaWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<GalleryCharaWork>(task);
 }
 
 uint32_t CurrentIndex(const GalleryCharaWork* work) {
@@ -121,18 +122,14 @@ void DrawCards(GalleryCharaWork* work) {
         uiDrawArrowLeft(work->arrowX - d / 2.0f - 120.0f, 500.0f, 0.0f, a);
         uiDrawArrowRight(work->arrowX - d / 2.0f + d - 40.0f, 500.0f, 0.0f, a);
     }
-    if (work->fadeValue > 0.0f)
-        uiDrawFade(work->fadeColor[0], work->fadeColor[1], work->fadeColor[2], work->fadeValue);
+    uiExtraDrawFade(work->fadeColor, work->fadeValue);
 }
 
 uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     if (message != kTaskMsgStep) return 0;
     GalleryCharaWork* work = WorkOf(reinterpret_cast<Task*>(GetTaskUserData(draw)));
     if (work == nullptr) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     DrawCards(work);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/extras/UiExtraGalleryView.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -67,7 +68,7 @@ enum : uint32_t {
 };
 
 GalleryThumbWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<GalleryThumbWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<GalleryThumbWork>(task);
 }
 
 bool HasPicture(const GalleryThumbWork* work, uint32_t index) {
@@ -113,8 +114,7 @@ bool Loading(const GalleryThumbWork* work) {
 }
 
 void ReleaseScreenTextures(GalleryThumbWork* work) {
-    for (GptTexture*& texture : work->textures)
-        uiExtraReleaseTexture(&texture);
+    uiExtraReleaseTextures(work->textures);
 }
 
 // ---- Drawing ----
@@ -185,13 +185,9 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     Task* owner = reinterpret_cast<Task*>(GetTaskUserData(draw));
     GalleryThumbWork* work = WorkOf(owner);
     if (work == nullptr) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     if (work->flags & kFlagDrawn) DrawScreen(work, 1.0f);
-    if (work->fadeValue > 0.0f)
-        uiDrawFade(work->fadeColor[0], work->fadeColor[1], work->fadeColor[2], work->fadeValue);
+    uiExtraDrawFade(work->fadeColor, work->fadeValue);
     for (uint32_t n = 0; Task* child = GetChildTask(owner, n); ++n)
         if (GetTaskKind(child) == kViewerKind) UiExtraGalleryViewDraw(child, 1.0f);
     return 0;

@@ -64,7 +64,7 @@ bool Ended(const EaseCurve& c) {
 }
 
 AdvCstmUiLogWork* WorkOf(Task* task) {
-    return task ? reinterpret_cast<AdvCstmUiLogWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<AdvCstmUiLogWork>(task);
 }
 
 float RowY(const AdvCstmUiLogWork* work, float offset, uint32_t i) {
@@ -386,7 +386,7 @@ uint32_t Draw(TaskManager*, uint32_t message, Task* task) {
     if (message != kTaskMsgStep) return 0;
     auto* work = reinterpret_cast<AdvCstmUiLogWork*>(GetTaskUserData(task));
     if (!work || !(work->alpha > 0.0f)) return 0;
-    menuSetDrawState();
+    gptBeginScreenDraw();
     uiDrawFade(0.0f, 0.0f, 0.0f, work->alpha * 0.5f);
     GptTexture* talk = advResourceGetTexture(kTalkTextureSlot);
     for (uint32_t i = 0; i < work->count; ++i) {

@@ -112,7 +112,7 @@ float FrameSeconds() {
 }
 
 AdvUiMenuWork* WorkOf(Task* task) {
-    return task ? reinterpret_cast<AdvUiMenuWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<AdvUiMenuWork>(task);
 }
 
 void BuildEntries(AdvUiMenuWork* work) {
@@ -439,9 +439,7 @@ void StepMachine(AdvUiMenuWork* work) {
             work->step = kStepOpening;
             return;
         case kStepOpening:
-            if (work->backdrop && !gptIsTextureReady(work->backdrop) &&
-                !gptIsTextureFailed(work->backdrop))
-                return;
+            if (gptIsTextureLoading(work->backdrop)) return;
             if (Animating(work)) return;
             work->step = kStepInput;
             return;
@@ -464,7 +462,7 @@ uint32_t DrawBack(TaskManager*, uint32_t message, Task* task) {
     auto* work = reinterpret_cast<AdvUiMenuWork*>(GetTaskUserData(task));
     if (!work) return 0;
     GptTexture* texture = advResourceGetTexture(kMenuTextureSlot);
-    menuSetDrawState();
+    gptBeginScreenDraw();
     if (work->panelVisible && texture) {
         uiDrawStretch(0.0f, 1920.0f, 0.0f, 1080.0f, 0.0f, 1344.0f, 1088.0f, 480.0f, 272.0f,
                       work->dim.value, texture);
@@ -493,7 +491,7 @@ uint32_t DrawFront(TaskManager*, uint32_t message, Task* task) {
     if (message != kTaskMsgStep) return 0;
     auto* work = reinterpret_cast<AdvUiMenuWork*>(GetTaskUserData(task));
     if (!work || !(work->fade.value > 0.0f)) return 0;
-    menuSetDrawState();
+    gptBeginScreenDraw();
     uiDrawFade(work->fadeColour[0], work->fadeColour[1], work->fadeColour[2], work->fade.value);
     return 0;
 }

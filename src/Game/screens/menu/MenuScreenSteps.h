@@ -26,13 +26,6 @@ inline void menuCloseQuestion(WindowRecord* question) {
     if (question != nullptr && wndInDrawList(question)) wndClose(question);
 }
 
-inline void menuSetDrawState() {
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
-}
-
 // The kill and step messages: the work comes off the task before it is freed; each
 // frame the screen's curves advance, then its machine steps, and the children are
 // walked (also while there is no work).

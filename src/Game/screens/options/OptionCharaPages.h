@@ -107,6 +107,54 @@ bool optionCharaPointer(Work* work) {
     return false;
 }
 
+// The labels under the rows: with more than one page the page buttons' row, "previous"
+// (label 110) at column 0 after the first page and "next" (112) at column 0 on the first
+// page or at column 1 on a middle page; then the back button (78).
+template <class Work>
+void optionCharaAppendButtons(const Work* work, char* text, size_t size) {
+    if (work->pageCount > 1) {
+        const int32_t y = 68 * static_cast<int32_t>(kOptionCharaRowPage);
+        const int32_t column1 = optionIsEnglish() ? 384 : 256;
+        if (optionCharaFirstPage(work)) {
+            optionAppendLabel(text, size, 0, y, 112);
+        } else {
+            optionAppendLabel(text, size, 0, y, 110);
+            if (optionCharaMiddlePage(work)) optionAppendLabel(text, size, column1, y, 112);
+        }
+    }
+    optionAppendLabel(text, size, 0, 612, 78);
+}
+
+// The helps a character window gives for the cursor's cell.
+struct OptionCharaHelps {
+    uint32_t row;       // a character's row, with the character's index in the high half
+    uint32_t previous;  // the page buttons' column 0 where it turns back
+    uint32_t next;      // the page buttons' other cell
+    uint32_t back;      // the back button
+};
+
+// The help word of the cursor's cell; 0 on a row past the table.
+template <class Work>
+uint32_t optionCharaHelp(const Work* work, const OptionCharaHelps& helps) {
+    if (work->row < kOptionCharaPageRows) {
+        const int32_t index = optionCharaIndex(work, work->row);
+        return index < 0 ? 0 : helps.row | (static_cast<uint32_t>(index) << 16);
+    }
+    if (work->row == kOptionCharaRowPage)
+        return work->column == 0 && !optionCharaFirstPage(work) ? helps.previous : helps.next;
+    return helps.back;
+}
+
+// Turns to the page: the cursor goes back to column 0 where its cell is gone, and the
+// window shows the page's text as `build` writes it.
+template <class Work>
+void optionCharaSetPage(Work* work, uint32_t page, WindowRecord* window, void (*build)(Work*)) {
+    work->page = static_cast<uint8_t>(page);
+    if (!optionCharaCell(work, work->column, work->row)) work->column = 0;
+    build(work);
+    optionWindowSetText(window);
+}
+
 // The pad's moves: left and right along the page buttons, up and down over the rows
 // that have a cell in column 0 (round at the ends on a fresh press).
 template <class Work>

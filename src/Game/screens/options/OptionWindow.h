@@ -34,6 +34,16 @@ struct OptionWindowKind {
     void (*destroy)(void* work);
 };
 
+// The text and help callbacks of a work that keeps them as `text` and `helpId`.
+template <class Work>
+char* optionWorkText(void* work) {
+    return static_cast<Work*>(work)->text;
+}
+template <class Work>
+uint32_t optionWorkHelpId(const void* work) {
+    return static_cast<const Work*>(work)->helpId;
+}
+
 // Creates a window of the kind with that procedure (which hands every message to
 // optionWindowProc with the same kind); null when it cannot be made.
 WindowRecord* optionWindowCreate(const OptionWindowKind* kind, uint32_t (*proc)(WindowRecord*, uint32_t, uint32_t, uintptr_t));

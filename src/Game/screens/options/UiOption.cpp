@@ -14,6 +14,7 @@
 #include "Game/screens/options/OptionWindow.h"
 #include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -236,10 +237,6 @@ bool HasItem(int32_t column, int32_t row) {
            kTopGrid[column][row].item != kTopNone;
 }
 
-char* TopText(void* work) {
-    return static_cast<TopWork*>(work)->text;
-}
-
 void TopInit(void* raw, WindowRecord* window) {
     auto* work = static_cast<TopWork*>(raw);
     for (const auto& column : kTopGrid)
@@ -250,10 +247,6 @@ void TopInit(void* raw, WindowRecord* window) {
     work->helpId = 10;
     gTopPointerDecide = 0;
     wndSetResult(window, static_cast<int32_t>(work->helpId));
-}
-
-uint32_t TopHelpId(const void* work) {
-    return static_cast<const TopWork*>(work)->helpId;
 }
 
 void TopFollowCursor(TopWork* work) {
@@ -470,7 +463,7 @@ void TopDestroy(void* raw) {
 
 const OptionWindowKind kTopKind = {
     "uiOptionTop", "UI_OPTION_TOP", sizeof(TopWork), 192.0f, 162.0f, 640.0f, 580.0f, 0.0f,
-    TopText,       TopInit,         TopUpdate,       TopHelpId, TopDraw, TopDestroy,
+    optionWorkText<TopWork>, TopInit, TopUpdate, optionWorkHelpId<TopWork>, TopDraw, TopDestroy,
 };
 
 uint32_t TopProc(WindowRecord* window, uint32_t message, uint32_t, uintptr_t) {
@@ -579,7 +572,7 @@ bool OptionUpdate(UiOptionWork* work) {
 }  // namespace
 
 UiOptionWork* uiOptionGetWork(Task* task) {
-    return task != nullptr ? reinterpret_cast<UiOptionWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<UiOptionWork>(task);
 }
 
 uint32_t UiOptionTask(TaskManager*, uint32_t message, Task* task) {

@@ -63,10 +63,6 @@ uint8_t gGamePointerDecide = 0;
 OptionSlider gOpacitySlider = {};
 OptionSlider gTextSpeedSlider = {};
 
-char* GameText(void* work) {
-    return static_cast<GameWork*>(work)->text;
-}
-
 void GameInit(void* raw, WindowRecord* window) {
     auto* work = static_cast<GameWork*>(raw);
     char* t = work->text;
@@ -88,10 +84,6 @@ void GameInit(void* raw, WindowRecord* window) {
     work->helpId = 26;
     gGamePointerDecide = 0;
     wndSetResult(window, static_cast<int32_t>(work->helpId));
-}
-
-uint32_t GameHelpId(const void* work) {
-    return static_cast<const GameWork*>(work)->helpId;
 }
 
 uint32_t GameCellHelp(const GameWork* work) {
@@ -271,7 +263,8 @@ void GameDestroy(void* raw) {
 
 const OptionWindowKind kGameKind = {
     "uiOptionGame", "UI_OPTION_GAME", sizeof(GameWork), 192.0f, 162.0f, 1432.0f, 476.0f, 0.0f,
-    GameText,       GameInit,         GameUpdate,       GameHelpId, GameDraw, GameDestroy,
+    optionWorkText<GameWork>, GameInit, GameUpdate, optionWorkHelpId<GameWork>, GameDraw,
+    GameDestroy,
 };
 
 uint32_t GameProc(WindowRecord* window, uint32_t message, uint32_t, uintptr_t) {
@@ -330,10 +323,6 @@ const AutoGroup* GroupOfRow(uint32_t row) {
     return row < kAutoBackRow ? &kAutoGroups[row / 3] : nullptr;
 }
 
-char* AutoText(void* work) {
-    return static_cast<AutoSkipWork*>(work)->text;
-}
-
 void AutoBuildText(AutoSkipWork* work) {
     char* t = work->text;
     const size_t n = sizeof work->text;
@@ -370,10 +359,6 @@ void AutoInit(void* raw, WindowRecord* window) {
     work->helpId = AutoRowHelp(0);
     gAutoPointerDecide = 0;
     wndSetResult(window, static_cast<int32_t>(work->helpId));
-}
-
-uint32_t AutoHelpId(const void* work) {
-    return static_cast<const AutoSkipWork*>(work)->helpId;
 }
 
 bool AutoHeaderValid(const void*, int32_t row) {
@@ -514,7 +499,8 @@ void AutoDraw(void* raw, float x, float y, float, float width, float height, flo
 
 const OptionWindowKind kAutoSkipKind = {
     "uiOptionGameAutoSkip", "UI_OPTION_GAME_AUTOSKIP", sizeof(AutoSkipWork), 192.0f, 162.0f,
-    1032.0f, 680.0f, 0.0f, AutoText, AutoInit, AutoUpdate, AutoHelpId, AutoDraw, nullptr,
+    1032.0f, 680.0f, 0.0f, optionWorkText<AutoSkipWork>, AutoInit, AutoUpdate,
+    optionWorkHelpId<AutoSkipWork>, AutoDraw, nullptr,
 };
 
 uint32_t AutoSkipProc(WindowRecord* window, uint32_t message, uint32_t, uintptr_t) {

@@ -154,10 +154,6 @@ struct PickerWork {
 
 uint8_t gPickerPointerDecide = 0;
 
-char* PickerText(void* work) {
-    return static_cast<PickerWork*>(work)->text;
-}
-
 void PickerBuildText(PickerWork* work) {
     work->text[0] = '\0';
     optionAppendLabel(work->text, sizeof work->text, 0, 544, work->page == 0 ? 153 : 151);
@@ -246,9 +242,8 @@ void PickerDestroy(void* raw) {
 }
 
 const OptionWindowKind kPickerKind = {
-    "uiOptionKeyConfigPad", "UI_OPTION_KEY_CONFIG_PAD", sizeof(PickerWork), 1248.0f, 108.0f,
-    576.0f,                 680.0f,                     0.0f,               PickerText,
-    PickerInit,             PickerUpdate,               nullptr,            PickerDraw,
+    "uiOptionKeyConfigPad", "UI_OPTION_KEY_CONFIG_PAD", sizeof(PickerWork), 1248.0f, 108.0f, 576.0f,
+    680.0f, 0.0f, optionWorkText<PickerWork>, PickerInit, PickerUpdate, nullptr, PickerDraw,
     PickerDestroy,
 };
 
@@ -336,10 +331,6 @@ uint32_t HelpOf(const KeyWork* work, uint32_t row) {
     }
 }
 
-char* KeyText(void* work) {
-    return static_cast<KeyWork*>(work)->text;
-}
-
 void KeyBuildText(KeyWork* work) {
     char* t = work->text;
     const size_t n = sizeof work->text;
@@ -371,10 +362,6 @@ void KeyInit(void* raw, WindowRecord* window) {
     gKeyPointerDecide = 0;
     gKeyVisible = 0;
     wndSetResult(window, static_cast<int32_t>(work->helpId));
-}
-
-uint32_t KeyHelpId(const void* work) {
-    return static_cast<const KeyWork*>(work)->helpId;
 }
 
 void KeyInput(KeyWork* work) {
@@ -595,7 +582,7 @@ void KeyDestroy(void* raw) {
 
 const OptionWindowKind kKeyKind = {
     "uiOptionKeyConfig", "UI_OPTION_KEY_CONFIG", sizeof(KeyWork), 192.0f, 108.0f, 1280.0f, 816.0f,
-    0.0f,                KeyText,                KeyInit,         KeyUpdate, KeyHelpId, KeyDraw,
+    0.0f, optionWorkText<KeyWork>, KeyInit, KeyUpdate, optionWorkHelpId<KeyWork>, KeyDraw,
     KeyDestroy,
 };
 

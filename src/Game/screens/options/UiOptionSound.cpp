@@ -83,10 +83,6 @@ struct SoundWork {
 uint8_t gSoundPointerDecide = 0;
 OptionSlider gVolumeSliders[4] = {};
 
-char* SoundText(void* work) {
-    return static_cast<SoundWork*>(work)->text;
-}
-
 void SoundInit(void* raw, WindowRecord* window) {
     auto* work = static_cast<SoundWork*>(raw);
     for (uint32_t row = 0; row < kSoundRows; ++row) {
@@ -98,10 +94,6 @@ void SoundInit(void* raw, WindowRecord* window) {
     work->helpId = 84;
     gSoundPointerDecide = 0;
     wndSetResult(window, static_cast<int32_t>(work->helpId));
-}
-
-uint32_t SoundHelpId(const void* work) {
-    return static_cast<const SoundWork*>(work)->helpId;
 }
 
 bool SoundTakeDecide() {
@@ -116,21 +108,27 @@ void SoundInput(SoundWork* work) {
     work->helpId = static_cast<uint32_t>(kSoundRowHelp[work->row]);
 }
 
-bool SoundUpdate(void* raw, WindowRecord*) {
-    auto* work = static_cast<SoundWork*>(raw);
-    switch (work->state) {
+// The states both windows' updates open with: entering goes on running, leaving ends;
+// false once the window is done.
+bool UpdateOpens(uint32_t* state) {
+    switch (*state) {
         case kEntry:
         case 1:
-            work->state = kRunning;
-            break;
+            *state = kRunning;
+            return true;
         case kLeaving:
-            work->state = kFinished;
+            *state = kFinished;
             return false;
         case kFinished:
             return false;
         default:
-            break;
+            return true;
     }
+}
+
+bool SoundUpdate(void* raw, WindowRecord*) {
+    auto* work = static_cast<SoundWork*>(raw);
+    if (!UpdateOpens(&work->state)) return false;
     if (work->chara != nullptr) {
         if (optionWindowRun(work->chara)) {
             work->helpId = static_cast<uint32_t>(wndGetResult(work->chara));
@@ -190,8 +188,8 @@ void SoundDestroy(void* raw) {
 
 const OptionWindowKind kSoundKind = {
     "uiOptionSound", "UI_OPTION_SOUND", sizeof(SoundWork), 192.0f, 162.0f, 1232.0f, 476.0f,
-    kSoundLift,      SoundText,         SoundInit,         SoundUpdate, SoundHelpId, SoundDraw,
-    SoundDestroy,
+    kSoundLift, optionWorkText<SoundWork>, SoundInit, SoundUpdate, optionWorkHelpId<SoundWork>,
+    SoundDraw, SoundDestroy,
 };
 
 uint32_t SoundProc(WindowRecord* window, uint32_t message, uint32_t, uintptr_t) {
@@ -225,19 +223,8 @@ int32_t CharaColumnX(uint32_t column) {
 }
 
 uint32_t CharaHelp(const CharaWork* work) {
-    if (work->row < kPageRows) {
-        const int32_t index = optionCharaIndex(work, work->row);
-        return index < 0 ? 0
-                         : static_cast<uint32_t>(kHelpCharaVolume) |
-                               (static_cast<uint32_t>(index) << 16);
-    }
-    if (work->row == kRowPage)
-        return work->column == 0 && !optionCharaFirstPage(work) ? 111 : 113;
-    return 115;
-}
-
-char* CharaText(void* work) {
-    return static_cast<CharaWork*>(work)->text;
+    static constexpr OptionCharaHelps kHelps = {kHelpCharaVolume, 111, 113, 115};
+    return optionCharaHelp(work, kHelps);
 }
 
 void CharaBuildText(CharaWork* work) {
@@ -255,18 +242,7 @@ void CharaBuildText(CharaWork* work) {
         optionAppendLabel(t, n, CharaColumnX(2), y, 81);
         optionAppendLabel(t, n, CharaColumnX(4), y, 82);
     }
-    if (work->pageCount > 1) {
-        const int32_t y = 68 * static_cast<int32_t>(kRowPage);
-        if (optionCharaFirstPage(work)) {
-            optionAppendLabel(t, n, CharaColumnX(0), y, 112);
-        } else if (optionCharaMiddlePage(work)) {
-            optionAppendLabel(t, n, CharaColumnX(0), y, 110);
-            optionAppendLabel(t, n, CharaColumnX(1), y, 112);
-        } else {
-            optionAppendLabel(t, n, CharaColumnX(0), y, 110);
-        }
-    }
-    optionAppendLabel(t, n, 0, 612, 78);
+    optionCharaAppendButtons(work, t, n);
     // Entry 116 carries its own positions.
     const char* extra = strOptionGet(116);
     if (extra != nullptr && extra[0] != '\0') {
@@ -285,15 +261,8 @@ void CharaInit(void* raw, WindowRecord* window) {
     wndSetResult(window, static_cast<int32_t>(work->helpId));
 }
 
-uint32_t CharaHelpId(const void* work) {
-    return static_cast<const CharaWork*>(work)->helpId;
-}
-
 void CharaSetPage(CharaWork* work, uint32_t page, WindowRecord* window) {
-    work->page = static_cast<uint8_t>(page);
-    if (!optionCharaCell(work, work->column, work->row)) work->column = 0;
-    CharaBuildText(work);
-    optionWindowSetText(window);
+    optionCharaSetPage(work, page, window, CharaBuildText);
 }
 
 void CharaPageButton(CharaWork* work, WindowRecord* window) {
@@ -312,19 +281,7 @@ void CharaVoiceTest(const CharaWork* work) {
 bool CharaUpdate(void* raw, WindowRecord* window) {
     auto* work = static_cast<CharaWork*>(raw);
     wndSetResult(window, static_cast<int32_t>(work->helpId));
-    switch (work->state) {
-        case kEntry:
-        case 1:
-            work->state = kRunning;
-            break;
-        case kLeaving:
-            work->state = kFinished;
-            return false;
-        case kFinished:
-            return false;
-        default:
-            break;
-    }
+    if (!UpdateOpens(&work->state)) return false;
     if (optionCharaPointer(work)) gCharaPointerDecide = 1;
     optionCharaMove(work);
     work->helpId = CharaHelp(work);
@@ -408,8 +365,8 @@ void CharaDestroy(void* raw) {
 
 const OptionWindowKind kCharaKind = {
     "uiOptionSoundChara", "UI_OPTION_SOUND_CHARA", sizeof(CharaWork), 192.0f, 162.0f, 1256.0f,
-    680.0f,               kSoundLift,              CharaText,         CharaInit, CharaUpdate,
-    CharaHelpId,          CharaDraw,               CharaDestroy,
+    680.0f, kSoundLift, optionWorkText<CharaWork>, CharaInit, CharaUpdate,
+    optionWorkHelpId<CharaWork>, CharaDraw, CharaDestroy,
 };
 
 uint32_t CharaProc(WindowRecord* window, uint32_t message, uint32_t, uintptr_t) {

@@ -61,10 +61,6 @@ struct VideoWork {
 
 uint8_t gVideoPointerDecide = 0;
 
-char* VideoText(void* work) {
-    return static_cast<VideoWork*>(work)->text;
-}
-
 void VideoBuildText(VideoWork* work) {
     const OptionVideoState* video = optionVideoState();
     char* t = work->text;
@@ -96,10 +92,6 @@ void VideoInit(void* raw, WindowRecord* window) {
     work->confKind = 2;
     gVideoPointerDecide = 0;
     wndSetResult(window, static_cast<int32_t>(work->helpId));
-}
-
-uint32_t VideoHelpId(const void* work) {
-    return static_cast<const VideoWork*>(work)->helpId;
 }
 
 bool RowValid(const void*, int32_t row) {
@@ -237,7 +229,8 @@ void VideoDestroy(void* raw) {
 
 const OptionWindowKind kVideoKind = {
     "uiOptionVideo", "UI_OPTION_VIDEO", sizeof(VideoWork), 192.0f, 162.0f, 1432.0f, 340.0f, 0.0f,
-    VideoText,       VideoInit,         VideoUpdate,       VideoHelpId, VideoDraw, VideoDestroy,
+    optionWorkText<VideoWork>, VideoInit, VideoUpdate, optionWorkHelpId<VideoWork>, VideoDraw,
+    VideoDestroy,
 };
 
 uint32_t VideoProc(WindowRecord* window, uint32_t message, uint32_t, uintptr_t) {

@@ -49,10 +49,6 @@ struct VoiceWork {
 
 uint8_t gVoicePointerDecide = 0;
 
-char* VoiceText(void* work) {
-    return static_cast<VoiceWork*>(work)->text;
-}
-
 void VoiceInit(void* raw, WindowRecord* window) {
     auto* work = static_cast<VoiceWork*>(raw);
     optionAppendLabel(work->text, sizeof work->text, 0, 0, 98);
@@ -63,10 +59,6 @@ void VoiceInit(void* raw, WindowRecord* window) {
     work->helpId = 99;
     gVoicePointerDecide = 0;
     wndSetResult(window, static_cast<int32_t>(work->helpId));
-}
-
-uint32_t VoiceHelpId(const void* work) {
-    return static_cast<const VoiceWork*>(work)->helpId;
 }
 
 void VoiceInput(VoiceWork* work) {
@@ -151,7 +143,8 @@ void VoiceDestroy(void* raw) {
 
 const OptionWindowKind kVoiceKind = {
     "uiOptionVoice", "UI_OPTION_VOICE", sizeof(VoiceWork), 192.0f, 162.0f, 1128.0f, 272.0f, 0.0f,
-    VoiceText,       VoiceInit,         VoiceUpdate,       VoiceHelpId, VoiceDraw, VoiceDestroy,
+    optionWorkText<VoiceWork>, VoiceInit, VoiceUpdate, optionWorkHelpId<VoiceWork>, VoiceDraw,
+    VoiceDestroy,
 };
 
 uint32_t VoiceProc(WindowRecord* window, uint32_t message, uint32_t, uintptr_t) {
@@ -182,18 +175,8 @@ int32_t ColumnX(uint32_t column) {
 }
 
 uint32_t CharaHelp(const CharaWork* work) {
-    if (work->row < kPageRows) {
-        const int32_t index = optionCharaIndex(work, work->row);
-        return index < 0 ? 0
-                         : static_cast<uint32_t>(kHelpCharaSwitch) |
-                               (static_cast<uint32_t>(index) << 16);
-    }
-    if (work->row == kRowPage) return work->column == 0 && !optionCharaFirstPage(work) ? 120 : 122;
-    return 124;
-}
-
-char* CharaText(void* work) {
-    return static_cast<CharaWork*>(work)->text;
+    static constexpr OptionCharaHelps kHelps = {kHelpCharaSwitch, 120, 122, 124};
+    return optionCharaHelp(work, kHelps);
 }
 
 void CharaBuildText(CharaWork* work) {
@@ -208,13 +191,7 @@ void CharaBuildText(CharaWork* work) {
         optionAppendLabel(t, n, ColumnX(2), y, 96);
         optionAppendLabel(t, n, ColumnX(3), y, 97);
     }
-    if (work->pageCount > 1) {
-        const int32_t y = 68 * static_cast<int32_t>(kRowPage);
-        if (!optionCharaFirstPage(work)) optionAppendLabel(t, n, ColumnX(0), y, 110);
-        if (optionCharaFirstPage(work)) optionAppendLabel(t, n, ColumnX(0), y, 112);
-        else if (optionCharaMiddlePage(work)) optionAppendLabel(t, n, ColumnX(1), y, 112);
-    }
-    optionAppendLabel(t, n, 0, 612, 78);
+    optionCharaAppendButtons(work, t, n);
 }
 
 void CharaInit(void* raw, WindowRecord* window) {
@@ -226,15 +203,8 @@ void CharaInit(void* raw, WindowRecord* window) {
     wndSetResult(window, static_cast<int32_t>(work->helpId));
 }
 
-uint32_t CharaHelpId(const void* work) {
-    return static_cast<const CharaWork*>(work)->helpId;
-}
-
 void CharaSetPage(CharaWork* work, uint32_t page, WindowRecord* window) {
-    work->page = static_cast<uint8_t>(page);
-    if (!optionCharaCell(work, work->column, work->row)) work->column = 0;
-    CharaBuildText(work);
-    optionWindowSetText(window);
+    optionCharaSetPage(work, page, window, CharaBuildText);
 }
 
 void CharaBrowse(CharaWork* work, WindowRecord* window) {
@@ -331,8 +301,8 @@ void CharaDraw(void* raw, float x, float y, float, float width, float height, fl
 
 const OptionWindowKind kCharaKind = {
     "uiOptionVoiceChara", "UI_OPTION_VOICE_CHARA", sizeof(CharaWork), 192.0f, 162.0f, 1124.0f,
-    680.0f,               0.0f,                    CharaText,         CharaInit, CharaUpdate,
-    CharaHelpId,          CharaDraw,               nullptr,
+    680.0f, 0.0f, optionWorkText<CharaWork>, CharaInit, CharaUpdate, optionWorkHelpId<CharaWork>,
+    CharaDraw, nullptr,
 };
 
 uint32_t CharaProc(WindowRecord* window, uint32_t message, uint32_t, uintptr_t) {

@@ -17,6 +17,7 @@
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiNameEntryOsk.h"
 #include "Game/screens/ui/UiSimple.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -59,7 +60,7 @@ enum : uint32_t {
 };
 
 DlcScriptWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<DlcScriptWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<DlcScriptWork>(task);
 }
 
 // The system extra area's byte, or null where the area does not hold it.
@@ -116,10 +117,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
     if (message != kTaskMsgStep) return 0;
     DlcScriptWork* work = reinterpret_cast<DlcScriptWork*>(GetTaskUserData(draw));
     if (work == nullptr) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     DrawMenu(work);
     return 0;
 }

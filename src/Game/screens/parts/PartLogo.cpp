@@ -82,10 +82,7 @@ bool MoviePlayerStopped() {
 
 void DrawStill(const Still& still) {
     if (!still.visible || !gptIsTextureReady(still.texture) || still.fadeValue <= 0.0f) return;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     uiDrawTexture(0.0f, 0.0f, 0.0f, still.fadeValue, still.texture);
 }
 

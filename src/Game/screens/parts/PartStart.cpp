@@ -56,8 +56,7 @@ PartStartWork* Work(Task* task) {
 // The shared loads the animation waits for: the common texture while it exists and
 // loads, and the animation itself.
 bool SharedLoading() {
-    GptTexture* common = gameGlobalTexture(kGameGlobalCommon);
-    if (common != nullptr && !gptIsTextureReady(common) && !gptIsTextureFailed(common)) return true;
+    if (gptIsTextureLoading(gameGlobalTexture(kGameGlobalCommon))) return true;
     LrlWork* animation = gameGlobalLoadingAnim(0);
     return animation != nullptr && !lrlIsLoadEnd(animation);
 }

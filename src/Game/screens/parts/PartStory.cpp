@@ -22,6 +22,7 @@
 #include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiNameEntryOsk.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/Easing.h"
 #include "SystemLayer/highend/zel/Format.h"
 #include "SystemLayer/highend/zel/GameCore.h"
@@ -42,7 +43,7 @@ constexpr float kFadeTime = 0.25f;
 
 template <typename Work>
 Work* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<Work*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<Work>(task);
 }
 
 template <typename Work>
@@ -227,10 +228,7 @@ uint32_t CharaSelectDrawProc(TaskManager*, uint32_t message, Task* draw) {
     if (message != kTaskMsgStep) return 0;
     auto* work = reinterpret_cast<CharaSelectWork*>(GetTaskUserData(draw));
     if (work == nullptr) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     if (work->fadeValue > 0.0f)
         uiDrawFade(work->fadeColor[0], work->fadeColor[1], work->fadeColor[2], work->fadeValue);
     return 0;

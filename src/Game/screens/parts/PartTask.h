@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -25,7 +26,7 @@ struct PartTask {
 
 template <class Work>
 Work* partWork(Task* task) {
-    return task != nullptr ? reinterpret_cast<Work*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<Work>(task);
 }
 
 // The seconds of one frame at the device's averaged rate; 0 while it is not positive.

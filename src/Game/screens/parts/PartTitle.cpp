@@ -178,7 +178,7 @@ constexpr PartTitleHooks kDefaultHooks = {DefaultHasContent, DefaultRecordOpen, 
 PartTitleHooks gHooks = kDefaultHooks;
 
 PartTitleWork* Work(Task* task) {
-    return task != nullptr ? reinterpret_cast<PartTitleWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<PartTitleWork>(task);
 }
 
 Layout CurrentLayout() { return gLanguage == 1 ? kLayoutE : kLayoutJ; }
@@ -210,7 +210,7 @@ void Snap(Curve* curve) { curve->value = EaseCurveFinish(&curve->ease); }
 
 // A texture that could not be made, or whose load failed, counts as loaded.
 bool Loading(const GptTexture* texture) {
-    return texture != nullptr && !gptIsTextureReady(texture) && !gptIsTextureFailed(texture);
+    return gptIsTextureLoading(texture);
 }
 bool Usable(const GptTexture* texture) {
     return texture != nullptr && !gptIsTextureFailed(texture);
@@ -727,13 +727,6 @@ bool Step(PartTitleWork* work) {
 
 // ---- Drawing ----
 
-void DrawState() {
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
-}
-
 void DrawRect(const Rect16& r, float left, float top, float colour, float alpha, GptTexture* texture) {
     uiDrawSpriteColor(left, top, 0.0f, r.u, r.v, r.w, r.h, colour, colour, colour, alpha, texture);
 }
@@ -744,7 +737,7 @@ uint32_t BackProc(TaskManager*, uint32_t message, Task*) {
     if (work == nullptr) return 0;
     GptTexture* background = work->backgrounds[CurrentBackground(work)];
     if (!gptIsTextureReady(background)) return 0;
-    DrawState();
+    gptBeginScreenDraw();
     uiDrawTexture(0.0f, 0.0f, 1.0f, 1.0f, background);
     return 0;
 }
@@ -782,7 +775,7 @@ uint32_t FrontProc(TaskManager*, uint32_t message, Task*) {
     if (message != kTaskMsgStep) return 0;
     const PartTitleWork* work = Work(gTask);
     if (work == nullptr) return 0;
-    DrawState();
+    gptBeginScreenDraw();
     const LayoutTable& table = kLayouts[CurrentLayout()];
     GptTexture* parts = LayoutParts(work);
     if (work->logoVisible)
@@ -792,7 +785,7 @@ uint32_t FrontProc(TaskManager*, uint32_t message, Task*) {
     if (work->menu.active) DrawMenu(work);
     UtilMovieDraw();
     if (work->fade.value > 0.0f) {
-        DrawState();
+        gptBeginScreenDraw();
         uiDrawFade(0.0f, 0.0f, 0.0f, work->fade.value);
     }
     return 0;

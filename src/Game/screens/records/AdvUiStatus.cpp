@@ -31,10 +31,6 @@ bool Ended(const EaseCurve& curve) {
     return curve.time >= curve.duration;
 }
 
-bool Loading(const GptTexture* texture) {
-    return texture != nullptr && !gptIsTextureReady(texture) && !gptIsTextureFailed(texture);
-}
-
 const void* Feeling() {
     return uiRecordFeelingFind(static_cast<uint32_t>(advDataFlagGetByName("play_chara")));
 }
@@ -71,7 +67,9 @@ bool Step(AdvUiStatusWork* work) {
             return false;
         }
         case kLoading:
-            if (Loading(work->character) || Loading(work->rank) || Loading(work->parts)) return false;
+            if (gptIsTextureLoading(work->character) || gptIsTextureLoading(work->rank) ||
+                gptIsTextureLoading(work->parts))
+                return false;
             FadeTo(work, 0.0f);
             work->step = kShown;
             return false;
@@ -103,10 +101,7 @@ uint32_t DrawScreen(TaskManager*, uint32_t message, Task* task) {
     if (message != kTaskMsgStep) return 0;
     auto* work = reinterpret_cast<AdvUiStatusWork*>(GetTaskUserData(task));
     if (work == nullptr) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     const void* feeling = Feeling();
     if (!gptIsTextureReady(work->rank) || !gptIsTextureReady(work->parts) ||
         work->step >= kUncover || feeling == nullptr)
@@ -142,10 +137,7 @@ uint32_t DrawFront(TaskManager*, uint32_t message, Task* task) {
     if (message != kTaskMsgStep) return 0;
     auto* work = reinterpret_cast<AdvUiStatusWork*>(GetTaskUserData(task));
     if (work == nullptr || !(work->fadeValue > 0.0f)) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     uiDrawFade(0.0f, 0.0f, 0.0f, work->fadeValue);
     return 0;
 }
@@ -196,7 +188,7 @@ Task* AdvUiStatus(Task* parent, uint32_t kind, int32_t priority) {
 }
 
 AdvUiStatusWork* advUiStatusGetWork(Task* task) {
-    return task != nullptr ? reinterpret_cast<AdvUiStatusWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<AdvUiStatusWork>(task);
 }
 
 bool advUiStatusCharaPath(char* path, size_t size, const void* feeling, int32_t playChara) {

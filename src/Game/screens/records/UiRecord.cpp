@@ -174,9 +174,7 @@ void BackToPlates(Task* root, UiRecordWork* work) {
 
 bool TexturesLoading() {
     for (uint32_t i = 0; i < kUiRecordTextures; ++i) {
-        GptTexture* texture = uiRecordResTexture(i);
-        if (texture != nullptr && !gptIsTextureReady(texture) && !gptIsTextureFailed(texture))
-            return true;
+        if (gptIsTextureLoading(uiRecordResTexture(i))) return true;
     }
     return false;
 }
@@ -438,10 +436,7 @@ uint32_t DrawProc(TaskManager*, uint32_t message, Task* task) {
     auto* root = reinterpret_cast<Task*>(GetTaskUserData(task));
     UiRecordWork* work = uiRecordGetWork(root);
     if (work == nullptr) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     GptTexture* parts = uiRecordResTexture(kUiRecordTexParts);
     uiDrawTexture(0.0f, 0.0f, 0.0f, 1.0f, uiRecordResTexture(kUiRecordTexBg));
     if (work->flags & kUiRecordShown || work->state > kLoad) {
@@ -523,7 +518,7 @@ bool UiRecord(Task* parent, uint32_t kind, int32_t drawPriority) {
 }
 
 UiRecordWork* uiRecordGetWork(Task* task) {
-    return task != nullptr ? reinterpret_cast<UiRecordWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<UiRecordWork>(task);
 }
 
 int32_t uiRecordGetResult(Task* task, UiRecordChoice* choice) {

@@ -14,6 +14,7 @@
 #include "Game/screens/records/UiRecordResource.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiNameEntryOsk.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -60,7 +61,7 @@ struct CharaWork {
 };
 
 CharaWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<CharaWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<CharaWork>(task);
 }
 
 int32_t SlotsOn(int32_t page) {
@@ -70,8 +71,7 @@ int32_t SlotsOn(int32_t page) {
 
 bool TexturesLoading(const CharaWork* work) {
     for (uint32_t i = 0; i < work->itemCount; ++i) {
-        const GptTexture* t = work->items[i].texture;
-        if (t != nullptr && !gptIsTextureReady(t) && !gptIsTextureFailed(t)) return true;
+        if (gptIsTextureLoading(work->items[i].texture)) return true;
     }
     return false;
 }
@@ -134,11 +134,7 @@ void Input(CharaWork* work) {
     const MkPadState* pad = MkPadGetState(0);
     const TouchEmulation* mouse = GetTouchEmulation();
     if (pad == nullptr) return;
-    if (pad->IsTriggered(MkPadCancelMask)) {
-        wndPlaySe(2);
-        work->result = -1;
-        return;
-    }
+    if (uiRecordPageCancelled(pad, &work->result)) return;
     Keys(work, pad);
     const bool press = mouse != nullptr && mouse->MouseTriggered(kMouseLeft);
     const bool moved = mouse != nullptr && mouse->MouseMoved();
@@ -259,14 +255,8 @@ bool uiRecordCharaTableIsBusy(Task* task) {
 
 void uiRecordCharaTableSetActive(Task* task, bool active) {
     CharaWork* work = WorkOf(task);
-    if (work == nullptr) return;
-    if (active) {
-        ActivateTask(task);
-        work->result = 0;
-        return;
-    }
-    DeactivateTask(task);
-    Step(task, work);
+    if (uiRecordPageSetActive(task, work != nullptr ? &work->result : nullptr, active))
+        Step(task, work);
 }
 
 void uiRecordCharaTableSetCursor(Task* task, uint32_t character) {

@@ -9,6 +9,7 @@
 #include "Game/screens/records/UiRecordPages.h"
 #include "Game/screens/records/UiRecordResource.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -22,10 +23,6 @@ constexpr uint32_t kKeysHigh = 0x9;  // up or right
 constexpr float kLeft = 170.0f, kTop = 155.0f, kRight = 1755.0f, kBottom = 930.0f;
 
 enum : uint32_t { kClear = 0, kWaitData = 1, kWaitTextures = 2, kInput = 3, kChosen = 4 };
-
-bool Loading(const GptTexture* texture) {
-    return texture != nullptr && !gptIsTextureReady(texture) && !gptIsTextureFailed(texture);
-}
 
 int32_t Width(const GptTexture* t) {
     return static_cast<int32_t>(gptGetTextureWidth(t));
@@ -53,11 +50,7 @@ void Input(UiRecordFeelingWork* work) {
     const MkPadState* pad = MkPadGetState(0);
     const TouchEmulation* mouse = GetTouchEmulation();
     if (pad == nullptr) return;
-    if (pad->IsTriggered(MkPadCancelMask)) {
-        wndPlaySe(2);
-        work->result = -1;
-        return;
-    }
+    if (uiRecordPageCancelled(pad, &work->result)) return;
     // Fresh presses only: a held direction does not repeat.
     if (pad->IsTriggered(kKeysLow)) SetCursor(work, 0);
     else if (pad->IsTriggered(kKeysHigh)) SetCursor(work, 1);
@@ -90,7 +83,8 @@ void Step(UiRecordFeelingWork* work) {
             work->step = kWaitTextures;
             break;
         case kWaitTextures:
-            if (Loading(work->background) || Loading(work->options[0]) || Loading(work->options[1]))
+            if (gptIsTextureLoading(work->background) || gptIsTextureLoading(work->options[0]) ||
+                gptIsTextureLoading(work->options[1]))
                 break;
             Centre(&work->backgroundQuad, work->background, 1600, 800);
             for (uint32_t i = 0; i < 2; ++i)
@@ -149,7 +143,7 @@ void DrawQuad(AdvSpriteQuad* quad, GptTexture* texture, float alpha) {
 }  // namespace
 
 UiRecordFeelingWork* uiRecordFeelingGetWork(Task* task) {
-    return task != nullptr ? reinterpret_cast<UiRecordFeelingWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<UiRecordFeelingWork>(task);
 }
 
 int32_t uiRecordFeelingOptionAt(float x, float y) {
@@ -183,14 +177,7 @@ bool uiRecordFeelingIsLoading(Task* task) {
 
 void uiRecordFeelingSetActive(Task* task, bool active) {
     UiRecordFeelingWork* work = uiRecordFeelingGetWork(task);
-    if (work == nullptr) return;
-    if (active) {
-        ActivateTask(task);
-        work->result = 0;
-        return;
-    }
-    DeactivateTask(task);
-    Step(work);
+    if (uiRecordPageSetActive(task, work != nullptr ? &work->result : nullptr, active)) Step(work);
 }
 
 void uiRecordFeelingDraw(Task* task, float alpha) {

@@ -5,8 +5,36 @@
 
 #include <cstdint>
 
-struct Task;
+#include "SystemLayer/highend/zel/MkPad.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/window/WindowSystem.h"
+
+struct AdvTextParam;
 struct UiRecordChoice;
+
+// The pages' text: colour 7, the font of the running language, lines 7 pixels closer;
+// English left-aligned at 48 pixels, the vertical layout top-aligned at verticalSize.
+void uiRecordPageTextStyle(AdvTextParam* param, int32_t verticalSize);
+
+// What every page does alike. A page woken again starts with its result cleared; true
+// when the page went to sleep (nothing without a result word).
+inline bool uiRecordPageSetActive(Task* task, int32_t* result, bool active) {
+    if (result == nullptr) return false;
+    if (active) {
+        ActivateTask(task);
+        *result = 0;
+        return false;
+    }
+    DeactivateTask(task);
+    return true;
+}
+// A fresh cancel press: the cancel sound, and the page's result -1.
+inline bool uiRecordPageCancelled(const MkPadState* pad, int32_t* result) {
+    if (!pad->IsTriggered(MkPadCancelMask)) return false;
+    wndPlaySe(2);
+    *result = -1;
+    return true;
+}
 
 // ---- Character plates ----
 Task* UiRecordCharaTable(Task* parent, uint32_t kind, int32_t drawPriority);

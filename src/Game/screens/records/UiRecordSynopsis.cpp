@@ -13,6 +13,7 @@
 #include "Game/screens/records/UiRecordPages.h"
 #include "Game/screens/records/UiRecordResource.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/Format.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
@@ -51,24 +52,13 @@ struct SynopsisWork {
 };
 
 SynopsisWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<SynopsisWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<SynopsisWork>(task);
 }
 
 void TextStyle(AdvTextParam* param, bool explain) {
-    const int32_t language = SlGetLanguage();
-    advTextParamInit(param);
-    param->color = 7;
-    param->spacing = 0;
-    param->lineSpacing = -7;
-    param->fontType = language == kLanguageChinese ? 7 : 10;
-    if (language == kLanguageEnglish) {
-        param->align = kTextAlignLeft;
-        param->fontSize = 48;
-    } else {
-        param->align = kTextAlignTop;
-        param->fontSize = 50;
-    }
+    uiRecordPageTextStyle(param, 50);
     if (!explain) return;
+    const int32_t language = SlGetLanguage();
     if (language == kLanguageEnglish) {
         param->fontSize = 42;
         param->spacing = 0;
@@ -133,9 +123,7 @@ void Input(SynopsisWork* work) {
     const MkPadState* pad = MkPadGetState(0);
     const TouchEmulation* mouse = GetTouchEmulation();
     if (pad == nullptr) return;
-    if (pad->IsTriggered(MkPadCancelMask)) {
-        wndPlaySe(2);
-        work->result = -1;
+    if (uiRecordPageCancelled(pad, &work->result)) {
         work->state = kDone;
         return;
     }
@@ -226,13 +214,7 @@ int32_t uiRecordSynopsisGetResult(Task* task, UiRecordChoice* choice) {
 
 void uiRecordSynopsisSetActive(Task* task, bool active) {
     SynopsisWork* work = WorkOf(task);
-    if (work == nullptr) return;
-    if (active) {
-        ActivateTask(task);
-        work->result = 0;
-    } else {
-        DeactivateTask(task);
-    }
+    uiRecordPageSetActive(task, work != nullptr ? &work->result : nullptr, active);
 }
 
 void uiRecordSynopsisDraw(Task* task, float alpha) {

@@ -20,6 +20,7 @@
 #include "Game/screens/ui/TouchItemList.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiNameEntryOsk.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -41,23 +42,11 @@ bool English() {
 }
 
 UiRecordTableWork* WorkOf(Task* task) {
-    return task != nullptr ? reinterpret_cast<UiRecordTableWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<UiRecordTableWork>(task);
 }
 
 void TextStyle(AdvTextParam* param) {
-    const int32_t language = SlGetLanguage();
-    advTextParamInit(param);
-    param->color = 7;
-    param->spacing = 0;
-    param->lineSpacing = -7;
-    param->fontType = language == kLanguageChinese ? 7 : 10;
-    if (language == kLanguageEnglish) {
-        param->align = kTextAlignLeft;
-        param->fontSize = 48;
-    } else {
-        param->align = kTextAlignTop;
-        param->fontSize = 40;
-    }
+    uiRecordPageTextStyle(param, 40);
 }
 
 void FreeItems(UiRecordTableWork* work) {
@@ -222,11 +211,7 @@ void Input(Task* task, UiRecordTableWork* work) {
     const MkPadState* pad = MkPadGetState(0);
     const TouchEmulation* mouse = GetTouchEmulation();
     if (pad == nullptr) return;
-    if (pad->IsTriggered(MkPadCancelMask)) {
-        work->result = -1;
-        wndPlaySe(2);
-        return;
-    }
+    if (uiRecordPageCancelled(pad, &work->result)) return;
     if (pad->IsTriggered(kNameEntryButton) ||
         (mouse != nullptr && mouse->MouseTriggered(kMouseMiddle))) {
         nameEntryOskTaskCreate(task, 0, 0);
@@ -445,13 +430,7 @@ int32_t uiRecordTableGetResult(Task* task, UiRecordChoice* choice) {
 
 void uiRecordTableSetActive(Task* task, bool active) {
     UiRecordTableWork* work = WorkOf(task);
-    if (work == nullptr) return;
-    if (active) {
-        ActivateTask(task);
-        work->result = 0;
-    } else {
-        DeactivateTask(task);
-    }
+    uiRecordPageSetActive(task, work != nullptr ? &work->result : nullptr, active);
 }
 
 void uiRecordTableSelectScene(Task* task, uint32_t sceneId) {
@@ -504,5 +483,21 @@ void uiRecordTableDraw(Task* task, float alpha) {
         uiDrawButtonIcon(2, 1800.0f, 860.0f, 0.0f, alpha);
         uiDrawButtonIcon(1, 1800.0f, 668.0f, 0.0f, alpha);
         uiDrawSprite(1704.0f, 668.0f, 0.0f, 160.0f, 384.0f, 96.0f, 288.0f, alpha, work->parts);
+    }
+}
+
+void uiRecordPageTextStyle(AdvTextParam* param, int32_t verticalSize) {
+    const int32_t language = SlGetLanguage();
+    advTextParamInit(param);
+    param->color = 7;
+    param->spacing = 0;
+    param->lineSpacing = -7;
+    param->fontType = language == kLanguageChinese ? 7 : 10;
+    if (language == kLanguageEnglish) {
+        param->align = kTextAlignLeft;
+        param->fontSize = 48;
+    } else {
+        param->align = kTextAlignTop;
+        param->fontSize = verticalSize;
     }
 }

@@ -397,10 +397,7 @@ uint32_t ConfTaskDraw(TaskManager*, uint32_t message, Task* task) {
     if (message != kTaskMsgStep) return 0;
     auto* work = reinterpret_cast<ConfWork*>(GetTaskUserData(task));
     if (work == nullptr) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     confDraw(work, work->alphaFactor);
     return 0;
 }
@@ -524,7 +521,7 @@ void confTaskSetPos(Task* task, float x, float y) {
 }
 
 ConfWork* confTaskGetWork(Task* task) {
-    return task != nullptr ? reinterpret_cast<ConfWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<ConfWork>(task);
 }
 
 void confDraw(ConfWork* work, float alphaFactor) {

@@ -7,6 +7,7 @@
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/scene/AdvInput.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -260,10 +261,7 @@ uint32_t SimpleTaskDraw(TaskManager*, uint32_t message, Task* task) {
     if (message != kTaskMsgStep) return 0;
     auto* work = reinterpret_cast<SimpleWork*>(GetTaskUserData(task));
     if (work == nullptr) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(kPrimCullOff);
-    gptSetDepthState(kPrimDepthLessEqual, 1);
-    gptSetBlendMode(kPrimBlendMix);
+    gptBeginScreenDraw();
     simpleDraw(work, 1.0f);
     return 0;
 }
@@ -352,7 +350,7 @@ Task* simpleOpenTask(Task* parent, const char* message, const SimpleParam* param
 }
 
 SimpleWork* simpleTaskGetWork(Task* task) {
-    return task != nullptr ? reinterpret_cast<SimpleWork*>(GetTaskUserData(task)) : nullptr;
+    return advTaskWork<SimpleWork>(task);
 }
 
 void simpleDraw(SimpleWork* work, float alphaFactor) {

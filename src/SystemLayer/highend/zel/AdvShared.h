@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "SystemLayer/highend/zel/Easing.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
 
 struct Task;
 
@@ -51,6 +52,12 @@ bool LinkedListRemove(AdvListNode* node);
 #define ADV_WORK_OPENS_WITH_TASK(Work)                                                   \
     static_assert(std::is_same_v<decltype(Work::task), Task*> && offsetof(Work, task) == 0, \
                   #Work " must open with its task handle")
+
+// The work record a task keeps in its user data; null for a null task.
+template <class Work>
+Work* advTaskWork(Task* task) {
+    return task != nullptr ? reinterpret_cast<Work*>(GetTaskUserData(task)) : nullptr;
+}
 
 // Child lookups. `record` is a manager's work record, whose first word is its task handle;
 // children are walked in run order. Every lookup reports nothing for a null record or

@@ -59,10 +59,7 @@ uint32_t PhaseProc(TaskManager*, uint32_t message, Task* task) {
 
 uint32_t BeginPrimDrawProc(TaskManager*, uint32_t message, Task*) {
     if (message != kTaskMsgStep) return 0;
-    gptResetViewMatrix();
-    gptSetCullMode(0);
-    gptSetDepthState(4, 1);
-    gptSetBlendMode(0);
+    gptBeginScreenDraw();
     return 0;
 }
 

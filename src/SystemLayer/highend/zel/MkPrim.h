@@ -215,6 +215,15 @@ bool gptSetBlendMode(int32_t mode);
 bool gptSetCullMode(int32_t code);
 bool gptSetDepthState(int32_t function, int32_t write);
 bool gptResetViewMatrix();
+// The state every screen-space draw starts from: the view matrix reset, no culling,
+// depth test less-or-equal with writes, and alpha mixing. Inline, so that a stand-in
+// of the four wrappers serves it too.
+inline void gptBeginScreenDraw() {
+    gptResetViewMatrix();
+    gptSetCullMode(kPrimCullOff);
+    gptSetDepthState(kPrimDepthLessEqual, 1);
+    gptSetBlendMode(kPrimBlendMix);
+}
 // The virtual screen of the 2D drawing until the next view change; a width or height
 // of 0 or less is ignored.
 bool gptSetScreenSize(int32_t width, int32_t height);

@@ -92,5 +92,11 @@ bool gptIsTextureReady(const GptTexture* texture);
 // True once the entry's load or check failed: it will never be ready. The entry stays
 // until released. Null answers false.
 bool gptIsTextureFailed(const GptTexture* texture);
+// True while a texture still loads: neither ready nor failed. Null answers false, so a
+// texture that could not be made, or whose load failed, counts as loaded. Inline, so
+// that a stand-in of the pool serves it too.
+inline bool gptIsTextureLoading(const GptTexture* texture) {
+    return texture != nullptr && !gptIsTextureReady(texture) && !gptIsTextureFailed(texture);
+}
 uint32_t gptGetTextureWidth(const GptTexture* texture);
 uint32_t gptGetTextureHeight(const GptTexture* texture);

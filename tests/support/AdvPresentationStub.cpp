@@ -1,4 +1,4 @@
-#include "Game/stubs/AdvPresentationStub.h"
+#include "support/AdvPresentationStub.h"
 
 #include <cstring>
 #include <map>

@@ -1,4 +1,4 @@
-// Shared machinery of the scene presentation's stand-ins until its managers land:
+// Shared machinery of the tests' stand-ins for the scene presentation:
 // every call is recorded in the stub log, and answers the neutral value that lets play
 // go on unless a test set another answer, for good or for a number of calls (one call a
 // frame holds a state for that many frames).
