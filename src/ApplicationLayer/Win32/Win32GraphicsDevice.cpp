@@ -499,12 +499,12 @@ void IWin32GraphicsDevice::EndFrame() {
         // A kept picture is shown as it stands while nothing has drawn into the
         // offscreen target, covered the window or moved the letterbox since its blit.
         pictureKept_ = keep && WindowHoldsPicture(geometry);
-        presentedRects_.clear();
-        if (pictureKept_) {
-        } else if (changedFrame_ && WindowHoldsPicture(geometry) && BackBufferHoldsPicture()) {
-            BlitChangedToWindow(texture, geometry);
-        } else {
-            BlitToWindow(texture, geometry);
+        if (!pictureKept_) {
+            if (changedFrame_ && WindowHoldsPicture(geometry) && BackBufferHoldsPicture()) {
+                BlitChangedToWindow(texture, geometry);
+            } else {
+                BlitToWindow(texture, geometry);
+            }
         }
     }
     changedFrame_ = false;
@@ -531,7 +531,6 @@ void IWin32GraphicsDevice::BlitToWindow(CTexture* texture, const float geometry[
         glClear(GL_COLOR_BUFFER_BIT);
     }
     DrawOffscreenToWindow(texture, geometry[0], geometry[1], geometry[2], geometry[3], geometry[4], geometry[5], 1);
-    presentedRects_.assign(1, DamageRect{0, 0, ClampToInt(std::ceil(geometry[4])), ClampToInt(std::ceil(geometry[5]))});
     NoteBlit(geometry);
 }
 
@@ -568,8 +567,6 @@ void IWin32GraphicsDevice::BlitChangedToWindow(CTexture* texture, const float ge
         scaleScissor_ = 1;
         DrawOffscreenToWindow(texture, geometry[0], geometry[1], geometry[2], geometry[3], geometry[4], geometry[5],
                               1);
-        presentedRects_.push_back(DamageRect{static_cast<int32_t>(x0), static_cast<int32_t>(y0),
-                                             static_cast<int32_t>(x1), static_cast<int32_t>(y1)});
     }
     NoteBlit(geometry);
 }

@@ -222,10 +222,6 @@ public:
     // window keeps the frame it showed last, only the rectangles are blitted into it.
     bool BeginChangedFrame(const DamageRect* rects, size_t count) override;
     void SetDrawClip(const DamageRect* rect) override;
-    // The rectangles (window pixels, top left origin) the last frame end blitted into
-    // the window; one rectangle over the whole window for a full blit, none for a kept
-    // picture. Read by tests.
-    const std::vector<DamageRect>& GetPresentedRects() const { return presentedRects_; }
 
     // Draws a texture as one quad centred in the current viewport (the window blit).
     void DrawOffscreenToWindow(CTexture* texture, float centreX, float centreY, float drawnWidth, float drawnHeight,
@@ -305,5 +301,4 @@ private:
     std::vector<DamageRect> changedRects_;
     bool clipOn_ = false;
     int32_t clip_[4] = {};  // x0, y0, x1, y1
-    std::vector<DamageRect> presentedRects_;
 };

@@ -28,9 +28,10 @@ size_t NextAt(const std::vector<size_t>* positions, size_t from) {
 
 using Positions = std::unordered_map<uint64_t, std::vector<size_t>>;
 
-Positions PositionsOf(const std::vector<DrawRecord>& draws) {
+// Where each key stands among the draws from..end.
+Positions PositionsOf(const std::vector<DrawRecord>& draws, size_t from, size_t end) {
     Positions positions;
-    for (size_t i = 0; i < draws.size(); ++i)
+    for (size_t i = from; i < end; ++i)
         positions[draws[i].key].push_back(i);
     return positions;
 }
@@ -84,13 +85,24 @@ std::vector<DamageRect> FindChangedRects(const std::vector<DrawRecord>& before,
     const auto add = [&](const DrawRecord& draw) {
         if (!Empty(draw.rect)) changed.push_back(draw.rect);
     };
-    const Positions beforeAt = PositionsOf(before);
-    const Positions afterAt = PositionsOf(after);
+    // The draws both frames begin and end with match as they stand; most frames
+    // differ in a few draws between them.
+    size_t i = 0, j = 0;
+    while (i < before.size() && j < after.size() && before[i].key == after[j].key) {
+        ++i;
+        ++j;
+    }
+    size_t beforeEnd = before.size(), afterEnd = after.size();
+    while (beforeEnd > i && afterEnd > j && before[beforeEnd - 1].key == after[afterEnd - 1].key) {
+        --beforeEnd;
+        --afterEnd;
+    }
+    const Positions beforeAt = PositionsOf(before, i, beforeEnd);
+    const Positions afterAt = PositionsOf(after, j, afterEnd);
     // A greedy match in order: on a difference, the side that reaches the other's
     // draw again sooner skips its draws up to it as changed. Matched pairs keep their
     // order, which is what makes the pixels outside the changed rectangles equal.
-    size_t i = 0, j = 0;
-    while (i < before.size() && j < after.size()) {
+    while (i < beforeEnd && j < afterEnd) {
         if (before[i].key == after[j].key) {
             ++i;
             ++j;
@@ -109,9 +121,9 @@ std::vector<DamageRect> FindChangedRects(const std::vector<DrawRecord>& before,
                 add(after[j++]);
         }
     }
-    while (i < before.size())
+    while (i < beforeEnd)
         add(before[i++]);
-    while (j < after.size())
+    while (j < afterEnd)
         add(after[j++]);
     JoinRects(&changed, std::max<size_t>(maxRects, 1));
     return changed;

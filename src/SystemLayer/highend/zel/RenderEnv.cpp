@@ -4,6 +4,7 @@
 
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
+#include "SystemLayer/highend/zel/FrameDamage.h"
 #include "SystemLayer/highend/zel/FrameDigest.h"
 #include "SystemLayer/highend/zel/GraphicsPair.h"
 #include "SystemLayer/highend/zel/LayerNodes.h"
@@ -416,9 +417,6 @@ void RenderEnvEndFramePlan() {
     gfxSetDrawClip(nullptr);
 }
 
-const std::vector<DamageRect>& RenderEnvChangedRects() {
-    return gChangedRects;
-}
 
 RenderFrameCounts RenderEnvGetFrameCounts() {
     return gCounts;

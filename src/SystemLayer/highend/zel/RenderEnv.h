@@ -8,10 +8,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "ApplicationLayer/Win32/Win32RenderTarget.h"
-#include "SystemLayer/highend/zel/FrameDamage.h"
 
 class CCameraNode;
 class CLightNode;
@@ -104,8 +102,6 @@ const RenderFramePlan& RenderEnvFramePlan();
 // Before each of the frame's renders: the draw clip of its changed rectangle, if any.
 void RenderEnvFramePass(int pass);
 void RenderEnvEndFramePlan();
-// The changed rectangles of the frame planned last (offscreen pixels, top left).
-const std::vector<DamageRect>& RenderEnvChangedRects();
 
 // Counts since start-up of the planned frames, of the kept pictures and of the left
 // out main and shadow passes.
