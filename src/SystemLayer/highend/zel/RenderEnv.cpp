@@ -268,12 +268,8 @@ void AddCamera(FrameDigest& digest, const CCameraNode* camera) {
     digest.AddValue(*camera->GetProjectionMatrix());
 }
 
-// Everything outside the recording that the layers' draws read: texture contents,
-// the cameras, the matrix stack as the frame starts, the clear values and the chain.
-uint64_t FrameDigestOf(const CRenderEnv* env, const PrimRecordingSummary& recording) {
-    FrameDigest digest;
-    digest.AddValue(recording.digest);
-    digest.AddValue(gfxTextureWriteCount());
+// The cameras, the matrix stack as the frame starts and the clear values.
+void AddViewAndClear(FrameDigest& digest, const CRenderEnv* env) {
     AddCamera(digest, env->camera2D);
     AddCamera(digest, env->camera3D);
     Matrix44 matrix{};
@@ -284,6 +280,15 @@ uint64_t FrameDigestOf(const CRenderEnv* env, const PrimRecordingSummary& record
     float clear[5];
     gfxGetClearValues(clear);
     digest.AddValue(clear);
+}
+
+// Everything outside the recording that the layers' draws read: texture contents,
+// the cameras, the matrix stack as the frame starts, the clear values and the chain.
+uint64_t FrameDigestOf(const CRenderEnv* env, const PrimRecordingSummary& recording) {
+    FrameDigest digest;
+    digest.AddValue(recording.digest);
+    digest.AddValue(gfxTextureWriteCount());
+    AddViewAndClear(digest, env);
     const SPFX& chain = SpfxInstance();
     const float chainValues[2] = {chain.luminance, chain.threshold};
     const bool chainSwitches[3] = {chain.enabled, chain.bloom, chain.antiAlias};
@@ -292,21 +297,13 @@ uint64_t FrameDigestOf(const CRenderEnv* env, const PrimRecordingSummary& record
     return digest.Value();
 }
 
-// What the draws' own records leave out: the cameras, the matrices as the frame
-// starts, the clear values, the chain and the writes to textures not named.
+// What the draws' own records leave out (a frame drawn in rectangles has the chain
+// off): the cameras, the matrices as the frame starts, the clear values and the
+// writes to textures not named.
 uint64_t OutsideDigestOf(const CRenderEnv* env) {
     FrameDigest digest;
     digest.AddValue(gfxUnnamedTextureWriteCount());
-    AddCamera(digest, env->camera2D);
-    AddCamera(digest, env->camera3D);
-    Matrix44 matrix{};
-    gfxGetTopMatrix(&matrix);
-    digest.AddValue(matrix);
-    gfxGetMatrix(kMatrixLightViewProjection, &matrix);
-    digest.AddValue(matrix);
-    float clear[5];
-    gfxGetClearValues(clear);
-    digest.AddValue(clear);
+    AddViewAndClear(digest, env);
     return digest.Value();
 }
 
