@@ -15,8 +15,9 @@
 // then bench_draw2d's dialogue screen runs in a child process of the same run, for its
 // recording and submission beside the game's.
 //
-// The page is measured three times: while the first line types itself out, once it
-// stands complete, and with the backlog open over it. Each frame's whole pass (from
+// The page is measured three ways: while the first line types itself out, once it
+// stands complete, and with the backlog open over it; then the in-game menu open over
+// it, and the gallery's character cards reached through the title's extras. Each frame's whole pass (from
 // the frame's start to the next frame's: the present, the input and file updates
 // and what the other threads did meanwhile) is set against the floor: this binary
 // run again as a child (--floor N), a bare SDL window with the game's context setup
@@ -456,7 +457,9 @@ int main(int argc, char** argv) {
     // completes it with a key after 80): the typing phase is measured within them.
     const Phase phases[] = {{"typing", "the dialogue page, the first line typing", 60},
                             {"complete", "the dialogue page, the line complete", frames},
-                            {"backlog", "the backlog open over the page", std::max(1, frames / 2)}};
+                            {"backlog", "the backlog open over the page", std::max(1, frames / 2)},
+                            {"menu", "the in-game menu open over the page", std::max(1, frames / 2)},
+                            {"gallery", "the gallery's character cards", std::max(1, frames / 2)}};
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     velmora::test::DemoScript script("bench_scene");
     velmora::test::DefineTitleCommands(&script);
@@ -500,6 +503,16 @@ int main(int argc, char** argv) {
     text += measure("complete");
     text += "wheel 1\nuntil-task AdvCstmUiLog 60\nwait 60\n";
     text += measure("backlog");
+    text += "key BackSpace\nuntil-gone AdvCstmUiLog 120\nwait 30\nkey I\nuntil-task AdvUiMenu 120\nwait 90\n";
+    text += measure("menu");
+    // From the menu to the title (left five times reaches its title entry, and yes),
+    // then the extras (two steps left on the title's row) and the gallery's cards.
+    for (int i = 0; i < 5; ++i)
+        text += "key Left\nwait 10\n";
+    text += "key Return\nuntil-window uiConfWnd 120\nwait 40\nyes 300\nuntil-title-menu 3000\nwait 10\n"
+            "key Left\nwait 5\nkey Left\nwait 5\ntitle-cursor 3\nkey Return\nuntil-task UiExtraTop 600\n"
+            "wait 60\nkey Return\nuntil-task UiGalleryChara 600\nuntil-idle\nwait 90\n";
+    text += measure("gallery");
     text += "quit\n";
     std::string error;
     if (!script.Parse(text, &error)) {

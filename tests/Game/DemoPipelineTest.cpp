@@ -4,7 +4,10 @@
 // picture kept) is read back; then the same recording is drawn again with every pass
 // of the full pipeline and read back too. Each pair must be equal pixel for pixel,
 // from the first black frames through the rating still's fade-in and the menu, the
-// character and the typed line over it, to the page standing still.
+// character and the typed line over it, to the page standing still; and through the
+// scene as a play script drives it: the prologue's page typing its line, the line
+// complete with the characters blinking and the page icon turning, the backlog and
+// the in-game menu, most of them drawn as the changed rectangles of the frame before.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,6 +23,8 @@
 #include "SystemLayer/highend/zel/SceneGraph.h"
 #include "support/ChildProcess.h"
 #include "support/DemoGame.h"
+#include "support/DemoScript.h"
+#include "support/DemoTitle.h"
 #include "support/GlTestEnvironment.h"
 
 #if !defined(VELMORA_DEMO_FOLDER)
@@ -41,6 +46,7 @@ std::string gFolder;
 PresentCallback gReset = nullptr;  // the primitive renderer's end-of-frame reset
 bool gRedrawing = false;
 int gFrames = 0;
+bool gScripted = false;  // the frames are counted where they are compared
 int gAfterFade = -1;
 int gDiffering = 0;
 int gFirstDiffering = -1;
@@ -62,6 +68,7 @@ size_t DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>
 // The present callback: the frame as presented, then drawn again in full.
 void CompareBothWays(uintptr_t first, uintptr_t second) {
     if (gRedrawing) return;
+    if (gScripted) ++gFrames;
     const std::vector<uint8_t> presented = velmora::test::ReadFrameRgba(0, 0, kWidth, kHeight);
     gRedrawing = true;
     gfxSetFullPipeline(true);
@@ -81,6 +88,32 @@ void CompareBothWays(uintptr_t first, uintptr_t second) {
     if (gReset) gReset(first, second);
 }
 
+// The counts of a run as the child reports them.
+std::string Report() {
+    const RenderFrameCounts counts = RenderEnvGetFrameCounts();
+    char line[240];
+    std::snprintf(line, sizeof line,
+                  "frames %d faded %d differing %d first %d kept %llu main-skipped %llu changed %llu",
+                  gFrames, gAfterFade, gDiffering, gFirstDiffering,
+                  static_cast<unsigned long long>(counts.kept),
+                  static_cast<unsigned long long>(counts.mainSkipped),
+                  static_cast<unsigned long long>(counts.changed));
+    return line;
+}
+
+struct Counts {
+    int frames = 0, faded = 0, differing = -1, first = 0;
+    unsigned long long kept = 0, mainSkipped = 0, changed = 0;
+};
+
+bool ParseReport(const std::string& output, Counts* counts) {
+    return output.size() > 9 &&
+           std::sscanf(output.c_str() + 9,
+                       "frames %d faded %d differing %d first %d kept %llu main-skipped %llu changed %llu",
+                       &counts->frames, &counts->faded, &counts->differing, &counts->first, &counts->kept,
+                       &counts->mainSkipped, &counts->changed) == 7;
+}
+
 void CountFrames() {
     if (gFrames++ == 0) {
         gfxSetFrameClock(FrameClock);
@@ -96,35 +129,68 @@ TEST(DemoPipelineTest, EveryFrameEqualsTheFullPipelinesPixelForPixel) {
     testpack::TempFolder sandbox;
     // The child works in the demo's folder; the pictures of a differing frame go here.
     gFolder = std::filesystem::current_path().string();
-    const testchild::Result run = testdemo::RunGame(
-        sandbox, VELMORA_DEMO_FOLDER, CountFrames,
-        [] {
-            const RenderFrameCounts counts = RenderEnvGetFrameCounts();
-            char line[200];
-            std::snprintf(line, sizeof line,
-                          "frames %d faded %d differing %d first %d kept %llu main-skipped %llu",
-                          gFrames, gAfterFade, gDiffering, gFirstDiffering,
-                          static_cast<unsigned long long>(counts.kept),
-                          static_cast<unsigned long long>(counts.mainSkipped));
-            return std::string(line);
-        },
-        kChildSeconds);
+    const testchild::Result run =
+        testdemo::RunGame(sandbox, VELMORA_DEMO_FOLDER, CountFrames, Report, kChildSeconds);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ASSERT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;
     std::printf("%s\n", run.output.c_str());
-    int frames = 0, faded = 0, differing = -1, first = 0;
-    unsigned long long kept = 0, mainSkipped = 0;
-    ASSERT_EQ(std::sscanf(run.output.c_str() + 9,
-                          "frames %d faded %d differing %d first %d kept %llu main-skipped %llu",
-                          &frames, &faded, &differing, &first, &kept, &mainSkipped),
-              6)
-        << run.output;
+    Counts c;
+    ASSERT_TRUE(ParseReport(run.output, &c)) << run.output;
+    const int faded = c.faded, differing = c.differing;
+    const unsigned long long kept = c.kept, mainSkipped = c.mainSkipped;
     EXPECT_EQ(faded, kFramesAfterFade) << run.output;
     EXPECT_EQ(differing, 0) << run.output
                             << " (the first: demo-pipeline-presented.png, demo-pipeline-full.png)";
     // Both shortcuts were taken, so the comparison covered them.
     EXPECT_GT(mainSkipped, 0u) << run.output;
     EXPECT_GT(kept, 0u) << run.output;
+}
+
+// The scene as a player goes through it, every frame compared from the title on.
+TEST(DemoPipelineTest, TheScenesFramesEqualTheFullPipelinesPixelForPixel) {
+    testpack::TempFolder sandbox;
+    gFolder = std::filesystem::current_path().string();
+    velmora::test::DemoScript script("demo_pipeline");
+    velmora::test::DefineTitleCommands(&script);
+    script.DefineStep("compare-frames", [] {
+        gScripted = true;
+        gReset = gfxSetPresentCallback(CompareBothWays, 0, 0);
+    });
+    const std::string text =
+        "clock 16\n"
+        "boot\n"
+        "tap-until-title-menu\n"
+        "compare-frames\n"
+        "wait 10\n"
+        "new-game\n"
+        "until-window advTalkMsg 1500\n"
+        "until-idle\n"
+        // The line types itself out, then stands complete: the blinks and the page icon.
+        "wait 60\n"
+        "key Return\n"
+        "wait 150\n"
+        "wheel 1\n"
+        "until-task AdvCstmUiLog 60\n"
+        "wait 60\n"
+        "key BackSpace\n"
+        "until-gone AdvCstmUiLog 120\n"
+        "wait 30\n"
+        "key I\n"
+        "until-task AdvUiMenu 120\n"
+        "wait 90\n"
+        "quit\n";
+    std::string error;
+    ASSERT_TRUE(script.Parse(text, &error)) << error;
+    const testchild::Result run = testdemo::PlayGame(sandbox, VELMORA_DEMO_FOLDER, script, Report, kChildSeconds);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(run.output.substr(0, 9), "status 0 ") << run.output;
+    std::printf("%s\n", run.output.c_str());
+    Counts c;
+    ASSERT_TRUE(ParseReport(run.output, &c)) << run.output;
+    EXPECT_EQ(c.differing, 0) << run.output
+                              << " (the first: demo-pipeline-presented.png, demo-pipeline-full.png)";
+    // The changed rectangles were drawn, so the comparison covered them.
+    EXPECT_GT(c.changed, 0u) << run.output;
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #include "ApplicationLayer/Win32/ThreadFactory.h"
 #include "ApplicationLayer/Win32/Win32ShaderSet.h"
 #include "SystemLayer/highend/zel/GraphicsDevice.h"
 #include "SystemLayer/highend/zel/MatrixStack.h"
 #include "SystemLayer/highend/zel/ShaderObjects.h"
+#include "SystemLayer/highend/zel/Surface.h"
+#include "SystemLayer/highend/zel/Texture.h"
 #include "platform/win32/Win32Time.h"
 
 namespace {
@@ -158,6 +162,25 @@ namespace {
 // -1 until the environment switch is read.
 int gFullPipeline = -1;
 uint64_t gTextureWrites = 0;
+uint64_t gUnnamedTextureWrites = 0;
+// The count at each texture's and surface's last write.
+std::unordered_map<const void*, uint64_t>& WriteStamps() {
+    static std::unordered_map<const void*, uint64_t> stamps;
+    return stamps;
+}
+void NoteWriteOf(const void* object) {
+    ++gTextureWrites;
+    if (object) {
+        WriteStamps()[object] = gTextureWrites;
+    } else {
+        ++gUnnamedTextureWrites;
+    }
+}
+uint64_t StampOf(const void* object) {
+    const auto& stamps = WriteStamps();
+    const auto found = stamps.find(object);
+    return found == stamps.end() ? 0 : found->second;
+}
 }  // namespace
 
 bool gfxFullPipeline() {
@@ -170,11 +193,39 @@ bool gfxFullPipeline() {
 void gfxSetFullPipeline(bool full) {
     gFullPipeline = full ? 1 : 0;
 }
+void gfxNoteTextureWrite(const ITexture* texture) {
+    NoteWriteOf(texture);
+}
+void gfxNoteTextureWrite(const ISurface* surface) {
+    NoteWriteOf(surface);
+}
 void gfxNoteTextureWrite() {
-    ++gTextureWrites;
+    NoteWriteOf(nullptr);
 }
 uint64_t gfxTextureWriteCount() {
     return gTextureWrites;
+}
+uint64_t gfxUnnamedTextureWriteCount() {
+    return gUnnamedTextureWrites;
+}
+uint64_t gfxTextureWriteStamp(CTexture* texture) {
+    if (!texture) return 0;
+    const ITexture* native = texture->GetNative();
+    if (!native) return 0;
+    uint64_t stamp = StampOf(native);
+    const uint32_t layers = texture->GetLayerCount();
+    for (uint32_t layer = 0; layer < layers; ++layer) {
+        const CSurface* surface = texture->GetLayerSurface(layer);
+        const ISurface* surfaceNative = surface ? surface->GetNative() : nullptr;
+        if (surfaceNative) stamp = std::max(stamp, StampOf(surfaceNative));
+    }
+    return stamp;
+}
+bool gfxBeginChangedFrame(const DamageRect* rects, size_t count) {
+    return gNativeDevice && gDevice && gNativeDevice->BeginChangedFrame(rects, count);
+}
+void gfxSetDrawClip(const DamageRect* rect) {
+    if (gNativeDevice) gNativeDevice->SetDrawClip(rect);
 }
 bool gfxKeepPicture() {
     return gNativeDevice && gDevice && gNativeDevice->KeepPicture();

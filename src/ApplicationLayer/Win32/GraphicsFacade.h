@@ -14,6 +14,9 @@
 
 class CGraphicsDevice;
 class CTexture;
+class ISurface;
+class ITexture;
+struct DamageRect;
 
 // Creation, in start-up order.
 bool gfxCreateGpuMemLock();  // the "GpuMemManager" mutex
@@ -65,9 +68,25 @@ bool gfxFullPipeline();
 void gfxSetFullPipeline(bool full);
 // A count of every change to a texture's pixels or sampling (uploads, locks, creation,
 // release, filters, wraps, palettes): a frame drawn from the same recording samples
-// the same texels only while it stands still.
+// the same texels only while it stands still. The texture or surface written is
+// named where it is known; a write of none named may have changed any texture.
+void gfxNoteTextureWrite(const ITexture* texture);
+void gfxNoteTextureWrite(const ISurface* surface);
 void gfxNoteTextureWrite();
 uint64_t gfxTextureWriteCount();
+uint64_t gfxUnnamedTextureWriteCount();
+// The count at the last write of the texture or of one of its layers' surfaces (0 for
+// none since start-up): a draw samples the same texels while it stays.
+uint64_t gfxTextureWriteStamp(CTexture* texture);
+// A frame drawn as the last one's picture with the rectangles redrawn: true when the
+// device holds that picture (nothing has drawn into the offscreen target since it was
+// presented) and can draw into it in part; then each rectangle is drawn with the draw
+// clip set to it, and the frame end presents what changed. False, changing nothing,
+// otherwise.
+bool gfxBeginChangedFrame(const DamageRect* rects, size_t count);
+// Every scissor of the offscreen-sized targets cut to the rectangle (in their pixels,
+// top left origin); null ends the cut.
+void gfxSetDrawClip(const DamageRect* rect);
 // The render environment's word that this frame's picture is the one presented last:
 // true when the device still holds it, and then the frame end presents it again
 // without drawing (or blits it again when the window or its letterbox changed).

@@ -1,5 +1,6 @@
 #include "ApplicationLayer/Win32/Win32GraphicsDevice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "ApplicationLayer/Win32/Win32RenderTarget.h"
 #include "ApplicationLayer/Win32/Win32ShaderSet.h"
 #include "ApplicationLayer/Win32/Win32Surface.h"
+#include "platform/win32/Win32Gl.h"
 #include "platform/win32/Win32Window.h"
 #include "SystemLayer/highend/zel/RenderTarget.h"
 #include "SystemLayer/highend/zel/ShaderObjects.h"
@@ -244,8 +246,17 @@ bool IWin32GraphicsDevice::CopyTextureToTarget(CTexture* source) {
         return false;
     }
     const int32_t whole[4] = {0, 0, width, height};
-    if (std::memcmp(viewport_, whole, sizeof whole) != 0 || std::memcmp(scissor_, whole, sizeof whole) != 0)
-        return false;
+    if (std::memcmp(viewport_, whole, sizeof whole) != 0) return false;
+    // The scissor covers the target, or what the draw clip leaves of it: the copy
+    // then writes the very pixels the draw would, those inside the scissor.
+    int32_t region[4] = {0, 0, width, height};
+    if (clipOn_) {
+        const int32_t x0 = std::clamp(clip_[0], 0, width), x1 = std::clamp(clip_[2], x0, width);
+        const int32_t y0 = std::clamp(clip_[1], 0, height), y1 = std::clamp(clip_[3], y0, height);
+        const int32_t clipped[4] = {x0, height - y1, x1 - x0, y1 - y0};
+        std::memcpy(region, clipped, sizeof region);
+    }
+    if (std::memcmp(scissor_, region, sizeof region) != 0) return false;
     if (copyFramebuffer_ == 0) glGenFramebuffers(1, &copyFramebuffer_);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFramebuffer_);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from->GetImageName(), 0);
@@ -253,7 +264,9 @@ bool IWin32GraphicsDevice::CopyTextureToTarget(CTexture* source) {
     if (complete) {
         // The scissor covers the target; off, the copy can be a plain memory copy.
         glDisable(GL_SCISSOR_TEST);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        const int32_t right = region[0] + region[2], top = region[1] + region[3];
+        glBlitFramebuffer(region[0], region[1], right, top, region[0], region[1], right, top, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
         glEnable(GL_SCISSOR_TEST);
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target->GetFramebuffer());
@@ -442,8 +455,19 @@ void IWin32GraphicsDevice::SetScissor(uint32_t x0, uint32_t y0, uint32_t x1, uin
         top = scale(top, sy);
         bottom = scale(bottom, sy);
     }
-    const int64_t width = right > left ? right - left : left - right;
-    const int64_t height = bottom > top ? bottom - top : top - bottom;
+    int64_t width = right > left ? right - left : left - right;
+    int64_t height = bottom > top ? bottom - top : top - bottom;
+    if (clipOn_) {
+        // The scissored area, [left, left + width) x [top, top + height), cut to the clip.
+        const int64_t x0 = std::max<int64_t>(left, clip_[0]);
+        const int64_t x1 = std::max(x0, std::min<int64_t>(left + width, clip_[2]));
+        const int64_t y0 = std::max<int64_t>(top, clip_[1]);
+        const int64_t y1 = std::max(y0, std::min<int64_t>(top + height, clip_[3]));
+        left = x0;
+        top = y0;
+        width = x1 - x0;
+        height = y1 - y0;
+    }
     const int64_t glY = static_cast<int64_t>(viewport_[3]) - height - top;
     scissor_[0] = ClampToInt(static_cast<double>(left));
     scissor_[1] = ClampToInt(static_cast<double>(glY));
@@ -475,8 +499,16 @@ void IWin32GraphicsDevice::EndFrame() {
         // A kept picture is shown as it stands while nothing has drawn into the
         // offscreen target, covered the window or moved the letterbox since its blit.
         pictureKept_ = keep && WindowHoldsPicture(geometry);
-        if (!pictureKept_) BlitToWindow(texture, geometry);
+        if (!pictureKept_) {
+            if (changedFrame_ && WindowHoldsPicture(geometry) && BackBufferHoldsPicture()) {
+                BlitChangedToWindow(texture, geometry);
+            } else {
+                BlitToWindow(texture, geometry);
+            }
+        }
     }
+    changedFrame_ = false;
+    changedRects_.clear();
     glFlush();
     MeasureFrame();
     if (present_) present_(presentWords_[0], presentWords_[1]);
@@ -499,10 +531,86 @@ void IWin32GraphicsDevice::BlitToWindow(CTexture* texture, const float geometry[
         glClear(GL_COLOR_BUFFER_BIT);
     }
     DrawOffscreenToWindow(texture, geometry[0], geometry[1], geometry[2], geometry[3], geometry[4], geometry[5], 1);
+    NoteBlit(geometry);
+}
+
+// The window holds the last frame's picture (its back buffer survives the swap): the
+// blit is drawn as before, scissored to each changed rectangle's window pixels. The
+// picture's pixels are placed by the same quad, so those inside the scissor are the
+// full blit's.
+void IWin32GraphicsDevice::BlitChangedToWindow(CTexture* texture, const float geometry[6]) {
+    const BlitExtent extent =
+        BlitExtentOf(geometry[0], geometry[1], geometry[2], geometry[3], geometry[4], geometry[5]);
+    // The quad's left and top edges in window pixels, and its scale from target pixels.
+    const double left = (1.0 - extent.x) * 0.5 * geometry[4];
+    const double top = (1.0 - extent.y) * 0.5 * geometry[5];
+    const double scaleX = extent.x * geometry[4] / texture->GetWidth();
+    const double scaleY = extent.y * geometry[5] / texture->GetHeight();
+    // Texel for pixel, a rectangle's pixels sample its texels alone; a scaled blit
+    // filters across a texel's neighbours, so its rectangles reach a pixel further.
+    const bool texelForPixel = scaleX == 1.0 && scaleY == 1.0 && left == 0.0 && top == 0.0;
+    const double margin = texelForPixel ? 0.0 : 2.0;
+    const auto outputWidth = static_cast<int64_t>(std::ceil(geometry[4]));
+    const auto outputHeight = static_cast<int64_t>(std::ceil(geometry[5]));
+    for (const DamageRect& rect : changedRects_) {
+        const int64_t x0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(left + rect.x0 * scaleX - margin)));
+        const int64_t y0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(top + rect.y0 * scaleY - margin)));
+        const int64_t x1 =
+            std::min<int64_t>(outputWidth, static_cast<int64_t>(std::ceil(left + rect.x1 * scaleX + margin)));
+        const int64_t y1 =
+            std::min<int64_t>(outputHeight, static_cast<int64_t>(std::ceil(top + rect.y1 * scaleY + margin)));
+        if (x1 <= x0 || y1 <= y0) continue;
+        scaleScissor_ = 0;
+        SetViewport(geometry[4] / 2, geometry[4] / 2, geometry[5] / 2, geometry[5] / 2, 0.5f, 0.5f);
+        SetScissor(static_cast<uint32_t>(x0), static_cast<uint32_t>(y0), static_cast<uint32_t>(x1 - 1),
+                   static_cast<uint32_t>(y1 - 1));
+        scaleScissor_ = 1;
+        DrawOffscreenToWindow(texture, geometry[0], geometry[1], geometry[2], geometry[3], geometry[4], geometry[5],
+                              1);
+    }
+    NoteBlit(geometry);
+}
+
+void IWin32GraphicsDevice::NoteBlit(const float geometry[6]) {
     windowDrawn_ = true;
     std::memcpy(drawnGeometry_, geometry, sizeof drawnGeometry_);
     drawnOffscreenBinds_ = offscreenBinds_;
     drawnExposures_ = WindowExposureCount();
+}
+
+// The window's back buffer holds the frame presented last: the window system says so,
+// or it cannot say and the swap is a software rasteriser's on GLX, which copies the
+// back buffer into the window and leaves it as it was (Mesa's, measured under Xvfb).
+bool IWin32GraphicsDevice::BackBufferHoldsPicture() const {
+    const int age = WglBackBufferAge();
+    if (age == 1) return true;
+    if (age != -1) return false;
+    static const bool software = [] {
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        return renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe") ||
+                            std::strstr(renderer, "swrast"));
+    }();
+    return software;
+}
+
+bool IWin32GraphicsDevice::BeginChangedFrame(const DamageRect* rects, size_t count) {
+    if (gfxFullPipeline() || !rects || count == 0 || !offscreen_ || !windowDrawn_ ||
+        drawnOffscreenBinds_ != offscreenBinds_) {
+        return false;
+    }
+    const auto* target = static_cast<const IWin32RenderTarget*>(offscreen_->GetNative());
+    if (!target || target->GetMultisampleFramebuffer() != 0) return false;
+    changedFrame_ = true;
+    changedRects_.assign(rects, rects + count);
+    return true;
+}
+
+void IWin32GraphicsDevice::SetDrawClip(const DamageRect* rect) {
+    clipOn_ = rect != nullptr;
+    if (rect) {
+        const int32_t clip[4] = {rect->x0, rect->y0, rect->x1, rect->y1};
+        std::memcpy(clip_, clip, sizeof clip_);
+    }
 }
 
 bool IWin32GraphicsDevice::KeepPicture() {

@@ -9,7 +9,11 @@
 
 #include <GL/glew.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "SystemLayer/highend/zel/FrameDamage.h"
 
 class CRenderTarget;
 class CShaderContainer;
@@ -17,6 +21,7 @@ class CShaderProgram;
 class CShaderSet;
 class CSurface;
 class CTexture;
+struct DamageRect;
 struct GpuMemHandle;
 struct ShaderSetBlendDesc;
 
@@ -132,6 +137,13 @@ public:
     virtual bool KeepPicture() { return false; }
     // The last frame end drew nothing new into the window.
     virtual bool PictureKept() const { return false; }
+    // This frame is the last one's picture with the rectangles (offscreen target pixels,
+    // top left origin) drawn anew: true when the device still holds that picture and
+    // can draw into it in part, and then the frame end presents the picture. A device
+    // that cannot answers false.
+    virtual bool BeginChangedFrame(const DamageRect*, size_t) { return false; }
+    // Cuts every scissor on the offscreen-sized targets to the rectangle; null ends it.
+    virtual void SetDrawClip(const DamageRect*) {}
 };
 
 class IWin32GraphicsDevice : public IGraphicsDevice {
@@ -205,6 +217,11 @@ public:
     float GetFrameDelta() const override { return frameDelta_; }
     bool KeepPicture() override;
     bool PictureKept() const override { return pictureKept_; }
+    // Refused under the full pipeline, with a multisampled offscreen target, or when
+    // anything has drawn into the offscreen target since its last blit. Where the
+    // window keeps the frame it showed last, only the rectangles are blitted into it.
+    bool BeginChangedFrame(const DamageRect* rects, size_t count) override;
+    void SetDrawClip(const DamageRect* rect) override;
 
     // Draws a texture as one quad centred in the current viewport (the window blit).
     void DrawOffscreenToWindow(CTexture* texture, float centreX, float centreY, float drawnWidth, float drawnHeight,
@@ -229,6 +246,10 @@ private:
     bool WindowHoldsPicture(const float geometry[6]) const;
     // The offscreen target's picture into the window under the letterbox geometry.
     void BlitToWindow(CTexture* texture, const float geometry[6]);
+    void BlitChangedToWindow(CTexture* texture, const float geometry[6]);
+    // What the window shows after a blit of the offscreen target under the geometry.
+    void NoteBlit(const float geometry[6]);
+    bool BackBufferHoldsPicture() const;
 
     GLuint framebuffer_ = 0;
     uint32_t userValue_ = 1;
@@ -275,4 +296,9 @@ private:
     uint32_t drawnExposures_ = 0;
     bool keepRequested_ = false;
     bool pictureKept_ = false;
+    // The frame being drawn in part: its rectangles, and the clip in force.
+    bool changedFrame_ = false;
+    std::vector<DamageRect> changedRects_;
+    bool clipOn_ = false;
+    int32_t clip_[4] = {};  // x0, y0, x1, y1
 };

@@ -144,7 +144,7 @@ void UploadIndices(GLuint texture, uint32_t width, uint32_t height, const void* 
 }  // namespace
 
 bool IWin32Surface::Create(SurfaceDesc* desc) {
-    gfxNoteTextureWrite();
+    gfxNoteTextureWrite(this);
     if (!desc || desc->width == 0 || desc->height == 0) return false;
     desc->pitch = desc->width;
     switch (desc->kind) {
@@ -274,7 +274,7 @@ bool IWin32Surface::CreateDepth(const SurfaceDesc& desc) {
 }
 
 void* IWin32Surface::Lock(uint32_t access) {
-    gfxNoteTextureWrite();
+    gfxNoteTextureWrite(this);
     if (renderbuffer_) return nullptr;
     if (pixelBuffer_ && mapped_) return mapped_;
     if (image_ == 0) return nullptr;
@@ -324,14 +324,14 @@ void IWin32Surface::UnmapPixelBuffer() {
 }
 
 void IWin32Surface::Unlock() {
-    gfxNoteTextureWrite();
+    gfxNoteTextureWrite(this);
     pixelState_ = kSurfaceUploadPending;
     UnmapPixelBuffer();
     UploadPending();
 }
 
 bool IWin32Surface::UploadRows(const void* rows, uint32_t top, uint32_t count) {
-    gfxNoteTextureWrite();
+    gfxNoteTextureWrite(this);
     if (!rows || renderbuffer_ || image_ == 0 || mapped_ || kind_ == kSurfaceDepth) return false;
     if (count == 0 || top >= height_ || count > height_ - top) return false;
     const PixelFormat* format = FindPixelFormat(format_);
@@ -355,7 +355,7 @@ bool IWin32Surface::UploadRows(const void* rows, uint32_t top, uint32_t count) {
 }
 
 void* IWin32Surface::LockPalette() {
-    gfxNoteTextureWrite();
+    gfxNoteTextureWrite(this);
     if (renderbuffer_) return nullptr;
     if (palette_) return palette_;
     uint32_t size;
@@ -375,7 +375,7 @@ void* IWin32Surface::LockPalette() {
 }
 
 void IWin32Surface::UnlockPalette() {
-    gfxNoteTextureWrite();
+    gfxNoteTextureWrite(this);
     paletteState_ = kSurfaceUploadPending;
     UploadPending();
 }
@@ -470,7 +470,7 @@ void IWin32Surface::UploadFromPixelBuffer(const PixelFormat& format) {
 }
 
 void IWin32Surface::Release() {
-    gfxNoteTextureWrite();
+    gfxNoteTextureWrite(this);
     if (image_) {
         if (renderbuffer_) {
             glDeleteRenderbuffers(1, &image_);

@@ -36,7 +36,7 @@ GLenum Wrap(int32_t code) {
 }  // namespace
 
 void IWin32Texture::SetSamplerFilter(int32_t minFilter, int32_t magFilter, int32_t mipmap) {
-    gfxNoteTextureWrite();
+    gfxNoteTextureWrite(this);
     if (const GLenum value = MinFilter(minFilter, mipmap)) {
         glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(value));
     }
@@ -46,13 +46,13 @@ void IWin32Texture::SetSamplerFilter(int32_t minFilter, int32_t magFilter, int32
 }
 
 void IWin32Texture::SetSamplerWrap(int32_t wrapS, int32_t wrapT) {
-    gfxNoteTextureWrite();
+    gfxNoteTextureWrite(this);
     glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, static_cast<GLint>(Wrap(wrapS)));
     glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, static_cast<GLint>(Wrap(wrapT)));
 }
 
 bool IWin32Texture::Initialize(const char* name, TextureLayerDesc* descs, uint32_t count) {
-    gfxNoteTextureWrite();
+    gfxNoteTextureWrite(this);
     count_ = 0;
     layers_ = nullptr;
     if (count == 0) return false;
@@ -117,7 +117,7 @@ bool IWin32Texture::CreateLayerSurface(uint32_t layer, const void* pointer, uint
 }
 
 void IWin32Texture::Release() {
-    gfxNoteTextureWrite();
+    gfxNoteTextureWrite(this);
     if (layers_) {
         for (uint32_t i = count_; i-- > 0;) CSurface::Destroy(&layers_[i].surface);
         gDefaultAllocHooks.free(layers_);
@@ -165,7 +165,7 @@ float IWin32Texture::GetScaleV() const {
 }
 
 bool IWin32Texture::SetLayerPalette(uint32_t layer, uint32_t count, const uint32_t* entries) {
-    gfxNoteTextureWrite();
+    gfxNoteTextureWrite(this);
     if (!IsLayerValid(layer, 1) || count == 0 || !entries) return false;
     CSurface* surface = GetLayerSurface(layer);
     if (!surface) return false;
@@ -188,7 +188,7 @@ void IWin32Texture::UnlockLayerPalette(uint32_t layer) {
 }
 
 void IWin32Texture::SetLayerMinFilter(uint32_t layer, int32_t code) {
-    gfxNoteTextureWrite();
+    gfxNoteTextureWrite(this);
     if (TextureLayer* record = Layer(layer)) {
         record->minFilter = code;
         record->filterPending = 1;
@@ -196,7 +196,7 @@ void IWin32Texture::SetLayerMinFilter(uint32_t layer, int32_t code) {
 }
 
 void IWin32Texture::SetLayerMagFilter(uint32_t layer, int32_t code) {
-    gfxNoteTextureWrite();
+    gfxNoteTextureWrite(this);
     if (TextureLayer* record = Layer(layer)) {
         record->magFilter = code;
         record->filterPending = 1;
@@ -204,7 +204,7 @@ void IWin32Texture::SetLayerMagFilter(uint32_t layer, int32_t code) {
 }
 
 void IWin32Texture::SetLayerMipFilter(uint32_t layer, int32_t flag) {
-    gfxNoteTextureWrite();
+    gfxNoteTextureWrite(this);
     if (TextureLayer* record = Layer(layer)) {
         record->mipmap = flag;
         record->filterPending = 1;
@@ -212,7 +212,7 @@ void IWin32Texture::SetLayerMipFilter(uint32_t layer, int32_t flag) {
 }
 
 void IWin32Texture::SetLayerWrapS(uint32_t layer, int32_t code) {
-    gfxNoteTextureWrite();
+    gfxNoteTextureWrite(this);
     if (TextureLayer* record = Layer(layer)) {
         record->wrapS = code;
         record->wrapPending = 1;
@@ -220,7 +220,7 @@ void IWin32Texture::SetLayerWrapS(uint32_t layer, int32_t code) {
 }
 
 void IWin32Texture::SetLayerWrapT(uint32_t layer, int32_t code) {
-    gfxNoteTextureWrite();
+    gfxNoteTextureWrite(this);
     if (TextureLayer* record = Layer(layer)) {
         record->wrapT = code;
         record->wrapPending = 1;

@@ -1,4 +1,8 @@
 #include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/win32/Win32Gl.h"
 
@@ -92,6 +96,90 @@ BOOL SwapBuffers(HDC dc) {
 
 BOOL wglSwapIntervalEXT(int interval) {
     return SDL_GL_SetSwapInterval(interval) == 0 ? TRUE : FALSE;
+}
+
+namespace {
+
+// The window systems' entry points, looked up in the process once: the GL library
+// SDL loaded brings them, and none is called without its current context.
+struct BufferAgeQueries {
+    void* (*glxContext)() = nullptr;
+    void* (*glxDisplay)() = nullptr;
+    unsigned long (*glxDrawable)() = nullptr;
+    const char* (*glxExtensions)(void*, int) = nullptr;
+    void (*glxQuery)(void*, unsigned long, int, unsigned int*) = nullptr;
+    void* (*eglContext)() = nullptr;
+    void* (*eglDisplay)() = nullptr;
+    void* (*eglSurface)(int) = nullptr;
+    const char* (*eglString)(void*, int) = nullptr;
+    unsigned (*eglQuery)(void*, void*, int, int*) = nullptr;
+    bool off = false;
+};
+
+template <class Function>
+void Look(Function* into, const char* name) {
+    *into = reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+}
+
+const BufferAgeQueries& Queries() {
+    static const BufferAgeQueries queries = [] {
+        BufferAgeQueries q;
+        const char* setting = std::getenv("VELMORA_BUFFER_AGE");
+        q.off = setting && std::strcmp(setting, "0") == 0;
+        Look(&q.glxContext, "glXGetCurrentContext");
+        Look(&q.glxDisplay, "glXGetCurrentDisplay");
+        Look(&q.glxDrawable, "glXGetCurrentDrawable");
+        Look(&q.glxExtensions, "glXQueryExtensionsString");
+        Look(&q.glxQuery, "glXQueryDrawable");
+        Look(&q.eglContext, "eglGetCurrentContext");
+        Look(&q.eglDisplay, "eglGetCurrentDisplay");
+        Look(&q.eglSurface, "eglGetCurrentSurface");
+        Look(&q.eglString, "eglQueryString");
+        Look(&q.eglQuery, "eglQuerySurface");
+        return q;
+    }();
+    return queries;
+}
+
+// The extension is one of the space-separated names.
+bool Lists(const char* names, const char* name) {
+    if (!names) return false;
+    const size_t length = std::strlen(name);
+    for (const char* at = names; (at = std::strstr(at, name)) != nullptr; at += length) {
+        const bool starts = at == names || at[-1] == ' ';
+        if (starts && (at[length] == ' ' || at[length] == '\0')) return true;
+    }
+    return false;
+}
+
+constexpr int kGlxBackBufferAge = 0x20F4;
+constexpr int kEglBufferAge = 0x313D;
+constexpr int kEglExtensions = 0x3055;
+constexpr int kEglDraw = 0x3059;
+
+}  // namespace
+
+int WglBackBufferAge() {
+    const BufferAgeQueries& q = Queries();
+    if (q.off) return 0;
+    if (q.glxContext && q.glxDisplay && q.glxDrawable && q.glxExtensions && q.glxQuery && q.glxContext()) {
+        void* display = q.glxDisplay();
+        const unsigned long drawable = q.glxDrawable();
+        // Asked without the extension, the server answers with an error.
+        if (!display || !drawable) return 0;
+        if (!Lists(q.glxExtensions(display, 0), "GLX_EXT_buffer_age")) return -1;
+        unsigned int age = 0;
+        q.glxQuery(display, drawable, kGlxBackBufferAge, &age);
+        return static_cast<int>(age);
+    }
+    if (q.eglContext && q.eglDisplay && q.eglSurface && q.eglString && q.eglQuery && q.eglContext()) {
+        void* display = q.eglDisplay();
+        void* surface = q.eglSurface(kEglDraw);
+        if (!display || !surface || !Lists(q.eglString(display, kEglExtensions), "EGL_EXT_buffer_age")) return 0;
+        int age = 0;
+        return q.eglQuery(display, surface, kEglBufferAge, &age) ? age : 0;
+    }
+    return 0;
 }
 
 void SetWglCreateContextHook(WglCreateContextHook hook, void* context) {

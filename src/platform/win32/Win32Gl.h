@@ -36,6 +36,13 @@ HGLRC wglCreateContext(HDC dc);
 BOOL wglMakeCurrent(HDC dc, HGLRC context);
 BOOL wglDeleteContext(HGLRC context);
 BOOL SwapBuffers(HDC dc);
+// What the current context's back buffer holds, as the window system reports it
+// (GLX_EXT_buffer_age or EGL_EXT_buffer_age): 1 when it is the frame swapped in last,
+// n the frame n swaps ago, 0 when its content is undefined or the window system
+// cannot say; -1 on GLX without the extension, where a software rasteriser's swap
+// copies the back buffer into the window and keeps it. VELMORA_BUFFER_AGE=0 makes it
+// say 0.
+int WglBackBufferAge();
 BOOL wglSwapIntervalEXT(int interval);
 
 // Test hook: called inside wglCreateContext before the context is made, with the

@@ -1,6 +1,7 @@
 #include "SystemLayer/highend/zel/MkPrim.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -8,6 +9,7 @@
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
+#include "SystemLayer/highend/zel/FrameDamage.h"
 #include "SystemLayer/highend/zel/FrameDigest.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MatrixStack.h"
@@ -730,4 +732,182 @@ PrimRecordingSummary PrimSummarizeRecording() {
     AddArea(digest, context->indices);
     summary.digest = digest.Value();
     return summary;
+}
+
+// --- The draws as records of what they touch ------------------------------------------
+
+namespace {
+
+// The device state a draw is drawn under, as the layers' commands leave it.
+struct ReplayState {
+    float scissor[4];  // virtual-screen units; the full screen at each layer's start
+    bool scissorOn;
+    uint32_t cull, depthFunc;  // UINT32_MAX: as the device had it
+    uint8_t depthWrite;        // 2: as the device had it
+    bool matrixKnown;          // the layer node's scope loaded a matrix
+    Matrix44 matrix;
+};
+
+// Pixels a draw of the kind reaches beyond its vertices' bounds: points are squares
+// of 15 pixels, lines a pixel wide; one more for the rounding of any edge.
+float ReachOf(int32_t kind) {
+    if (kind == kPrimKindPoints) return 9.0f;
+    if (kind == kPrimKindLines) return 2.0f;
+    return 1.0f;
+}
+
+bool IsTwoDimensionalSet(const CShaderSet* set) {
+    if (set && set == gPrimMonoShaderSet) return true;
+    for (const auto& texturing : gPrimShaderSets[1])
+        for (const CShaderSet* entry : texturing)
+            if (set && entry == set) return true;
+    return false;
+}
+
+DamageRect WholeTarget(int32_t width, int32_t height) {
+    return {0, 0, width, height};
+}
+
+int32_t ClampPixel(float value, int32_t limit) {
+    if (!(value > 0.0f)) return 0;  // NaN gives 0
+    if (value >= static_cast<float>(limit)) return limit;
+    return static_cast<int32_t>(value);
+}
+
+// The pixels the draw's vertices reach through the matrix, cut to the scissor; false
+// when its indices reach past the vertices written this frame.
+bool RectOfDraw(const PrimDrawPayload& draw, const ReplayState& state,
+                int32_t width, int32_t height, size_t stride, uint32_t vertexCount, DamageRect* rect) {
+    if (!state.matrixKnown) {
+        *rect = WholeTarget(width, height);
+        return true;
+    }
+    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    const auto* base = static_cast<const uint8_t*>(draw.vertices);
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+        float position[3];
+        std::memcpy(position, base + v * stride, sizeof position);
+        float clip[4];
+        Matrix44TransformXYZW(clip, &state.matrix, position[0], position[1], position[2], 1.0f);
+        // The 2D matrices keep w at 1; another w is drawn in perspective and may reach
+        // anywhere.
+        if (!(std::fabs(clip[3] - 1.0f) < 1e-4f) || !std::isfinite(clip[0]) || !std::isfinite(clip[1])) {
+            *rect = WholeTarget(width, height);
+            return true;
+        }
+        const float x = (clip[0] + 1.0f) * 0.5f * static_cast<float>(width);
+        const float y = (1.0f - clip[1]) * 0.5f * static_cast<float>(height);
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    // The matrix's rounding moves a vertex on a pixel's edge by a hair: such a vertex
+    // is taken to be on the edge (the reach covers the rest).
+    const auto snap = [](float value) {
+        const float nearest = std::round(value);
+        return std::fabs(value - nearest) < 1e-3f ? nearest : value;
+    };
+    const float reach = ReachOf(draw.kind);
+    float x0 = std::floor(snap(minX) - reach), y0 = std::floor(snap(minY) - reach);
+    float x1 = std::ceil(snap(maxX) + reach), y1 = std::ceil(snap(maxY) + reach);
+    if (state.scissorOn) {
+        // The device truncates the scaled scissor: a pixel more on each side covers it.
+        const float sx = static_cast<float>(width) / static_cast<float>(kPrimScreenWidth);
+        const float sy = static_cast<float>(height) / static_cast<float>(kPrimScreenHeight);
+        x0 = std::max(x0, std::floor(state.scissor[0] * sx) - 1.0f);
+        y0 = std::max(y0, std::floor(state.scissor[1] * sy) - 1.0f);
+        x1 = std::min(x1, std::ceil((state.scissor[2] + 1.0f) * sx) + 1.0f);
+        y1 = std::min(y1, std::ceil((state.scissor[3] + 1.0f) * sy) + 1.0f);
+    }
+    *rect = {ClampPixel(x0, width), ClampPixel(y0, height), ClampPixel(x1, width), ClampPixel(y1, height)};
+    return true;
+}
+
+}  // namespace
+
+bool PrimCollectDrawRecords(int32_t width, int32_t height, CTexture* const* unsampled, size_t unsampledCount,
+                            std::vector<DrawRecord>* out) {
+    out->clear();
+    const PrimContext* context = gPrimContext;
+    if (!Ready(context) || width <= 0 || height <= 0) return false;
+    ReplayState state{};
+    state.cull = state.depthFunc = UINT32_MAX;
+    state.depthWrite = 2;
+    for (uint32_t layer = 0; layer < kPrimLayerCount; ++layer) {
+        // Layers 0 and 1 replay in one node's matrix scope, 2 in another, 3 and 4 in a third.
+        if (layer == 0 || layer == 2 || layer == 3) state.matrixKnown = false;
+        state.scissorOn = false;
+        for (const PrimCommand* command = context->heads[layer]; command; command = command->next) {
+            const PrimCallback callback = command->callback;
+            if (callback == ReplayCull) {
+                std::memcpy(&state.cull, command->payload, sizeof state.cull);
+            } else if (callback == ReplayDepthFunc) {
+                std::memcpy(&state.depthFunc, command->payload, sizeof state.depthFunc);
+            } else if (callback == ReplayDepthWrite) {
+                state.depthWrite = *static_cast<const uint8_t*>(command->payload);
+            } else if (callback == ReplayScissor) {
+                std::memcpy(state.scissor, command->payload, sizeof state.scissor);
+                state.scissorOn = true;
+            } else if (callback == ReplayFullScissor) {
+                state.scissorOn = false;
+            } else if (callback == ReplayMatrix) {
+                std::memcpy(&state.matrix, command->payload, sizeof state.matrix);
+                state.matrixKnown = true;
+            } else if (callback == PrimReplayDraw) {
+                PrimDrawPayload draw;
+                std::memcpy(&draw, command->payload, sizeof draw);
+                if (!IsTwoDimensionalSet(draw.set) || draw.indexCount < 0) return false;
+                CTexture* texture = draw.texture ? draw.texture->descriptor.texture : nullptr;
+                for (size_t i = 0; i < unsampledCount; ++i)
+                    if (texture && texture == unsampled[i]) return false;
+                // The indices and the vertices they name lie in this frame's areas.
+                const auto* indexBytes = reinterpret_cast<const uint8_t*>(draw.indices);
+                const auto* vertexBytes = static_cast<const uint8_t*>(draw.vertices);
+                const size_t indexLength = static_cast<size_t>(draw.indexCount) * sizeof(uint16_t);
+                if (indexBytes < context->indices.base || indexBytes > context->indices.write ||
+                    indexLength > static_cast<size_t>(context->indices.write - indexBytes) ||
+                    vertexBytes < context->vertices.base || vertexBytes > context->vertices.write) {
+                    return false;
+                }
+                uint32_t vertexCount = 0;
+                for (int32_t i = 0; i < draw.indexCount; ++i) {
+                    uint16_t index;
+                    std::memcpy(&index, indexBytes + i * sizeof index, sizeof index);
+                    vertexCount = std::max<uint32_t>(vertexCount, index + 1u);
+                }
+                const size_t stride = draw.texture ? kTexturedStride : kFlatStride;
+                const size_t vertexLength = vertexCount * stride;
+                if (vertexLength > static_cast<size_t>(context->vertices.write - vertexBytes)) return false;
+                DrawRecord record{};
+                if (!RectOfDraw(draw, state, width, height, stride, vertexCount, &record.rect)) return false;
+                FrameDigest digest;
+                digest.AddValue(layer);
+                digest.AddValue(draw.set);
+                digest.AddValue(draw.texture);
+                if (draw.texture) {
+                    digest.AddValue(texture);
+                    digest.AddValue(draw.texture->descriptor.created);
+                    digest.AddValue(gfxTextureWriteStamp(texture));
+                }
+                digest.AddValue(draw.kind);
+                digest.AddValue(draw.indexCount);
+                digest.Add(indexBytes, indexLength);
+                digest.Add(vertexBytes, vertexLength);
+                digest.AddValue(state.cull);
+                digest.AddValue(state.depthFunc);
+                digest.AddValue(state.depthWrite);
+                digest.AddValue(state.scissorOn);
+                if (state.scissorOn) digest.AddValue(state.scissor);
+                digest.AddValue(state.matrixKnown);
+                if (state.matrixKnown) digest.AddValue(state.matrix);
+                digest.AddValue(record.rect);
+                record.key = digest.Value();
+                out->push_back(record);
+            } else {
+                return false;
+            }
+        }
+    }
+    return true;
 }

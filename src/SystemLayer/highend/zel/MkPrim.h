@@ -12,11 +12,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/VectorMath.h"
 
 class CShaderSet;
+class CTexture;
+struct DrawRecord;
 struct GpuMemHandle;
 
 enum : uint32_t {
@@ -256,3 +259,14 @@ struct PrimRecordingSummary {
                           // and the drawn textures' device textures
 };
 PrimRecordingSummary PrimSummarizeRecording();
+
+// The frame's draws in replay order (layers 0 to 4) for the search of changed
+// rectangles: each draw's key (its set, texture with its write stamp, vertices,
+// indices, kind, layer, the scissor, cull, depth state and matrix it is drawn under)
+// and the pixels of a width x height target it can touch, rounded outward. A draw
+// drawn under a matrix this recording did not set is taken to touch every pixel.
+// False when the frame cannot be described so: a command of another module, a draw
+// through another set than the 2D ones, a draw sampling one of the `unsampled`
+// textures, or indices beyond the vertices recorded.
+bool PrimCollectDrawRecords(int32_t width, int32_t height, CTexture* const* unsampled, size_t unsampledCount,
+                            std::vector<DrawRecord>* out);

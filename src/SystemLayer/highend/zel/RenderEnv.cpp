@@ -1,7 +1,10 @@
 #include "SystemLayer/highend/zel/RenderEnv.h"
 
+#include <algorithm>
+
 #include "ApplicationLayer/Win32/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
+#include "SystemLayer/highend/zel/FrameDamage.h"
 #include "SystemLayer/highend/zel/FrameDigest.h"
 #include "SystemLayer/highend/zel/GraphicsPair.h"
 #include "SystemLayer/highend/zel/LayerNodes.h"
@@ -14,6 +17,7 @@
 #include "SystemLayer/highend/zel/Scene.h"
 #include "SystemLayer/highend/zel/SceneGraph.h"
 #include "SystemLayer/highend/zel/SceneNode.h"
+#include "SystemLayer/highend/zel/Surface.h"
 #include "SystemLayer/highend/zel/ShadowScene.h"
 
 namespace {
@@ -32,6 +36,15 @@ bool gPlanActive = false;
 bool gLastDigestKnown = false;
 uint64_t gLastDigest = 0;
 RenderFrameCounts gCounts;
+// The draws of the frame drawn last, while they could be described, and the digest of
+// what outside them its pixels depend on.
+std::vector<DrawRecord> gLastDraws;
+std::vector<DrawRecord> gDraws;
+bool gLastDrawsKnown = false;
+uint64_t gLastOutside = 0;
+std::vector<DamageRect> gChangedRects;
+// A frame is drawn as at most this many rectangles: each costs a replay of the frame.
+constexpr size_t kMaxChangedRects = 3;
 
 constexpr float kFieldOfView = 0.785398f;  // pi / 4
 constexpr float kAspect = 1.777778f;       // 16 / 9
@@ -189,7 +202,12 @@ bool RenderEnvBuild(const RenderTargetDesc* main, const RenderTargetDesc* shadow
     env->order3D->SetLight(env->light);
     gfxSetClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     gfxSetClearDepth(1.0f);
-    SceneGraphSetFramePlanner([] { return RenderEnvPlanFrame().keepPicture; }, RenderEnvEndFramePlan);
+    SceneGraphSetFramePlanner(
+        [] {
+            const RenderFramePlan& plan = RenderEnvPlanFrame();
+            return plan.keepPicture ? 0 : std::max(1, static_cast<int>(plan.changedRects));
+        },
+        RenderEnvFramePass, RenderEnvEndFramePlan);
     env->built = true;
     return true;
 }
@@ -250,12 +268,8 @@ void AddCamera(FrameDigest& digest, const CCameraNode* camera) {
     digest.AddValue(*camera->GetProjectionMatrix());
 }
 
-// Everything outside the recording that the layers' draws read: texture contents,
-// the cameras, the matrix stack as the frame starts, the clear values and the chain.
-uint64_t FrameDigestOf(const CRenderEnv* env, const PrimRecordingSummary& recording) {
-    FrameDigest digest;
-    digest.AddValue(recording.digest);
-    digest.AddValue(gfxTextureWriteCount());
+// The cameras, the matrix stack as the frame starts and the clear values.
+void AddViewAndClear(FrameDigest& digest, const CRenderEnv* env) {
     AddCamera(digest, env->camera2D);
     AddCamera(digest, env->camera3D);
     Matrix44 matrix{};
@@ -266,12 +280,87 @@ uint64_t FrameDigestOf(const CRenderEnv* env, const PrimRecordingSummary& record
     float clear[5];
     gfxGetClearValues(clear);
     digest.AddValue(clear);
+}
+
+// Everything outside the recording that the layers' draws read: texture contents,
+// the cameras, the matrix stack as the frame starts, the clear values and the chain.
+uint64_t FrameDigestOf(const CRenderEnv* env, const PrimRecordingSummary& recording) {
+    FrameDigest digest;
+    digest.AddValue(recording.digest);
+    digest.AddValue(gfxTextureWriteCount());
+    AddViewAndClear(digest, env);
     const SPFX& chain = SpfxInstance();
     const float chainValues[2] = {chain.luminance, chain.threshold};
     const bool chainSwitches[3] = {chain.enabled, chain.bloom, chain.antiAlias};
     digest.AddValue(chainValues);
     digest.AddValue(chainSwitches);
     return digest.Value();
+}
+
+// What the draws' own records leave out (a frame drawn in rectangles has the chain
+// off): the cameras, the matrices as the frame starts, the clear values and the
+// writes to textures not named.
+uint64_t OutsideDigestOf(const CRenderEnv* env) {
+    FrameDigest digest;
+    digest.AddValue(gfxUnnamedTextureWriteCount());
+    AddViewAndClear(digest, env);
+    return digest.Value();
+}
+
+bool SingleSampled(const CRenderTarget* target) {
+    const auto* native = target ? static_cast<const IWin32RenderTarget*>(target->GetNative()) : nullptr;
+    return native && native->GetMultisampleFramebuffer() == 0;
+}
+
+// The frame's draws into gDraws, true when the frame can be drawn in rectangles: the
+// layers alone draw, in 2D, with the chain off, into single-sampled main targets of
+// the offscreen target's size and format.
+bool DescribeDraws(const CRenderEnv* env, bool onlyLayers, const PrimRecordingSummary& recording) {
+    gDraws.clear();
+    IGraphicsDevice* device = gfxGetGraphicsDevice();
+    const CSurface* offscreen = device ? device->GetDefaultColorSurface() : nullptr;
+    if (!onlyLayers || !recording.known || !offscreen || SpfxInstance().enabled ||
+        env->mainColorFormat != kOffscreenColorFormat) {
+        return false;
+    }
+    const auto width = static_cast<int32_t>(offscreen->GetWidth());
+    const auto height = static_cast<int32_t>(offscreen->GetHeight());
+    CTexture* targets[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const CRenderTarget* target = env->mainTargets[i];
+        const CSurface* color = target ? target->GetColorSurface() : nullptr;
+        if (!SingleSampled(target) || !color || static_cast<int32_t>(color->GetWidth()) != width ||
+            static_cast<int32_t>(color->GetHeight()) != height) {
+            return false;
+        }
+        targets[i] = target->GetColorTexture();
+    }
+    return PrimCollectDrawRecords(width, height, targets, 2, &gDraws);
+}
+
+// Decides whether the frame is drawn as rectangles of the last one's picture (or is
+// that picture), and keeps its draws for the next frame's comparison.
+void PlanChangedRects(const CRenderEnv* env, bool full, bool onlyLayers, const PrimRecordingSummary& recording) {
+    gChangedRects.clear();
+    const bool known = DescribeDraws(env, onlyLayers, recording);
+    const uint64_t outside = known ? OutsideDigestOf(env) : 0;
+    if (!full && known && gLastDrawsKnown && outside == gLastOutside) {
+        gChangedRects = FindChangedRects(gLastDraws, gDraws, kMaxChangedRects);
+        if (gChangedRects.empty()) {
+            if (gfxKeepPicture()) {
+                gPlan.keepPicture = true;
+                ++gCounts.kept;
+            }
+        } else if (gfxBeginChangedFrame(gChangedRects.data(), gChangedRects.size())) {
+            gPlan.changedRects = static_cast<uint32_t>(gChangedRects.size());
+            ++gCounts.changed;
+        } else {
+            gChangedRects.clear();
+        }
+    }
+    gLastDraws.swap(gDraws);
+    gLastDrawsKnown = known;
+    gLastOutside = outside;
 }
 
 }  // namespace
@@ -300,6 +389,8 @@ const RenderFramePlan& RenderEnvPlanFrame() {
     }
     gLastDigestKnown = known;
     gLastDigest = digest;
+    PlanChangedRects(env, full, onlyLayers, recording);
+    if (gPlan.keepPicture) return gPlan;
     if (!gPlan.mainPass) ++gCounts.mainSkipped;
     if (!gPlan.shadowPass) ++gCounts.shadowSkipped;
     return gPlan;
@@ -309,9 +400,20 @@ const RenderFramePlan& RenderEnvFramePlan() {
     return gPlanActive ? gPlan : kEveryPass;
 }
 
+void RenderEnvFramePass(int pass) {
+    if (!gPlanActive || pass < 0 || static_cast<size_t>(pass) >= gPlan.changedRects ||
+        static_cast<size_t>(pass) >= gChangedRects.size()) {
+        gfxSetDrawClip(nullptr);
+        return;
+    }
+    gfxSetDrawClip(&gChangedRects[static_cast<size_t>(pass)]);
+}
+
 void RenderEnvEndFramePlan() {
     gPlanActive = false;
+    gfxSetDrawClip(nullptr);
 }
+
 
 RenderFrameCounts RenderEnvGetFrameCounts() {
     return gCounts;

@@ -85,6 +85,12 @@ struct RenderFramePlan {
     // that of the frame drawn last, and the offscreen target is untouched since): no
     // order renders and the frame end presents that picture again.
     bool keepPicture = false;
+    // The frame is the last one's picture with this many rectangles drawn anew (0: the
+    // whole frame is drawn): the orders render once for each, clipped to it. Only a
+    // frame of 2D layer draws alone, with the post-effect chain off, single-sampled
+    // targets and nothing else changed (cameras, matrices, clear values), where the
+    // last frame was one such too, is drawn so.
+    uint32_t changedRects = 0;
 };
 // The scene graph plans each frame just before its orders render (the build installs
 // this as its planner); without a built environment every pass runs. It closes the open batch of the primitive renderer
@@ -93,6 +99,8 @@ const RenderFramePlan& RenderEnvPlanFrame();
 // The plan the orders follow: the frame's between RenderEnvPlanFrame and
 // RenderEnvEndFramePlan, every pass at any other time (an order rendered on its own).
 const RenderFramePlan& RenderEnvFramePlan();
+// Before each of the frame's renders: the draw clip of its changed rectangle, if any.
+void RenderEnvFramePass(int pass);
 void RenderEnvEndFramePlan();
 
 // Counts since start-up of the planned frames, of the kept pictures and of the left
@@ -102,5 +110,6 @@ struct RenderFrameCounts {
     uint64_t kept = 0;
     uint64_t mainSkipped = 0;
     uint64_t shadowSkipped = 0;
+    uint64_t changed = 0;  // frames drawn as rectangles of the last one's picture
 };
 RenderFrameCounts RenderEnvGetFrameCounts();

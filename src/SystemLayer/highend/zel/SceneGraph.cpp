@@ -13,7 +13,8 @@ struct SceneGraph {
 };
 
 SceneGraph* gSceneGraph = nullptr;
-bool (*gPlanFrame)() = nullptr;
+int (*gPlanFrame)() = nullptr;
+void (*gFramePass)(int) = nullptr;
 void (*gEndFramePlan)() = nullptr;
 
 // Re-links the orders by ascending priority; a stable sort keeps equal ones in order.
@@ -65,15 +66,19 @@ size_t SceneGraphOrderCount() {
     return count;
 }
 
-void SceneGraphSetFramePlanner(bool (*begin)(), void (*end)()) {
+void SceneGraphSetFramePlanner(int (*begin)(), void (*pass)(int), void (*end)()) {
     gPlanFrame = begin;
+    gFramePass = pass;
     gEndFramePlan = end;
 }
 
 void SceneGraphRender() {
     if (!gSceneGraph) return;
     // A frame that would draw the picture on screen again draws nothing.
-    if (!gPlanFrame || !gPlanFrame())
+    const int passes = gPlanFrame ? gPlanFrame() : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        if (gFramePass) gFramePass(pass);
         gSceneGraph->orders.ForEach([](CRenderSceneOrder* order) { order->Render(); });
+    }
     if (gEndFramePlan) gEndFramePlan();
 }

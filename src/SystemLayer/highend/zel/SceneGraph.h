@@ -39,6 +39,7 @@ std::vector<const CRenderSceneOrder*> SceneGraphOrders();
 // The number of registered orders.
 size_t SceneGraphOrderCount();
 // The frame's planner, asked just before the orders render (the render environment
-// installs its own): true when the frame would draw the picture on screen again, and
-// then no order renders. `end` follows the orders either way. Null removes it.
-void SceneGraphSetFramePlanner(bool (*begin)(), void (*end)());
+// installs its own): the number of times the orders render this frame, 0 when the
+// frame would draw the picture on screen again. `pass` is called with each one's
+// index before it, `end` after the last (either may be null). Null removes it.
+void SceneGraphSetFramePlanner(int (*begin)(), void (*pass)(int), void (*end)());

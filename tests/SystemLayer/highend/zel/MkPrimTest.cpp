@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "SystemLayer/highend/zel/FrameDamage.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "support/ChildProcess.h"
 #include "support/RecordingGraphicsDevice.h"
@@ -440,6 +441,128 @@ TEST_F(PrimTest, AFullAreaIsSaidOnceInTheDebugPrint) {
 }
 
 // A set-up that could not make an area leaves a renderer that does nothing.
+// The rectangles a frame's draws differ in from the last frame's, on a 1920x1080
+// target: a textured card, a flat panel and a blended quad over the panel's corner.
+// Each case changes the second frame; what it must find is the changed draws' pixels
+// (old and new), rounded outward by a pixel, and nothing of the draws that stayed,
+// even of one blended over a changed draw.
+TEST_F(PrimTest, TheChangedRectanglesAreThoseOfTheDrawsAddedRemovedOrChanged) {
+    GptTexture other = MakeTexture("other");
+    struct Frame {
+        float panelX = 1000;     // the panel's left edge
+        GptTexture* card;        // the card's texture
+        float overAlpha = 0.5f;  // the blended quad's alpha
+        bool panel = true;       // the panel is drawn
+        bool overFirst = false;  // the blended quad is drawn before the panel
+        int32_t overBlend = kPrimBlendMix;
+        bool scissor = false;  // the panel is cut to 1000..1099 x 500..699
+    };
+    const auto record = [&](const Frame& frame) {
+        PrimResetFrame();
+        PrimBeginFrame();
+        PrimSetMode(1, 3);
+        gptSetDefaultScreenSize();
+        const auto draw = [](const std::vector<PrimVertex>& quad, GptTexture* texture, int32_t blend) {
+            gptSetBlendMode(blend);
+            gptDrawPrimitive(kPrimTriangleFan, quad.data(), 2, texture);
+            PrimFlushBatch();
+        };
+        draw(Quad(100, 100, 300, 400), frame.card, kPrimBlendMix);
+        std::vector<PrimVertex> over = Quad(1150, 650, 1400, 800);
+        for (PrimVertex& v : over)
+            v.a = frame.overAlpha;
+        const auto drawOver = [&] { draw(over, nullptr, frame.overBlend); };
+        if (frame.overFirst) drawOver();
+        if (frame.panel) {
+            if (frame.scissor) PrimSetScissor(1000, 500, 1099, 699);
+            draw(Quad(frame.panelX, 500, frame.panelX + 200, 700), nullptr, kPrimBlendMix);
+            PrimDisableScissor();
+        }
+        if (!frame.overFirst) drawOver();
+        std::vector<DrawRecord> records;
+        EXPECT_TRUE(PrimCollectDrawRecords(1920, 1080, nullptr, 0, &records));
+        return records;
+    };
+    const Frame base{.card = &texture_};
+    const std::vector<DrawRecord> before = record(base);
+    ASSERT_EQ(before.size(), 3u);
+    // The draws' own pixels, a pixel more on each side.
+    const DamageRect card{99, 99, 301, 401}, panel{999, 499, 1201, 701}, over{1149, 649, 1401, 801};
+    const DamageRect moved{1019, 499, 1221, 701};
+    struct Case {
+        const char* what;
+        Frame frame;
+        std::vector<DamageRect> expected;
+    };
+    Frame movedPanel = base, otherTexture = base, fainter = base, removed = base, swapped = base,
+          added = base, reblended = base, scissored = base;
+    movedPanel.panelX = 1020;
+    otherTexture.card = &other;
+    fainter.overAlpha = 0.25f;
+    removed.panel = false;
+    swapped.overFirst = true;
+    reblended.overBlend = kPrimBlendAdd;
+    scissored.scissor = true;
+    const Case cases[] = {
+        {"the same draws", base, {}},
+        // The blended quad over the panel stays: it is drawn again inside the rectangle.
+        {"the panel moved", movedPanel, {UnionOf(panel, moved)}},
+        {"the card's texture replaced", otherTexture, {card}},
+        {"the blended quad's colour", fainter, {over}},
+        {"the blended quad's blend", reblended, {over}},
+        {"the panel removed", removed, {panel}},
+        {"the panel cut by a scissor", scissored, {panel}},
+        // Order matters where draws overlap: one of the two is taken as changed.
+        {"the blended quad drawn under the panel", swapped, {panel}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<DamageRect> rects = FindChangedRects(before, record(c.frame), 3);
+        ASSERT_EQ(rects.size(), c.expected.size()) << c.what;
+        for (size_t i = 0; i < rects.size(); ++i) {
+            EXPECT_EQ(rects[i].x0, c.expected[i].x0) << c.what;
+            EXPECT_EQ(rects[i].y0, c.expected[i].y0) << c.what;
+            EXPECT_EQ(rects[i].x1, c.expected[i].x1) << c.what;
+            EXPECT_EQ(rects[i].y1, c.expected[i].y1) << c.what;
+        }
+    }
+    // A draw added to the end: its pixels alone; draws far apart stay apart.
+    added.panelX = 1000;
+    std::vector<DrawRecord> more = record(added);
+    more.push_back({0x1234, {1700, 900, 1720, 920}});
+    const std::vector<DamageRect> rects = FindChangedRects(before, more, 3);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0], (DamageRect{1700, 900, 1720, 920}));
+    const std::vector<DamageRect> two = FindChangedRects(record(movedPanel), record(otherTexture), 3);
+    EXPECT_EQ(two, (std::vector<DamageRect>{card, UnionOf(panel, moved)}));
+    EXPECT_EQ(FindChangedRects(record(movedPanel), record(otherTexture), 1),
+              (std::vector<DamageRect>{UnionOf(card, UnionOf(panel, moved))}));
+}
+
+// A frame that draws through another set than the 2D ones, or holds another module's
+// command, or samples a texture it must not, is not described.
+TEST_F(PrimTest, ThreeDimensionalDrawsAndForeignCommandsAreNotDescribed) {
+    std::vector<DrawRecord> records;
+    const std::vector<PrimVertex> quad = Quad(0, 0, 10, 10);
+    gptDrawPrimitive(kPrimTriangleFan, quad.data(), 2, nullptr);
+    gptFlush();
+    EXPECT_TRUE(PrimCollectDrawRecords(1920, 1080, nullptr, 0, &records));
+    EXPECT_EQ(records.size(), 1u);
+    // Before any matrix the draw may reach anywhere.
+    EXPECT_EQ(records[0].rect, (DamageRect{0, 0, 1920, 1080}));
+
+    PrimSetMode(0, 2);
+    gptSetBlendMode(kPrimBlendMix);
+    gptDrawPrimitive(kPrimTriangleFan, quad.data(), 2, nullptr);
+    gptFlush();
+    EXPECT_FALSE(PrimCollectDrawRecords(1920, 1080, nullptr, 0, &records));
+
+    PrimResetFrame();
+    PrimBeginFrame();
+    PrimSetMode(1, 3);
+    PrimCommandAlloc(Nothing, 0, 0);
+    EXPECT_FALSE(PrimCollectDrawRecords(1920, 1080, nullptr, 0, &records));
+}
+
 TEST(PrimSetUpTest, WithoutItsVertexAreaEveryEntryPointDoesNothing) {
     const testchild::Result result = testchild::Run([] {
         static PrimContext* const earlier = gPrimContext;  // kept reachable for the leak check

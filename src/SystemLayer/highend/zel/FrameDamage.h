@@ -1,0 +1,35 @@
+// The screen rectangles two frames' draws differ in. Each draw of a frame is kept as a
+// key (a digest of every input its pixels depend on: geometry, texture and its writes,
+// colour, blend, state) and the rectangle of pixels it can touch. Outside the
+// rectangles of the draws that were added, removed or changed, every pixel is touched
+// by the same draws in the same order in both frames, so it holds the same value; a
+// frame can then be drawn by redrawing those rectangles alone over the last picture.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Pixels of a target, origin top left, x1 and y1 exclusive; empty when x1 <= x0 or
+// y1 <= y0.
+struct DamageRect {
+    int32_t x0, y0, x1, y1;
+    bool operator==(const DamageRect& other) const {
+        return x0 == other.x0 && y0 == other.y0 && x1 == other.x1 && y1 == other.y1;
+    }
+};
+
+struct DrawRecord {
+    uint64_t key;
+    DamageRect rect;
+};
+
+// The rectangles, at most maxRects of them (at least one), that cover every pixel the
+// two frames may draw differently: the draws of one are matched in order with equal
+// draws of the other, and the rectangles of the unmatched ones are joined. Empty when
+// the frames draw the same.
+std::vector<DamageRect> FindChangedRects(const std::vector<DrawRecord>& before,
+                                         const std::vector<DrawRecord>& after, size_t maxRects);
+
+// The smallest rectangle holding both (either may be empty).
+DamageRect UnionOf(const DamageRect& a, const DamageRect& b);
