@@ -163,3 +163,8 @@ const std::vector<FakePrimDraw>& FakePrimDraws() {
 PrimRecordingSummary PrimSummarizeRecording() {
     return {(1u << kPrimLayerCount) - 1, false, 0};
 }
+
+// The fake keeps no draw records to compare: every frame is drawn whole.
+bool PrimCollectDrawRecords(int32_t, int32_t, CTexture* const*, size_t, std::vector<DrawRecord>*) {
+    return false;
+}
