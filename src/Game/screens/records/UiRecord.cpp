@@ -335,16 +335,24 @@ void AwaitFeeling(Task* root, UiRecordWork* work) {
     ++work->state;
 }
 
+// A feeling page's answer (0 while it waits), the page deactivated once it has one. A
+// page that is gone sends the screen back to the plates and answers 0.
+int32_t TakeFeelingResult(Task* root, UiRecordWork* work, uint32_t kind, Task** page) {
+    *page = Child(root, kind);
+    if (*page == nullptr) {
+        BackToPlates(root, work);
+        return 0;
+    }
+    const int32_t result = uiRecordFeelingGetResult(*page, &work->choice);
+    if (result != 0) uiRecordFeelingSetActive(*page, false);
+    return result;
+}
+
 // 12: on to the second feeling page or the dialog; back to the synopsis or the table.
 void PollFeeling1(Task* root, UiRecordWork* work) {
-    Task* page = Child(root, kUiRecordKindFeeling1);
-    if (page == nullptr) {
-        BackToPlates(root, work);
-        return;
-    }
-    const int32_t result = uiRecordFeelingGetResult(page, &work->choice);
+    Task* page = nullptr;
+    const int32_t result = TakeFeelingResult(root, work, kUiRecordKindFeeling1, &page);
     if (result == 0) return;
-    uiRecordFeelingSetActive(page, false);
     KillTask(page);
     if (result == 1) work->state = NextPage(work->pageFlags, kFeeling1Open);
     else work->state = (work->pageFlags & kUiRecordFlagSynopsis) ? kSynopsisOpen : kTableOpen;
@@ -352,14 +360,9 @@ void PollFeeling1(Task* root, UiRecordWork* work) {
 
 // 15: on to the dialog, or back to the last enabled page before this one.
 void PollFeeling2(Task* root, UiRecordWork* work) {
-    Task* page = Child(root, kUiRecordKindFeeling2);
-    if (page == nullptr) {
-        BackToPlates(root, work);
-        return;
-    }
-    const int32_t result = uiRecordFeelingGetResult(page, &work->choice);
+    Task* page = nullptr;
+    const int32_t result = TakeFeelingResult(root, work, kUiRecordKindFeeling2, &page);
     if (result == 0) return;
-    uiRecordFeelingSetActive(page, false);
     if (result == 1) {
         work->state = kDialogOpen;  // the page stays drawn behind the dialog
         return;
