@@ -242,105 +242,120 @@ void ResetCameras(int32_t kind, const char* name) {
     });
 }
 
+int64_t Param(const Batch_item* item, uint32_t i) {
+    return static_cast<int64_t>(advDataBatchGetItemParam(item, i));
+}
+
+// A flag, and the same wait flag when the parameter (if any) asks for it.
+void SetFlag(AdvDispMove* request, const Batch_item* item, uint32_t bit, int32_t waitParam) {
+    request->flags |= bit;
+    if (waitParam >= 0 && Param(item, static_cast<uint32_t>(waitParam)) != 0)
+        request->waitFlags |= bit;
+}
+
 void SetShake(AdvDispMove* request, uint32_t n, const Batch_item* item) {
-    auto p = [item](uint32_t i) { return static_cast<int64_t>(advDataBatchGetItemParam(item, i)); };
+    auto p = [item](uint32_t i) { return Param(item, i); };
     AdvShakeRequest& shake = request->shake[n];
     shake.kind = ClampTo<uint8_t>(p(4));
     shake.mode = ClampTo<uint8_t>(p(5));
     shake.period = Clamp16(p(6));
     shake.amplitude = static_cast<float>(p(7)) / 1000.0f;
     shake.duration = static_cast<float>(p(8)) / 1000.0f;
-    const uint32_t bit = kAdvMoveShake0 << n;
-    request->flags |= bit;
-    if (p(9) != 0) request->waitFlags |= bit;
+    SetFlag(request, item, kAdvMoveShake0 << n, 9);
+}
+
+// Position, offset and scale: the group's target P4 over P5 ms.
+void SetAxis(AdvDispMove* request, AdvDispGroup* group, uint32_t bit, int32_t waitParam,
+             const Batch_item* item) {
+    SetGroup(group, Param(item, 4), Param(item, 5));
+    SetFlag(request, item, bit, waitParam);
+}
+
+// Rotation: the angle P4 brought into 0..359, turns P5, direction P6, over P7 ms.
+void SetRotation(AdvDispMove* request, const Batch_item* item) {
+    SetGroup(&request->rotation, NormaliseAngle(Param(item, 4)), Param(item, 7));
+    request->turns = Clamp16(Param(item, 5));
+    request->direction = ClampTo<int8_t>(Param(item, 6));
+    SetFlag(request, item, kAdvMoveRotation, 8);
+}
+
+// Colour: the host turns the colour id P4 into red, green and blue, set over P5 ms;
+// without a colour from the host nothing changes.
+void SetColour(AdvDispMove* request, const Batch_item* item) {
+    AdvRequestBlock ask{};
+    AdvRequestBlock answer{};
+    ask.words[0] = static_cast<int32_t>(Param(item, 4));
+    if (advHostSendEvent(kAdvEventColor, &ask, &answer) == 0) return;
+    for (uint32_t c = 0; c < 3; ++c) request->colour[c] = ClampTo<uint16_t>(answer.words[c]);
+    request->colourTime = Clamp16(Param(item, 5));
+    if (!IsCurveType(request->colourType)) request->colourType = static_cast<int16_t>(kEaseLinear);
+    SetFlag(request, item, kAdvMoveColour, -1);
+}
+
+// The easing types of every group, from the script's easing codes.
+void SetEasingTypes(AdvDispMove* request, const Batch_item* item) {
+    const auto type = [item](uint32_t i) {
+        return static_cast<int16_t>(advCameraEasingType(ClampTo<int32_t>(Param(item, i))));
+    };
+    for (AdvDispGroup& group : request->position)
+        group.type = type(4);
+    for (AdvDispGroup& group : request->offset)
+        group.type = type(4);
+    request->colourType = type(5);
+    for (AdvDispGroup& group : request->scale)
+        group.type = type(6);
+    request->rotation.type = type(7);
+}
+
+// Every group's time and every shake's duration from P4, which counts frames at 60 a
+// second.
+void SetFrames(AdvDispMove* request, const Batch_item* item) {
+    const int64_t frames = Param(item, 4);
+    const int16_t ms = Clamp16(frames * 1000 / 60);
+    for (AdvDispGroup* group :
+         {&request->position[0], &request->position[1], &request->offset[0], &request->offset[1],
+          &request->rotation, &request->scale[0], &request->scale[1], &request->scale[2]})
+        group->time = ms;
+    request->colourTime = ms;
+    for (AdvShakeRequest& shake : request->shake)
+        shake.duration = static_cast<float>(frames) / kFramesPerSecond;
 }
 
 // The request's groups and shakes for one sub-op 2..15.
 void WriteRequest(AdvDispMove* request, int32_t op, const Batch_item* item) {
-    auto p = [item](uint32_t i) { return static_cast<int64_t>(advDataBatchGetItemParam(item, i)); };
-    // A flag, and the same wait flag when the parameter asks for it.
-    auto set = [request, &p](uint32_t bit, int32_t waitParam) {
-        request->flags |= bit;
-        if (waitParam >= 0 && p(static_cast<uint32_t>(waitParam)) != 0) request->waitFlags |= bit;
-    };
     switch (op) {
         case kAdvCameraOpPositionX:
         case kAdvCameraOpPositionY: {
             const uint32_t axis = static_cast<uint32_t>(op - kAdvCameraOpPositionX);
-            SetGroup(&request->position[axis], p(4), p(5));
-            set(kAdvMovePositionX << axis, -1);
+            SetAxis(request, &request->position[axis], kAdvMovePositionX << axis, -1, item);
             break;
         }
         case kAdvCameraOpOffsetX:
         case kAdvCameraOpOffsetY: {
             const uint32_t axis = static_cast<uint32_t>(op - kAdvCameraOpOffsetX);
-            SetGroup(&request->offset[axis], p(4), p(5));
-            set(kAdvMoveOffsetX << axis, 6);
+            SetAxis(request, &request->offset[axis], kAdvMoveOffsetX << axis, 6, item);
             break;
         }
-        case kAdvCameraOpRotation:
-            SetGroup(&request->rotation, NormaliseAngle(p(4)), p(7));
-            request->turns = Clamp16(p(5));
-            request->direction = ClampTo<int8_t>(p(6));
-            set(kAdvMoveRotation, 8);
-            break;
+        case kAdvCameraOpRotation: SetRotation(request, item); break;
         case kAdvCameraOpScaleX:
         case kAdvCameraOpScaleY: {
             const uint32_t axis = static_cast<uint32_t>(op - kAdvCameraOpScaleX);
-            SetGroup(&request->scale[axis], p(4), p(5));
-            set(kAdvMoveScaleX << axis, 6);
+            SetAxis(request, &request->scale[axis], kAdvMoveScaleX << axis, 6, item);
             break;
         }
-        case kAdvCameraOpColour: {
-            AdvRequestBlock ask{};
-            AdvRequestBlock answer{};
-            ask.words[0] = static_cast<int32_t>(p(4));
-            if (advHostSendEvent(kAdvEventColor, &ask, &answer) == 0) break;
-            for (uint32_t c = 0; c < 3; ++c) request->colour[c] = ClampTo<uint16_t>(answer.words[c]);
-            request->colourTime = Clamp16(p(5));
-            if (!IsCurveType(request->colourType))
-                request->colourType = static_cast<int16_t>(kEaseLinear);
-            set(kAdvMoveColour, -1);
-            break;
-        }
+        case kAdvCameraOpColour: SetColour(request, item); break;
         case kAdvCameraOpTurns:
-            request->turns = Clamp16(p(4));
-            set(kAdvMoveRotation, -1);
+            request->turns = Clamp16(Param(item, 4));
+            SetFlag(request, item, kAdvMoveRotation, -1);
             break;
         case kAdvCameraOpShake0:
         case kAdvCameraOpShake1:
         case kAdvCameraOpShake2:
             SetShake(request, static_cast<uint32_t>(op - kAdvCameraOpShake0), item);
             break;
-        case kAdvCameraOpEasing: {
-            const auto type = [](int64_t code) {
-                return static_cast<int16_t>(advCameraEasingType(ClampTo<int32_t>(code)));
-            };
-            for (AdvDispGroup& group : request->position)
-                group.type = type(p(4));
-            for (AdvDispGroup& group : request->offset)
-                group.type = type(p(4));
-            request->colourType = type(p(5));
-            for (AdvDispGroup& group : request->scale)
-                group.type = type(p(6));
-            request->rotation.type = type(p(7));
-            break;
-        }
-        case kAdvCameraOpFrames: {
-            // P4 counts frames at 60 a second.
-            const int16_t ms = Clamp16(p(4) * 1000 / 60);
-            for (AdvDispGroup* group :
-                 {&request->position[0], &request->position[1], &request->offset[0],
-                  &request->offset[1], &request->rotation, &request->scale[0], &request->scale[1],
-                  &request->scale[2]})
-                group->time = ms;
-            request->colourTime = ms;
-            for (AdvShakeRequest& shake : request->shake)
-                shake.duration = static_cast<float>(p(4)) / kFramesPerSecond;
-            break;
-        }
-        default:
-            break;
+        case kAdvCameraOpEasing: SetEasingTypes(request, item); break;
+        case kAdvCameraOpFrames: SetFrames(request, item); break;
+        default: break;
     }
 }
 

@@ -54,88 +54,128 @@ void DrawOverBlack(Task* bonus, const ExtraGalleryWork* work) {
     SetTaskPriority(&gTaskSystem.manager, screen->draw, priority - 1);
 }
 
+// The states' steps, one a function. A step that waits returns with the state
+// unchanged; where nothing holds it, a step goes on into the next one in the same frame
+// by calling it, so each is written after the one it calls.
+
+// 7: the chosen character's thumbnails come next; without cards the screen ends.
+void StepPollCards(Task* task, ExtraGalleryWork* work) {
+    Task* cards = uiExtraChildOfKind(task, kUiExtraGalleryCards);
+    if (cards == nullptr) {
+        work->state = kStateEnd;
+        return;
+    }
+    const int32_t chosen = UiGalleryCharaPoll(cards);
+    if (chosen <= 0) return;
+    work->character = static_cast<uint32_t>(chosen);
+    DeactivateTask(cards);
+    work->state = kStateThumbnails;
+}
+
+// 6: once the cards have opened, the black goes.
+void StepWaitCards(Task* task, ExtraGalleryWork* work) {
+    if (UiGalleryCharaIsOpening(uiExtraChildOfKind(task, kUiExtraGalleryCards))) return;
+    uiCurveSet(&work->fade, 0.0f);
+    work->fadeValue = 0.0f;
+    work->state = kStatePollCards;
+    StepPollCards(task, work);
+}
+
+// 5: the character cards, made or woken on the current character.
+void StepCards(Task* task, ExtraGalleryWork* work) {
+    if (Task* cards = uiExtraChildOfKind(task, kUiExtraGalleryCards)) {
+        ActivateTask(cards);
+        UiGalleryCharaSelect(cards, work->character);
+    } else {
+        UiGalleryCharaCreate(task, kUiExtraGalleryCards, DrawPriority(work), work->character);
+    }
+    work->state = kStateWaitCards;
+    StepWaitCards(task, work);
+}
+
+// 4: waits while the bonus picture is shown.
+void StepWaitBonus(Task* task, ExtraGalleryWork* work) {
+    if (CountChildTasks(task) > 0) return;
+    work->state = kStateCards;
+    StepCards(task, work);
+}
+
+// 3: a bonus picture that has just been earned is shown over the black.
+void StepBonus(Task* task, ExtraGalleryWork* work) {
+    if (const void* bonus = dbLibPictureUnlockBonus())
+        DrawOverBlack(UiExtraGalleryCompleteCreate(task, kUiExtraGalleryBonus, bonus), work);
+    work->state = kStateWaitBonus;
+    StepWaitBonus(task, work);
+}
+
+// 2: waits for the fade to black.
+void StepWaitFade(Task* task, ExtraGalleryWork* work) {
+    if (!uiExtraCurveDone(&work->fade)) return;
+    work->state = kStateBonus;
+    StepBonus(task, work);
+}
+
+// 0, 1: fades to black.
+void StepFade(Task* task, ExtraGalleryWork* work) {
+    uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
+    work->state = kStateWaitFade;
+    StepWaitFade(task, work);
+}
+
+// 8: the thumbnails, made or woken on the chosen character.
+void StepThumbnails(Task* task, ExtraGalleryWork* work) {
+    if (Task* thumbs = uiExtraChildOfKind(task, kUiExtraGalleryThumbnails)) {
+        ActivateTask(thumbs);
+        UiGalleryThumbnailSetChara(thumbs, work->character);
+    } else {
+        UiGalleryThumbnailCreate(task, kUiExtraGalleryThumbnails, DrawPriority(work),
+                                 work->character);
+    }
+    work->state = kStateWaitThumbnails;
+}
+
+// 9: once the thumbnails have opened, the cards go and so does the black.
+void StepWaitThumbnails(Task* task, ExtraGalleryWork* work) {
+    if (UiGalleryThumbnailIsOpening(uiExtraChildOfKind(task, kUiExtraGalleryThumbnails))) return;
+    if (Task* cards = uiExtraChildOfKind(task, kUiExtraGalleryCards)) KillTask(cards);
+    uiCurveSet(&work->fade, 0.0f);
+    work->fadeValue = 0.0f;
+    work->state = kStateInThumbnails;
+}
+
+// 10: follows the thumbnails' character; once they have ended, back to the cards.
+void StepInThumbnails(Task* task, ExtraGalleryWork* work) {
+    if (Task* thumbs = uiExtraChildOfKind(task, kUiExtraGalleryThumbnails)) {
+        work->character = UiGalleryThumbnailGetChara(thumbs);
+        return;
+    }
+    work->state = kStateCards;
+}
+
+// 14: once the fade has ended the screen ends; false then.
+bool StepEnd(ExtraGalleryWork* work) {
+    if (!uiExtraCurveDone(&work->fade)) return true;
+    uiCurveSet(&work->fade, 0.0f);
+    work->fadeValue = 0.0f;
+    return false;
+}
+
 bool Update(Task* task, ExtraGalleryWork* work) {
     work->fadeValue = uiExtraStepCurve(&work->fade);
     switch (work->state) {
         case kStateStart:
-        case kStateFade:
-            uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
-            work->state = kStateWaitFade;
-            [[fallthrough]];
-        case kStateWaitFade:
-            if (!uiExtraCurveDone(&work->fade)) return true;
-            work->state = kStateBonus;
-            [[fallthrough]];
-        case kStateBonus:
-            if (const void* bonus = dbLibPictureUnlockBonus())
-                DrawOverBlack(UiExtraGalleryCompleteCreate(task, kUiExtraGalleryBonus, bonus),
-                              work);
-            work->state = kStateWaitBonus;
-            [[fallthrough]];
-        case kStateWaitBonus:
-            if (CountChildTasks(task) > 0) return true;
-            work->state = kStateCards;
-            [[fallthrough]];
-        case kStateCards:
-            if (Task* cards = uiExtraChildOfKind(task, kUiExtraGalleryCards)) {
-                ActivateTask(cards);
-                UiGalleryCharaSelect(cards, work->character);
-            } else {
-                UiGalleryCharaCreate(task, kUiExtraGalleryCards, DrawPriority(work), work->character);
-            }
-            work->state = kStateWaitCards;
-            [[fallthrough]];
-        case kStateWaitCards:
-            if (UiGalleryCharaIsOpening(uiExtraChildOfKind(task, kUiExtraGalleryCards))) return true;
-            uiCurveSet(&work->fade, 0.0f);
-            work->fadeValue = 0.0f;
-            work->state = kStatePollCards;
-            [[fallthrough]];
-        case kStatePollCards: {
-            Task* cards = uiExtraChildOfKind(task, kUiExtraGalleryCards);
-            if (cards == nullptr) {
-                work->state = kStateEnd;
-                return true;
-            }
-            const int32_t chosen = UiGalleryCharaPoll(cards);
-            if (chosen <= 0) return true;
-            work->character = static_cast<uint32_t>(chosen);
-            DeactivateTask(cards);
-            work->state = kStateThumbnails;
-            return true;
-        }
-        case kStateThumbnails:
-            if (Task* thumbs = uiExtraChildOfKind(task, kUiExtraGalleryThumbnails)) {
-                ActivateTask(thumbs);
-                UiGalleryThumbnailSetChara(thumbs, work->character);
-            } else {
-                UiGalleryThumbnailCreate(task, kUiExtraGalleryThumbnails, DrawPriority(work),
-                                         work->character);
-            }
-            work->state = kStateWaitThumbnails;
-            return true;
-        case kStateWaitThumbnails:
-            if (UiGalleryThumbnailIsOpening(uiExtraChildOfKind(task, kUiExtraGalleryThumbnails)))
-                return true;
-            if (Task* cards = uiExtraChildOfKind(task, kUiExtraGalleryCards)) KillTask(cards);
-            uiCurveSet(&work->fade, 0.0f);
-            work->fadeValue = 0.0f;
-            work->state = kStateInThumbnails;
-            return true;
-        case kStateInThumbnails:
-            if (Task* thumbs = uiExtraChildOfKind(task, kUiExtraGalleryThumbnails)) {
-                work->character = UiGalleryThumbnailGetChara(thumbs);
-                return true;
-            }
-            work->state = kStateCards;
-            return true;
-        case kStateEnd:
-            if (!uiExtraCurveDone(&work->fade)) return true;
-            uiCurveSet(&work->fade, 0.0f);
-            work->fadeValue = 0.0f;
-            return false;
-        default:
-            return false;
+        case kStateFade: StepFade(task, work); return true;
+        case kStateWaitFade: StepWaitFade(task, work); return true;
+        case kStateBonus: StepBonus(task, work); return true;
+        case kStateWaitBonus: StepWaitBonus(task, work); return true;
+        case kStateCards: StepCards(task, work); return true;
+        case kStateWaitCards: StepWaitCards(task, work); return true;
+        case kStatePollCards: StepPollCards(task, work); return true;
+        case kStateThumbnails: StepThumbnails(task, work); return true;
+        case kStateWaitThumbnails: StepWaitThumbnails(task, work); return true;
+        case kStateInThumbnails: StepInThumbnails(task, work); return true;
+        case kStateEnd: return StepEnd(work);
+        default: return false;
     }
 }
 

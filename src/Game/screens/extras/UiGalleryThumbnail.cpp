@@ -390,96 +390,137 @@ void Show(GalleryThumbWork* work) {
     InputStep(work);
 }
 
+// The states' steps, one a function in state order. A step that waits returns with the
+// state unchanged; where nothing holds it, a step goes on into the next one in the same
+// frame by calling it.
+
+// 2: once the loads are in and the fade has ended, the grid is laid out and shown.
+void StepWaitLoad(GalleryThumbWork* work) {
+    if (Loading(work) || !uiExtraCurveDone(&work->fade)) return;
+    galleryThumbLayout(work);
+    work->state = kStateShow;
+    Show(work);
+}
+
+// 1: the draw task (once) and the loads of the character's cells.
+void StepLoad(Task* task, GalleryThumbWork* work) {
+    if (work->draw == nullptr)
+        work->draw = RegisterDrawScreenTask("UiGalleryThumb-Draw", 0, DrawProc,
+                                            reinterpret_cast<uintptr_t>(task));
+    StartLoads(work);
+    work->state = kStateWaitLoad;
+    StepWaitLoad(work);
+}
+
+// 0: fades to black before the loads.
+void StepFadeOut(Task* task, GalleryThumbWork* work) {
+    uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
+    work->state = kStateLoad;
+    StepLoad(task, work);
+}
+
+// 6: once the viewer has opened, the grid hides behind it.
+void StepWaitViewer(Task* task, GalleryThumbWork* work) {
+    if (UiExtraGalleryViewIsOpening(uiExtraChildOfKind(task, kViewerKind))) return;
+    uiCurveSet(&work->fade, 1.0f);
+    work->fadeValue = 1.0f;
+    work->flags &= ~kFlagDrawn;
+    work->state = kStateViewer;
+}
+
+// 5: once the cell's fade has ended, the viewer opens.
+void StepOpenViewer(Task* task, GalleryThumbWork* work) {
+    if (!uiExtraCurveDone(&work->fade)) return;
+    OpenViewer(task, work);
+    work->state = kStateWaitViewer;
+    StepWaitViewer(task, work);
+}
+
+// 8: once the fade has ended, the grid comes back.
+void StepViewerEnded(Task* task, GalleryThumbWork* work) {
+    if (!uiExtraCurveDone(&work->fade)) return;
+    if (Task* viewer = uiExtraChildOfKind(task, kViewerKind)) KillTask(viewer);
+    uiCurveSet(&work->fade, 1.0f);
+    work->fadeValue = 1.0f;
+    // Nothing holds the screen any more: it fades in and takes input in this
+    // very frame, so a key pressed as the viewer goes is not lost.
+    Show(work);
+}
+
+// 7: the viewer's input while it lives.
+void StepViewer(Task* task, GalleryThumbWork* work) {
+    if (Task* viewer = uiExtraChildOfKind(task, kViewerKind)) {
+        SwitchViewer(task, work, viewer);
+        return;
+    }
+    work->state = kStateViewerEnded;
+    StepViewerEnded(task, work);
+}
+
+// 9: once the fade has ended, the cell's scene replays.
+void StepStartReplay(Task* task, GalleryThumbWork* work) {
+    if (!uiExtraCurveDone(&work->fade)) return;
+    StartReplay(task, work);
+    work->state = kStateReplay;
+}
+
+// 10: once the replay has ended, the character's cells load again.
+void StepReplay(Task* task, GalleryThumbWork* work) {
+    Task* process = uiExtraChildOfKind(task, kReplayKind);
+    if (process != nullptr && advProcGetExitCode(process) == 0) return;
+    if (process != nullptr) KillTask(process);
+    uiCurveSet(&work->fade, 1.0f);
+    work->fadeValue = 1.0f;
+    galleryThumbOpenCells(work, work->character);
+    work->state = kStateLoad;
+}
+
+// 11: once the fade has ended, the new character's cells load from the top.
+void StepCharaChange(GalleryThumbWork* work) {
+    if (!uiExtraCurveDone(&work->fade)) return;
+    work->scrollRow = work->cursorColumn = work->cursorRow = 0;
+    galleryThumbOpenCells(work, work->character);
+    work->state = kStateLoad;
+}
+
+// 14: once the fade has ended the screen ends; false then.
+bool StepLeaveEnd(GalleryThumbWork* work) {
+    if (!uiExtraCurveDone(&work->fade)) return true;
+    work->flags &= ~kFlagDrawn;
+    uiCurveSet(&work->fade, 0.0f);
+    work->fadeValue = 0.0f;
+    return false;
+}
+
+// 12, 13: fades to black, then hides the grid and fades back; false once ended.
+bool StepLeave(GalleryThumbWork* work) {
+    if (!uiExtraLeave(&work->fade, kFadeTime, &work->state, kStateLeaveFade)) return true;
+    work->flags &= ~kFlagDrawn;
+    uiCurveMoveTo(&work->fade, 0.0f, kFadeTime);
+    work->state = kStateLeaveEnd;
+    return StepLeaveEnd(work);
+}
+
 // The update; false once the screen has ended.
 bool Update(Task* task, GalleryThumbWork* work) {
     work->fadeValue = uiExtraStepCurve(&work->fade);
     switch (work->state) {
-        case kStateFadeOut:
-            uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
-            work->state = kStateLoad;
-            [[fallthrough]];
-        case kStateLoad:
-            if (work->draw == nullptr)
-                work->draw = RegisterDrawScreenTask("UiGalleryThumb-Draw", 0, DrawProc,
-                                                    reinterpret_cast<uintptr_t>(task));
-            StartLoads(work);
-            work->state = kStateWaitLoad;
-            [[fallthrough]];
-        case kStateWaitLoad:
-            if (Loading(work) || !uiExtraCurveDone(&work->fade)) return true;
-            galleryThumbLayout(work);
-            work->state = kStateShow;
-            [[fallthrough]];
-        case kStateShow:
-            Show(work);
-            return true;
-        case kStateInput:
-            InputStep(work);
-            return true;
-        case kStateOpenViewer:
-            if (!uiExtraCurveDone(&work->fade)) return true;
-            OpenViewer(task, work);
-            work->state = kStateWaitViewer;
-            [[fallthrough]];
-        case kStateWaitViewer:
-            if (UiExtraGalleryViewIsOpening(uiExtraChildOfKind(task, kViewerKind))) return true;
-            uiCurveSet(&work->fade, 1.0f);
-            work->fadeValue = 1.0f;
-            work->flags &= ~kFlagDrawn;
-            work->state = kStateViewer;
-            return true;
-        case kStateViewer:
-            if (Task* viewer = uiExtraChildOfKind(task, kViewerKind)) {
-                SwitchViewer(task, work, viewer);
-                return true;
-            }
-            work->state = kStateViewerEnded;
-            [[fallthrough]];
-        case kStateViewerEnded:
-            if (!uiExtraCurveDone(&work->fade)) return true;
-            if (Task* viewer = uiExtraChildOfKind(task, kViewerKind)) KillTask(viewer);
-            uiCurveSet(&work->fade, 1.0f);
-            work->fadeValue = 1.0f;
-            // Nothing holds the screen any more: it fades in and takes input in this
-            // very frame, so a key pressed as the viewer goes is not lost.
-            Show(work);
-            return true;
-        case kStateStartReplay:
-            if (!uiExtraCurveDone(&work->fade)) return true;
-            StartReplay(task, work);
-            work->state = kStateReplay;
-            return true;
-        case kStateReplay: {
-            Task* process = uiExtraChildOfKind(task, kReplayKind);
-            if (process != nullptr && advProcGetExitCode(process) == 0) return true;
-            if (process != nullptr) KillTask(process);
-            uiCurveSet(&work->fade, 1.0f);
-            work->fadeValue = 1.0f;
-            galleryThumbOpenCells(work, work->character);
-            work->state = kStateLoad;
-            return true;
-        }
-        case kStateCharaChange:
-            if (!uiExtraCurveDone(&work->fade)) return true;
-            work->scrollRow = work->cursorColumn = work->cursorRow = 0;
-            galleryThumbOpenCells(work, work->character);
-            work->state = kStateLoad;
-            return true;
+        case kStateFadeOut: StepFadeOut(task, work); return true;
+        case kStateLoad: StepLoad(task, work); return true;
+        case kStateWaitLoad: StepWaitLoad(work); return true;
+        case kStateShow: Show(work); return true;
+        case kStateInput: InputStep(work); return true;
+        case kStateOpenViewer: StepOpenViewer(task, work); return true;
+        case kStateWaitViewer: StepWaitViewer(task, work); return true;
+        case kStateViewer: StepViewer(task, work); return true;
+        case kStateViewerEnded: StepViewerEnded(task, work); return true;
+        case kStateStartReplay: StepStartReplay(task, work); return true;
+        case kStateReplay: StepReplay(task, work); return true;
+        case kStateCharaChange: StepCharaChange(work); return true;
         case kStateLeave:
-        case kStateLeaveFade:
-            if (!uiExtraLeave(&work->fade, kFadeTime, &work->state, kStateLeaveFade)) return true;
-            work->flags &= ~kFlagDrawn;
-            uiCurveMoveTo(&work->fade, 0.0f, kFadeTime);
-            work->state = kStateLeaveEnd;
-            [[fallthrough]];
-        case kStateLeaveEnd:
-            if (!uiExtraCurveDone(&work->fade)) return true;
-            work->flags &= ~kFlagDrawn;
-            uiCurveSet(&work->fade, 0.0f);
-            work->fadeValue = 0.0f;
-            return false;
-        default:
-            return false;
+        case kStateLeaveFade: return StepLeave(work);
+        case kStateLeaveEnd: return StepLeaveEnd(work);
+        default: return false;
     }
 }
 

@@ -201,6 +201,115 @@ void ScrollBy(AdvCstmUiLogWork* work, float delta) {
     work->current = std::min(static_cast<uint32_t>(nearest), work->count - 1);
 }
 
+// A pending voice replay: the playing voices stop and the entry's voices play again.
+void PlayReplay(AdvCstmUiLogWork* work) {
+    advSoundStopVoice(0.0f);
+    if (static_cast<uint32_t>(work->replay) < work->count) {
+        AdvStateSnapshot* entry = work->entries[work->replay].entry;
+        for (int32_t v = 0; v < 4; ++v) advBackLogPlayVoice(entry, v);
+    }
+    work->replay = -1;
+}
+
+// A click (press and release both inside) on the current line's voice or return button:
+// true when it asked for a replay, which ends the frame's input.
+bool TakeButtonClick(AdvCstmUiLogWork* work, const TouchEmulation* mouse, bool down,
+                     bool* returnRequest) {
+    if (mouse->MouseTriggered(kMouseLeft)) {
+        work->pressed = 1;
+        work->pressX = mouse->x;
+        work->pressY = mouse->y;
+    }
+    const bool click = work->pressed && !down && !mouse->MouseTriggered(kMouseLeft);
+    if (!click) return false;
+    work->pressed = 0;
+    const AdvLogEntry& current = work->entries[work->current];
+    if ((current.flags & kAdvLogVoiced) && kVoiceButton.Holds(work->pressX, work->pressY) &&
+        kVoiceButton.Holds(mouse->x, mouse->y)) {
+        work->replay = static_cast<int32_t>(work->current);
+        return true;
+    }
+    if ((current.flags & kAdvLogReturnable) && kReturnButton.Holds(work->pressX, work->pressY) &&
+        kReturnButton.Holds(mouse->x, mouse->y))
+        *returnRequest = true;
+    return false;
+}
+
+// The wheel, then a held pointer: on the scroll bar's knob, else a drag of the list.
+void TakeScrolling(AdvCstmUiLogWork* work, const TouchEmulation* mouse, bool down) {
+    if (mouse->wheel != 0) ScrollBy(work, static_cast<float>(mouse->wheel) * kWheelStep);
+    if (down && (work->pressedOnBar || (!work->dragging && mouse->x >= 1856.0f))) {
+        work->pressedOnBar = 1;
+        if (work->count > 1) {
+            const float y = std::clamp(mouse->y, 16.0f, 1048.0f);
+            work->barY = y;
+            work->barIndex = work->current;
+            const float offset =
+                (1.0f - (y - 16.0f) / 1032.0f) * static_cast<float>(work->count) * kAdvLogLineHeight;
+            ScrollBy(work, offset - work->offset);
+        }
+    } else if (down && (work->dragging || (mouse->x >= 176.0f && mouse->x <= 1792.0f))) {
+        if (work->dragging) ScrollBy(work, mouse->y - work->dragY);
+        work->dragging = 1;
+        work->dragY = mouse->y;
+    }
+    if (!down) {
+        work->dragging = 0;
+        work->pressedOnBar = 0;
+        work->barY = -1.0f;
+    }
+}
+
+// A new press on the up arrow (one line older) or the down arrow (one line newer).
+void TakeArrows(AdvCstmUiLogWork* work, const TouchEmulation* mouse) {
+    if (!mouse->MouseTriggered(kMouseLeft)) return;
+    const Rect up = {work->upArrow[0] - 32.0f, work->upArrow[1] - 32.0f, 128.0f, 64.0f};
+    const Rect downArrow = {work->downArrow[0] - 32.0f, work->downArrow[1], 128.0f, 64.0f};
+    if (up.Holds(mouse->x, mouse->y)) MoveToEntry(work, int64_t{work->current} + 1, true);
+    else if (downArrow.Holds(mouse->x, mouse->y))
+        MoveToEntry(work, int64_t{work->current} - 1, true);
+}
+
+// The mouse's share of the frame: true when a replay was asked for (input ends).
+bool MouseInput(AdvCstmUiLogWork* work, bool* returnRequest) {
+    const TouchEmulation* mouse = GetTouchEmulation();
+    if (!mouse || mouse->x < 0.0f) return false;
+    const bool down = mouse->MouseHeld(kMouseLeft) != 0;
+    if (TakeButtonClick(work, mouse, down, returnRequest)) return true;
+    TakeScrolling(work, mouse, down);
+    TakeArrows(work, mouse);
+    return false;
+}
+
+// The pad's moves, with auto-repeat, then the right stick; one move a frame.
+void PadMove(AdvCstmUiLogWork* work, const MkPadState* pad) {
+    const int64_t at = work->current;
+    if (pad->IsRepeated(kPadOlder)) MoveToEntry(work, at + 1, true);
+    else if (pad->IsRepeated(kPadNewer)) MoveToEntry(work, at - 1, true);
+    else if (pad->IsRepeated(kPadOlder3)) MoveToEntry(work, at + 3, false);
+    else if (pad->IsRepeated(kPadNewer3)) MoveToEntry(work, at - 3, false);
+    else if (pad->IsTriggered(kPadOldest)) MoveToEntry(work, int64_t{work->count} - 1, false);
+    else if (pad->IsTriggered(kPadNewest)) MoveToEntry(work, 0, false);
+    else {
+        const float stick = pad->GetStickAxis(0, 1);
+        if (stick < -kStickThreshold) MoveToEntry(work, at + 1, true);
+        else if (stick > kStickThreshold) MoveToEntry(work, at - 1, true);
+    }
+}
+
+// The pad's share of the frame: true when a replay was asked for (input ends).
+bool PadInput(AdvCstmUiLogWork* work, const MkPadState* pad, bool* returnRequest) {
+    PadMove(work, pad);
+    if (work->layout.replayVoice && pad->IsTriggered(MkPadDecideMask)) {
+        work->replay = static_cast<int32_t>(work->current);
+        return true;
+    }
+    const AdvLogEntry& now = work->entries[work->current];
+    if (pad->IsTriggered(kPadReturn) && (now.flags & kAdvLogReturnable) && work->current != 0)
+        *returnRequest = true;
+    return false;
+}
+
 // The log's input step of one frame; its answer goes to listResult.
 void ListStep(AdvCstmUiLogWork* work) {
     work->listResult = kListNone;
@@ -212,89 +321,13 @@ void ListStep(AdvCstmUiLogWork* work) {
         return;
     }
     if (work->replay >= 0) {
-        advSoundStopVoice(0.0f);
-        if (static_cast<uint32_t>(work->replay) < work->count) {
-            AdvStateSnapshot* entry = work->entries[work->replay].entry;
-            for (int32_t v = 0; v < 4; ++v) advBackLogPlayVoice(entry, v);
-        }
-        work->replay = -1;
+        PlayReplay(work);
         return;
     }
     if (work->count == 0 || Moving(work)) return;
-    AdvLogEntry& current = work->entries[work->current];
     bool returnRequest = false;
-    const TouchEmulation* mouse = GetTouchEmulation();
-    if (mouse && mouse->x >= 0.0f) {
-        const bool down = mouse->MouseHeld(kMouseLeft) != 0;
-        if (mouse->MouseTriggered(kMouseLeft)) {
-            work->pressed = 1;
-            work->pressX = mouse->x;
-            work->pressY = mouse->y;
-        }
-        const bool click = work->pressed && !down && !mouse->MouseTriggered(kMouseLeft);
-        if (click) {
-            work->pressed = 0;
-            if ((current.flags & kAdvLogVoiced) && kVoiceButton.Holds(work->pressX, work->pressY) &&
-                kVoiceButton.Holds(mouse->x, mouse->y)) {
-                work->replay = static_cast<int32_t>(work->current);
-                return;
-            }
-            if ((current.flags & kAdvLogReturnable) &&
-                kReturnButton.Holds(work->pressX, work->pressY) &&
-                kReturnButton.Holds(mouse->x, mouse->y))
-                returnRequest = true;
-        }
-        if (mouse->wheel != 0) ScrollBy(work, static_cast<float>(mouse->wheel) * kWheelStep);
-        // The scroll bar's knob, then a drag of the list itself.
-        if (down && (work->pressedOnBar || (!work->dragging && mouse->x >= 1856.0f))) {
-            work->pressedOnBar = 1;
-            if (work->count > 1) {
-                const float y = std::clamp(mouse->y, 16.0f, 1048.0f);
-                work->barY = y;
-                work->barIndex = work->current;
-                const float offset =
-                    (1.0f - (y - 16.0f) / 1032.0f) * static_cast<float>(work->count) * kAdvLogLineHeight;
-                ScrollBy(work, offset - work->offset);
-            }
-        } else if (down && (work->dragging || (mouse->x >= 176.0f && mouse->x <= 1792.0f))) {
-            if (work->dragging) ScrollBy(work, mouse->y - work->dragY);
-            work->dragging = 1;
-            work->dragY = mouse->y;
-        }
-        if (!down) {
-            work->dragging = 0;
-            work->pressedOnBar = 0;
-            work->barY = -1.0f;
-        }
-        if (mouse->MouseTriggered(kMouseLeft)) {
-            const Rect up = {work->upArrow[0] - 32.0f, work->upArrow[1] - 32.0f, 128.0f, 64.0f};
-            const Rect downArrow = {work->downArrow[0] - 32.0f, work->downArrow[1], 128.0f, 64.0f};
-            if (up.Holds(mouse->x, mouse->y)) MoveToEntry(work, int64_t{work->current} + 1, true);
-            else if (downArrow.Holds(mouse->x, mouse->y))
-                MoveToEntry(work, int64_t{work->current} - 1, true);
-        }
-    }
-    if (pad) {
-        const int64_t at = work->current;
-        if (pad->IsRepeated(kPadOlder)) MoveToEntry(work, at + 1, true);
-        else if (pad->IsRepeated(kPadNewer)) MoveToEntry(work, at - 1, true);
-        else if (pad->IsRepeated(kPadOlder3)) MoveToEntry(work, at + 3, false);
-        else if (pad->IsRepeated(kPadNewer3)) MoveToEntry(work, at - 3, false);
-        else if (pad->IsTriggered(kPadOldest)) MoveToEntry(work, int64_t{work->count} - 1, false);
-        else if (pad->IsTriggered(kPadNewest)) MoveToEntry(work, 0, false);
-        else {
-            const float stick = pad->GetStickAxis(0, 1);
-            if (stick < -kStickThreshold) MoveToEntry(work, at + 1, true);
-            else if (stick > kStickThreshold) MoveToEntry(work, at - 1, true);
-        }
-        if (work->layout.replayVoice && pad->IsTriggered(MkPadDecideMask)) {
-            work->replay = static_cast<int32_t>(work->current);
-            return;
-        }
-        AdvLogEntry& now = work->entries[work->current];
-        if (pad->IsTriggered(kPadReturn) && (now.flags & kAdvLogReturnable) && work->current != 0)
-            returnRequest = true;
-    }
+    if (MouseInput(work, &returnRequest)) return;
+    if (pad && PadInput(work, pad, &returnRequest)) return;
     if (returnRequest) {
         work->target = work->current;
         work->listResult = kListReturn;

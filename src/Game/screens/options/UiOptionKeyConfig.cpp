@@ -458,106 +458,133 @@ void ApplyPick(const KeyWork* work, int32_t pick) {
     AssignKeySetBinding(kPosition[partner], 0, typeA, indexA);
 }
 
+// The device question: a yes/no dialog naming the keyboard and the pad, the pad
+// preselected.
+void AskDevice(KeyWork* work) {
+    ConfParam param;
+    confInitParam(&param);
+    param.word[15] = static_cast<uint32_t>(-1);
+    std::snprintf(work->deviceMessage, sizeof work->deviceMessage, "%s", strOptionGet(168));
+    confOpenWindowLabelsOnce(&work->deviceQuestion, work->deviceMessage, &param,
+                             strOptionGet(169), strOptionGet(170));
+}
+
+// The states' steps, one a function in state order; each stores the next state.
+
+// 0, 1: with one set only the keyboard is edited; otherwise the device is asked.
+void KeyStartStep(KeyWork* work, WindowRecord* window) {
+    work->text[0] = '\0';
+    optionWindowSetText(window);
+    if (AssignKeyGetDeviceCount() <= 1) {
+        gIsKeyboard = 1;
+        SelectEditedSet();
+        work->state = kKeyShow;
+        return;
+    }
+    AskDevice(work);
+    work->state = kKeyAskDevice;
+}
+
+// 3: the answer picks the keyboard (first button) or the pad.
+void KeyPollDevice(KeyWork* work) {
+    const int32_t answer = confPollAnswer(work->deviceQuestion);
+    if (answer == 0) return;
+    work->deviceQuestion = wndClose(work->deviceQuestion);
+    gIsKeyboard = answer == 1 ? 1 : 0;
+    SelectEditedSet();
+    work->state = kKeyShow;
+}
+
+// 4: the page shows.
+void KeyShow(KeyWork* work, WindowRecord* window) {
+    gKeyVisible = 1;
+    KeyRefresh(work, window);
+    work->state = kKeyBrowse;
+}
+
+// 6: once the picker has finished, its pick is applied.
+void KeyPadPoll(KeyWork* work, WindowRecord* window) {
+    if (optionWindowRun(work->picker)) return;
+    ApplyPick(work, PickerGetPick(work->picker));
+    work->picker = wndClose(work->picker);
+    KeyRefresh(work, window);
+    work->state = kKeyBrowse;
+}
+
+// 7: yes resets every set to its defaults.
+void KeyPollDefaults(KeyWork* work, WindowRecord* window) {
+    const int32_t answer = confPollAnswer(work->conf);
+    if (answer == 0) return;
+    if (answer == 1) {
+        advHostResetKeyAssign();
+        AssignKeyResetAllToDefault();
+        SelectEditedSet();
+    }
+    work->conf = wndClose(work->conf);
+    KeyRefresh(work, window);
+    work->state = kKeyBrowse;
+}
+
+// 8: a captured input is bound at once, or asked about when it is bound already.
+void KeyCapture(KeyWork* work) {
+    if (!AssignKeyPollCapture()) return;
+    char name[kNameBytes] = {};
+    AssignKeyGetCapturedName(name, sizeof name);
+    if (work->prompt != nullptr) work->prompt = wndClose(work->prompt);
+    if (!AssignKeyIsCapturedBound()) {
+        work->state = kKeyAssign;
+        return;
+    }
+    char question[256];
+    FormatNames(question, sizeof question, strOptionGet(172), name, name);
+    optionConfOpen(&work->conf, work->confMessage, sizeof work->confMessage, question, true);
+    work->state = kKeyAskBound;
+}
+
+// 9: yes binds the input anyway; anything else goes back to browsing.
+void KeyPollBound(KeyWork* work, WindowRecord* window) {
+    const int32_t answer = confPollAnswer(work->conf);
+    if (answer == 0) return;
+    work->conf = wndClose(work->conf);
+    if (answer == 1) {
+        work->state = kKeyAssign;
+        return;
+    }
+    KeyRefresh(work, window);
+    work->state = kKeyBrowse;
+}
+
+// 10: the captured input goes to the row's action; the key just pressed is not taken
+// as input in the next frame.
+void KeyAssign(KeyWork* work, WindowRecord* window) {
+    AssignKey(kPosition[RowIndexOf(work, work->row)], 0);
+    KeyRefresh(work, window);
+    work->state = kKeyBrowse;
+    work->skipInput = 1;
+}
+
+// 11: the bindings are saved (unless the pad has no set of its own); the window finishes.
+void KeyLeave(KeyWork* work) {
+    if (!PadWithoutItsOwnSet()) KeyConfigSave();
+    work->state = kKeyFinished;
+}
+
 bool KeyUpdate(void* raw, WindowRecord* window) {
     auto* work = static_cast<KeyWork*>(raw);
     wndSetResult(window, static_cast<int32_t>(work->helpId));
     switch (work->state) {
         case kKeyStart:
-        case 1:
-            work->text[0] = '\0';
-            optionWindowSetText(window);
-            if (AssignKeyGetDeviceCount() <= 1) {
-                gIsKeyboard = 1;
-                SelectEditedSet();
-                work->state = kKeyShow;
-                return true;
-            }
-            {
-                ConfParam param;
-                confInitParam(&param);
-                param.word[15] = static_cast<uint32_t>(-1);
-                std::snprintf(work->deviceMessage, sizeof work->deviceMessage, "%s", strOptionGet(168));
-                confOpenWindowLabelsOnce(&work->deviceQuestion, work->deviceMessage, &param,
-                                         strOptionGet(169), strOptionGet(170));
-            }
-            work->state = kKeyAskDevice;
-            return true;
-        case kKeyAskDevice: {
-            const int32_t answer = confPollAnswer(work->deviceQuestion);
-            if (answer == 0) return true;
-            work->deviceQuestion = wndClose(work->deviceQuestion);
-            gIsKeyboard = answer == 1 ? 1 : 0;
-            SelectEditedSet();
-            work->state = kKeyShow;
-            return true;
-        }
-        case kKeyShow:
-            gKeyVisible = 1;
-            KeyRefresh(work, window);
-            work->state = kKeyBrowse;
-            return true;
-        case kKeyBrowse:
-            KeyBrowse(work, window);
-            return true;
-        case kKeyPicker:
-            if (optionWindowRun(work->picker)) return true;
-            ApplyPick(work, PickerGetPick(work->picker));
-            work->picker = wndClose(work->picker);
-            KeyRefresh(work, window);
-            work->state = kKeyBrowse;
-            return true;
-        case kKeyDefaults: {
-            const int32_t answer = confPollAnswer(work->conf);
-            if (answer == 0) return true;
-            if (answer == 1) {
-                advHostResetKeyAssign();
-                AssignKeyResetAllToDefault();
-                SelectEditedSet();
-            }
-            work->conf = wndClose(work->conf);
-            KeyRefresh(work, window);
-            work->state = kKeyBrowse;
-            return true;
-        }
-        case kKeyCapture: {
-            if (!AssignKeyPollCapture()) return true;
-            char name[kNameBytes] = {};
-            AssignKeyGetCapturedName(name, sizeof name);
-            if (work->prompt != nullptr) work->prompt = wndClose(work->prompt);
-            if (!AssignKeyIsCapturedBound()) {
-                work->state = kKeyAssign;
-                return true;
-            }
-            char question[256];
-            FormatNames(question, sizeof question, strOptionGet(172), name, name);
-            optionConfOpen(&work->conf, work->confMessage, sizeof work->confMessage, question, true);
-            work->state = kKeyAskBound;
-            return true;
-        }
-        case kKeyAskBound: {
-            const int32_t answer = confPollAnswer(work->conf);
-            if (answer == 0) return true;
-            work->conf = wndClose(work->conf);
-            if (answer == 1) {
-                work->state = kKeyAssign;
-                return true;
-            }
-            KeyRefresh(work, window);
-            work->state = kKeyBrowse;
-            return true;
-        }
-        case kKeyAssign:
-            AssignKey(kPosition[RowIndexOf(work, work->row)], 0);
-            KeyRefresh(work, window);
-            work->state = kKeyBrowse;
-            work->skipInput = 1;
-            return true;
-        case kKeyLeave:
-            if (!PadWithoutItsOwnSet()) KeyConfigSave();
-            work->state = kKeyFinished;
-            return false;
-        default:
-            return false;
+        case 1: KeyStartStep(work, window); return true;
+        case kKeyAskDevice: KeyPollDevice(work); return true;
+        case kKeyShow: KeyShow(work, window); return true;
+        case kKeyBrowse: KeyBrowse(work, window); return true;
+        case kKeyPicker: KeyPadPoll(work, window); return true;
+        case kKeyDefaults: KeyPollDefaults(work, window); return true;
+        case kKeyCapture: KeyCapture(work); return true;
+        case kKeyAskBound: KeyPollBound(work, window); return true;
+        case kKeyAssign: KeyAssign(work, window); return true;
+        case kKeyLeave: KeyLeave(work); return false;
+        default: return false;
     }
 }
 

@@ -222,133 +222,183 @@ void MenuInput(DlcScriptWork* work) {
     }
 }
 
+// The steps, one a function, in step order. A step that waits returns with the step
+// unchanged; where a step goes on in the same frame it calls the next one itself.
+
+// 0: marks the part opened and fades out; the name entry first when there is no name.
+void StepStart(DlcScriptWork* work) {
+    uint8_t* opened = SystemByte(kDlcOpenedByte);
+    if (opened == nullptr) {
+        work->step = kStepLeave;
+        return;
+    }
+    *opened = 1;
+    uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
+    const char* name = getAdvExSystemMyName(1);
+    work->step = name == nullptr || name[0] == '\0' ? kStepOpenName : kStepBuild;
+}
+
+// 4: opens the name-entry window.
+void StepOpenName(DlcScriptWork* work) {
+    work->window = nameEntryOskOpenWindow(0);
+    work->step = kStepRunName;
+}
+
+// 8: runs the name entry; a confirmed name goes on to the menu, anything else leaves.
+void StepRunName(DlcScriptWork* work) {
+    if (work->window != nullptr && !wndIsFinished(work->window)) {
+        wndUpdate(work->window, nullptr);
+        if (!wndIsFinished(work->window)) return;
+    }
+    const int32_t result = nameEntryOskResult(work->window);
+    if (work->window != nullptr) wndClose(work->window);
+    work->window = nullptr;
+    work->step = result == 2 ? kStepBuild : kStepLeave;
+}
+
+// 10: once the menu's pictures are in, the music starts and the menu fades in.
+void StepWaitLoad(DlcScriptWork* work) {
+    if (MenuLoading(work)) return;
+    advSoundPlayBgm(1, 0.0f, 0);
+    dbLibMusicMarkHeard(1);
+    uiCurveMoveTo(&work->fade, 0.0f, kFadeTime);
+    work->step = kStepMenu;
+}
+
+// 9: after the fade, the plates, background, icon and draw task are set up.
+void StepBuild(DlcScriptWork* work) {
+    if (!uiExtraCurveDone(&work->fade)) return;
+    BuildMenu(work);
+    work->step = kStepWaitLoad;
+    StepWaitLoad(work);
+}
+
+// 11: the plate menu takes input once it has faded in.
+void StepMenu(DlcScriptWork* work) {
+    if (uiExtraCurveDone(&work->fade)) MenuInput(work);
+}
+
+// 12: after the fade, the cursor's scenario starts.
+void StepStartScenario(DlcScriptWork* work) {
+    if (!uiExtraCurveDone(&work->fade)) return;
+    StartScenario(work);
+    work->step = kStepChild;
+}
+
+// 13: after the fade, the name entry opens over the menu.
+void StepChangeName(DlcScriptWork* work) {
+    if (!uiExtraCurveDone(&work->fade)) return;
+    nameEntryOskTaskCreate(work->task, kDlcNameEntryKind, 0);
+    work->step = kStepChild;
+}
+
+// 15: a scenario frees the menu and stops the music; a viewer is waited for while it opens.
+void StepChild(DlcScriptWork* work) {
+    Task* child = GetChildTask(work->task, 0);
+    if (child != nullptr && GetTaskKind(child) == kDlcScenarioKind) {
+        ReleaseMenu(work);
+        advSoundStopBgm(0.0f, 0);
+    } else if (child != nullptr && GetTaskKind(child) == kDlcViewerKind &&
+               UiExtraGalleryViewIsOpening(child)) {
+        return;
+    }
+    work->step = kStepRunChild;
+}
+
+// 14: after the fade, the cursor's picture opens in the viewer.
+void StepOpenPicture(DlcScriptWork* work) {
+    if (!uiExtraCurveDone(&work->fade)) return;
+    OpenPicture(work);
+    work->step = kStepChild;
+    StepChild(work);
+}
+
+// 16: runs the child until it is gone (the menu returns) or the scenario has ended.
+void StepRunChild(DlcScriptWork* work) {
+    Task* child = GetChildTask(work->task, 0);
+    if (child == nullptr) {
+        work->step = kStepWaitLoad;
+        return;
+    }
+    if (GetTaskKind(child) == kDlcScenarioKind) {
+        if (advProcGetExitCode(child) == 0) return;
+        uiCurveSet(&work->fade, 1.0f);
+        work->fadeValue = 1.0f;
+        KillTask(child);
+        work->step = kStepSave;
+    } else if (GetTaskKind(child) == kDlcViewerKind) {
+        UiExtraGalleryViewInput(child);
+    }
+}
+
+// 17: after the fade, back to the title; false: the part ends.
+bool StepLeave(DlcScriptWork* work) {
+    if (!uiExtraCurveDone(&work->fade)) return true;
+    ReleaseMenu(work);
+    partTitleStart(1);
+    return false;
+}
+
+// 18: the system data is saved after a scenario.
+void StepSave(DlcScriptWork* work) {
+    SlSystemDataSave(work->task, 0);
+    work->step = kStepWaitSave;
+}
+
+// 21: waits for the notice to be closed, then the menu is built again.
+void StepWaitNotice(DlcScriptWork* work) {
+    if (work->window != nullptr) {
+        if (!simpleWait(work->window, MkPadDecideMask | MkPadCancelMask, 0)) return;
+        wndClose(work->window);
+        work->window = nullptr;
+    }
+    work->step = kStepBuild;
+}
+
+// 20: the one-time notice once every scenario has been cleared.
+void StepNotice(DlcScriptWork* work) {
+    uint8_t* notice = SystemByte(kDlcNoticeByte);
+    if (notice != nullptr && *notice == 0 && AllCleared()) {
+        *notice = 1;
+        const char* text = strSystemGet(kDlcNoticeText);
+        work->window = simpleOpenWindow(text != nullptr ? text : "", nullptr);
+    }
+    work->step = kStepWaitNotice;
+    StepWaitNotice(work);
+}
+
+// 19: waits for the save to end.
+void StepWaitSave(DlcScriptWork* work) {
+    Task* save = GetChildTask(work->task, 0);
+    if (save != nullptr && SlSystemDataIsBusy(save)) return;
+    if (save != nullptr) KillTask(save);
+    work->step = kStepNotice;
+    StepNotice(work);
+}
+
 // The step machine; false once the part has ended.
 bool Update(DlcScriptWork* work) {
     work->fadeValue = uiExtraStepCurve(&work->fade);
     switch (work->step) {
-        case kStepStart: {
-            uint8_t* opened = SystemByte(kDlcOpenedByte);
-            if (opened == nullptr) {
-                work->step = kStepLeave;
-                return true;
-            }
-            *opened = 1;
-            uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
-            const char* name = getAdvExSystemMyName(1);
-            work->step = name == nullptr || name[0] == '\0' ? kStepOpenName : kStepBuild;
-            return true;
-        }
-        case kStepOpenName:
-            work->window = nameEntryOskOpenWindow(0);
-            work->step = kStepRunName;
-            return true;
-        case kStepRunName: {
-            if (work->window != nullptr && !wndIsFinished(work->window)) {
-                wndUpdate(work->window, nullptr);
-                if (!wndIsFinished(work->window)) return true;
-            }
-            const int32_t result = nameEntryOskResult(work->window);
-            if (work->window != nullptr) wndClose(work->window);
-            work->window = nullptr;
-            work->step = result == 2 ? kStepBuild : kStepLeave;
-            return true;
-        }
-        case kStepBuild:
-            if (!uiExtraCurveDone(&work->fade)) return true;
-            BuildMenu(work);
-            work->step = kStepWaitLoad;
-            [[fallthrough]];
-        case kStepWaitLoad:
-            if (MenuLoading(work)) return true;
-            advSoundPlayBgm(1, 0.0f, 0);
-            dbLibMusicMarkHeard(1);
-            uiCurveMoveTo(&work->fade, 0.0f, kFadeTime);
-            work->step = kStepMenu;
-            return true;
-        case kStepMenu:
-            if (uiExtraCurveDone(&work->fade)) MenuInput(work);
-            return true;
-        case kStepStartScenario:
-            if (!uiExtraCurveDone(&work->fade)) return true;
-            StartScenario(work);
-            work->step = kStepChild;
-            return true;
-        case kStepChangeName:
-            if (!uiExtraCurveDone(&work->fade)) return true;
-            nameEntryOskTaskCreate(work->task, kDlcNameEntryKind, 0);
-            work->step = kStepChild;
-            return true;
-        case kStepOpenPicture:
-            if (!uiExtraCurveDone(&work->fade)) return true;
-            OpenPicture(work);
-            work->step = kStepChild;
-            [[fallthrough]];
-        case kStepChild: {
-            Task* child = GetChildTask(work->task, 0);
-            if (child != nullptr && GetTaskKind(child) == kDlcScenarioKind) {
-                ReleaseMenu(work);
-                advSoundStopBgm(0.0f, 0);
-            } else if (child != nullptr && GetTaskKind(child) == kDlcViewerKind &&
-                       UiExtraGalleryViewIsOpening(child)) {
-                return true;
-            }
-            work->step = kStepRunChild;
-            return true;
-        }
-        case kStepRunChild: {
-            Task* child = GetChildTask(work->task, 0);
-            if (child == nullptr) {
-                work->step = kStepWaitLoad;
-                return true;
-            }
-            if (GetTaskKind(child) == kDlcScenarioKind) {
-                if (advProcGetExitCode(child) == 0) return true;
-                uiCurveSet(&work->fade, 1.0f);
-                work->fadeValue = 1.0f;
-                KillTask(child);
-                work->step = kStepSave;
-            } else if (GetTaskKind(child) == kDlcViewerKind) {
-                UiExtraGalleryViewInput(child);
-            }
-            return true;
-        }
-        case kStepLeave:
-            if (!uiExtraCurveDone(&work->fade)) return true;
-            ReleaseMenu(work);
-            partTitleStart(1);
-            return false;
-        case kStepSave:
-            SlSystemDataSave(work->task, 0);
-            work->step = kStepWaitSave;
-            return true;
-        case kStepWaitSave: {
-            Task* save = GetChildTask(work->task, 0);
-            if (save != nullptr && SlSystemDataIsBusy(save)) return true;
-            if (save != nullptr) KillTask(save);
-            work->step = kStepNotice;
-            [[fallthrough]];
-        }
-        case kStepNotice: {
-            uint8_t* notice = SystemByte(kDlcNoticeByte);
-            if (notice != nullptr && *notice == 0 && AllCleared()) {
-                *notice = 1;
-                const char* text = strSystemGet(kDlcNoticeText);
-                work->window = simpleOpenWindow(text != nullptr ? text : "", nullptr);
-            }
-            work->step = kStepWaitNotice;
-            [[fallthrough]];
-        }
-        case kStepWaitNotice:
-            if (work->window != nullptr) {
-                if (!simpleWait(work->window, MkPadDecideMask | MkPadCancelMask, 0)) return true;
-                wndClose(work->window);
-                work->window = nullptr;
-            }
-            work->step = kStepBuild;
-            return true;
-        default:
-            return true;
+        case kStepStart: StepStart(work); break;
+        case kStepOpenName: StepOpenName(work); break;
+        case kStepRunName: StepRunName(work); break;
+        case kStepBuild: StepBuild(work); break;
+        case kStepWaitLoad: StepWaitLoad(work); break;
+        case kStepMenu: StepMenu(work); break;
+        case kStepStartScenario: StepStartScenario(work); break;
+        case kStepChangeName: StepChangeName(work); break;
+        case kStepOpenPicture: StepOpenPicture(work); break;
+        case kStepChild: StepChild(work); break;
+        case kStepRunChild: StepRunChild(work); break;
+        case kStepLeave: return StepLeave(work);
+        case kStepSave: StepSave(work); break;
+        case kStepWaitSave: StepWaitSave(work); break;
+        case kStepNotice: StepNotice(work); break;
+        case kStepWaitNotice: StepWaitNotice(work); break;
+        default: break;
     }
+    return true;
 }
 
 void FreeWork(DlcScriptWork* work) {

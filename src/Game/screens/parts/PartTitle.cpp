@@ -639,87 +639,113 @@ void StepLoadDialog(PartTitleWork* work) {
     }
 }
 
+// 0: the parts are requested under a black fade.
+void StepRequest(PartTitleWork* work) {
+    gBackgroundVisible = 1;
+    RequestParts(work);
+    Set(&work->fade, 1.0f);
+    work->step = kTitleStepWaitBlack;
+}
+
+// 1: once nothing loads and the fade has ended, five more frames, then the opening.
+void StepWaitBlack(PartTitleWork* work) {
+    if (PartsLoading(work) || Loading(work->backgrounds[0]) || Loading(work->backgrounds[1]) ||
+        EffectLoading(work) || Running(work->fade))
+        return;
+    if (++gFrameCounter < 5) return;
+    gFrameCounter = 0;
+    gBackgroundVisible = 0;
+    work->step = kTitleStepOpening;
+}
+
+// 2: the title's pictures go and the opening movie starts.
+void StepOpening(PartTitleWork* work) {
+    StartOpening(work);
+    work->step = kTitleStepMovie;
+}
+
+// 3: waits while the movie plays; then the title's pictures load again.
+void StepMovie(PartTitleWork* work) {
+    if (UtilMovieUpdate(MkPadDecideMask | kTitleSkipButton)) return;
+    AfterOpening(work);
+    work->step = kTitleStepWaitLoads;
+}
+
+// 5: the prompt shows once the parts are in.
+void StepPrompt(PartTitleWork* work) {
+    if (PartsLoading(work)) return;
+    work->promptVisible = 1;
+    work->idle = kTitleIdleSeconds;
+    work->step = kTitleStepPressStart;
+}
+
+// 6: a press brings the menu; an idle prompt goes back to the opening.
+void StepPressStart(PartTitleWork* work) {
+    if (PromptPressed()) {
+        work->mode |= kModeMenu;
+        gHooks.playSe(0);
+        work->step = kTitleStepShowMenu;
+    } else if (work->idle <= 0.0f) {
+        MoveTo(&work->fade, 1.0f, 0.5f);
+        work->step = kTitleStepWaitBlack;
+    }
+}
+
+// 7: the menu shows once the parts are in.
+void StepShowMenu(PartTitleWork* work) {
+    if (PartsLoading(work)) return;
+    ShowMenu(work);
+    work->step = kTitleStepEntrance;
+}
+
+// 8: waits for the logo, the entries and the fade to settle.
+void StepEntrance(PartTitleWork* work) {
+    if (Running(work->logoX) || EntranceRunning(work) || Running(work->fade)) return;
+    work->idle = kTitleIdleSeconds;
+    work->step = kTitleStepMenu;
+}
+
+// 9: the menu's input.
+void StepMenu(PartTitleWork* work) {
+    MenuInput(work);
+    gBackgroundVisible = 1;
+}
+
+// 11: once the options have closed, the menu comes back.
+void StepOptions(PartTitleWork* work) {
+    if (work->task->firstChild != nullptr) return;
+    MoveTo(&work->fade, 0.0f, 0.1f);
+    work->idle = kTitleIdleSeconds;
+    work->step = kTitleStepMenu;
+}
+
+// 12: once the fade has ended, the background goes.
+void StepFadeOut(PartTitleWork* work) {
+    if (Running(work->fade)) return;
+    gBackgroundVisible = 0;
+    work->step = kTitleStepLastFrame;
+}
+
 // One frame; true once the part has ended.
 bool Step(PartTitleWork* work) {
     const float dt = FrameSeconds();
     AdvanceCurves(work, dt);
     switch (work->step) {
-        case kTitleStepRequest:
-            gBackgroundVisible = 1;
-            RequestParts(work);
-            Set(&work->fade, 1.0f);
-            work->step = kTitleStepWaitBlack;
-            break;
-        case kTitleStepWaitBlack:
-            if (PartsLoading(work) || Loading(work->backgrounds[0]) || Loading(work->backgrounds[1]) ||
-                EffectLoading(work) || Running(work->fade))
-                break;
-            if (++gFrameCounter < 5) break;
-            gFrameCounter = 0;
-            gBackgroundVisible = 0;
-            work->step = kTitleStepOpening;
-            break;
-        case kTitleStepOpening:
-            StartOpening(work);
-            work->step = kTitleStepMovie;
-            break;
-        case kTitleStepMovie:
-            if (UtilMovieUpdate(MkPadDecideMask | kTitleSkipButton)) break;
-            AfterOpening(work);
-            work->step = kTitleStepWaitLoads;
-            break;
-        case kTitleStepWaitLoads:
-            StepWaitLoads(work);
-            break;
-        case kTitleStepPrompt:
-            if (PartsLoading(work)) break;
-            work->promptVisible = 1;
-            work->idle = kTitleIdleSeconds;
-            work->step = kTitleStepPressStart;
-            break;
-        case kTitleStepPressStart:
-            if (PromptPressed()) {
-                work->mode |= kModeMenu;
-                gHooks.playSe(0);
-                work->step = kTitleStepShowMenu;
-            } else if (work->idle <= 0.0f) {
-                MoveTo(&work->fade, 1.0f, 0.5f);
-                work->step = kTitleStepWaitBlack;
-            }
-            break;
-        case kTitleStepShowMenu:
-            if (PartsLoading(work)) break;
-            ShowMenu(work);
-            work->step = kTitleStepEntrance;
-            break;
-        case kTitleStepEntrance:
-            if (Running(work->logoX) || EntranceRunning(work) || Running(work->fade)) break;
-            work->idle = kTitleIdleSeconds;
-            work->step = kTitleStepMenu;
-            break;
-        case kTitleStepMenu:
-            MenuInput(work);
-            gBackgroundVisible = 1;
-            break;
-        case kTitleStepLoadDialog:
-            StepLoadDialog(work);
-            break;
-        case kTitleStepOptions:
-            if (work->task->firstChild != nullptr) break;
-            MoveTo(&work->fade, 0.0f, 0.1f);
-            work->idle = kTitleIdleSeconds;
-            work->step = kTitleStepMenu;
-            break;
-        case kTitleStepFadeOut:
-            if (Running(work->fade)) break;
-            gBackgroundVisible = 0;
-            work->step = kTitleStepLastFrame;
-            break;
-        case kTitleStepLastFrame:
-            work->step = kTitleStepEnd;
-            break;
-        default:
-            return true;
+        case kTitleStepRequest: StepRequest(work); break;
+        case kTitleStepWaitBlack: StepWaitBlack(work); break;
+        case kTitleStepOpening: StepOpening(work); break;
+        case kTitleStepMovie: StepMovie(work); break;
+        case kTitleStepWaitLoads: StepWaitLoads(work); break;
+        case kTitleStepPrompt: StepPrompt(work); break;
+        case kTitleStepPressStart: StepPressStart(work); break;
+        case kTitleStepShowMenu: StepShowMenu(work); break;
+        case kTitleStepEntrance: StepEntrance(work); break;
+        case kTitleStepMenu: StepMenu(work); break;
+        case kTitleStepLoadDialog: StepLoadDialog(work); break;
+        case kTitleStepOptions: StepOptions(work); break;
+        case kTitleStepFadeOut: StepFadeOut(work); break;
+        case kTitleStepLastFrame: work->step = kTitleStepEnd; break;  // one more frame
+        default: return true;
     }
     if (work->idle > 0.0f) work->idle -= dt;
     return work->step == kTitleStepEnd;

@@ -209,194 +209,236 @@ void OpenFeeling(Task* root, UiRecordWork* work, int mode) {
     work->state = uiRecordFeelingIsLoading(page) ? busy : busy + 1;
 }
 
+// Each root state's step, in state order. A step that waits returns with the state
+// unchanged; one that moves on stores the next state.
+
+// 0, 1: the shared pictures start loading under a black overlay.
+void StartLoading(Task* root, UiRecordWork* work) {
+    if (Child(root, kUiRecordKindResource) == nullptr)
+        UiRecordResource(root, kUiRecordKindResource);
+    uiCurveSet(&work->overlayEase, 1.0f);
+    work->overlayValue = 1.0f;
+    work->state = kLoad;
+}
+
+// 2: once the pictures and both easings are done, the panel is set up and shown.
+void AwaitLoading(UiRecordWork* work) {
+    if (TexturesLoading() || !Ended(work->overlayEase) || !Ended(work->panelEase)) return;
+    SetupQuads(work);
+    work->flags |= kUiRecordShown;
+    work->state = kCharaOpen;
+}
+
+// The character table is ready: the overlay fades away and its result is polled.
+void RevealCharaTable(UiRecordWork* work) {
+    uiCurveMoveTo(&work->overlayEase, 0.0f, kFadeSeconds);
+    work->state = kCharaPoll;
+}
+
+// 3: the character table is made (or woken) with its cursor on the current character.
+void OpenCharaTable(Task* root, UiRecordWork* work) {
+    if (!Ended(work->overlayEase)) return;
+    Task* table = Child(root, kUiRecordKindChara);
+    if (table != nullptr) uiRecordCharaTableSetActive(table, true);
+    else table = UiRecordCharaTable(root, kUiRecordKindChara, DrawPriority(work) - 4);
+    uiRecordCharaTableSetCursor(table, work->choice.character);
+    work->state = kCharaBusy;
+    if (!uiRecordCharaTableIsBusy(table)) RevealCharaTable(work);
+}
+
+// 4: waits while the character table loads its plates.
+void AwaitCharaTable(Task* root, UiRecordWork* work) {
+    if (uiRecordCharaTableIsBusy(Child(root, kUiRecordKindChara))) return;
+    RevealCharaTable(work);
+}
+
+// 5: a chosen character goes on to the record table; a cancel closes the screen.
+void PollCharaTable(Task* root, UiRecordWork* work) {
+    if (!Ended(work->overlayEase)) return;
+    Task* table = Child(root, kUiRecordKindChara);
+    const int32_t result = uiRecordCharaTableGetResult(table, &work->choice);
+    if (result == 0) return;
+    if (table != nullptr) uiRecordCharaTableSetActive(table, false);
+    if (result == 1) {
+        uiCurveMoveTo(&work->overlayEase, 1.0f, kFadeSeconds);
+        work->state = kTableOpen;
+    } else {
+        // Cancelled, or no table to ask: the screen closes without a choice.
+        work->choice = UiRecordChoice{};
+        work->result = kUiRecordClosed;
+        work->state = kFadeOut;
+    }
+}
+
+// 6: the character table goes; the record table is made, or woken on the chosen scene.
+void OpenRecordTable(Task* root, UiRecordWork* work) {
+    if (!Ended(work->overlayEase)) return;
+    KillChild(root, kUiRecordKindChara);
+    Task* table = Child(root, kUiRecordKindTable);
+    if (table != nullptr) {
+        uiRecordTableSelectScene(table, work->choice.sceneId);
+        uiRecordTableSetActive(table, true);
+    } else {
+        UiRecordTable(root, kUiRecordKindTable, DrawPriority(work), work->choice.character);
+    }
+    uiCurveSet(&work->panelEase, 0.0f);
+    work->page = kUiRecordPageNone;
+    uiCurveMoveTo(&work->overlayEase, 0.0f, kFadeSeconds);
+    work->state = kTablePoll;
+}
+
+// 7: a chosen scene leads to its first enabled page; anything else back to the plates.
+void PollRecordTable(Task* root, UiRecordWork* work) {
+    if (!Ended(work->overlayEase)) return;
+    Task* table = Child(root, kUiRecordKindTable);
+    const int32_t result = uiRecordTableGetResult(table, &work->choice);
+    if (result == 0) return;
+    if (table != nullptr) uiRecordTableSetActive(table, false);
+    work->flags &= ~kUiRecordShown;
+    if (result != 1) {
+        uiCurveMoveTo(&work->overlayEase, 1.0f, kFadeSeconds);
+        KillChild(root, kUiRecordKindTable);
+        work->state = kCharaOpen;
+        return;
+    }
+    work->pageFlags = uiRecordPageFlags(work->choice.sceneId);
+    work->state = NextPage(work->pageFlags, kTablePoll);
+}
+
+// 8: the synopsis page of the chosen scene, over the panel.
+void OpenSynopsis(Task* root, UiRecordWork* work) {
+    Task* page = Child(root, kUiRecordKindSynopsis);
+    if (page != nullptr) uiRecordSynopsisSetActive(page, true);
+    else UiRecordSynopsisTable(root, kUiRecordKindSynopsis, DrawPriority(work) - 3,
+                               work->choice.sceneId);
+    uiCurveSet(&work->panelEase, 1.0f);
+    work->page = kUiRecordPageSynopsis;
+    work->state = kSynopsisPoll;
+}
+
+// 9: on to the next enabled page, or back to the record table.
+void PollSynopsis(Task* root, UiRecordWork* work) {
+    Task* page = Child(root, kUiRecordKindSynopsis);
+    const int32_t result = uiRecordSynopsisGetResult(page, &work->choice);
+    if (result == 0) return;
+    if (page != nullptr) KillTask(page);
+    work->state = result == 1 ? NextPage(work->pageFlags, kSynopsisOpen) : kTableOpen;
+}
+
+// 11, 14: waits while a feeling page loads its pictures.
+void AwaitFeeling(Task* root, UiRecordWork* work) {
+    const uint32_t kind =
+        work->state == kFeeling1Busy ? kUiRecordKindFeeling1 : kUiRecordKindFeeling2;
+    if (uiRecordFeelingIsLoading(Child(root, kind))) return;
+    ++work->state;
+}
+
+// A feeling page's answer (0 while it waits), the page deactivated once it has one. A
+// page that is gone sends the screen back to the plates and answers 0.
+int32_t TakeFeelingResult(Task* root, UiRecordWork* work, uint32_t kind, Task** page) {
+    *page = Child(root, kind);
+    if (*page == nullptr) {
+        BackToPlates(root, work);
+        return 0;
+    }
+    const int32_t result = uiRecordFeelingGetResult(*page, &work->choice);
+    if (result != 0) uiRecordFeelingSetActive(*page, false);
+    return result;
+}
+
+// 12: on to the second feeling page or the dialog; back to the synopsis or the table.
+void PollFeeling1(Task* root, UiRecordWork* work) {
+    Task* page = nullptr;
+    const int32_t result = TakeFeelingResult(root, work, kUiRecordKindFeeling1, &page);
+    if (result == 0) return;
+    KillTask(page);
+    if (result == 1) work->state = NextPage(work->pageFlags, kFeeling1Open);
+    else work->state = (work->pageFlags & kUiRecordFlagSynopsis) ? kSynopsisOpen : kTableOpen;
+}
+
+// 15: on to the dialog, or back to the last enabled page before this one.
+void PollFeeling2(Task* root, UiRecordWork* work) {
+    Task* page = nullptr;
+    const int32_t result = TakeFeelingResult(root, work, kUiRecordKindFeeling2, &page);
+    if (result == 0) return;
+    if (result == 1) {
+        work->state = kDialogOpen;  // the page stays drawn behind the dialog
+        return;
+    }
+    KillTask(page);
+    if (work->pageFlags & kUiRecordFlagFeeling1) work->state = kFeeling1Open;
+    else if (work->pageFlags & kUiRecordFlagSynopsis) work->state = kSynopsisOpen;
+    else work->state = kTableOpen;
+}
+
+// 16: the yes/no dialog that sums the choices up.
+void OpenConfirm(Task* root, UiRecordWork* work) {
+    OpenDialog(root, work);
+    uiCurveSet(&work->panelEase, 1.0f);
+    work->state = kDialogPoll;
+}
+
+// 17: yes applies the choice; no goes back to the last enabled page.
+void PollConfirm(Task* root, UiRecordWork* work) {
+    Task* dialog = Child(root, kUiRecordKindDialog);
+    const int32_t answer = confTaskGetResult(dialog);
+    if (answer == 0) return;
+    if (dialog != nullptr) KillTask(dialog);
+    if (answer == 1) {
+        work->state = kApply;
+    } else if (dialog == nullptr && (work->pageFlags & (kUiRecordFlagSynopsis |
+                                                         kUiRecordFlagFeeling1 |
+                                                         kUiRecordFlagFeeling2)) == 0) {
+        // No dialog and no page to go back to: close rather than loop.
+        work->result = kUiRecordClosed;
+        work->state = kFadeOut;
+    } else {
+        work->state = LastPage(work->pageFlags);
+    }
+}
+
+// 18: the feeling gauges and the character variable take the choice.
+void ApplyChoice(UiRecordWork* work) {
+    ApplyGauges(work->choice, (work->pageFlags & kUiRecordFlagFeeling1) != 0,
+                (work->pageFlags & kUiRecordFlagFeeling2) != 0);
+    dbReferFlagSetId2(static_cast<int32_t>(work->choice.character));
+    work->result = kUiRecordStart;
+    work->state = kFadeOut;
+}
+
+// 19: the overlay fades in over the screen; state 20 (Finish) waits for it.
+void StartFadeOut(UiRecordWork* work) {
+    uiCurveMoveTo(&work->overlayEase, 1.0f, kFadeSeconds);
+    work->state = kEnd;
+}
+
 void Step(Task* root, UiRecordWork* work) {
     work->panelValue = EaseCurveStep(&work->panelEase);
     work->overlayValue = EaseCurveStep(&work->overlayEase);
-    const int32_t priority = DrawPriority(work);
     switch (work->state) {
         case kStart:
-        case 1:
-            if (Child(root, kUiRecordKindResource) == nullptr)
-                UiRecordResource(root, kUiRecordKindResource);
-            uiCurveSet(&work->overlayEase, 1.0f);
-            work->overlayValue = 1.0f;
-            work->state = kLoad;
-            break;
-        case kLoad:
-            if (TexturesLoading() || !Ended(work->overlayEase) || !Ended(work->panelEase)) break;
-            SetupQuads(work);
-            work->flags |= kUiRecordShown;
-            work->state = kCharaOpen;
-            break;
-        case kCharaOpen: {
-            if (!Ended(work->overlayEase)) break;
-            Task* table = Child(root, kUiRecordKindChara);
-            if (table != nullptr) uiRecordCharaTableSetActive(table, true);
-            else table = UiRecordCharaTable(root, kUiRecordKindChara, priority - 4);
-            uiRecordCharaTableSetCursor(table, work->choice.character);
-            work->state = kCharaBusy;
-            if (!uiRecordCharaTableIsBusy(table)) {
-                uiCurveMoveTo(&work->overlayEase, 0.0f, kFadeSeconds);
-                work->state = kCharaPoll;
-            }
-            break;
-        }
-        case kCharaBusy:
-            if (uiRecordCharaTableIsBusy(Child(root, kUiRecordKindChara))) break;
-            uiCurveMoveTo(&work->overlayEase, 0.0f, kFadeSeconds);
-            work->state = kCharaPoll;
-            break;
-        case kCharaPoll: {
-            if (!Ended(work->overlayEase)) break;
-            Task* table = Child(root, kUiRecordKindChara);
-            const int32_t result = uiRecordCharaTableGetResult(table, &work->choice);
-            if (result == 0) break;
-            if (table != nullptr) uiRecordCharaTableSetActive(table, false);
-            if (result == 1) {
-                uiCurveMoveTo(&work->overlayEase, 1.0f, kFadeSeconds);
-                work->state = kTableOpen;
-            } else {
-                // Cancelled, or no table to ask: the screen closes without a choice.
-                work->choice = UiRecordChoice{};
-                work->result = kUiRecordClosed;
-                work->state = kFadeOut;
-            }
-            break;
-        }
-        case kTableOpen: {
-            if (!Ended(work->overlayEase)) break;
-            KillChild(root, kUiRecordKindChara);
-            Task* table = Child(root, kUiRecordKindTable);
-            if (table != nullptr) {
-                uiRecordTableSelectScene(table, work->choice.sceneId);
-                uiRecordTableSetActive(table, true);
-            } else {
-                UiRecordTable(root, kUiRecordKindTable, priority, work->choice.character);
-            }
-            uiCurveSet(&work->panelEase, 0.0f);
-            work->page = kUiRecordPageNone;
-            uiCurveMoveTo(&work->overlayEase, 0.0f, kFadeSeconds);
-            work->state = kTablePoll;
-            break;
-        }
-        case kTablePoll: {
-            if (!Ended(work->overlayEase)) break;
-            Task* table = Child(root, kUiRecordKindTable);
-            const int32_t result = uiRecordTableGetResult(table, &work->choice);
-            if (result == 0) break;
-            if (table != nullptr) uiRecordTableSetActive(table, false);
-            work->flags &= ~kUiRecordShown;
-            if (result != 1) {
-                uiCurveMoveTo(&work->overlayEase, 1.0f, kFadeSeconds);
-                KillChild(root, kUiRecordKindTable);
-                work->state = kCharaOpen;
-                break;
-            }
-            work->pageFlags = uiRecordPageFlags(work->choice.sceneId);
-            work->state = NextPage(work->pageFlags, kTablePoll);
-            break;
-        }
-        case kSynopsisOpen: {
-            Task* page = Child(root, kUiRecordKindSynopsis);
-            if (page != nullptr) uiRecordSynopsisSetActive(page, true);
-            else UiRecordSynopsisTable(root, kUiRecordKindSynopsis, priority - 3, work->choice.sceneId);
-            uiCurveSet(&work->panelEase, 1.0f);
-            work->page = kUiRecordPageSynopsis;
-            work->state = kSynopsisPoll;
-            break;
-        }
-        case kSynopsisPoll: {
-            Task* page = Child(root, kUiRecordKindSynopsis);
-            const int32_t result = uiRecordSynopsisGetResult(page, &work->choice);
-            if (result == 0) break;
-            if (page != nullptr) KillTask(page);
-            work->state = result == 1 ? NextPage(work->pageFlags, kSynopsisOpen) : kTableOpen;
-            break;
-        }
-        case kFeeling1Open:
-            OpenFeeling(root, work, 0);
-            break;
+        case 1: StartLoading(root, work); break;
+        case kLoad: AwaitLoading(work); break;
+        case kCharaOpen: OpenCharaTable(root, work); break;
+        case kCharaBusy: AwaitCharaTable(root, work); break;
+        case kCharaPoll: PollCharaTable(root, work); break;
+        case kTableOpen: OpenRecordTable(root, work); break;
+        case kTablePoll: PollRecordTable(root, work); break;
+        case kSynopsisOpen: OpenSynopsis(root, work); break;
+        case kSynopsisPoll: PollSynopsis(root, work); break;
+        case kFeeling1Open: OpenFeeling(root, work, 0); break;
         case kFeeling1Busy:
-        case kFeeling2Busy: {
-            const uint32_t kind =
-                work->state == kFeeling1Busy ? kUiRecordKindFeeling1 : kUiRecordKindFeeling2;
-            if (uiRecordFeelingIsLoading(Child(root, kind))) break;
-            ++work->state;
-            break;
-        }
-        case kFeeling1Poll: {
-            Task* page = Child(root, kUiRecordKindFeeling1);
-            if (page == nullptr) {
-                BackToPlates(root, work);
-                break;
-            }
-            const int32_t result = uiRecordFeelingGetResult(page, &work->choice);
-            if (result == 0) break;
-            uiRecordFeelingSetActive(page, false);
-            KillTask(page);
-            if (result == 1) work->state = NextPage(work->pageFlags, kFeeling1Open);
-            else work->state = (work->pageFlags & kUiRecordFlagSynopsis) ? kSynopsisOpen : kTableOpen;
-            break;
-        }
-        case kFeeling2Open:
-            OpenFeeling(root, work, 1);
-            break;
-        case kFeeling2Poll: {
-            Task* page = Child(root, kUiRecordKindFeeling2);
-            if (page == nullptr) {
-                BackToPlates(root, work);
-                break;
-            }
-            const int32_t result = uiRecordFeelingGetResult(page, &work->choice);
-            if (result == 0) break;
-            uiRecordFeelingSetActive(page, false);
-            if (result == 1) {
-                work->state = kDialogOpen;  // the page stays drawn behind the dialog
-                break;
-            }
-            KillTask(page);
-            if (work->pageFlags & kUiRecordFlagFeeling1) work->state = kFeeling1Open;
-            else if (work->pageFlags & kUiRecordFlagSynopsis) work->state = kSynopsisOpen;
-            else work->state = kTableOpen;
-            break;
-        }
-        case kDialogOpen:
-            OpenDialog(root, work);
-            uiCurveSet(&work->panelEase, 1.0f);
-            work->state = kDialogPoll;
-            break;
-        case kDialogPoll: {
-            Task* dialog = Child(root, kUiRecordKindDialog);
-            const int32_t answer = confTaskGetResult(dialog);
-            if (answer == 0) break;
-            if (dialog != nullptr) KillTask(dialog);
-            if (answer == 1) {
-                work->state = kApply;
-            } else if (dialog == nullptr && (work->pageFlags & (kUiRecordFlagSynopsis |
-                                                                 kUiRecordFlagFeeling1 |
-                                                                 kUiRecordFlagFeeling2)) == 0) {
-                // No dialog and no page to go back to: close rather than loop.
-                work->result = kUiRecordClosed;
-                work->state = kFadeOut;
-            } else {
-                work->state = LastPage(work->pageFlags);
-            }
-            break;
-        }
-        case kApply:
-            ApplyGauges(work->choice, (work->pageFlags & kUiRecordFlagFeeling1) != 0,
-                        (work->pageFlags & kUiRecordFlagFeeling2) != 0);
-            dbReferFlagSetId2(static_cast<int32_t>(work->choice.character));
-            work->result = kUiRecordStart;
-            work->state = kFadeOut;
-            break;
-        default:
-            break;
+        case kFeeling2Busy: AwaitFeeling(root, work); break;
+        case kFeeling1Poll: PollFeeling1(root, work); break;
+        case kFeeling2Open: OpenFeeling(root, work, 1); break;
+        case kFeeling2Poll: PollFeeling2(root, work); break;
+        case kDialogOpen: OpenConfirm(root, work); break;
+        case kDialogPoll: PollConfirm(root, work); break;
+        case kApply: ApplyChoice(work); break;
+        default: break;
     }
-    if (work->state == kFadeOut) {
-        uiCurveMoveTo(&work->overlayEase, 1.0f, kFadeSeconds);
-        work->state = kEnd;
-    }
+    // A step that closes the screen fades it out in the same frame.
+    if (work->state == kFadeOut) StartFadeOut(work);
 }
 
 // True once the screen has faded out and its children are gone.

@@ -346,12 +346,10 @@ void scrollBarPosFromY(TouchScrollBar* bar, float y) {
     scrollBarPosFromX(bar, y);
 }
 
-bool scrollBarUpdate(TouchScrollBar* bar) {
-    if (bar == nullptr) return false;
-    const bool horizontal = Horizontal(bar);
-    int32_t step = 0;
-
-    // Touch.
+namespace {
+// Touch: a press or move on the knob drags the position; one on the track either side
+// asks a step; a release on the knob takes the position; no touch clears the repeat.
+void TouchInput(TouchScrollBar* bar, bool horizontal, int32_t* step) {
     TouchHitResult& r = bar->items.result;
     const int32_t code = uiTouchHitTest(&bar->items, &r);
     bar->touchResult = code;
@@ -363,23 +361,27 @@ bool scrollBarUpdate(TouchScrollBar* bar) {
             PosFrom(bar, touchAlong);
             KnobFollows(bar, touchAlong);
         } else if (r.hit == 1) {
-            step = -1;
+            *step = -1;
         } else if (r.hit == 2) {
-            step = 1;
+            *step = 1;
         } else if (r.hit == 0) {
             bar->repeatTimer = kRepeatSeconds;
         }
     } else if (code >= kTouchHitElsewhere) {
         if (r.first == 0) PosFrom(bar, touchAlong);
-        else if (r.hit == 1) step = -1;
-        else if (r.hit == 2) step = 1;
+        else if (r.hit == 1) *step = -1;
+        else if (r.hit == 2) *step = 1;
     } else {
         bar->repeatTimer = 0.0f;
         bar->lastDirection = 0;
     }
+}
 
-    // Mouse.
-    const TouchEmulation& mouse = *GetTouchEmulation();
+// Mouse: a held button on the track steps toward the pointer every so many frames; on
+// the knob (or while a drag runs) the knob follows the pointer; else the knob is put
+// back on the position. Gives whether the left button is held.
+bool MouseInput(TouchScrollBar* bar, bool horizontal, const TouchEmulation& mouse,
+                int32_t* step) {
     const bool held = mouse.MouseHeld(kMouseLeft) != 0;
     if (!held) gDragging = false;
     const float kx = bar->knobX, ky = bar->knobY;
@@ -397,7 +399,7 @@ bool scrollBarUpdate(TouchScrollBar* bar) {
                                      static_cast<int32_t>(kx + kMouseReach),
                                      static_cast<int32_t>(bar->yMax));
         if (held && inBand && mouse.MouseHoldFrames(kMouseLeft) % kTrackHoldFrames == 0)
-            step = horizontal ? StepToward(!(mouse.x > kx)) : StepToward(mouse.y > ky);
+            *step = horizontal ? StepToward(!(mouse.x > kx)) : StepToward(mouse.y > ky);
     } else if (held) {
         gDragging = true;
         const float along = (horizontal ? mouse.x : mouse.y) - kDragLag;
@@ -405,33 +407,51 @@ bool scrollBarUpdate(TouchScrollBar* bar) {
         KnobFollows(bar, along);
         const float knob = horizontal ? bar->knobX : bar->knobY;
         if (knob != along) {
-            step = horizontal ? StepToward(!(along > knob)) : StepToward(along > knob);
+            *step = horizontal ? StepToward(!(along > knob)) : StepToward(along > knob);
         }
     } else {
         Place(bar);
     }
+    return held;
+}
 
-    // Wheel.
+// The wheel asks one step either way.
+void WheelInput(const TouchEmulation& mouse, int32_t* step) {
     const int32_t wheel = mouse.MouseWheel();
-    if (wheel >= 1) step = 1;
-    else if (wheel <= -1) step = -1;
-    if (step == 0) return held;
+    if (wheel >= 1) *step = 1;
+    else if (wheel <= -1) *step = -1;
+}
 
-    // Repeat.
+// A step asked: taken once the repeat timer has run out, unless it turns back against
+// the last direction, which only restarts the timer.
+void TakeStep(TouchScrollBar* bar, int32_t step) {
     if (bar->repeatTimer > 0.0f) {
         const float rate = gfxGetFrameRate();
         if (rate > 0.0f) bar->repeatTimer -= 1.0f / rate;
-        if (bar->repeatTimer > 0.0f) return true;
+        if (bar->repeatTimer > 0.0f) return;
     }
     if (bar->lastDirection != 0 && step == -bar->lastDirection) {
         bar->repeatTimer = kRepeatSeconds;
-        return true;
+        return;
     }
     const int32_t before = bar->position;
     bar->position = std::clamp(bar->position + step, 0, std::max(bar->count, 0));
     bar->lastDirection = step;
     if (bar->position != before) Place(bar);
     bar->repeatTimer = kRepeatSeconds;
+}
+}  // namespace
+
+bool scrollBarUpdate(TouchScrollBar* bar) {
+    if (bar == nullptr) return false;
+    const bool horizontal = Horizontal(bar);
+    int32_t step = 0;
+    TouchInput(bar, horizontal, &step);
+    const TouchEmulation& mouse = *GetTouchEmulation();
+    const bool held = MouseInput(bar, horizontal, mouse, &step);
+    WheelInput(mouse, &step);
+    if (step == 0) return held;
+    TakeStep(bar, step);
     return true;
 }
 

@@ -411,6 +411,81 @@ void RunInput(NameEntryOskWork* work) {
 
 // ---- The steps ----
 
+// The steps, one a function; each stores the step that follows.
+
+// Waits for the pictures, then fades in.
+void StepShow(NameEntryOskWork* work) {
+    if (Loading(work)) return;
+    FadeTo(work, 0.0f, kFadeTime);
+    work->step = kNameStepAsk;
+}
+
+// A stored name (on the first opening) is offered for keeping; else straight to input.
+void StepAsk(NameEntryOskWork* work) {
+    if (work->storedName[0] == '\0' || work->argument != 0) {
+        if (FadeDone(work)) work->step = kNameStepInput;
+        return;
+    }
+    Question(work, Text(strNameEntryGet(kStrKeepName)));
+    OpenConfirm(work, kNameConfirmKeep, work->confirmText);
+    work->step = kNameStepKeepAnswer;
+}
+
+// Yes keeps the stored name and leaves; no opens the keyboard.
+void StepKeepAnswer(NameEntryOskWork* work) {
+    if (!FadeDone(work)) return;
+    const int32_t answer = PollConfirm(work);
+    if (answer == 0) return;
+    if (answer == 1) {
+        ActOnYes(work, kNameConfirmKeep);
+        FadeTo(work, 1.0f, kFadeTime);
+        work->step = kNameStepLeave;
+    } else {
+        work->step = kNameStepOpenKeyboard;
+    }
+}
+
+void StepOpenKeyboard(NameEntryOskWork* work) {
+    if (!FadeDone(work)) return;
+    OpenKeyboard(work);
+    FadeTo(work, kKeyboardDim, kKeyboardFadeTime);
+    work->step = kNameStepTyping;
+}
+
+// Runs the keyboard until it closes, then gives the input context back.
+void StepTyping(NameEntryOskWork* work) {
+    if (gKeyboard != nullptr && gKeyboardStarted && KeyboardSystemUpdate(gKeyboard)) return;
+    CloseKeyboardWindows(work);
+    GiveContextBack();
+    FadeTo(work, 0.0f, kKeyboardFadeTime);
+    work->step = kNameStepTyped;
+}
+
+// A name typed is taken; input goes on in the same frame.
+void StepTyped(NameEntryOskWork* work) {
+    char typed[kKeyboardOutBytes];
+    if (ReleaseKeyboard(typed) == 0 && typed[0] != '\0') {
+        SetName(work, typed);
+        SetNameItem(work);
+    }
+    work->step = kNameStepInput;
+    RunInput(work);
+}
+
+// Yes acts on the question asked and leaves; anything else goes back to input.
+void StepConfirm(NameEntryOskWork* work) {
+    const int32_t kind = work->confirmKind;
+    const int32_t answer = PollConfirm(work);
+    if (answer == 0) return;
+    if (answer != 1) {
+        work->step = kNameStepInput;
+        return;
+    }
+    ActOnYes(work, kind);
+    FadeTo(work, 1.0f, kFadeTime);
+    work->step = kNameStepLeave;
+}
+
 // True when the machine has ended.
 bool RunSteps(NameEntryOskWork* work) {
     work->fadeValue = uiExtraStepCurve(&work->fade);
@@ -419,79 +494,19 @@ bool RunSteps(NameEntryOskWork* work) {
             Load(work);
             work->step = kNameStepShow;
             return false;
-        case kNameStepShow:
-            if (Loading(work)) return false;
-            FadeTo(work, 0.0f, kFadeTime);
-            work->step = kNameStepAsk;
-            return false;
-        case kNameStepAsk:
-            if (work->storedName[0] == '\0' || work->argument != 0) {
-                if (FadeDone(work)) work->step = kNameStepInput;
-                return false;
-            }
-            Question(work, Text(strNameEntryGet(kStrKeepName)));
-            OpenConfirm(work, kNameConfirmKeep, work->confirmText);
-            work->step = kNameStepKeepAnswer;
-            return false;
-        case kNameStepKeepAnswer: {
-            if (!FadeDone(work)) return false;
-            const int32_t answer = PollConfirm(work);
-            if (answer == 0) return false;
-            if (answer == 1) {
-                ActOnYes(work, kNameConfirmKeep);
-                FadeTo(work, 1.0f, kFadeTime);
-                work->step = kNameStepLeave;
-            } else {
-                work->step = kNameStepOpenKeyboard;
-            }
-            return false;
-        }
-        case kNameStepOpenKeyboard:
-            if (!FadeDone(work)) return false;
-            OpenKeyboard(work);
-            FadeTo(work, kKeyboardDim, kKeyboardFadeTime);
-            work->step = kNameStepTyping;
-            return false;
-        case kNameStepTyping:
-            if (gKeyboard != nullptr && gKeyboardStarted && KeyboardSystemUpdate(gKeyboard))
-                return false;
-            CloseKeyboardWindows(work);
-            GiveContextBack();
-            FadeTo(work, 0.0f, kKeyboardFadeTime);
-            work->step = kNameStepTyped;
-            return false;
-        case kNameStepTyped: {
-            char typed[kKeyboardOutBytes];
-            if (ReleaseKeyboard(typed) == 0 && typed[0] != '\0') {
-                SetName(work, typed);
-                SetNameItem(work);
-            }
-            work->step = kNameStepInput;
-            RunInput(work);
-            return false;
-        }
-        case kNameStepInput:
-            RunInput(work);
-            return false;
-        case kNameStepConfirm: {
-            const int32_t kind = work->confirmKind;
-            const int32_t answer = PollConfirm(work);
-            if (answer == 0) return false;
-            if (answer != 1) {
-                work->step = kNameStepInput;
-                return false;
-            }
-            ActOnYes(work, kind);
-            FadeTo(work, 1.0f, kFadeTime);
-            work->step = kNameStepLeave;
-            return false;
-        }
+        case kNameStepShow: StepShow(work); return false;
+        case kNameStepAsk: StepAsk(work); return false;
+        case kNameStepKeepAnswer: StepKeepAnswer(work); return false;
+        case kNameStepOpenKeyboard: StepOpenKeyboard(work); return false;
+        case kNameStepTyping: StepTyping(work); return false;
+        case kNameStepTyped: StepTyped(work); return false;
+        case kNameStepInput: RunInput(work); return false;
+        case kNameStepConfirm: StepConfirm(work); return false;
         case kNameStepLeave:
             if (!FadeDone(work)) return false;
             work->step = kNameStepDone;
             return true;
-        default:
-            return work->step == kNameStepDone;
+        default: return work->step == kNameStepDone;
     }
 }
 

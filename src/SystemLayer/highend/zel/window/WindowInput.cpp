@@ -60,20 +60,22 @@ void PagedInput(WindowRecord* w, uint32_t bits) {
     }
 }
 
-// The eight list rules in their order, then the cursor sound or the decide; false when
-// the window went away on message 20.
-bool ListInput(WindowRecord* w, uint32_t* bits) {
+// A move rule that applied takes the move bits, so that no later rule moves again.
+void ConsumeMoves(uint32_t* bits) {
+    *bits &= ~kMoveBits;
+}
+
+// Rules 1 to 3: a fresh up on the first item wraps to the last page; page up; up.
+void ListMoveUp(WindowRecord* w, uint32_t* bits) {
     const int32_t rows = w->visibleRows;
-    const int32_t count = w->itemCount;
-    const int32_t lastTop = count - rows;
+    const int32_t lastTop = w->itemCount - rows;
     const bool wrap = !(w->style & kWndStyleNoWrap);
     const bool pages = !(w->style & kWndStyleNoPageMoves);
-    auto consume = [bits] { *bits &= ~kMoveBits; };
     if ((*bits & kWndInputFirstUp) && wrap && w->cursor == 0 && rows > 0) {
         w->cursorRow = rows - 1;
         w->topItem = lastTop;
         w->state |= kListMoved;
-        consume();
+        ConsumeMoves(bits);
     }
     if ((*bits & kWndInputPageUp) && pages) {
         if (w->topItem > 0) {
@@ -82,23 +84,32 @@ bool ListInput(WindowRecord* w, uint32_t* bits) {
         } else {
             w->cursorRow = 0;
         }
-        consume();
+        ConsumeMoves(bits);
     }
     if (*bits & kWndInputUp) {
         if (w->cursorRow > 0) {
             --w->cursorRow;
-            consume();
+            ConsumeMoves(bits);
         } else if (w->topItem > 0) {
             --w->topItem;
             w->state |= kListMoved;
-            consume();
+            ConsumeMoves(bits);
         }
     }
+}
+
+// Rules 4 to 6: a fresh down on the last item wraps to the first page; page down; down.
+void ListMoveDown(WindowRecord* w, uint32_t* bits) {
+    const int32_t rows = w->visibleRows;
+    const int32_t count = w->itemCount;
+    const int32_t lastTop = count - rows;
+    const bool wrap = !(w->style & kWndStyleNoWrap);
+    const bool pages = !(w->style & kWndStyleNoPageMoves);
     if ((*bits & kWndInputFirstDown) && wrap && w->cursor == count - 1) {
         w->cursorRow = 0;
         w->topItem = 0;
         w->state |= kListMoved;
-        consume();
+        ConsumeMoves(bits);
     }
     if ((*bits & kWndInputPageDown) && pages) {
         if (w->topItem < lastTop) {
@@ -107,24 +118,30 @@ bool ListInput(WindowRecord* w, uint32_t* bits) {
         } else {
             w->cursorRow = std::max(rows - 1, 0);
         }
-        consume();
+        ConsumeMoves(bits);
     }
     if (*bits & kWndInputDown) {
         if (w->cursorRow < rows - 1) {
             ++w->cursorRow;
-            consume();
+            ConsumeMoves(bits);
         } else if (w->topItem < lastTop) {
             ++w->topItem;
             w->state |= kListMoved;
-            consume();
+            ConsumeMoves(bits);
         }
     }
+}
+
+// Rules 7 and 8: the cursor to the first or last visible row, the list one item on.
+void ListMoveRows(WindowRecord* w, uint32_t* bits) {
+    const int32_t rows = w->visibleRows;
+    const int32_t lastTop = w->itemCount - rows;
     if (*bits & kWndInputRowUp) {
         w->cursorRow = 0;
         if (w->topItem > 0) {
             --w->topItem;
             w->state |= kListMoved;
-            consume();
+            ConsumeMoves(bits);
         }
     }
     if (*bits & kWndInputRowDown) {
@@ -132,9 +149,17 @@ bool ListInput(WindowRecord* w, uint32_t* bits) {
         if (w->topItem < lastTop) {
             ++w->topItem;
             w->state |= kListMoved;
-            consume();
+            ConsumeMoves(bits);
         }
     }
+}
+
+// The eight list rules in their order, then the cursor sound or the decide; false when
+// the window went away on message 20.
+bool ListInput(WindowRecord* w, uint32_t* bits) {
+    ListMoveUp(w, bits);
+    ListMoveDown(w, bits);
+    ListMoveRows(w, bits);
     if (w->topItem + w->cursorRow != w->cursor) {
         wndCallSoundHook(kCursorSound, 0);
         w->state |= kWndStateCursorMoved | kWndStateRefresh;

@@ -194,6 +194,142 @@ void BasePosition(const MaPart& part, const uint8_t* record, float* position) {
     position[1] = MaLoadF32(record + 4) * part.positionScale[1] + part.positionOffset[1];
 }
 
+// The instance's own words: where it comes from, its creation options and the factors
+// that start at 1.
+void InitWords(MaInstance& in, void* image, const MaImage& accepted, const MaHeader& header,
+               const MaLayout& layout, uint32_t flags, uint32_t capacity) {
+    in.image = static_cast<uint8_t*>(image);
+    in.imageSize = accepted.size;
+    in.layout = layout;
+    in.capacity = capacity;
+    in.creationFlags = flags;
+    in.flags = kMaFirstUpdate;
+    in.breathingAmplitude = in.speed = 1.0f;
+    in.stiffnessFactor = in.dampingFactor = in.forceLengthFactor = 1.0f;
+    in.boneCount = header.boneCount;
+    in.partCount = layout.drawEntryCount;
+}
+
+// The fixed pieces in the order the layout placed them.
+void PlaceFixedPieces(MaInstance& in, uint8_t* base, const MaHeader& header,
+                      const MaLayout& layout, uint32_t capacity) {
+    uint64_t o = sizeof(MaInstance);
+    in.forcePoints = reinterpret_cast<MaForcePoint*>(base + Place<MaForcePoint>(&o, capacity));
+    in.activeForces = reinterpret_cast<MaForcePoint*>(base + Place<MaForcePoint>(&o, uint64_t{capacity} + 1));
+    in.bonesA = reinterpret_cast<Matrix44*>(base + Place<Matrix44>(&o, header.boneCount));
+    in.bonesB = reinterpret_cast<Matrix44*>(base + Place<Matrix44>(&o, header.boneCount));
+    in.boneStates = reinterpret_cast<MaBoneState*>(base + Place<MaBoneState>(&o, header.boneCount));
+    in.drawEntries = reinterpret_cast<MaDrawEntry*>(base + layout.drawListOffset);
+}
+
+// The vertex and index buffers: blocks of their own with separate buffers, else inside
+// the instance; false when a block could not be made (none is left behind).
+bool MakeBuffers(MaInstance& in, uint8_t* base, const MaLayout& layout, uint32_t flags) {
+    if ((flags & kMaSeparateBuffers) == 0) {
+        in.vertexBuffer = reinterpret_cast<MaBufferVertex*>(base + layout.vertexBufferOffset);
+        in.indexBuffer = reinterpret_cast<uint16_t*>(base + layout.indexBufferOffset);
+        return true;
+    }
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    if (!MakeGpuBlock(layout.vertexCount * static_cast<uint32_t>(sizeof(MaBufferVertex)), &in.vertexMemory,
+                      &vertices))
+        return false;
+    if (!MakeGpuBlock(layout.indexCount * static_cast<uint32_t>(sizeof(uint16_t)), &in.indexMemory, &indices)) {
+        FreeGpuBlock(&in.vertexMemory);
+        return false;
+    }
+    in.vertexBuffer = static_cast<MaBufferVertex*>(vertices);
+    in.indexBuffer = static_cast<uint16_t*>(indices);
+    return true;
+}
+
+// The main key set and each bone: its record, its key set and identity matrices.
+void InitBones(MaInstance& in, const MaImage& accepted, const MaHeader& header) {
+    in.hasMainSet = header.mainSetPresent != 0 && MaOpenSet(accepted, header.mainSetOffset, &in.mainSet);
+    KeyTrackInitState(in.hasMainSet ? &in.mainSet : nullptr, &in.mainState);
+    for (uint32_t b = 0; b < header.boneCount; ++b) {
+        MaBoneState& bone = *new (&in.boneStates[b]) MaBoneState{};
+        MaReadBone(accepted, header, b, &bone.bone);
+        const bool opened = MaOpenSet(accepted, bone.bone.setOffset, &bone.set);
+        KeyTrackInitState(opened ? &bone.set : nullptr, &bone.state);
+        Matrix44Identity(&in.bonesA[b]);
+        Matrix44Identity(&in.bonesB[b]);
+    }
+}
+
+// A part's state, at the offsets the layout wrote into its record, linked after the
+// previous part's.
+MaPartState& InitPartState(MaInstance& in, uint8_t* base, const MaImage& accepted,
+                           const MaHeader& header, const MaGroup& group, const MaPart& part,
+                           uint32_t vertexBase, MaPartState** previous) {
+    const uint8_t* placed = in.image + part.offset;
+    MaPartState& s = *new (base + LoadU32(placed + kMaPartStateAt)) MaPartState{};
+    if (*previous != nullptr) (*previous)->next = &s; else in.firstPart = &s;
+    *previous = &s;
+    s.part = part;
+    s.positions = reinterpret_cast<float*>(&s + 1);
+    s.physicsWork = base + LoadU32(placed + kMaPartPhysicsWorkAt);
+    s.vertexWork = base + LoadU32(placed + kMaPartVertexWorkAt);
+    s.motionStates = reinterpret_cast<uint32_t*>(base + LoadU32(placed + kMaPartMotionStateAt));
+    s.motionChannels = LargestChannelCount(accepted, part);
+    s.textureIndex = group.textureIndex;
+    MaTexture texture;
+    if (MaReadTexture(accepted, header, group.textureIndex, &texture)) {
+        s.textureWidth = texture.width;
+        s.textureHeight = texture.height;
+    }
+    s.flags = kMaPositionsReset;
+    s.firstVertex = vertexBase;
+    s.motion = -1;
+    s.hasSet = part.setOffset != 0 && MaOpenSet(accepted, part.setOffset, &s.set);
+    KeyTrackInitState(s.hasSet ? &s.set : nullptr, &s.state);
+    return s;
+}
+
+// The part's draw entry: its range of indices and vertices, drawn whole at first.
+void InitDrawEntry(MaInstance& in, MaPartState& s, const MaGroup& group, const MaPart& part,
+                   uint32_t index, uint32_t vertexBase, uint32_t indexBase) {
+    MaDrawEntry& e = in.drawEntries[index];
+    e = MaDrawEntry{};
+    e.flags = part.flags;
+    e.firstIndex = indexBase;
+    e.indexCount = part.quadCount * kIndicesPerQuad;
+    e.firstVertex = vertexBase;
+    e.alpha = 1.0f;
+    e.texture0 = e.texture1 = group.textureIndex;
+    e.layerCount = 1;
+    e.part = in.image + part.offset;
+    s.drawEntry = &e;
+}
+
+// Two triangles a quad, their corners moved to the part's first vertex.
+void WriteQuadIndices(MaInstance& in, const MaImage& accepted, const MaPart& part,
+                      uint32_t vertexBase, uint32_t* indexBase) {
+    for (uint32_t q = 0; q < part.quadCount; ++q) {
+        MaQuad quad;
+        MaReadQuad(accepted, part, q, &quad);
+        const uint16_t c[4] = {quad.corners[0], quad.corners[1], quad.corners[2], quad.corners[3]};
+        const uint16_t order[kIndicesPerQuad] = {c[0], c[1], c[3], c[1], c[2], c[3]};
+        for (uint16_t corner : order) in.indexBuffer[(*indexBase)++] = static_cast<uint16_t>(corner + vertexBase);
+    }
+}
+
+// Each vertex's base position (with its depth) into the part's positions and the
+// vertex buffer, with its texture coordinates.
+void WriteVertices(MaInstance& in, MaPartState& s, const MaPart& part, uint32_t vertexBase) {
+    const uint8_t* table = in.image + part.vertexOffset;
+    for (uint32_t v = 0; v < part.vertexCount; ++v) {
+        const uint8_t* record = table + uint64_t{v} * kMaVertexSize;
+        float* p = &s.positions[3 * v];
+        BasePosition(part, record, p);
+        const float depth = (part.flags & kMaPartDepth) != 0 ? MaLoadF32(record + 16) : 0.0f;
+        p[2] = 30.0f * part.depthScale * depth + part.positionOffset[2];
+        MaBufferVertex& out = in.vertexBuffer[vertexBase + v];
+        out = MaBufferVertex{p[0], p[1], p[2], MaLoadF32(record), MaLoadF32(record + 4)};
+    }
+}
+
 }  // namespace
 
 uint32_t MA_ComputeLayout(void* image, MaLayout* layout, uint32_t flags, uint32_t capacity) {
@@ -228,110 +364,20 @@ int32_t MA_InitInstance(void* image, MaInstance* instance, uint32_t flags, uint3
     uint8_t* base = reinterpret_cast<uint8_t*>(instance);
     std::memset(base, 0, layout.total);
     MaInstance& in = *new (base) MaInstance{};
-    in.image = static_cast<uint8_t*>(image);
-    in.imageSize = accepted.size;
-    in.layout = layout;
-    in.capacity = capacity;
-    in.creationFlags = flags;
-    in.flags = kMaFirstUpdate;
-    in.breathingAmplitude = in.speed = 1.0f;
-    in.stiffnessFactor = in.dampingFactor = in.forceLengthFactor = 1.0f;
-    in.boneCount = header.boneCount;
-    in.partCount = layout.drawEntryCount;
-
-    // The fixed pieces in the order the layout placed them.
-    uint64_t o = sizeof(MaInstance);
-    in.forcePoints = reinterpret_cast<MaForcePoint*>(base + Place<MaForcePoint>(&o, capacity));
-    in.activeForces = reinterpret_cast<MaForcePoint*>(base + Place<MaForcePoint>(&o, uint64_t{capacity} + 1));
-    in.bonesA = reinterpret_cast<Matrix44*>(base + Place<Matrix44>(&o, header.boneCount));
-    in.bonesB = reinterpret_cast<Matrix44*>(base + Place<Matrix44>(&o, header.boneCount));
-    in.boneStates = reinterpret_cast<MaBoneState*>(base + Place<MaBoneState>(&o, header.boneCount));
-    in.drawEntries = reinterpret_cast<MaDrawEntry*>(base + layout.drawListOffset);
-
-    if ((flags & kMaSeparateBuffers) != 0) {
-        void* vertices = nullptr;
-        void* indices = nullptr;
-        if (!MakeGpuBlock(layout.vertexCount * static_cast<uint32_t>(sizeof(MaBufferVertex)), &in.vertexMemory,
-                          &vertices))
-            return 0;
-        if (!MakeGpuBlock(layout.indexCount * static_cast<uint32_t>(sizeof(uint16_t)), &in.indexMemory, &indices)) {
-            FreeGpuBlock(&in.vertexMemory);
-            return 0;
-        }
-        in.vertexBuffer = static_cast<MaBufferVertex*>(vertices);
-        in.indexBuffer = static_cast<uint16_t*>(indices);
-    } else {
-        in.vertexBuffer = reinterpret_cast<MaBufferVertex*>(base + layout.vertexBufferOffset);
-        in.indexBuffer = reinterpret_cast<uint16_t*>(base + layout.indexBufferOffset);
-    }
-
-    in.hasMainSet = header.mainSetPresent != 0 && MaOpenSet(accepted, header.mainSetOffset, &in.mainSet);
-    KeyTrackInitState(in.hasMainSet ? &in.mainSet : nullptr, &in.mainState);
-    for (uint32_t b = 0; b < header.boneCount; ++b) {
-        MaBoneState& bone = *new (&in.boneStates[b]) MaBoneState{};
-        MaReadBone(accepted, header, b, &bone.bone);
-        const bool opened = MaOpenSet(accepted, bone.bone.setOffset, &bone.set);
-        KeyTrackInitState(opened ? &bone.set : nullptr, &bone.state);
-        Matrix44Identity(&in.bonesA[b]);
-        Matrix44Identity(&in.bonesB[b]);
-    }
+    InitWords(in, image, accepted, header, layout, flags, capacity);
+    PlaceFixedPieces(in, base, header, layout, capacity);
+    if (!MakeBuffers(in, base, layout, flags)) return 0;
+    InitBones(in, accepted, header);
 
     // The parts: states, draw entries, indices, positions, texture coordinates, physics,
     // each at the offsets the layout has just written into its record.
     uint32_t vertexBase = 0, indexBase = 0, index = 0;
     MaPartState* previous = nullptr;
     ForEachPart(accepted, header, [&](const MaGroup& group, const MaPart& part) {
-        const uint8_t* placed = in.image + part.offset;
-        MaPartState& s = *new (base + LoadU32(placed + kMaPartStateAt)) MaPartState{};
-        if (previous != nullptr) previous->next = &s; else in.firstPart = &s;
-        previous = &s;
-        s.part = part;
-        s.positions = reinterpret_cast<float*>(&s + 1);
-        s.physicsWork = base + LoadU32(placed + kMaPartPhysicsWorkAt);
-        s.vertexWork = base + LoadU32(placed + kMaPartVertexWorkAt);
-        s.motionStates = reinterpret_cast<uint32_t*>(base + LoadU32(placed + kMaPartMotionStateAt));
-        s.motionChannels = LargestChannelCount(accepted, part);
-        s.textureIndex = group.textureIndex;
-        MaTexture texture;
-        if (MaReadTexture(accepted, header, group.textureIndex, &texture)) {
-            s.textureWidth = texture.width;
-            s.textureHeight = texture.height;
-        }
-        s.flags = kMaPositionsReset;
-        s.firstVertex = vertexBase;
-        s.motion = -1;
-        s.hasSet = part.setOffset != 0 && MaOpenSet(accepted, part.setOffset, &s.set);
-        KeyTrackInitState(s.hasSet ? &s.set : nullptr, &s.state);
-
-        MaDrawEntry& e = in.drawEntries[index];
-        e = MaDrawEntry{};
-        e.flags = part.flags;
-        e.firstIndex = indexBase;
-        e.indexCount = part.quadCount * kIndicesPerQuad;
-        e.firstVertex = vertexBase;
-        e.alpha = 1.0f;
-        e.texture0 = e.texture1 = group.textureIndex;
-        e.layerCount = 1;
-        e.part = in.image + part.offset;
-        s.drawEntry = &e;
-
-        for (uint32_t q = 0; q < part.quadCount; ++q) {
-            MaQuad quad;
-            MaReadQuad(accepted, part, q, &quad);
-            const uint16_t c[4] = {quad.corners[0], quad.corners[1], quad.corners[2], quad.corners[3]};
-            const uint16_t order[kIndicesPerQuad] = {c[0], c[1], c[3], c[1], c[2], c[3]};
-            for (uint16_t corner : order) in.indexBuffer[indexBase++] = static_cast<uint16_t>(corner + vertexBase);
-        }
-        const uint8_t* table = in.image + part.vertexOffset;
-        for (uint32_t v = 0; v < part.vertexCount; ++v) {
-            const uint8_t* record = table + uint64_t{v} * kMaVertexSize;
-            float* p = &s.positions[3 * v];
-            BasePosition(part, record, p);
-            const float depth = (part.flags & kMaPartDepth) != 0 ? MaLoadF32(record + 16) : 0.0f;
-            p[2] = 30.0f * part.depthScale * depth + part.positionOffset[2];
-            MaBufferVertex& out = in.vertexBuffer[vertexBase + v];
-            out = MaBufferVertex{p[0], p[1], p[2], MaLoadF32(record), MaLoadF32(record + 4)};
-        }
+        MaPartState& s = InitPartState(in, base, accepted, header, group, part, vertexBase, &previous);
+        InitDrawEntry(in, s, group, part, index, vertexBase, indexBase);
+        WriteQuadIndices(in, accepted, part, vertexBase, &indexBase);
+        WriteVertices(in, s, part, vertexBase);
         if (MaPhysicsInitFn init = kMaPhysicsTable[part.physicsType].init) init(&in, &s);
         vertexBase += part.vertexCount;
         ++index;
