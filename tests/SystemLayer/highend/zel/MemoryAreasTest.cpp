@@ -126,6 +126,14 @@ size_t ResidentPages(const uint8_t* start, size_t bytes) {
     return count;
 }
 
+// A page-aligned resource block of the given size, written whole (so resident).
+uint8_t* WrittenBlock(size_t bytes, const char* name) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    auto* block = static_cast<uint8_t*>(MemoryAreas::AllocResourceAligned(page, bytes, name));
+    if (block != nullptr) std::memset(block, 0xA5, bytes);
+    return block;
+}
+
 // Zero clears exactly its range: inside a heap the written whole pages go back to the
 // system (and read as zeros), the partial pages at its ends are written, and the
 // bytes beside the range keep their values; outside the heaps it writes zeros.
@@ -133,9 +141,8 @@ TEST(MemoryAreas, ZeroGivesAWrittenRangesWholePagesBack) {
     ASSERT_EQ(InitializeOnce(), 0);
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     constexpr size_t kBytes = 1u << 20;
-    auto* block = static_cast<uint8_t*>(MemoryAreas::AllocResourceAligned(page, kBytes, "zeroed"));
+    uint8_t* block = WrittenBlock(kBytes, "zeroed");
     ASSERT_NE(block, nullptr);
-    std::memset(block, 0xA5, kBytes);
     ASSERT_EQ(ResidentPages(block, kBytes), kBytes / page);
 
     const size_t from = 100, to = kBytes - 300;  // neither end on a page boundary
@@ -163,9 +170,8 @@ TEST(MemoryAreas, AFreedLargeBlockGivesItsPagesBack) {
     ASSERT_EQ(InitializeOnce(), 0);
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     constexpr size_t kBytes = 1u << 20;
-    auto* block = static_cast<uint8_t*>(MemoryAreas::AllocResourceAligned(page, kBytes, "image"));
+    uint8_t* block = WrittenBlock(kBytes, "image");
     ASSERT_NE(block, nullptr);
-    std::memset(block, 0xA5, kBytes);
     ASSERT_EQ(MemoryAreas::FreeResource(block), 0u);
     EXPECT_LE(ResidentPages(block, kBytes), 1u);  // the page of the name tag may stay
 
@@ -175,9 +181,8 @@ TEST(MemoryAreas, AFreedLargeBlockGivesItsPagesBack) {
         ASSERT_EQ(again[i], 0) << i;
     ASSERT_EQ(MemoryAreas::FreeResource(again), 0u);
 
-    auto* small = static_cast<uint8_t*>(MemoryAreas::AllocResourceAligned(page, 4 * page, "small"));
+    uint8_t* small = WrittenBlock(4 * page, "small");
     ASSERT_NE(small, nullptr);
-    std::memset(small, 0xA5, 4 * page);
     ASSERT_EQ(MemoryAreas::FreeResource(small), 0u);
     EXPECT_EQ(ResidentPages(small, 4 * page), 4u);
 }
