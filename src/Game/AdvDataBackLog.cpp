@@ -231,7 +231,8 @@ bool advDataBackLogCreate() {
 void advDataBackLogClear() {
     AdvBackLogRing* ring = Ring();
     if (!ring) return;
-    std::memset(ring->base, 0, static_cast<size_t>(ring->entrySize) * kAdvBackLogCapacity);
+    // Most of the ring is never written in a session: its pages stay unfaulted.
+    MemoryAreas::Zero(ring->base, static_cast<size_t>(ring->entrySize) * kAdvBackLogCapacity);
     ring->openIndex = -1;
     ring->oldestIndex = 0;
     ring->count = 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -142,6 +143,31 @@ private:
     struct sigaction savedCrash_[std::size(kCrashSignals)]{};
     stack_t savedStack_{};
 };
+
+// The wait for the next frame. Loads that the file worker ends meanwhile are completed
+// at once rather than at the next frame's update, and the loaders they free take the
+// next requests: a run of small loads (the database's tables, the start-up container
+// and its texture) then costs a frame, not one for each three. The completions still
+// come after this frame's update and before the next pass's tasks, as at the next
+// update; a paused game completes nothing here.
+void FrameGapDelay(uint32_t microseconds) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::microseconds(microseconds);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(end - Clock::now()).count();
+        if (left <= 0) return;
+        const bool running = !libWinIsPaused() && libWinGetResumeWait() == 0;
+        if (running && fsoWaitForLoadEnd(static_cast<uint32_t>(left / 1000))) {
+            fsoUpdate();
+            continue;
+        }
+        const auto rest =
+            std::chrono::duration_cast<std::chrono::microseconds>(end - Clock::now()).count();
+        if (rest > 0) stmKernelDelayThread(static_cast<uint32_t>(rest));
+        return;
+    }
+}
 
 void FormatTitle() {
     size_t i = 0;
@@ -351,6 +377,7 @@ int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
     AppFramework* framework = gFrameworkMaker(memory);
     framework->Initialize();
 
+    gTimeFPS.SetClock(nullptr, FrameGapDelay);
     gTimeFPS.Wait(false);
     gTimeFPS.SetFPS(60.0f);
     StampAppTime();

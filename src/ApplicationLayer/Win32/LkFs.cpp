@@ -56,6 +56,9 @@ struct LkFsState {
     // Set when a load is queued or the worker is to end; the worker waits on it while
     // it has nothing to read, instead of waking every millisecond to look.
     HANDLE wake = nullptr;
+    // Set by the worker when a load has ended (complete, failed or stopped), for
+    // LkFsWaitForLoadEnd.
+    HANDLE ended = nullptr;
     // The loader whose buffer the worker is reading into outside the list lock, or
     // null; written under the list lock.
     LkFsLoader* reading = nullptr;
@@ -115,11 +118,13 @@ int LkFsInitialize() {
     gState->running = true;
     if (gManualWorker) return 0;
     gState->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    gState->ended = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     DWORD threadId = 0;
-    if (gState->wake != nullptr)
+    if (gState->wake != nullptr && gState->ended != nullptr)
         gState->worker = CreateThread(nullptr, 0, WorkerMain, nullptr, CREATE_SUSPENDED, &threadId);
     if (gState->worker == nullptr) {
         if (gState->wake != nullptr) CloseHandle(gState->wake);
+        if (gState->ended != nullptr) CloseHandle(gState->ended);
         delete gState;
         gState = nullptr;
         return -1;
@@ -141,6 +146,10 @@ void LkFsShutdown() {
     if (gState->wake != nullptr) {
         CloseHandle(gState->wake);
         gState->wake = nullptr;
+    }
+    if (gState->ended != nullptr) {
+        CloseHandle(gState->ended);
+        gState->ended = nullptr;
     }
     {
         CriticalSectionGuard list(&gState->listLock);
@@ -396,16 +405,19 @@ bool LkFsRunWorkerPass() {
     EnterCriticalSection(list);
     LoaderList& active = gState->active;
     active.AppendAll(&gState->incoming);
+    bool stopped = false;
     for (LkFsLoader* loader = active.head; loader != nullptr;) {
         LkFsLoader* next = loader->next;
         if (loader->stopRequested) {
             CloseLoaderFile(loader);
             loader->status = kLkFsLoaderStopped;
             active.Unlink(loader);
+            stopped = true;
         }
         loader = next;
     }
     LeaveCriticalSection(list);
+    if (stopped && gState->ended != nullptr) SetEvent(gState->ended);
     EnterCriticalSection(list);
     if (active.Empty()) {
         LeaveCriticalSection(list);
@@ -465,10 +477,17 @@ bool LkFsRunWorkerPass() {
             }
         }
     }
-    if (chosen->status != kLkFsLoaderLoading) {
+    const bool ended = chosen->status != kLkFsLoaderLoading;
+    if (ended) {
         CloseLoaderFile(chosen);
         active.Unlink(chosen);
     }
     LeaveCriticalSection(list);
+    if (ended && gState->ended != nullptr) SetEvent(gState->ended);
     return true;
+}
+
+bool LkFsWaitForLoadEnd(uint32_t milliseconds) {
+    if (gState == nullptr || gState->ended == nullptr) return false;
+    return WaitForSingleObject(gState->ended, milliseconds) == WAIT_OBJECT_0;
 }

@@ -100,6 +100,10 @@ int LkFsLoader_GetStatus(LkFsLoader* loader, int32_t* status);
 // The bytes loaded so far, read under the list lock as the status is (the worker
 // writes them); -1 without the module or a loader.
 int64_t LkFsLoader_GetLoadedBytes(LkFsLoader* loader);
+// Waits up to the given milliseconds for the worker to end a load (complete, failed
+// or stopped) since the last such wait; false when none ended in that time or there
+// is no worker thread (a manual worker, or the module is down).
+bool LkFsWaitForLoadEnd(uint32_t milliseconds);
 
 // Test hooks: with a manual worker, LkFsInitialize starts no thread and the test
 // runs each pass itself; the result tells whether a loader was served.

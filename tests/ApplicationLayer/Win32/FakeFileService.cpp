@@ -1,4 +1,4 @@
-// The file service as the start-up tests see it: the two calls the frame loop makes,
+// The file service as the start-up tests see it: the calls the frame loop makes,
 // logged and able to fail. Linked into the start-up suite in place of the real service,
 // whose object file the linker then never takes from the library.
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
@@ -10,6 +10,11 @@ bool fsoInit(const FsoThreadParam*, uint32_t) {
 
 bool fsoUpdate() {
     return !StubCall("fsoUpdate");
+}
+
+// The frame loop's wait between frames: no load is ever reading here.
+bool fsoWaitForLoadEnd(uint32_t) {
+    return false;
 }
 
 // What the script loader and the multimedia manager, which start-up creates, may

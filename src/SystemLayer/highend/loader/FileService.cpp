@@ -605,6 +605,18 @@ bool fsoIsAnyLoadPending() {
     return false;
 }
 
+bool fsoWaitForLoadEnd(uint32_t milliseconds) {
+    if (gWork == nullptr) return false;
+    bool reading = false;
+    {
+        ServiceLock lock = Lock();
+        for (const FsoLoaderSlot& slot : gWork->slots)
+            reading = reading || (slot.flags != 0 && slot.threadState.load() == kFsoThreadNone);
+    }
+    // Not under the service lock: the worker takes no lock of ours to end a load.
+    return reading && LkFsWaitForLoadEnd(milliseconds);
+}
+
 // The request accessors take the lock when the service is up: completion threads
 // call them while the main thread may be changing the same request.
 namespace {

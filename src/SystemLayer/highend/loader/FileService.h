@@ -151,6 +151,10 @@ FsoLoadRequest* fsoLoadAbort(FsoLoadRequest* request, int32_t wait);
 bool fsoUpdate();
 bool fsoIsLoadPending(int32_t priority);
 bool fsoIsAnyLoadPending();
+// Waits up to the given milliseconds while a loader is reading one of the service's
+// requests, until the file worker ends a load; true when one ended (the next
+// fsoUpdate completes it). False at once when no loader is reading.
+bool fsoWaitForLoadEnd(uint32_t milliseconds);
 
 int32_t fsoGetLoadPath(FsoLoadRequest* request, char* destination, size_t size);
 uint64_t fsoGetLoadSize(FsoLoadRequest* request);

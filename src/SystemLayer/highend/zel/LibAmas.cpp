@@ -459,6 +459,11 @@ size_t CLibAmas::Create(uint32_t kind, void* buffer, size_t bufferSize, size_t b
     return dataSize_;
 }
 
+void CLibAmas::SetFreedRunHook(FreedRunHook hook) {
+    CriticalSectionGuard guard(&lock_);
+    freedRunHook_ = hook;
+}
+
 void CLibAmas::SetDataKnownZero() {
     CriticalSectionGuard guard(&lock_);
     if (!buffer_) return;
@@ -498,6 +503,8 @@ uintptr_t CLibAmas::Free(uintptr_t block) {
     CriticalSectionGuard guard(&lock_);
     const uint32_t start = Resolve(block);
     if (start == kNone || !IsAllocatedStart(start)) return block;
+    if (freedRunHook_)
+        freedRunHook_(DataOf(start), static_cast<size_t>(ReadLengthForward(start)) << shift_);
     FreeRun(start);
     return 0;
 }

@@ -68,6 +68,11 @@ public:
     // no allocation has had yet, so that their pages fault in at their first real
     // write, not at the heap's memset.
     void SetDataKnownZero();
+    // Called by Free, under the heap's lock, with the data of the run it frees (its
+    // first byte and its length) before the run joins the free space; the engine
+    // areas give its whole pages back to the system. Null (the default) calls nothing.
+    using FreedRunHook = void (*)(void* data, size_t bytes);
+    void SetFreedRunHook(FreedRunHook hook);
 
     // An address (fixed block) or a handle, or 0. With a name the request grows by
     // the name tag and the tag is written at the tail of the run.
@@ -174,6 +179,7 @@ private:
     // zeros of a buffer known to be zero; empty unless SetDataKnownZero was called.
     uint32_t pristineFirst_ = 0;
     uint32_t pristineEnd_ = 0;
+    FreedRunHook freedRunHook_ = nullptr;
 };
 
 // The heap whose block size leaves out the name tag of a tagged block.

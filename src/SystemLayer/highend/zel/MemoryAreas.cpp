@@ -1,6 +1,11 @@
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VELMORA_LEAK_CHECKER 1
@@ -17,8 +22,48 @@ MemoryAreas& gMemoryAreas = *new MemoryAreas;
 
 namespace {
 
+// The heaps' buffers, for Zero: [start, end) of each, set once by Initialize.
+struct HeapSpan {
+    uintptr_t start = 0;
+    uintptr_t end = 0;
+};
+HeapSpan gHeapSpans[3];
+size_t gHeapSpanCount = 0;
+
 constexpr uint32_t kLow = kAmasFixed | kAmasZero;
 constexpr uint32_t kHigh = kAmasFixed | kAmasZero | kAmasHigh;
+
+// A freed run of at least this size gives its whole pages back: the texture file
+// images and other large passing loads would otherwise stay resident after their
+// free, wherever the next allocations land.
+constexpr size_t kGiveBackBytes = 64u << 10;
+
+// Whether [start, start + size) lies inside one heap's buffer.
+bool InHeap(uintptr_t start, size_t size) {
+    for (size_t i = 0; i < gHeapSpanCount; ++i)
+        if (start >= gHeapSpans[i].start && size <= gHeapSpans[i].end - start) return true;
+    return false;
+}
+
+// The whole pages inside [start, start + size): [*first, *end), empty when none.
+void WholePages(uintptr_t start, size_t size, uintptr_t* first, uintptr_t* end) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    *first = (start + page - 1) / page * page;
+    *end = std::max(*first, (start + size) / page * page);
+}
+
+// The heaps are private anonymous mappings: a page given back reads as zeros and
+// costs memory again only once written.
+bool GiveBack(uintptr_t first, uintptr_t end) {
+    return first < end && madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED) == 0;
+}
+
+void GiveBackFreedRun(void* data, size_t bytes) {
+    if (bytes < kGiveBackBytes) return;
+    uintptr_t first, end;
+    WholePages(reinterpret_cast<uintptr_t>(data), bytes, &first, &end);
+    GiveBack(first, end);
+}
 
 // Heap buffers are fresh anonymous pages: page aligned, so that every block is
 // aligned to its own size, and zero until written, so that the heap need not zero
@@ -31,6 +76,11 @@ bool CreateHeap(CLibAmas* heap, uint32_t kind, size_t bytes, size_t blockSize, c
         return false;
     }
     heap->SetDataKnownZero();
+    heap->SetFreedRunHook(GiveBackFreedRun);
+    if (gHeapSpanCount < std::size(gHeapSpans)) {
+        const auto start = reinterpret_cast<uintptr_t>(buffer);
+        gHeapSpans[gHeapSpanCount++] = {start, start + bytes};
+    }
 #ifdef VELMORA_LEAK_CHECKER
     // Objects in the heaps hold runtime-heap memory; the leak checker, which scans
     // no mapping it did not make, must follow those pointers.
@@ -114,4 +164,17 @@ void* MemoryAreas::AllocResource2Aligned(size_t alignment, size_t size, const ch
 
 uintptr_t MemoryAreas::FreeResource2(void* address) {
     return gMemoryAreas.resource2Heap.Free(reinterpret_cast<uintptr_t>(address));
+}
+
+void MemoryAreas::Zero(void* address, size_t size) {
+    if (address == nullptr || size == 0) return;
+    const auto start = reinterpret_cast<uintptr_t>(address);
+    uintptr_t first, end;
+    WholePages(start, size, &first, &end);
+    if (!InHeap(start, size) || !GiveBack(first, end)) {
+        std::memset(address, 0, size);
+        return;
+    }
+    std::memset(address, 0, first - start);
+    std::memset(reinterpret_cast<void*>(end), 0, start + size - end);
 }

@@ -2,7 +2,9 @@
 // of named allocations on each: "memInterface" (64 MiB of 256-byte blocks) for small
 // and interface data, and two "memResource" heaps (200 MiB and 180 MiB of 2048-byte
 // blocks, with handles) for resources. The registry of the first resource heap is the
-// one the system uses for named memory; the other two stay empty.
+// one the system uses for named memory; the other two stay empty. The heaps are
+// anonymous mappings that cost memory only where written, and a freed block of 64 KiB
+// or more gives its whole pages back.
 #pragma once
 
 #include <cstddef>
@@ -50,6 +52,12 @@ public:
     static void* AllocResource2High(size_t size, const char* name);
     static void* AllocResource2Aligned(size_t alignment, size_t size, const char* name);
     static uintptr_t FreeResource2(void* address);
+
+    // Zeroes size bytes at address. The whole pages of a range inside one of the heaps
+    // go back to the system instead of being written (they read as zeros and cost
+    // memory again only once written), so that clearing a large area that is mostly
+    // unused costs no resident memory; anything else is written with zeros.
+    static void Zero(void* address, size_t size);
 };
 
 // The process-wide object; never destroyed, so that blocks may be freed at any point

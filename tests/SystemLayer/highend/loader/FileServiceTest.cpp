@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -592,6 +593,30 @@ TEST_F(FileServiceThreadTest, LoadsOnTheWorkerAndShutsDownMidLoad) {
     ASSERT_TRUE(fsoInit(&param, 0));
     ASSERT_TRUE(fsoEntryArchive(2, (folder_ / "GAME.cpk").c_str(), 0, 0, 0));
     EXPECT_EQ(fsoGetFileSize(2, "big.bin", 0), big_.size());
+}
+
+// The frame loop's wait between frames: it returns as the worker ends a load, so that
+// an update then completes it, and a run of small loads finishes in one gap without
+// waiting a frame for each three. With no loader reading it returns false at once.
+TEST_F(FileServiceThreadTest, WaitForLoadEndWakesAsTheWorkerEndsALoad) {
+    EXPECT_FALSE(fsoWaitForLoadEnd(60000));  // nothing reading: no wait at all
+    for (uintptr_t tag = 1; tag <= 5; ++tag) {
+        const FsoCallbackBlock block = Block(tag);
+        const std::string path(1, static_cast<char>('a' + tag - 1));
+        ASSERT_NE(fsoLoadFile(2, (path + ".txt").c_str(), Buffer(100).data(), &block, 0), nullptr);
+    }
+    ASSERT_TRUE(fsoUpdate());  // three start
+    // Each wake is followed by the update the loop makes; the five complete, in the
+    // service's order, with no other update between them.
+    for (int wakes = 0; wakes < 100 && fsoIsAnyLoadPending(); ++wakes) {
+        ASSERT_TRUE(fsoWaitForLoadEnd(60000));
+        ASSERT_TRUE(fsoUpdate());
+    }
+    EXPECT_FALSE(fsoIsAnyLoadPending());
+    std::vector<uintptr_t> tags = Tags();
+    std::sort(tags.begin(), tags.end());
+    EXPECT_EQ(tags, (std::vector<uintptr_t>{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(fsoWaitForLoadEnd(60000));
 }
 
 // A reader slowed on purpose, so that an abort arrives while a chunk is being read

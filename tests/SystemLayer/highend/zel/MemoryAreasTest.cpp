@@ -117,6 +117,76 @@ TEST(MemoryAreas, AFreshZeroedBlockLeavesItsPagesUnfaulted) {
     EXPECT_EQ(MemoryAreas::FreeResource(block), 0u);
 }
 
+size_t ResidentPages(const uint8_t* start, size_t bytes) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident(bytes / page);
+    if (mincore(const_cast<uint8_t*>(start), bytes, resident.data()) != 0) return SIZE_MAX;
+    size_t count = 0;
+    for (unsigned char r : resident) count += r & 1;
+    return count;
+}
+
+// A page-aligned resource block of the given size, written whole (so resident).
+uint8_t* WrittenBlock(size_t bytes, const char* name) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    auto* block = static_cast<uint8_t*>(MemoryAreas::AllocResourceAligned(page, bytes, name));
+    if (block != nullptr) std::memset(block, 0xA5, bytes);
+    return block;
+}
+
+// Zero clears exactly its range: inside a heap the written whole pages go back to the
+// system (and read as zeros), the partial pages at its ends are written, and the
+// bytes beside the range keep their values; outside the heaps it writes zeros.
+TEST(MemoryAreas, ZeroGivesAWrittenRangesWholePagesBack) {
+    ASSERT_EQ(InitializeOnce(), 0);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    constexpr size_t kBytes = 1u << 20;
+    uint8_t* block = WrittenBlock(kBytes, "zeroed");
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(ResidentPages(block, kBytes), kBytes / page);
+
+    const size_t from = 100, to = kBytes - 300;  // neither end on a page boundary
+    MemoryAreas::Zero(block + from, to - from);
+    EXPECT_EQ(ResidentPages(block, kBytes), 2u);  // the two partly cleared end pages
+    for (size_t i = 0; i < kBytes; ++i)
+        ASSERT_EQ(block[i], i >= from && i < to ? 0 : 0xA5) << i;
+    block[page * 3] = 7;  // a given-back page takes writes again
+    EXPECT_EQ(block[page * 3], 7);
+    EXPECT_EQ(MemoryAreas::FreeResource(block), 0u);
+
+    std::vector<uint8_t> outside(3 * page, 0x5A);
+    MemoryAreas::Zero(outside.data() + 1, outside.size() - 2);
+    EXPECT_EQ(outside.front(), 0x5A);
+    EXPECT_EQ(outside.back(), 0x5A);
+    for (size_t i = 1; i + 1 < outside.size(); ++i)
+        ASSERT_EQ(outside[i], 0) << i;
+    MemoryAreas::Zero(nullptr, 10);  // nothing to clear
+}
+
+// A large freed block gives its written pages back, so that a screen's passing loads
+// (texture file images) stay resident no longer than they are held; a small one
+// keeps them. A zeroed allocation over the given-back pages still reads as zeros.
+TEST(MemoryAreas, AFreedLargeBlockGivesItsPagesBack) {
+    ASSERT_EQ(InitializeOnce(), 0);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    constexpr size_t kBytes = 1u << 20;
+    uint8_t* block = WrittenBlock(kBytes, "image");
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(MemoryAreas::FreeResource(block), 0u);
+    EXPECT_LE(ResidentPages(block, kBytes), 1u);  // the page of the name tag may stay
+
+    auto* again = static_cast<uint8_t*>(MemoryAreas::AllocResourceAligned(page, kBytes, "image"));
+    ASSERT_EQ(again, block);
+    for (size_t i = 0; i < kBytes; i += 512)
+        ASSERT_EQ(again[i], 0) << i;
+    ASSERT_EQ(MemoryAreas::FreeResource(again), 0u);
+
+    uint8_t* small = WrittenBlock(4 * page, "small");
+    ASSERT_NE(small, nullptr);
+    ASSERT_EQ(MemoryAreas::FreeResource(small), 0u);
+    EXPECT_EQ(ResidentPages(small, 4 * page), 4u);
+}
+
 // Saves the three hook sets and puts them back after the test.
 class AllocHooksTest : public ::testing::Test {
 protected:
