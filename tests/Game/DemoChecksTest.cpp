@@ -165,6 +165,8 @@ TEST(DemoScriptTest, ABadLineIsRefusedWithItsNumber) {
         {"heard 10", "the frequency '10' is not a number from 20 to 20000"},
         {"heard 370 0", "the frame bound '0' is not a number from 1 to 1000000"},
         {"language 256", "the language '256' is not a number from 0 to 255"},
+        {"until-window-size 1280", "usage: until-window-size W H [max-frames]"},
+        {"until-window-size 1280 0", "the height '0' is not a number from 1 to 32767"},
     };
     for (const Case& c : cases) {
         DemoScript script("bad.txt");
@@ -235,6 +237,12 @@ TEST(DemoScriptTest, AnExpiredWaitEndsTheGameWithStatus3NamingItsLine) {
         Play("expired.txt", "wait 2\nuntil-task NoSuchTask 30\nquit 0\n", VELMORA_CHECKS_FOLDER);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output, "status 3 expired.txt:2: no task 'NoSuchTask' after 30 frames");
+    // The window's size: the one the game opens with is met at once, another never.
+    const testchild::Result size = Play(
+        "size.txt", "wait 2\nuntil-window-size 1920 1080 1\nuntil-window-size 1280 720 10\nquit 0\n",
+        VELMORA_CHECKS_FOLDER);
+    ASSERT_EQ(size.exitCode, 0) << size.output;
+    EXPECT_EQ(size.output, "status 3 size.txt:3: the window is 1920x1080, not 1280x720, after 10 frames");
 }
 
 TEST(DemoScriptTest, AShotOfTheSamePictureAsTheShotBeforeFailsNamingBoth) {
@@ -290,6 +298,14 @@ TEST(DemoScriptTest, TheHeapCheckNamesWhatWasLeftOrIsMissing) {
         c.change(&now);
         EXPECT_EQ(velmora::test::DemoCompareHeapCensus(mark, now), c.message) << c.what;
     }
+    // A block named to heap-same must be there once more, no more, no less.
+    const DemoHeapCensus expected = velmora::test::DemoWithResourceBlocks(mark, {"BatchData_QuickSave"});
+    DemoHeapCensus now = mark;
+    EXPECT_EQ(velmora::test::DemoCompareHeapCensus(expected, now), "memResource: -1 'BatchData_QuickSave'");
+    now.resourceBlocks["BatchData_QuickSave"] = 1;
+    EXPECT_EQ(velmora::test::DemoCompareHeapCensus(expected, now), "");
+    now.resourceBlocks["BatchData_QuickSave"] = 2;
+    EXPECT_EQ(velmora::test::DemoCompareHeapCensus(expected, now), "memResource: +1 'BatchData_QuickSave'");
 }
 
 // ---- the pad, the wheel and the mouse, as the game's devices take them ----

@@ -72,14 +72,19 @@ std::string DemoCompareHeapCensus(const DemoHeapCensus& mark, const DemoHeapCens
     return out;
 }
 
+DemoHeapCensus DemoWithResourceBlocks(DemoHeapCensus mark, const std::vector<std::string>& names) {
+    for (const std::string& name : names) ++mark.resourceBlocks[name];
+    return mark;
+}
+
 void DefineHeapCommands(DemoScript* script) {
     script->DefineStep("heap-mark", [] { Mark() = DemoTakeHeapCensus(); });
-    script->Define("heap-same", 0, [](const std::vector<std::string>&, int, std::string* message) {
+    script->Define("heap-same", -1, [](const std::vector<std::string>& words, int, std::string* message) {
         if (!Mark()) {
             *message = "no heap-mark before";
             return DemoStep::kFailed;
         }
-        *message = DemoCompareHeapCensus(*Mark(), DemoTakeHeapCensus());
+        *message = DemoCompareHeapCensus(DemoWithResourceBlocks(*Mark(), words), DemoTakeHeapCensus());
         return message->empty() ? DemoStep::kDone : DemoStep::kFailed;
     });
 }

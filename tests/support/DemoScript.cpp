@@ -536,6 +536,13 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
     if (c == "click" || c == "point")
         return count(2, 2, c == "click" ? "click X Y" : "point X Y") &&
                number(0, 0, 32767, &line->a, "x") && number(1, 0, 32767, &line->b, "y");
+    if (c == "until-window-size") {
+        line->c = kDemoScriptDefaultMaxFrames;
+        return count(2, 3, "until-window-size W H [max-frames]") &&
+               number(0, 1, 32767, &line->a, "the width") &&
+               number(1, 1, 32767, &line->b, "the height") &&
+               (w.size() < 3 || number(2, 1, kFrames, &line->c, "the frame bound"));
+    }
     if (c == "wheel") {
         if (!count(1, 1, "wheel N") || !number(0, -100, 100, &line->a, "the notch count"))
             return false;
@@ -618,6 +625,16 @@ DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* mes
                     : c == "until-window" ? "no window '" + line.name + "'"
                                           : std::string("loads still pending")) +
                    " after " + std::to_string(line.a) + " frames";
+        return DemoStep::kFailed;
+    }
+    if (c == "until-window-size") {
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(GameWindow(), &width, &height);
+        if (width == line.a && height == line.b) return DemoStep::kDone;
+        if (frame < line.c) return DemoStep::kWaiting;
+        *message = "the window is " + std::to_string(width) + "x" + std::to_string(height) +
+                   ", not " + std::to_string(line.a) + "x" + std::to_string(line.b) + ", after " +
+                   std::to_string(line.c) + " frames";
         return DemoStep::kFailed;
     }
     // Presses: down at the line's first frame, up after the held frames, and one frame

@@ -19,6 +19,8 @@
 //                                A too); done once both are answered and closed, or
 //                                once the logo part runs (a start that asks nothing)
 //   until-window NAME [max-frames] until a window of that name is open (not closing)
+//   until-window-size W H [max-frames]
+//                                until the game's window draws W x H pixels
 //   key NAME [frames]            an SDL key name ("Return", "Down", "A"), held 4 frames
 //   text UTF8                    the rest of the line as typed text
 //   click X Y                    the left button at client pixel (X, Y), held 2 frames
