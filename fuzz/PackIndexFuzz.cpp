@@ -2,7 +2,7 @@
 // with a few names (their volumes do not exist, so opening stops at the volume).
 #include <string>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "FuzzFiles.h"
 #include "FuzzTarget.h"
 #include "SystemLayer/highend/loader/PackArchive.h"

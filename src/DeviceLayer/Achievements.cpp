@@ -1,11 +1,11 @@
-#include "ApplicationLayer/Win32/Achievements.h"
+#include "DeviceLayer/Achievements.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <new>
 
-#include "ApplicationLayer/Win32/ThreadFactory.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/ThreadFactory.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
 

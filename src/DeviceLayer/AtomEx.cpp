@@ -1,12 +1,12 @@
-#include "ApplicationLayer/Win32/AtomEx.h"
+#include "DeviceLayer/AtomEx.h"
 
 #include <cstring>
 
 #include "ApplicationLayer/Win32/AppMain.h"
-#include "ApplicationLayer/Win32/XactCore.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/XactCore.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/loader/PackArchive.h"
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 #include "platform/win32/Win32Thread.h"
 
 namespace {

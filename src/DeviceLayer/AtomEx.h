@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Md5.h"
+#include "DeviceLayer/Md5.h"
 
 // One loaded cue sheet.
 struct AtomExAcbHandle {

@@ -1,11 +1,11 @@
-#include "ApplicationLayer/Win32/CloudStorage.h"
+#include "DeviceLayer/CloudStorage.h"
 
 #include <atomic>
 #include <cstdio>
 #include <new>
 #include <string>
 
-#include "ApplicationLayer/Win32/Cp932Convert.h"
+#include "DeviceLayer/Cp932Convert.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
 #include "platform/steam/SteamApi.h"
 

@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/ConsoleGraphics.h"
+#include "DeviceLayer/ConsoleGraphics.h"
 
 #include <GL/glew.h>
 
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "ApplicationLayer/Win32/Cp932Convert.h"
+#include "DeviceLayer/Cp932Convert.h"
 
 #include <cstring>
 #include <string>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
 
 bool Cp932Convert(char16_t* out, size_t outChars, const char* text) {

@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/DShow.h"
+#include "DeviceLayer/DShow.h"
 
 #include <cmath>
 #include <new>

@@ -1,11 +1,11 @@
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "ApplicationLayer/Win32/ThreadFactory.h"
-#include "ApplicationLayer/Win32/Win32ShaderSet.h"
+#include "DeviceLayer/ThreadFactory.h"
+#include "DeviceLayer/Win32ShaderSet.h"
 #include "SystemLayer/highend/zel/GraphicsDevice.h"
 #include "SystemLayer/highend/zel/MatrixStack.h"
 #include "SystemLayer/highend/zel/ShaderObjects.h"

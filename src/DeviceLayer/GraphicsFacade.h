@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/Win32GraphicsDevice.h"
+#include "DeviceLayer/Win32GraphicsDevice.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 
 class CGraphicsDevice;

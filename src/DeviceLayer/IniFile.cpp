@@ -1,9 +1,9 @@
-#include "ApplicationLayer/Win32/IniFile.h"
+#include "DeviceLayer/IniFile.h"
 
 // The one place SimpleIni's member definitions are compiled; the document type is
 // instantiated here for every user of IniDocument.h.
 #define SI_IMPLEMENTATION
-#include "ApplicationLayer/Win32/IniDocument.h"
+#include "DeviceLayer/IniDocument.h"
 
 #include <atomic>
 #include <climits>
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "ApplicationLayer/Win32/CloudStorage.h"
+#include "DeviceLayer/CloudStorage.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
 
 template class CSimpleIniTempl<char16_t, SI_GenericNoCase<char16_t>, IniStoreConverter>;

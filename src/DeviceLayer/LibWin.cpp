@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/LibWin.h"
 
 #include <GL/glew.h>
 
@@ -13,14 +13,14 @@
 #include <iterator>
 #include <thread>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/ImeTextInput.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/IniFile.h"
-#include "ApplicationLayer/Win32/Win32ShaderProgram.h"
-#include "ApplicationLayer/Win32/XactCore.h"
-#include "ApplicationLayer/Win32/MovieLow.h"
-#include "ApplicationLayer/Win32/WMFDemuxFilter.h"
+#include "DeviceLayer/HumanInterface/ImeTextInput.h"
+#include "DeviceLayer/HumanInterface/KeyConfig.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/IniFile.h"
+#include "DeviceLayer/Win32ShaderProgram.h"
+#include "DeviceLayer/XactCore.h"
+#include "DeviceLayer/MovieLow.h"
+#include "DeviceLayer/WMFDemuxFilter.h"
 #include "platform/win32/Win32Dialog.h"
 #include "platform/win32/Win32Gl.h"
 #include "platform/win32/Win32MemoryStatus.h"

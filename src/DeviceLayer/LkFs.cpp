@@ -1,13 +1,13 @@
-#include "ApplicationLayer/Win32/LkFs.h"
+#include "DeviceLayer/LkFs.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Cp932Convert.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/Cp932Convert.h"
+#include "DeviceLayer/ProcessLocks.h"
+#include "platform/base/DebugPrint.h"
 #include "platform/win32/Win32Thread.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/Md5.h"
+#include "DeviceLayer/Md5.h"
 
 #include <openssl/evp.h>
 

@@ -1,12 +1,12 @@
-#include "ApplicationLayer/Win32/MovieLow.h"
+#include "DeviceLayer/MovieLow.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
-#include "ApplicationLayer/Win32/DShow.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/DShow.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "platform/win32/Win32.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/LkFs.h"
+#include "DeviceLayer/LkFs.h"
 
 class CPackArchiveHandle;
 class DShow;

@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/ProcessLocks.h"
 
 CRITICAL_SECTION FileAccessLock;
 CRITICAL_SECTION Cp932Lock;

@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/ScreenServices.h"
+#include "DeviceLayer/ScreenServices.h"
 
 namespace {
 const ScreenServices* gServices = nullptr;

@@ -1,7 +1,7 @@
-#include "ApplicationLayer/Win32/SteamStartup.h"
+#include "DeviceLayer/SteamStartup.h"
 
-#include "ApplicationLayer/Win32/Achievements.h"
-#include "ApplicationLayer/Win32/CloudStorage.h"
+#include "DeviceLayer/Achievements.h"
+#include "DeviceLayer/CloudStorage.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/steam/SteamStandIn.h"

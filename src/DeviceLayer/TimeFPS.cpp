@@ -1,8 +1,8 @@
-#include "ApplicationLayer/Win32/TimeFPS.h"
+#include "DeviceLayer/TimeFPS.h"
 
 #include <algorithm>
 
-#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "DeviceLayer/ThreadFactory.h"
 #include "platform/win32/Win32Time.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/WMFDemuxFilter.h"
+#include "DeviceLayer/WMFDemuxFilter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "platform/win32/Win32Thread.h"
 
 // ---- registration data --------------------------------------------------------

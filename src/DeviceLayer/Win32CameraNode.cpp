@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/Win32CameraNode.h"
+#include "DeviceLayer/Win32CameraNode.h"
 
 #include <cmath>
 #include <cstring>

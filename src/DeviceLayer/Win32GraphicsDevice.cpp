@@ -1,12 +1,12 @@
-#include "ApplicationLayer/Win32/Win32GraphicsDevice.h"
+#include "DeviceLayer/Win32GraphicsDevice.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/Win32RenderTarget.h"
-#include "ApplicationLayer/Win32/Win32ShaderSet.h"
-#include "ApplicationLayer/Win32/Win32Surface.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/Win32RenderTarget.h"
+#include "DeviceLayer/Win32ShaderSet.h"
+#include "DeviceLayer/Win32Surface.h"
 #include "platform/win32/Win32Window.h"
 #include "SystemLayer/highend/zel/RenderTarget.h"
 #include "SystemLayer/highend/zel/ShaderObjects.h"

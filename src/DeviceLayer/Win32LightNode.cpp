@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/Win32LightNode.h"
+#include "DeviceLayer/Win32LightNode.h"
 
 #include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/SceneNode.h"

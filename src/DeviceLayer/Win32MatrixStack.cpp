@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/Win32MatrixStack.h"
+#include "DeviceLayer/Win32MatrixStack.h"
 
 #include "SystemLayer/highend/zel/AllocHooks.h"
 

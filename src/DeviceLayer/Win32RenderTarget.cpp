@@ -1,8 +1,8 @@
-#include "ApplicationLayer/Win32/Win32RenderTarget.h"
+#include "DeviceLayer/Win32RenderTarget.h"
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/Win32Surface.h"
-#include "ApplicationLayer/Win32/Win32Texture.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/Win32Surface.h"
+#include "DeviceLayer/Win32Texture.h"
 #include "SystemLayer/highend/zel/Surface.h"
 #include "SystemLayer/highend/zel/Texture.h"
 

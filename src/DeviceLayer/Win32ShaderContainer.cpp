@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/Win32ShaderContainer.h"
+#include "DeviceLayer/Win32ShaderContainer.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/Win32ShaderSet.h"
+#include "DeviceLayer/Win32ShaderSet.h"
 #include "SystemLayer/highend/zel/LinkedList.h"
 
 class CShaderProgram;

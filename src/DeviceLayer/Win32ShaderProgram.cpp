@@ -1,10 +1,10 @@
-#include "ApplicationLayer/Win32/Win32ShaderProgram.h"
+#include "DeviceLayer/Win32ShaderProgram.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/GraphicsName.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/GraphicsName.h"
+#include "platform/base/DebugPrint.h"
 
 const char* const kShaderVersionLine = "#version 330\n";
 

@@ -1,11 +1,11 @@
-#include "ApplicationLayer/Win32/Win32ShaderSet.h"
+#include "DeviceLayer/Win32ShaderSet.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/GraphicsName.h"
-#include "ApplicationLayer/Win32/Win32Texture.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/GraphicsName.h"
+#include "DeviceLayer/Win32Texture.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/ShaderObjects.h"
 #include "SystemLayer/highend/zel/Surface.h"
 #include "SystemLayer/highend/zel/Texture.h"

@@ -1,11 +1,11 @@
-#include "ApplicationLayer/Win32/Win32Surface.h"
+#include "DeviceLayer/Win32Surface.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/GraphicsName.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsName.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 
 // Codes 17 to 20 are stored as RGBA: OpenGL expands their indices through the

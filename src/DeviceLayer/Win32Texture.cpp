@@ -1,10 +1,10 @@
-#include "ApplicationLayer/Win32/Win32Texture.h"
+#include "DeviceLayer/Win32Texture.h"
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/GraphicsName.h"
-#include "ApplicationLayer/Win32/Win32Surface.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsName.h"
+#include "DeviceLayer/Win32Surface.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/Surface.h"
 

@@ -1,8 +1,8 @@
-#include "ApplicationLayer/Win32/XactBankCheck.h"
+#include "DeviceLayer/XactBankCheck.h"
 
 #include <algorithm>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/XactCore.h"
+#include "DeviceLayer/XactCore.h"
 
 #include <F3DAudio.h>
 #include <SDL2/SDL_stdinc.h>
@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "ApplicationLayer/Win32/AtomEx.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/AtomEx.h"
+#include "platform/base/DebugPrint.h"
 #include "platform/audio/AudioOutput.h"
 
 uint8_t DlcScenarioFlag = 0;

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-#include "ApplicationLayer/Win32/XactBankCheck.h"
+#include "DeviceLayer/XactBankCheck.h"
 
 struct AtomExPlayerRecord;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "Game/AdvSave.h"
 #include "Game/AdvProc.h"
 #include "Game/scene/AdvResource.h"

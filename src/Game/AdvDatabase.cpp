@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvHost.h"

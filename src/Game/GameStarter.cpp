@@ -4,7 +4,7 @@
 #include <new>
 
 #include "ApplicationLayer/Win32/AppMain.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "DeviceLayer/ThreadFactory.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/screens/parts/PartStart.h"
 #include "Game/AdvEngine.h"

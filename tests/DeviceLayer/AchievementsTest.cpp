@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/Achievements.h"
+#include "DeviceLayer/Achievements.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "DeviceLayer/ProcessLocks.h"
+#include "DeviceLayer/ThreadFactory.h"
 #include "SystemLayer/highend/zel/SystemCallback.h"
 #include "platform/steam/SteamApi.h"
 #include "support/StorefrontSandbox.h"

@@ -1,8 +1,8 @@
-#include "ApplicationLayer/Win32/AtomEx.h"
+#include "DeviceLayer/AtomEx.h"
 
 #include <gtest/gtest.h>
 
-#include "ApplicationLayer/Win32/SoundTestSupport.h"
+#include "DeviceLayer/SoundTestSupport.h"
 
 namespace {
 

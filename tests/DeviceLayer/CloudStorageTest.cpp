@@ -1,10 +1,10 @@
-#include "ApplicationLayer/Win32/CloudStorage.h"
+#include "DeviceLayer/CloudStorage.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "platform/steam/SteamApi.h"
 #include "support/CloudFixture.h"
 #include "support/FakeRemoteStorage.h"

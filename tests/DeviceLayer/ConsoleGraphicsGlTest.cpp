@@ -3,7 +3,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
-#include "ApplicationLayer/Win32/ConsoleGraphics.h"
+#include "DeviceLayer/ConsoleGraphics.h"
 #include "support/GlTestEnvironment.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // names (which must make no GL call: there is no context here), programs with their
 // use counts, the memory-block table with its deferred frees and address lookup, and
 // the console side of render surfaces.
-#include "ApplicationLayer/Win32/ConsoleGraphics.h"
+#include "DeviceLayer/ConsoleGraphics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "ApplicationLayer/Win32/Cp932Convert.h"
+#include "DeviceLayer/Cp932Convert.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/ProcessLocks.h"
 
 namespace {
 

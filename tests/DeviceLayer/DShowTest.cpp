@@ -1,6 +1,6 @@
 // The video player over real movies from the movie writer, read as host files and
 // through a pack archive, with the decoder's clock moved by hand.
-#include "ApplicationLayer/Win32/DShow.h"
+#include "DeviceLayer/DShow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 
 #include <gtest/gtest.h>
 

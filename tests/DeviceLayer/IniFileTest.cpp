@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/IniFile.h"
+#include "DeviceLayer/IniFile.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "ApplicationLayer/Win32/CloudStorage.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/CloudStorage.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "platform/steam/SteamApi.h"
 #include "support/CloudFixture.h"
 #include "support/FakeRemoteStorage.h"

@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/LibWin.h"
 
 #include <GL/glew.h>
 #include <SDL.h>
@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/CloudStorage.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/ImeTextInput.h"
-#include "ApplicationLayer/Win32/IniFile.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "ApplicationLayer/Win32/Win32ShaderProgram.h"
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/DShow.h"
-#include "ApplicationLayer/Win32/MovieLow.h"
+#include "DeviceLayer/CloudStorage.h"
+#include "DeviceLayer/HumanInterface/ImeTextInput.h"
+#include "DeviceLayer/IniFile.h"
+#include "DeviceLayer/ProcessLocks.h"
+#include "DeviceLayer/Win32ShaderProgram.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/DShow.h"
+#include "DeviceLayer/MovieLow.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/win32/Win32Gl.h"

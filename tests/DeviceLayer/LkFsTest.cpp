@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/LkFs.h"
+#include "DeviceLayer/LkFs.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "platform/win32/Win32Thread.h"
 #include "support/PackFixtures.h"
 

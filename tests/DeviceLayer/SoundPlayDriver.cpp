@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "ApplicationLayer/Win32/AtomEx.h"
-#include "ApplicationLayer/Win32/XactCore.h"
+#include "DeviceLayer/AtomEx.h"
+#include "DeviceLayer/XactCore.h"
 #include "support/SoundFixtures.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "ApplicationLayer/Win32/AtomEx.h"
-#include "ApplicationLayer/Win32/XactCore.h"
+#include "DeviceLayer/AtomEx.h"
+#include "DeviceLayer/XactCore.h"
 #include "support/ChildProcess.h"
 #include "support/SoundFixtures.h"
 

@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "DeviceLayer/ThreadFactory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/TimeFPS.h"
+#include "DeviceLayer/TimeFPS.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/WMFDemuxFilter.h"
+#include "DeviceLayer/WMFDemuxFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/Win32GraphicsDevice.h"
+#include "DeviceLayer/Win32GraphicsDevice.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/RenderTarget.h"
 #include "SystemLayer/highend/zel/ShaderObjects.h"
 #include "support/GlTestEnvironment.h"

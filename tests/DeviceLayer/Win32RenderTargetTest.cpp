@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/Win32RenderTarget.h"
+#include "DeviceLayer/Win32RenderTarget.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/Win32Surface.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/Win32Surface.h"
 #include "SystemLayer/highend/zel/RenderTarget.h"
 #include "SystemLayer/highend/zel/Surface.h"
 #include "SystemLayer/highend/zel/Texture.h"

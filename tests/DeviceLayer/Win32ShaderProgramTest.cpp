@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/Win32ShaderProgram.h"
+#include "DeviceLayer/Win32ShaderProgram.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/LibWin.h"
 #include "support/GlTestEnvironment.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/Win32ShaderSet.h"
+#include "DeviceLayer/Win32ShaderSet.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>

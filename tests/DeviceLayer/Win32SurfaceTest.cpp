@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/Win32Surface.h"
+#include "DeviceLayer/Win32Surface.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>

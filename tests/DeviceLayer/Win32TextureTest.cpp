@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/Win32Texture.h"
+#include "DeviceLayer/Win32Texture.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "ApplicationLayer/Win32/XactBankCheck.h"
+#include "DeviceLayer/XactBankCheck.h"
 
 #include <gtest/gtest.h>
 
-#include "ApplicationLayer/Win32/SoundTestSupport.h"
+#include "DeviceLayer/SoundTestSupport.h"
 #include "xact/XactWriter.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "ApplicationLayer/Win32/XactCore.h"
+#include "DeviceLayer/XactCore.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "ApplicationLayer/Win32/SoundTestSupport.h"
+#include "DeviceLayer/SoundTestSupport.h"
 #include "xact/XactWriter.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/LibWin.h"
 #include "SystemLayer/highend/zel/MatrixStack.h"
 #include "platform/win32/Win32Resource.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "SystemLayer/highend/loader/PackArchive.h"
 #include "pack/PackWriter.h"
 #include "support/PackFixtures.h"

@@ -8,10 +8,10 @@
 #include <map>
 #include <queue>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "SystemLayer/highend/loader/Huffman.h"
 #include "SystemLayer/highend/loader/PackArchive.h"
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
 #include "common/ByteWriter.h"
 #include "common/ToolFiles.h"

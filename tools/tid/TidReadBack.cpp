@@ -2,7 +2,7 @@
 
 #include <GL/glew.h>
 
-#include "ApplicationLayer/Win32/Win32Surface.h"
+#include "DeviceLayer/Win32Surface.h"
 #include "SystemLayer/highend/zel/Surface.h"
 #include "SystemLayer/highend/zel/Texture.h"
 #include "SystemLayer/highend/zel/TidTexture.h"

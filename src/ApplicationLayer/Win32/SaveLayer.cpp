@@ -8,11 +8,11 @@
 #include <new>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/KeyConfig.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
-#include "ApplicationLayer/Win32/ScreenServices.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/ScreenServices.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "SystemLayer/highend/zel/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"

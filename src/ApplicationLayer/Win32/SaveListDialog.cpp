@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
-#include "ApplicationLayer/Win32/ScreenServices.h"
+#include "DeviceLayer/ScreenServices.h"
 #include "SystemLayer/highend/zel/Format.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"

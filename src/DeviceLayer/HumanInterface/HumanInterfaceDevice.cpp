@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/Device/HumanInterface/HumanInterfaceDevice.h"
+#include "DeviceLayer/HumanInterface/HumanInterfaceDevice.h"
 
 #include <new>
 

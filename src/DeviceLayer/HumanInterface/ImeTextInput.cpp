@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/Device/HumanInterface/ImeTextInput.h"
+#include "DeviceLayer/HumanInterface/ImeTextInput.h"
 
 #include <cstdio>
 #include <vector>

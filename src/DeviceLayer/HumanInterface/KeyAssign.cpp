@@ -1,10 +1,10 @@
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyAssign.h"
+#include "DeviceLayer/HumanInterface/KeyAssign.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyBindings.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/HumanInterface/KeyBindings.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyBindings.h"
+#include "DeviceLayer/HumanInterface/KeyBindings.h"
 
 #include <cstdio>
 

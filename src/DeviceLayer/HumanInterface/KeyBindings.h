@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/ctrl/Controller.h"
+#include "DeviceLayer/HumanInterface/ctrl/Controller.h"
 
 inline constexpr int32_t kInputActionCount = 20;
 

@@ -1,11 +1,11 @@
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
+#include "DeviceLayer/HumanInterface/KeyConfig.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
-#include "ApplicationLayer/Win32/IniFile.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/IniFile.h"
+#include "platform/base/DebugPrint.h"
 #include "platform/win32/Win32Thread.h"
 
 namespace {

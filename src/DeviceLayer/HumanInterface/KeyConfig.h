@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyBindings.h"
+#include "DeviceLayer/HumanInterface/KeyBindings.h"
 
 // Pad bits of the button word, by action 0..11.
 inline constexpr uint32_t kPadUp = 0x0001;

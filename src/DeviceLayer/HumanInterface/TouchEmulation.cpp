@@ -1,9 +1,9 @@
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/LibWin.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32Time.h"

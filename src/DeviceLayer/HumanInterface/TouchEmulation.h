@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/ctrl/Controller.h"
+#include "DeviceLayer/HumanInterface/ctrl/Controller.h"
 
 // Mouse buttons as the record numbers them.
 inline constexpr int32_t kMouseLeft = 0;

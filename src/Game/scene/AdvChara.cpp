@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvDisplayParam.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "Game/AdvHost.h"
 #include "Game/scene/AdvLipsync.h"
 #include "SystemLayer/highend/zel/AdvShared.h"

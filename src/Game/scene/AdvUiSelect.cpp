@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataBackLog.h"

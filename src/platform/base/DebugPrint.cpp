@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/AppFramework.h"
-#include "ApplicationLayer/Win32/LibWin.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "ApplicationLayer/Win32/TimeFPS.h"
+#include "DeviceLayer/LibWin.h"
+#include "DeviceLayer/ProcessLocks.h"
+#include "DeviceLayer/TimeFPS.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Md5.h"
+#include "DeviceLayer/Md5.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "support/SaveFixture.h"
 

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/KeyConfig.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"

@@ -1,8 +1,8 @@
-#include "ApplicationLayer/Win32/Device/HumanInterface/ctrl/Controller.h"
+#include "DeviceLayer/HumanInterface/ctrl/Controller.h"
 
 #include <string>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/InputFixture.h"
+#include "DeviceLayer/HumanInterface/InputFixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The text entry and the text-entry box with the real window layer: typing and
 // compositions arrive as SDL events pushed the way an input method sends them
 // (Xvfb has none of its own); the box's window-system calls go to the stand-ins.
-#include "ApplicationLayer/Win32/Device/HumanInterface/ImeTextInput.h"
+#include "DeviceLayer/HumanInterface/ImeTextInput.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/SysMessBox.h"
-#include "ApplicationLayer/Win32/LibWin.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/LibWin.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
+#include "DeviceLayer/HumanInterface/KeyConfig.h"
 #include "support/FakeInputBackend.h"
 
 class InputTest : public testing::Test {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
-#include "ApplicationLayer/Win32/LibWin.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/HumanInterface/KeyConfig.h"
+#include "DeviceLayer/LibWin.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32Resource.h"

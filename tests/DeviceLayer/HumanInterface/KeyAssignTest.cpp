@@ -1,9 +1,9 @@
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyAssign.h"
+#include "DeviceLayer/HumanInterface/KeyAssign.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/InputFixture.h"
+#include "DeviceLayer/HumanInterface/InputFixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyBindings.h"
+#include "DeviceLayer/HumanInterface/KeyBindings.h"
 
 #include <string>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/InputFixture.h"
+#include "DeviceLayer/HumanInterface/InputFixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/CloudStorage.h"
-#include "ApplicationLayer/Win32/IniFile.h"
+#include "DeviceLayer/CloudStorage.h"
+#include "DeviceLayer/IniFile.h"
 #include "FuzzFiles.h"
 #include "FuzzTarget.h"
 

@@ -1,11 +1,11 @@
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
+#include "DeviceLayer/HumanInterface/KeyConfig.h"
 
 #include <string>
 
-#include "ApplicationLayer/Win32/CloudStorage.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/InputFixture.h"
-#include "ApplicationLayer/Win32/IniFile.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/CloudStorage.h"
+#include "DeviceLayer/HumanInterface/InputFixture.h"
+#include "DeviceLayer/IniFile.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "platform/steam/SteamApi.h"
 #include "support/StorefrontSandbox.h"
 

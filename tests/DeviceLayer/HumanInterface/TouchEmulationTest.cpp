@@ -1,12 +1,12 @@
 // The mouse pointer with the real window layer: the mouse's buttons from the fake
 // backend, the cursor and the clock injected.
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 
 #include <SDL.h>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/InputFixture.h"
-#include "ApplicationLayer/Win32/LibWin.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/HumanInterface/InputFixture.h"
+#include "DeviceLayer/LibWin.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32Resource.h"
 #include "platform/win32/Win32Time.h"

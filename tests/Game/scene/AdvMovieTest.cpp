@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/LkFs.h"
+#include "DeviceLayer/LkFs.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MkPad.h"

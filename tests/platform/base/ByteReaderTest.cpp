@@ -1,4 +1,4 @@
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 
 #include <gtest/gtest.h>
 

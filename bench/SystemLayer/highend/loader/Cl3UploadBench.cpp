@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/loader/PackArchive.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"

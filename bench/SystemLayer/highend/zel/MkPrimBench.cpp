@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/LibWin.h"
 #include "SystemLayer/highend/zel/MatrixStack.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/Texture.h"

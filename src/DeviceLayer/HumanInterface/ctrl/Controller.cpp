@@ -1,10 +1,10 @@
-#include "ApplicationLayer/Win32/Device/HumanInterface/ctrl/Controller.h"
+#include "DeviceLayer/HumanInterface/ctrl/Controller.h"
 
 #include <algorithm>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyBindings.h"
-#include "ApplicationLayer/Win32/LibWin.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/HumanInterface/KeyBindings.h"
+#include "DeviceLayer/LibWin.h"
+#include "platform/base/DebugPrint.h"
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32Resource.h"
 

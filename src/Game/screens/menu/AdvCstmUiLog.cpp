@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvHost.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/LibWin.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvSave.h"

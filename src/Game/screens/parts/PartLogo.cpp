@@ -1,6 +1,6 @@
 #include "Game/screens/parts/PartLogo.h"
 
-#include "ApplicationLayer/Win32/MovieLow.h"
+#include "DeviceLayer/MovieLow.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvEngine.h"
 #include "Game/screens/parts/PartTask.h"

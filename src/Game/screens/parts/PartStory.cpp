@@ -5,7 +5,7 @@
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvEngine.h"
 #include "Game/AdvProc.h"

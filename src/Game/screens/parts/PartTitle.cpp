@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/LibWin.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/XactCore.h"
+#include "DeviceLayer/XactCore.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvHost.h"
 #include "Game/scene/AdvSound.h"

@@ -4,7 +4,7 @@
 // 0x8000 opens the name entry so the heroine's name can change before a chapter.
 #include <cstring>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/scene/AdvTextItem.h"
 #include "Game/scene/UiScreenTask.h"

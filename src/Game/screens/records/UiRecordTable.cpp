@@ -6,7 +6,7 @@
 // Vertical layouts run the list in columns from right to left; English in rows.
 #include <cstring>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/scene/AdvTextItem.h"
 #include "Game/scene/UiScreenTask.h"

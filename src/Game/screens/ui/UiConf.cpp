@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/scene/AdvInput.h"
 #include "Game/screens/data/StringList.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/ImeTextInput.h"
+#include "DeviceLayer/HumanInterface/ImeTextInput.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/KeyboardSystem.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "Game/AdvDataFlag.h"

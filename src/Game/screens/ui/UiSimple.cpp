@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/scene/AdvInput.h"
 #include "Game/screens/ui/UiDraw.h"

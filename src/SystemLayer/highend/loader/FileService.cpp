@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/loader/HostPath.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
 #include "platform/win32/Win32Thread.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "ApplicationLayer/Win32/Cp932Convert.h"
+#include "DeviceLayer/Cp932Convert.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
 
 bool HostPathFromCp932(const char* cp932, std::string* utf8) {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 

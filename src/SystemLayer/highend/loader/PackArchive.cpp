@@ -12,10 +12,10 @@
 #include <string_view>
 #include <utility>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "SystemLayer/highend/loader/HostPath.h"
 #include "SystemLayer/highend/loader/Huffman.h"
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
 
 namespace {

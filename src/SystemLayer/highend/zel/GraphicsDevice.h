@@ -2,7 +2,7 @@
 // the one native device, forwarding each operation unchanged.
 #pragma once
 
-#include "ApplicationLayer/Win32/Win32GraphicsDevice.h"
+#include "DeviceLayer/Win32GraphicsDevice.h"
 #include "SystemLayer/highend/zel/GraphicsPair.h"
 
 class CGraphicsDeviceBase : public NativeBridge<IGraphicsDevice> {

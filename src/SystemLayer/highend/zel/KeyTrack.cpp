@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/VectorMath.h"
 
 namespace {

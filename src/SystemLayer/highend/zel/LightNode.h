@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/Win32LightNode.h"
+#include "DeviceLayer/Win32LightNode.h"
 #include "SystemLayer/highend/zel/SceneNode.h"
 
 class CLightNodeBase : public CSceneNodeBase {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/GameSpeed.h"
 #include "SystemLayer/highend/zel/MkPrim.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/Win32MatrixStack.h"
+#include "DeviceLayer/Win32MatrixStack.h"
 #include "SystemLayer/highend/zel/GraphicsPair.h"
 
 class CMatrixStackBase : public NativeBridge<IMatrixStack> {

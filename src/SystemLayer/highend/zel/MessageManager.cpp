@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "DeviceLayer/ThreadFactory.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 
 namespace {

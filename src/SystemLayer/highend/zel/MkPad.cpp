@@ -3,8 +3,8 @@
 #include <cmath>
 #include <new>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/HumanInterfaceDevice.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
+#include "DeviceLayer/HumanInterface/HumanInterfaceDevice.h"
+#include "DeviceLayer/HumanInterface/KeyConfig.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 
 uint32_t MkPadDecideMask = 0;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 
 // Button bits (those of the emulated pad's word).
 inline constexpr uint32_t kMkPadUp = 0x0001;

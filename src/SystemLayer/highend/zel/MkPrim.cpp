@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/FrameDigest.h"
 #include "SystemLayer/highend/zel/JointSystem.h"

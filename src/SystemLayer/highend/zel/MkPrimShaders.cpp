@@ -2,7 +2,7 @@
 // monotone set, and the effect sets kept in the shader container for their users.
 #include <cstdio>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/ShaderObjects.h"
 #include "SystemLayer/highend/zel/Texture.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/Surface.h"
 
 namespace {

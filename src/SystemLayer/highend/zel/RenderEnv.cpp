@@ -1,6 +1,6 @@
 #include "SystemLayer/highend/zel/RenderEnv.h"
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/FrameDigest.h"
 #include "SystemLayer/highend/zel/GraphicsPair.h"

@@ -1,6 +1,6 @@
 #include "SystemLayer/highend/zel/RenderOrders.h"
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/GraphicsPair.h"
 #include "SystemLayer/highend/zel/LightNode.h"

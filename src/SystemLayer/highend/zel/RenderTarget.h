@@ -2,7 +2,7 @@
 // interface to the native target it holds; engine code only holds these wrappers.
 #pragma once
 
-#include "ApplicationLayer/Win32/Win32RenderTarget.h"
+#include "DeviceLayer/Win32RenderTarget.h"
 
 class CRenderTargetBase : public IRenderTarget {
 public:

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/Win32ShaderContainer.h"
-#include "ApplicationLayer/Win32/Win32ShaderProgram.h"
-#include "ApplicationLayer/Win32/Win32ShaderSet.h"
+#include "DeviceLayer/Win32ShaderContainer.h"
+#include "DeviceLayer/Win32ShaderProgram.h"
+#include "DeviceLayer/Win32ShaderSet.h"
 #include "SystemLayer/highend/zel/GraphicsPair.h"
 #include "SystemLayer/highend/zel/LinkedList.h"
 

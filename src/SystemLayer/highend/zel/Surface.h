@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/ConsoleGraphics.h"
-#include "ApplicationLayer/Win32/Win32Surface.h"
+#include "DeviceLayer/ConsoleGraphics.h"
+#include "DeviceLayer/Win32Surface.h"
 
 class CSurface {
 public:

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/Win32Texture.h"
+#include "DeviceLayer/Win32Texture.h"
 #include "SystemLayer/highend/zel/GraphicsPair.h"
 #include "SystemLayer/highend/zel/LinkedList.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/ShaderObjects.h"
 
 namespace {

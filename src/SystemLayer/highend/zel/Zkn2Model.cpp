@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "SystemLayer/highend/zel/AllocHooks.h"
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../extras/ScreenFixture.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "Game/scene/AdvDictPopUp.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/data/GameDatabase.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "GalleryFixture.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/data/GameDatabase.h"

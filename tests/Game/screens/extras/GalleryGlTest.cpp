@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ExtrasGlFixture.h"
 #include "Game/AdvDatabase.h"
 #include "Game/screens/data/GameDatabase.h"

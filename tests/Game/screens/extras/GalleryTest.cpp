@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../../AdvSaveTestEngine.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "GalleryFixture.h"
 #include "Game/AdvDatabase.h"
 #include "Game/scene/SceneTestHost.h"

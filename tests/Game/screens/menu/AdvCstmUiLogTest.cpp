@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataMain.h"

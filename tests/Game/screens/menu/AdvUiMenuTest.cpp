@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvDataScript.h"
 #include "Game/AdvSaveTestEngine.h"

@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "DeviceLayer/ThreadFactory.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvEngineParams.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../../AdvSaveTestEngine.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvGameHost.h"

@@ -12,7 +12,7 @@
 
 #include "../../AdvSaveTestEngine.h"
 #include "../extras/GalleryFixture.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvDatabase.h"
 #include "Game/scene/SceneTestHost.h"

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/parts/PartLogo.h"
 #include "Game/screens/parts/PartTitle.h"

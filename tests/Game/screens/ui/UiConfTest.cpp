@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "Game/scene/SceneTestHost.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../../AdvSaveTestEngine.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDatabase.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "support/PackFixtures.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/GameSpeed.h"
 #include "SystemLayer/highend/zel/JointRenderables.h"
 #include "SystemLayer/highend/zel/MkPrim.h"

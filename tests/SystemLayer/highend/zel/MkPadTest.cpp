@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/HumanInterfaceDevice.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/InputFixture.h"
+#include "DeviceLayer/HumanInterface/HumanInterfaceDevice.h"
+#include "DeviceLayer/HumanInterface/InputFixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/LayerNodes.h"
 #include "SystemLayer/highend/zel/LightNode.h"

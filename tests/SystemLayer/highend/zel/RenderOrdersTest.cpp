@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "SceneTestNodes.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/LightNode.h"

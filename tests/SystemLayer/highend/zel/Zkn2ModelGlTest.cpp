@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/RenderEnv.h"
 #include "SystemLayer/highend/zel/RenderTarget.h"

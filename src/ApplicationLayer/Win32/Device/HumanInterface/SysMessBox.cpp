@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/LibWin.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "SystemLayer/highend/zel/TextConvert.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/AtomEx.h"
+#include "DeviceLayer/AtomEx.h"
 
 class CLibAmasNamed;
 

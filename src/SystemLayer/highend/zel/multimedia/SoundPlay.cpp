@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/LibAmas.h"
 #include "SystemLayer/highend/zel/TextConvert.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/LibAmas.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Win32Surface.h"
+#include "DeviceLayer/Win32Surface.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/Surface.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/ShaderObjects.h"
 #include "SystemLayer/highend/zel/Texture.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/AllocHooks.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaPhysics.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "SystemLayer/highend/zel/AllocHooks.h"
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"

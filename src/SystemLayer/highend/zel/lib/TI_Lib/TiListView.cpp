@@ -6,7 +6,7 @@
 #include <new>
 
 #include "SystemLayer/highend/zel/AllocHooks.h"
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiLayout.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/Win32ShaderProgram.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/Win32ShaderProgram.h"
 #include "MaTestPicture.h"
 #include "MaTestTextures.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
