@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/AppMain.h"
+#include "DeviceLayer/TimeFPS.h"
 #include "DeviceLayer/XactCore.h"
 #include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/loader/PackArchive.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "DeviceLayer/Cp932Convert.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/TextConvert.h"
 #include "platform/steam/SteamApi.h"
 
 namespace {

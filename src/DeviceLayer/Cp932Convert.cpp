@@ -4,7 +4,7 @@
 #include <string>
 
 #include "DeviceLayer/ProcessLocks.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/TextConvert.h"
 
 bool Cp932Convert(char16_t* out, size_t outChars, const char* text) {
     if (!text || outChars > SIZE_MAX / sizeof(char16_t)) return false;

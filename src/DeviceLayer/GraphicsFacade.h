@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "DeviceLayer/Win32GraphicsDevice.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 
 class CGraphicsDevice;
 class CTexture;

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "DeviceLayer/CloudStorage.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/TextConvert.h"
 
 template class CSimpleIniTempl<char16_t, SI_GenericNoCase<char16_t>, IniStoreConverter>;
 

@@ -1,9 +1,6 @@
-// The language code and the downloadable-script flag of the save layer. They live
-// apart from its tasks: start-up, the archives and the fonts read the language
-// long before anything is saved.
-#include <atomic>
+#include "DeviceLayer/SaveLanguage.h"
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
+#include <atomic>
 
 namespace {
 // Set on the main thread before the archive thread starts, read on both.

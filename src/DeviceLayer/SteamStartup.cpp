@@ -2,7 +2,7 @@
 
 #include "DeviceLayer/Achievements.h"
 #include "DeviceLayer/CloudStorage.h"
-#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/steam/SteamStandIn.h"
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "SystemLayer/highend/zel/AllocHooks.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/TextConvert.h"
 
 namespace {
 

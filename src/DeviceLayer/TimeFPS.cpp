@@ -1,7 +1,9 @@
 #include "DeviceLayer/TimeFPS.h"
 
 #include <algorithm>
+#include <atomic>
 
+#include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/ThreadFactory.h"
 #include "platform/win32/Win32Time.h"
 
@@ -11,6 +13,10 @@ namespace {
 uint64_t SystemMicroseconds() {
     return GetTickCount64() * 1000u;
 }
+
+std::atomic<uint32_t> gAppTimeBase{0};
+std::atomic<uint32_t> gActiveTime{0};
+std::atomic<uint32_t> gPausedTime{0};
 
 }  // namespace
 
@@ -48,4 +54,27 @@ void CTimeFPS::SetFPS(float fps) {
     // A rate so low that its period does not fit the word waits the longest period.
     const float period = 1000000.0f / fps;
     period_ = period < 4294967295.0f ? static_cast<uint32_t>(period) : 0xFFFFFFFFu;
+}
+
+// The application's times run on the frame clock, which is the system's millisecond
+// clock unless a test has fixed it; sound positions measured against the active time
+// then keep step with the frames that a test's clock drives.
+void StampAppTime() {
+    gAppTimeBase = gfxReadFrameClock();
+}
+
+void AddActiveTime() {
+    const uint32_t now = gfxReadFrameClock();
+    gActiveTime += now - gAppTimeBase;
+    gAppTimeBase = now;
+}
+
+void AddPausedTime() {
+    const uint32_t now = gfxReadFrameClock();
+    gPausedTime += now - gAppTimeBase;
+    gAppTimeBase = now;
+}
+
+uint32_t GetActiveTimeMs() {
+    return gActiveTime;
 }

@@ -34,3 +34,11 @@ private:
 
 // The process-wide limiter of the main loop.
 extern CTimeFPS gTimeFPS;
+
+// The application's times, kept by the frame loop (a stamp at start-up, then each pass
+// adds its time to the active or the paused total).
+void StampAppTime();
+void AddActiveTime();
+void AddPausedTime();
+// Milliseconds spent in passes that were not paused; the sound emulation's clock.
+uint32_t GetActiveTimeMs();

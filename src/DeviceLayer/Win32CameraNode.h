@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/VectorMath.h"
 
 class ICameraNode {
 public:

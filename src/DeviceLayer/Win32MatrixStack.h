@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/VectorMath.h"
 
 // Entries of the table.
 enum : uint32_t {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "DeviceLayer/Win32ShaderSet.h"
-#include "SystemLayer/highend/zel/LinkedList.h"
+#include "platform/base/LinkedList.h"
 
 class CShaderProgram;
 class CShaderSet;

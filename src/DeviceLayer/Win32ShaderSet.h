@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "SystemLayer/highend/zel/LinkedList.h"
+#include "platform/base/LinkedList.h"
 
 class CShaderProgram;
 class CShaderParameter;

@@ -21,7 +21,7 @@
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/TextConvert.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/ModelRuntime.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/TextConvert.h"
 #include "SystemLayer/highend/zel/window/KeyGuide.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowLook.h"

@@ -1,4 +1,4 @@
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/VectorMath.h"
 
 #include <gtest/gtest.h>
 

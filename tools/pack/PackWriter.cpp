@@ -12,7 +12,7 @@
 #include "SystemLayer/highend/loader/Huffman.h"
 #include "SystemLayer/highend/loader/PackArchive.h"
 #include "platform/base/ByteReader.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/TextConvert.h"
 #include "common/ByteWriter.h"
 #include "common/ToolFiles.h"
 

@@ -66,10 +66,6 @@ struct LogSwitches {
 LogSwitches gLogSwitches;
 bool gLogInitialized = false;
 
-std::atomic<uint32_t> gAppTimeBase{0};
-std::atomic<uint32_t> gActiveTime{0};
-std::atomic<uint32_t> gPausedTime{0};
-
 // Set by SIGINT and SIGTERM; the loop turns it into the window layer's quit request.
 std::atomic<bool> gQuitSignalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -177,29 +173,6 @@ uint32_t MainTargetSampleCode(const char* setting, const char* renderer) {
         if (renderer && std::strstr(renderer, name)) return 0;
     }
     return kMultisampled;
-}
-
-// The application's times run on the frame clock, which is the system's millisecond
-// clock unless a test has fixed it; sound positions measured against the active time
-// then keep step with the frames that a test's clock drives.
-void StampAppTime() {
-    gAppTimeBase = gfxReadFrameClock();
-}
-
-void AddActiveTime() {
-    const uint32_t now = gfxReadFrameClock();
-    gActiveTime += now - gAppTimeBase;
-    gAppTimeBase = now;
-}
-
-void AddPausedTime() {
-    const uint32_t now = gfxReadFrameClock();
-    gPausedTime += now - gAppTimeBase;
-    gAppTimeBase = now;
-}
-
-uint32_t GetActiveTimeMs() {
-    return gActiveTime;
 }
 
 void LogInitialize() {

@@ -2,6 +2,8 @@
 // shutdown, the counters of active and paused time, and the crash path.
 #pragma once
 
+#include "DeviceLayer/TimeFPS.h"
+
 #include <cstdint>
 
 #include "platform/win32/Win32Process.h"
@@ -50,11 +52,7 @@ uint32_t MainTargetSampleCode(const char* setting, const char* renderer);
 // Reads the log switches and creates the process-wide locks; only the first call acts.
 void LogInitialize();
 
-void StampAppTime();
-void AddActiveTime();
-void AddPausedTime();
-// Milliseconds spent in passes that were not paused; the sound emulation's clock.
-uint32_t GetActiveTimeMs();
+// The application's active and paused times: DeviceLayer/TimeFPS.h.
 
 // The single-instance mutex, held from the guard to the end of the process (or of
 // AppMain's shutdown). Null before the guard and after shutdown.

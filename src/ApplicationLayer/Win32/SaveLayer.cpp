@@ -14,11 +14,11 @@
 #include "DeviceLayer/ScreenServices.h"
 #include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/TextConvert.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "platform/win32/Win32Ime.h"
 
 namespace {

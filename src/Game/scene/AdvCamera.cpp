@@ -12,7 +12,7 @@
 #include "Game/scene/AdvChara.h"
 #include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvPicture.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "Game/scene/AdvCharaCommand.h"
 #include "Game/scene/AdvCharaFace.h"
 #include "Game/scene/AdvCharaLoad.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 

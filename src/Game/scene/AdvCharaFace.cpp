@@ -7,7 +7,7 @@
 #include "Game/AdvHost.h"
 #include "Game/scene/AdvLipsync.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/Random.h"
 

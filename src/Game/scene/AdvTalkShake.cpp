@@ -4,7 +4,7 @@
 
 #include "platform/base/DebugPrint.h"
 #include "Game/scene/AdvManagerTask.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
 namespace {

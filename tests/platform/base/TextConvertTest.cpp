@@ -1,4 +1,4 @@
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/TextConvert.h"
 
 #include <gtest/gtest.h>
 

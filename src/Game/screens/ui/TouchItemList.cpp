@@ -5,7 +5,7 @@
 
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "Game/scene/AdvInput.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 

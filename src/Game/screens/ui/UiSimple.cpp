@@ -7,7 +7,7 @@
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/scene/AdvInput.h"
 #include "Game/screens/ui/UiDraw.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPad.h"

@@ -10,7 +10,7 @@
 
 #include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/loader/HostPath.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/TextConvert.h"
 #include "platform/win32/Win32Thread.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "DeviceLayer/Cp932Convert.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/TextConvert.h"
 
 bool HostPathFromCp932(const char* cp932, std::string* utf8) {
     if (cp932 == nullptr) return false;

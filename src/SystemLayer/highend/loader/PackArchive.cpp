@@ -16,7 +16,7 @@
 #include "SystemLayer/highend/loader/HostPath.h"
 #include "SystemLayer/highend/loader/Huffman.h"
 #include "platform/base/ByteReader.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/TextConvert.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/base/ByteReader.h"
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/VectorMath.h"
 
 namespace {
 

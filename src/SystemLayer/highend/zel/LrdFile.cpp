@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/base/ByteReader.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/TextConvert.h"
 
 namespace {
 

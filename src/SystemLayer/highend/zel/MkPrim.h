@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "SystemLayer/highend/zel/GptTexture.h"
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/VectorMath.h"
 
 class CShaderSet;
 struct GpuMemHandle;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "SystemLayer/highend/zel/CameraNode.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/GraphicsPair.h"
 #include "SystemLayer/highend/zel/LightNode.h"
 #include "SystemLayer/highend/zel/MatrixStack.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/VectorMath.h"
 
 class CScene;
 

@@ -10,7 +10,7 @@
 #include "DeviceLayer/Win32ShaderProgram.h"
 #include "DeviceLayer/Win32ShaderSet.h"
 #include "SystemLayer/highend/zel/GraphicsPair.h"
-#include "SystemLayer/highend/zel/LinkedList.h"
+#include "platform/base/LinkedList.h"
 
 class CShaderProgramBase : public NativeBridge<IShaderProgram> {
 public:

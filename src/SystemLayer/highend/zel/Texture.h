@@ -6,7 +6,7 @@
 
 #include "DeviceLayer/Win32Texture.h"
 #include "SystemLayer/highend/zel/GraphicsPair.h"
-#include "SystemLayer/highend/zel/LinkedList.h"
+#include "platform/base/LinkedList.h"
 
 class CTextureBase : public NativeBridge<ITexture> {
 public:

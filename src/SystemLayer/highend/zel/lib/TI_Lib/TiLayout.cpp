@@ -17,7 +17,7 @@
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/VectorMath.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiListView.h"
 #include "SystemLayer/highend/zel/text/TextObject.h"
 
