@@ -6,8 +6,8 @@
 
 #include "DeviceLayer/ThreadFactory.h"
 #include "platform/base/DebugPrint.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
-#include "SystemLayer/highend/zel/SystemCallback.h"
+#include "DeviceLayer/AllocHooks.h"
+#include "DeviceLayer/SystemCallback.h"
 
 namespace {
 

@@ -1,9 +1,7 @@
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 
 #include <cstdlib>
 #include <cstring>
-
-#include "SystemLayer/highend/zel/MemoryAreas.h"
 
 constinit AllocHookSet gDefaultAllocHooks = {DefaultAlloc, DefaultAlignedAlloc, DefaultFree};
 constinit AllocHookSet gSecondAllocHooks = {DefaultAlloc, DefaultAlignedAlloc, DefaultFree};
@@ -60,43 +58,6 @@ void DefaultFree(void* address) {
     std::memcpy(&raw, prefix, sizeof raw);
     std::memset(prefix, 0, kDefaultPrefix);
     std::free(reinterpret_cast<void*>(raw));
-}
-
-void* customMamAlloc(size_t size, const char* name) {
-    return MemoryAreas::AllocResourceHigh(size, name ? name : "customMamAlloc");
-}
-
-void* customMemAlign(size_t size, size_t alignment, const char* name) {
-    return MemoryAreas::AllocResourceAligned(alignment, size, name ? name : "customMemAlign");
-}
-
-void customMamFree(void* address) {
-    if (address) MemoryAreas::FreeResource(address);
-}
-
-void* customMam2Alloc(size_t size, const char* name) {
-    return MemoryAreas::AllocResource2High(size, name ? name : "customMamAlloc");
-}
-
-void* customMem2Align(size_t size, size_t alignment, const char* name) {
-    return MemoryAreas::AllocResource2Aligned(alignment, size, name ? name : "customMemAlign");
-}
-
-void customMam2Free(void* address) {
-    if (address) MemoryAreas::FreeResource2(address);
-}
-
-void* customSmallStrageAlloc(size_t size, const char* name) {
-    return MemoryAreas::AllocInterfaceHigh(size, name ? name : "customSmallStrageAlloc");
-}
-
-void* customSmallStrageAlign(size_t size, size_t alignment, const char* name) {
-    return MemoryAreas::AllocInterfaceAligned(alignment, size,
-                                              name ? name : "customSmallStrageAlign");
-}
-
-void customSmallStrageFree(void* address) {
-    if (address) MemoryAreas::FreeInterface(address);
 }
 
 void* LibAlloc(size_t size, int32_t, int32_t, const char* name) {

@@ -1,7 +1,8 @@
 // The allocator hooks: three process-wide sets of function words through which the
 // engine allocates. Each starts out with a plain aligned allocator on the runtime
 // heap; start-up switches them to the engine heaps once those exist, before any
-// second thread runs, and they are only read afterwards.
+// second thread runs, and they are only read afterwards. The engine's heap hooks
+// are declared beside the heaps (SystemLayer/highend/zel/MemoryAreas.h).
 #pragma once
 
 #include <cstddef>
@@ -33,20 +34,6 @@ bool SetSmallStorageAllocHooks(AllocHook allocate, AlignedAllocHook aligned, Fre
 void* DefaultAlloc(size_t size, const char* name);
 void* DefaultAlignedAlloc(size_t size, size_t alignment, const char* name);
 void DefaultFree(void* address);
-
-// The engine-heap hooks that start-up installs. A null name becomes the hook's own.
-// Default set: the first memResource heap, from its high end.
-void* customMamAlloc(size_t size, const char* name);
-void* customMemAlign(size_t size, size_t alignment, const char* name);
-void customMamFree(void* address);
-// Second set: the second memResource heap.
-void* customMam2Alloc(size_t size, const char* name);
-void* customMem2Align(size_t size, size_t alignment, const char* name);
-void customMam2Free(void* address);
-// Small-storage set: the memInterface heap.
-void* customSmallStrageAlloc(size_t size, const char* name);
-void* customSmallStrageAlign(size_t size, size_t alignment, const char* name);
-void customSmallStrageFree(void* address);
 
 // Allocations of the engine libraries: 64-byte aligned through the default (or the
 // second) set's aligned hook; kind and line are not used. The frees return 1.

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "DeviceLayer/Win32GraphicsDevice.h"
-#include "SystemLayer/highend/zel/GraphicsPair.h"
+#include "DeviceLayer/GraphicsPair.h"
 
 class CGraphicsDeviceBase : public NativeBridge<IGraphicsDevice> {
 public:

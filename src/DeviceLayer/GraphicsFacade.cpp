@@ -6,9 +6,9 @@
 
 #include "DeviceLayer/ThreadFactory.h"
 #include "DeviceLayer/Win32ShaderSet.h"
-#include "SystemLayer/highend/zel/GraphicsDevice.h"
-#include "SystemLayer/highend/zel/MatrixStack.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
+#include "DeviceLayer/GraphicsDevice.h"
+#include "DeviceLayer/MatrixStack.h"
+#include "DeviceLayer/ShaderObjects.h"
 #include "platform/win32/Win32Time.h"
 
 namespace {

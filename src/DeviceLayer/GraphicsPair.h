@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 
 // The bridge: the native pointer right after the interface table pointer. Its
 // destructor leaves the native object alone; the owning module's destroy function

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "DeviceLayer/Win32MatrixStack.h"
-#include "SystemLayer/highend/zel/GraphicsPair.h"
+#include "DeviceLayer/GraphicsPair.h"
 
 class CMatrixStackBase : public NativeBridge<IMatrixStack> {
 public:

@@ -1,11 +1,11 @@
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 
 #include <cmath>
 #include <new>
 
 #include "DeviceLayer/HumanInterface/HumanInterfaceDevice.h"
 #include "DeviceLayer/HumanInterface/KeyConfig.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 
 uint32_t MkPadDecideMask = 0;
 uint32_t MkPadCancelMask = 0;

@@ -1,11 +1,11 @@
-#include "SystemLayer/highend/zel/PostEffect.h"
+#include "DeviceLayer/PostEffect.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <string>
 
 #include "platform/base/DebugPrint.h"
-#include "SystemLayer/highend/zel/Surface.h"
+#include "DeviceLayer/Surface.h"
 
 namespace {
 

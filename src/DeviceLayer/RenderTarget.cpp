@@ -1,6 +1,6 @@
-#include "SystemLayer/highend/zel/RenderTarget.h"
+#include "DeviceLayer/RenderTarget.h"
 
-#include "SystemLayer/highend/zel/GraphicsPair.h"
+#include "DeviceLayer/GraphicsPair.h"
 
 CRenderTarget* CRenderTarget::Create(const RenderTargetDesc* desc) {
     if (!desc) return nullptr;

@@ -1,6 +1,6 @@
-#include "SystemLayer/highend/zel/ShaderObjects.h"
+#include "DeviceLayer/ShaderObjects.h"
 
-#include "SystemLayer/highend/zel/Format.h"
+#include "DeviceLayer/Format.h"
 
 namespace {
 

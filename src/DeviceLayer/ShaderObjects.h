@@ -9,7 +9,7 @@
 #include "DeviceLayer/Win32ShaderContainer.h"
 #include "DeviceLayer/Win32ShaderProgram.h"
 #include "DeviceLayer/Win32ShaderSet.h"
-#include "SystemLayer/highend/zel/GraphicsPair.h"
+#include "DeviceLayer/GraphicsPair.h"
 #include "platform/base/LinkedList.h"
 
 class CShaderProgramBase : public NativeBridge<IShaderProgram> {

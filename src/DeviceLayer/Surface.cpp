@@ -1,6 +1,6 @@
-#include "SystemLayer/highend/zel/Surface.h"
+#include "DeviceLayer/Surface.h"
 
-#include "SystemLayer/highend/zel/GraphicsPair.h"
+#include "DeviceLayer/GraphicsPair.h"
 
 namespace {
 CSurface* gCurrentDrawTarget = nullptr;

@@ -1,5 +1,5 @@
-#include "SystemLayer/highend/zel/SystemCallback.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/SystemCallback.h"
+#include "DeviceLayer/AllocHooks.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/Texture.h"
 
-#include "SystemLayer/highend/zel/Format.h"
+#include "DeviceLayer/Format.h"
 
 namespace {
 

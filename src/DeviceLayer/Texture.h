@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "DeviceLayer/Win32Texture.h"
-#include "SystemLayer/highend/zel/GraphicsPair.h"
+#include "DeviceLayer/GraphicsPair.h"
 #include "platform/base/LinkedList.h"
 
 class CTextureBase : public NativeBridge<ITexture> {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "platform/base/TextConvert.h"
 
 namespace {

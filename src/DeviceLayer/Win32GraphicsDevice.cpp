@@ -8,11 +8,11 @@
 #include "DeviceLayer/Win32ShaderSet.h"
 #include "DeviceLayer/Win32Surface.h"
 #include "platform/win32/Win32Window.h"
-#include "SystemLayer/highend/zel/RenderTarget.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
-#include "SystemLayer/highend/zel/Surface.h"
-#include "SystemLayer/highend/zel/Texture.h"
-#include "SystemLayer/highend/zel/PostEffect.h"
+#include "DeviceLayer/RenderTarget.h"
+#include "DeviceLayer/ShaderObjects.h"
+#include "DeviceLayer/Surface.h"
+#include "DeviceLayer/Texture.h"
+#include "DeviceLayer/PostEffect.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "DeviceLayer/Win32MatrixStack.h"
 
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 
 bool IWin32MatrixStack::Initialize() {
     if (!table_) {

@@ -3,8 +3,8 @@
 #include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/Win32Surface.h"
 #include "DeviceLayer/Win32Texture.h"
-#include "SystemLayer/highend/zel/Surface.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/Surface.h"
+#include "DeviceLayer/Texture.h"
 
 namespace {
 

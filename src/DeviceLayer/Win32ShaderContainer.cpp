@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "SystemLayer/highend/zel/ShaderObjects.h"
+#include "DeviceLayer/ShaderObjects.h"
 
 // Finds by name byte for byte; a hit is handed out with a new reference.
 CShaderProgram* IWin32ShaderContainer::FindProgram(const LinkedList<CShaderProgram>& list, const char* name) {

@@ -6,9 +6,9 @@
 #include "DeviceLayer/GraphicsName.h"
 #include "DeviceLayer/Win32Texture.h"
 #include "platform/base/DebugPrint.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
-#include "SystemLayer/highend/zel/Surface.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/ShaderObjects.h"
+#include "DeviceLayer/Surface.h"
+#include "DeviceLayer/Texture.h"
 
 const ShaderSemantic ShaderSemanticTable[] = {
     {"Constant", 0},

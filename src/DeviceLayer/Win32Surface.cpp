@@ -6,7 +6,7 @@
 
 #include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/GraphicsName.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 
 // Codes 17 to 20 are stored as RGBA: OpenGL expands their indices through the
 // palette maps as they arrive. Code 10 is uploaded with the reversed 5-6-5 type,

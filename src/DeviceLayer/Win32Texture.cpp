@@ -5,8 +5,8 @@
 #include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/GraphicsName.h"
 #include "DeviceLayer/Win32Surface.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
-#include "SystemLayer/highend/zel/Surface.h"
+#include "DeviceLayer/AllocHooks.h"
+#include "DeviceLayer/Surface.h"
 
 namespace {
 

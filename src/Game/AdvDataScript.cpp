@@ -8,7 +8,7 @@
 #include "Game/AdvProc.h"
 #include "Game/scene/AdvResource.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
-#include "SystemLayer/highend/zel/Format.h"
+#include "DeviceLayer/Format.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 

@@ -10,7 +10,7 @@
 
 #include "DeviceLayer/ProcessLocks.h"
 #include "DeviceLayer/ThreadFactory.h"
-#include "SystemLayer/highend/zel/SystemCallback.h"
+#include "DeviceLayer/SystemCallback.h"
 #include "platform/steam/SteamApi.h"
 #include "support/StorefrontSandbox.h"
 

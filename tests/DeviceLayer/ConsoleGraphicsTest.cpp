@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "SystemLayer/highend/zel/Surface.h"
+#include "DeviceLayer/Surface.h"
 
 namespace {
 

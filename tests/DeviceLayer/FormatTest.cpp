@@ -1,4 +1,4 @@
-#include "SystemLayer/highend/zel/Format.h"
+#include "DeviceLayer/Format.h"
 
 #include <gtest/gtest.h>
 

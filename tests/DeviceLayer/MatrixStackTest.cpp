@@ -1,4 +1,4 @@
-#include "SystemLayer/highend/zel/MatrixStack.h"
+#include "DeviceLayer/MatrixStack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 
 #include <vector>
 

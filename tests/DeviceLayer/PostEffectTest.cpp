@@ -1,7 +1,7 @@
 // The post-effect chain on the real context: the targets it holds only while switched
 // on, sized after the 3D target, what it leaves bound, its programs, and the whole pass
 // sequence when a test switches it on.
-#include "SystemLayer/highend/zel/PostEffect.h"
+#include "DeviceLayer/PostEffect.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <array>
 #include <vector>
 
-#include "SystemLayer/highend/zel/RenderTarget.h"
-#include "SystemLayer/highend/zel/Surface.h"
+#include "DeviceLayer/RenderTarget.h"
+#include "DeviceLayer/Surface.h"
 #include "support/GlTestEnvironment.h"
 
 namespace {

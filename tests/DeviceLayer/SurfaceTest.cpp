@@ -1,4 +1,4 @@
-#include "SystemLayer/highend/zel/Surface.h"
+#include "DeviceLayer/Surface.h"
 
 #include <gtest/gtest.h>
 

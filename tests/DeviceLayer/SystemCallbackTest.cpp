@@ -1,4 +1,4 @@
-#include "SystemLayer/highend/zel/SystemCallback.h"
+#include "DeviceLayer/SystemCallback.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "DeviceLayer/GraphicsFacade.h"
-#include "SystemLayer/highend/zel/RenderTarget.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
+#include "DeviceLayer/RenderTarget.h"
+#include "DeviceLayer/ShaderObjects.h"
 #include "support/GlTestEnvironment.h"
 
 namespace {

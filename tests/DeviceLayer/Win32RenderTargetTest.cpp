@@ -8,9 +8,9 @@
 
 #include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/Win32Surface.h"
-#include "SystemLayer/highend/zel/RenderTarget.h"
-#include "SystemLayer/highend/zel/Surface.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/RenderTarget.h"
+#include "DeviceLayer/Surface.h"
+#include "DeviceLayer/Texture.h"
 #include "support/BuiltInShaderSets.h"
 #include "support/GlTestEnvironment.h"
 #include "support/RecordingAllocHooks.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SystemLayer/highend/zel/ShaderObjects.h"
+#include "DeviceLayer/ShaderObjects.h"
 #include "support/GlTestEnvironment.h"
 #include "support/RecordingAllocHooks.h"
 

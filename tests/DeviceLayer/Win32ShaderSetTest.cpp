@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "SystemLayer/highend/zel/ShaderObjects.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/ShaderObjects.h"
+#include "DeviceLayer/Texture.h"
 #include "support/BuiltInShaderSets.h"
 #include "support/GlTestEnvironment.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "SystemLayer/highend/zel/Surface.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/Surface.h"
+#include "DeviceLayer/Texture.h"
 #include "support/BuiltInShaderSets.h"
 #include "support/GlTestEnvironment.h"
 #include "support/RecordingAllocHooks.h"

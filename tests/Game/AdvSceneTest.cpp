@@ -36,7 +36,7 @@
 #include "Game/scene/AdvChara.h"
 #include "Game/scene/AdvInterface.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "Game/stubs/AdvPresentationStub.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"

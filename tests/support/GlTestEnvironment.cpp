@@ -8,7 +8,7 @@
 
 #include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/LibWin.h"
-#include "SystemLayer/highend/zel/MatrixStack.h"
+#include "DeviceLayer/MatrixStack.h"
 #include "platform/win32/Win32Resource.h"
 
 namespace velmora::test {

@@ -15,7 +15,7 @@
 #include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/Texture.h"
 #include "support/GlTestEnvironment.h"
 
 namespace testprim {

@@ -3,8 +3,8 @@
 #include <GL/glew.h>
 
 #include "DeviceLayer/Win32Surface.h"
-#include "SystemLayer/highend/zel/Surface.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/Surface.h"
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/TidTexture.h"
 
 namespace tid {

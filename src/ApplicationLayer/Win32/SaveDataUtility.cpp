@@ -20,9 +20,9 @@
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "DeviceLayer/ThreadFactory.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
-#include "SystemLayer/highend/zel/Format.h"
-#include "SystemLayer/highend/zel/SystemCallback.h"
+#include "DeviceLayer/AllocHooks.h"
+#include "DeviceLayer/Format.h"
+#include "DeviceLayer/SystemCallback.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "platform/base/TextConvert.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"

@@ -4,8 +4,8 @@
 
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
 #include "DeviceLayer/ScreenServices.h"
-#include "SystemLayer/highend/zel/Format.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/Format.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowCompose.h"

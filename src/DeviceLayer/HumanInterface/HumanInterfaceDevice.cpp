@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 
 namespace {
 CHumanInterfaceDevice* gDevice = nullptr;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "DeviceLayer/LibWin.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32Time.h"
 

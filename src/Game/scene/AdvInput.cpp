@@ -5,7 +5,7 @@
 
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // facade and stack, whose object files the linker then never takes from the library.
 #include "DeviceLayer/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
-#include "SystemLayer/highend/zel/MatrixStack.h"
+#include "DeviceLayer/MatrixStack.h"
 #include "platform/win32/Win32Time.h"
 
 bool gfxCreateGpuMemLock() {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "DeviceLayer/Md5.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "support/SaveFixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 
 namespace {
 

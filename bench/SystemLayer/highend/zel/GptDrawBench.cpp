@@ -18,7 +18,7 @@
 #include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/LibWin.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
-#include "SystemLayer/highend/zel/MatrixStack.h"
+#include "DeviceLayer/MatrixStack.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/RenderEnv.h"
 #include "SystemLayer/highend/zel/SceneGraph.h"

@@ -16,9 +16,9 @@
 
 #include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/LibWin.h"
-#include "SystemLayer/highend/zel/MatrixStack.h"
+#include "DeviceLayer/MatrixStack.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/Texture.h"
 #include "platform/win32/Win32Resource.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "ApplicationLayer/Win32/AppMain.h"
 #include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/LibWin.h"
-#include "SystemLayer/highend/zel/MatrixStack.h"
+#include "DeviceLayer/MatrixStack.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/RenderEnv.h"
 #include "SystemLayer/highend/zel/SceneGraph.h"

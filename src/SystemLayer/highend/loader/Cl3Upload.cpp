@@ -8,7 +8,7 @@
 #include "SystemLayer/highend/loader/Cl3Container.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/LrdFile.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"

@@ -6,7 +6,7 @@
 #include "DeviceLayer/ScreenServices.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/loader/GbnTable.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "DeviceLayer/Win32RenderTarget.h"
 #include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "SystemLayer/highend/zel/Surface.h"
+#include "DeviceLayer/Surface.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "DeviceLayer/ThreadFactory.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 
 namespace {
 

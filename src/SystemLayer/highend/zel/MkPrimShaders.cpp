@@ -4,8 +4,8 @@
 
 #include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/ShaderObjects.h"
+#include "DeviceLayer/Texture.h"
 
 CShaderSet* gPrimShaderSets[2][2][kPrimBlendCount] = {};
 CShaderSet* gPrimMonoShaderSet = nullptr;

@@ -6,8 +6,8 @@
 #include "DeviceLayer/GraphicsFacade.h"
 #include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/RenderEnv.h"
-#include "SystemLayer/highend/zel/RenderTarget.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
+#include "DeviceLayer/RenderTarget.h"
+#include "DeviceLayer/ShaderObjects.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
 namespace {

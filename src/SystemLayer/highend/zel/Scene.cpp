@@ -4,9 +4,9 @@
 
 #include "SystemLayer/highend/zel/CameraNode.h"
 #include "DeviceLayer/FrameRate.h"
-#include "SystemLayer/highend/zel/GraphicsPair.h"
+#include "DeviceLayer/GraphicsPair.h"
 #include "SystemLayer/highend/zel/LightNode.h"
-#include "SystemLayer/highend/zel/MatrixStack.h"
+#include "DeviceLayer/MatrixStack.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "DeviceLayer/GraphicsFacade.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
+#include "DeviceLayer/ShaderObjects.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 

@@ -18,7 +18,7 @@
 #include "Game/screens/dictionary/AdvUiDictionary.h"
 #include "Game/screens/dictionary/AdvUiDictionaryDetail.h"
 #include "Game/screens/dictionary/AdvUiDictionaryPopUp.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"

@@ -17,7 +17,7 @@
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "GalleryFixture.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "support/PrimFrame.h"

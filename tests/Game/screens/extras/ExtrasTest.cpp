@@ -17,7 +17,7 @@
 #include "Game/screens/extras/UiExtraMusic.h"
 #include "Game/screens/extras/UiExtraTop.h"
 #include "ScreenFixture.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/FileServiceFixtures.h"
 #include "support/ResourceBlocks.h"

@@ -20,7 +20,7 @@
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiFakeTexture.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "support/PackFixtures.h"
 #include "support/RecordingGraphicsDevice.h"

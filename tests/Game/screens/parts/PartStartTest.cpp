@@ -13,7 +13,7 @@
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/parts/PartLogo.h"
 #include "Game/screens/parts/PartTitle.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/RecordingGraphicsDevice.h"
 

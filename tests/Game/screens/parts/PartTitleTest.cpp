@@ -17,7 +17,7 @@
 #include "DeviceLayer/XactCore.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "Game/scene/SceneTestHost.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/RecordingGraphicsDevice.h"
 

@@ -17,10 +17,10 @@
 #include "SystemLayer/highend/zel/LightNode.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/RenderOrders.h"
-#include "SystemLayer/highend/zel/RenderTarget.h"
+#include "DeviceLayer/RenderTarget.h"
 #include "SystemLayer/highend/zel/Scene.h"
 #include "SystemLayer/highend/zel/SceneGraph.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
+#include "DeviceLayer/ShaderObjects.h"
 #include "SystemLayer/highend/zel/ShadowScene.h"
 #include "support/GlTestEnvironment.h"
 

@@ -13,7 +13,7 @@
 #include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/LightNode.h"
 #include "SystemLayer/highend/zel/ModelRuntime.h"
-#include "SystemLayer/highend/zel/RenderTarget.h"
+#include "DeviceLayer/RenderTarget.h"
 #include "SystemLayer/highend/zel/ShadowScene.h"
 #include "support/RecordingGraphicsDevice.h"
 

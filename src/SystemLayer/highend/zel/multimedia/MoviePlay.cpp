@@ -12,8 +12,8 @@
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/multimedia/MultimediaInternal.h"
 #include "DeviceLayer/Win32Surface.h"
-#include "SystemLayer/highend/zel/Surface.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/Surface.h"
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/DebugPrint.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/zel/LibAmas.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "SystemLayer/highend/zel/window/WindowFontTexture.h"

@@ -14,7 +14,7 @@
 #include "DeviceLayer/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "ffu/FfuWriter.h"
 #include "platform/win32/Win32Resource.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowCompose.h"
 #include "SystemLayer/highend/zel/window/WindowInput.h"

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "DeviceLayer/GraphicsFacade.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaPhysics.h"
 
 namespace {

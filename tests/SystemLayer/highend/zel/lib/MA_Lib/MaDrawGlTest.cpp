@@ -17,8 +17,8 @@
 #include "MaTestPicture.h"
 #include "MaTestTextures.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/ShaderObjects.h"
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MA_Draw.h"
 #include "support/GlTestEnvironment.h"
 
