@@ -7,7 +7,7 @@
 
 #include "DeviceLayer/DShow.h"
 #include "platform/base/DebugPrint.h"
-#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "DeviceLayer/MultimediaHandles.h"
 #include "platform/win32/Win32.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "SystemLayer/highend/zel/SceneNode.h"
+#include "DeviceLayer/FrameRate.h"
 
 IWin32CameraNode::IWin32CameraNode() {
     Matrix44Identity(&perspective_);

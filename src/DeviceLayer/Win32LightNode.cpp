@@ -1,7 +1,7 @@
 #include "DeviceLayer/Win32LightNode.h"
 
-#include "SystemLayer/highend/zel/CameraNode.h"
-#include "SystemLayer/highend/zel/SceneNode.h"
+#include "DeviceLayer/FrameRate.h"
+#include "DeviceLayer/Win32CameraNode.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void IWin32LightNode::SetAmbient(float r, float g, float b) {
     Store3(ambient_, r, g, b);
 }
 
-void IWin32LightNode::TransformToView(CCameraNode* camera) {
+void IWin32LightNode::TransformToView(ICameraNode* camera) {
     if (!camera) return;
     const Matrix44* view = camera->GetViewMatrix();
     float p[4];
@@ -45,7 +45,7 @@ void IWin32LightNode::TransformToView(CCameraNode* camera) {
     Store3(viewDirection_, d[0] / length, d[1] / length, d[2] / length);
 }
 
-void IWin32LightNode::SetupShadowCamera(CCameraNode* camera) {
+void IWin32LightNode::SetupShadowCamera(ICameraNode* camera) {
     if (!camera) return;
     camera->SetPerspectiveMode(true);
     const float* eye = viewPosition_;

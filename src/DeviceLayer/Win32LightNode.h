@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class CCameraNode;
+class ICameraNode;
 
 class ILightNode {
 public:
@@ -31,10 +31,10 @@ public:
     virtual void SetValueD(float value) = 0;
     // With V the camera's view: view position = V (position, 1), view direction =
     // normalised V (direction, 0). A null camera does nothing.
-    virtual void TransformToView(CCameraNode* camera) = 0;
+    virtual void TransformToView(ICameraNode* camera) = 0;
     // Perspective mode on, then a look-at from the view position along the view
     // direction with up (0, 1, 0). A null camera does nothing.
-    virtual void SetupShadowCamera(CCameraNode* camera) = 0;
+    virtual void SetupShadowCamera(ICameraNode* camera) = 0;
     virtual const float* GetPosition() const = 0;
     virtual const float* GetDirection() const = 0;
     virtual const float* GetViewPosition() const = 0;
@@ -60,8 +60,8 @@ public:
     void SetAmbient(float r, float g, float b) override;
     void SetValueC(float value) override { valueC_ = value; }
     void SetValueD(float value) override { valueD_ = value; }
-    void TransformToView(CCameraNode* camera) override;
-    void SetupShadowCamera(CCameraNode* camera) override;
+    void TransformToView(ICameraNode* camera) override;
+    void SetupShadowCamera(ICameraNode* camera) override;
     const float* GetPosition() const override { return position_; }
     const float* GetDirection() const override { return direction_; }
     const float* GetViewPosition() const override { return viewPosition_; }
