@@ -5,7 +5,7 @@
 #include "DeviceLayer/ProcessLocks.h"
 #include "FuzzFiles.h"
 #include "FuzzTarget.h"
-#include "SystemLayer/highend/loader/PackArchive.h"
+#include "DeviceLayer/PackArchive.h"
 #include "pack/PackWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,7 +9,7 @@
 #include "DeviceLayer/ProcessLocks.h"
 #include "FuzzFiles.h"
 #include "FuzzTarget.h"
-#include "SystemLayer/highend/loader/PackArchive.h"
+#include "DeviceLayer/PackArchive.h"
 #include "pack/PackWriter.h"
 
 namespace {

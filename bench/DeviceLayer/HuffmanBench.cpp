@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "SystemLayer/highend/loader/Huffman.h"
+#include "DeviceLayer/Huffman.h"
 #include "pack/PackWriter.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "DeviceLayer/TimeFPS.h"
 #include "DeviceLayer/XactCore.h"
 #include "platform/base/DebugPrint.h"
-#include "SystemLayer/highend/loader/PackArchive.h"
+#include "DeviceLayer/PackArchive.h"
 #include "platform/base/ByteReader.h"
 #include "platform/win32/Win32Thread.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "SystemLayer/highend/loader/PackArchive.h"
+#include "DeviceLayer/PackArchive.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "SystemLayer/highend/loader/HostPath.h"
+#include "DeviceLayer/HostPath.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "SystemLayer/highend/loader/Huffman.h"
+#include "DeviceLayer/Huffman.h"
 
 #include <pthread.h>
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "SystemLayer/highend/loader/PackArchive.h"
+#include "DeviceLayer/PackArchive.h"
 
 constexpr uint32_t kLkFsBinderCount = 32;
 constexpr size_t kLkFsBinderNameSize = 256;

@@ -1,4 +1,4 @@
-#include "SystemLayer/highend/loader/PackArchive.h"
+#include "DeviceLayer/PackArchive.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "DeviceLayer/ProcessLocks.h"
-#include "SystemLayer/highend/loader/HostPath.h"
-#include "SystemLayer/highend/loader/Huffman.h"
+#include "DeviceLayer/HostPath.h"
+#include "DeviceLayer/Huffman.h"
 #include "platform/base/ByteReader.h"
 #include "platform/base/TextConvert.h"
 

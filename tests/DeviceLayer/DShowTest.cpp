@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "SystemLayer/highend/loader/PackArchive.h"
+#include "DeviceLayer/PackArchive.h"
 #include "support/MovieFixtures.h"
 
 namespace {

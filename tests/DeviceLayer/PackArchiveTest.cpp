@@ -1,4 +1,4 @@
-#include "SystemLayer/highend/loader/PackArchive.h"
+#include "DeviceLayer/PackArchive.h"
 
 #include <gtest/gtest.h>
 

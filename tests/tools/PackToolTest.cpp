@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "DeviceLayer/ProcessLocks.h"
-#include "SystemLayer/highend/loader/PackArchive.h"
+#include "DeviceLayer/PackArchive.h"
 #include "pack/PackWriter.h"
 #include "support/PackFixtures.h"
 

@@ -9,8 +9,8 @@
 #include <queue>
 
 #include "DeviceLayer/ProcessLocks.h"
-#include "SystemLayer/highend/loader/Huffman.h"
-#include "SystemLayer/highend/loader/PackArchive.h"
+#include "DeviceLayer/Huffman.h"
+#include "DeviceLayer/PackArchive.h"
 #include "platform/base/ByteReader.h"
 #include "platform/base/TextConvert.h"
 #include "common/ByteWriter.h"

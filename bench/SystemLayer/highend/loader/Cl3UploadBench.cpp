@@ -12,7 +12,7 @@
 
 #include "DeviceLayer/ProcessLocks.h"
 #include "SystemLayer/highend/loader/Cl3Upload.h"
-#include "SystemLayer/highend/loader/PackArchive.h"
+#include "DeviceLayer/PackArchive.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "cl3/Cl3Writer.h"
 #include "lrd/LrdWriter.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/base/DebugPrint.h"
-#include "SystemLayer/highend/loader/HostPath.h"
+#include "DeviceLayer/HostPath.h"
 #include "platform/base/TextConvert.h"
 #include "platform/win32/Win32Thread.h"
 
