@@ -1,4 +1,4 @@
-// The two process-wide critical sections of the port layer.
+// The two process-wide critical sections of the device services.
 #pragma once
 
 #include "platform/win32/Win32.h"

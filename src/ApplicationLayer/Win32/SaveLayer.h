@@ -16,7 +16,7 @@
 struct Task;
 
 // The novel engine's save images as the save layer sees them. The game installs
-// them at start-up (the port layer cannot call up into the game); until then the
+// them at start-up (the application floor cannot call up into the game); until then the
 // layer has no image, and a load or save of one does nothing.
 struct SlSaveImages {
     // The image and its size, null without one.
