@@ -1,8 +1,7 @@
 // The process: entry point, single-instance guard, start-up sequence, frame loop and
-// shutdown, the counters of active and paused time, and the crash path.
+// shutdown, and the crash path (the counters of active and paused time that the loop
+// keeps are the frame limiter's, DeviceLayer/TimeFPS.h).
 #pragma once
-
-#include "DeviceLayer/TimeFPS.h"
 
 #include <cstdint>
 
@@ -51,8 +50,6 @@ uint32_t MainTargetSampleCode(const char* setting, const char* renderer);
 
 // Reads the log switches and creates the process-wide locks; only the first call acts.
 void LogInitialize();
-
-// The application's active and paused times: DeviceLayer/TimeFPS.h.
 
 // The single-instance mutex, held from the guard to the end of the process (or of
 // AppMain's shutdown). Null before the guard and after shutdown.
