@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/CloudStorage.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/CloudStorage.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "FuzzFiles.h"
 #include "FuzzTarget.h"
 #include "platform/steam/SteamInternal.h"

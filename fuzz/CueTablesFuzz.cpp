@@ -1,6 +1,6 @@
 // The cue tables of the system archive: the input is split into the three table
 // files at two positions its first two bytes give.
-#include "ApplicationLayer/Win32/AtomEx.h"
+#include "DeviceLayer/AtomEx.h"
 #include "FuzzTarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

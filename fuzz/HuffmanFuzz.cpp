@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FuzzTarget.h"
-#include "SystemLayer/highend/loader/Huffman.h"
+#include "DeviceLayer/Huffman.h"
 #include "common/ByteWriter.h"
 #include "pack/PackWriter.h"
 

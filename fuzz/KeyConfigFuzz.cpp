@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/CloudStorage.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
-#include "ApplicationLayer/Win32/IniFile.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/CloudStorage.h"
+#include "DeviceLayer/HumanInterface/KeyConfig.h"
+#include "DeviceLayer/IniFile.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "FuzzTarget.h"
 #include "platform/dinput/DInputBackend.h"
 #include "platform/steam/SteamApi.h"

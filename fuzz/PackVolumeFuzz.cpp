@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "FuzzFiles.h"
 #include "FuzzTarget.h"
-#include "SystemLayer/highend/loader/PackArchive.h"
+#include "DeviceLayer/PackArchive.h"
 #include "pack/PackWriter.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Md5.h"
+#include "DeviceLayer/Md5.h"
 #include "ApplicationLayer/Win32/SaveSlotFile.h"
 #include "FuzzTarget.h"
 #include "save/SaveWriter.h"

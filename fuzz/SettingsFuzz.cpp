@@ -2,8 +2,8 @@
 // are read, one is set, and the file is written and parsed again.
 #include <string>
 
-#include "ApplicationLayer/Win32/IniDocument.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/IniDocument.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "FuzzTarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,7 +6,7 @@
 // are kept small only to keep each input quick.
 #include <vector>
 
-#include "ApplicationLayer/Win32/Win32Surface.h"
+#include "DeviceLayer/Win32Surface.h"
 #include "FuzzTarget.h"
 #include "SystemLayer/highend/zel/TidFile.h"
 #include "SystemLayer/highend/zel/TidTexture.h"

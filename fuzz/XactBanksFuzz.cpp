@@ -1,7 +1,7 @@
 // The checks of the sound engine's files: the input is taken as a global settings
 // file, a sound bank (against the written settings and wave banks), and a wave bank
 // of either kind, as the core reads them before the engine may see them.
-#include "ApplicationLayer/Win32/XactBankCheck.h"
+#include "DeviceLayer/XactBankCheck.h"
 #include "FuzzTarget.h"
 #include "xact/XactWriter.h"
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataMain.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"
@@ -21,7 +21,7 @@
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/TextConvert.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvDataScript.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/Achievements.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/Achievements.h"
+#include "platform/base/DebugPrint.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvCueing.h"
 #include "Game/AdvDataBackLog.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "Game/AdvSave.h"
 #include "Game/AdvProc.h"
 #include "Game/scene/AdvResource.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
-#include "SystemLayer/highend/zel/Format.h"
+#include "DeviceLayer/Format.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 

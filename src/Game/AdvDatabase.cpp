@@ -3,12 +3,12 @@
 #include <cstring>
 #include <new>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvSave.h"
-#include "SystemLayer/highend/zel/Format.h"
+#include "DeviceLayer/Format.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
 

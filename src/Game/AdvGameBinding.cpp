@@ -19,7 +19,7 @@
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "Game/screens/ui/UiConf.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "Game/scene/AdvTalk.h"
 #include "Game/scene/AdvWindow.h"
 #include "Game/screens/data/GameDatabase.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "ApplicationLayer/Win32/XactCore.h"
+#include "DeviceLayer/XactCore.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataMain.h"

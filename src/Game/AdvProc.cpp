@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataBatchRun.h"

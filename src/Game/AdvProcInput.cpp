@@ -22,7 +22,7 @@
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvTalk.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 
 namespace {

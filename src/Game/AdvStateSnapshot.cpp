@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/ByteReader.h"
+#include "platform/base/TextConvert.h"
 
 namespace {
 

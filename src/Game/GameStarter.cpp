@@ -4,7 +4,7 @@
 #include <new>
 
 #include "ApplicationLayer/Win32/AppMain.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "DeviceLayer/ThreadFactory.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/screens/parts/PartStart.h"
 #include "Game/AdvEngine.h"
@@ -15,7 +15,7 @@
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/ModelRuntime.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/TextConvert.h"
 #include "SystemLayer/highend/zel/window/KeyGuide.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowLook.h"

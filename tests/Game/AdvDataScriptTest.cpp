@@ -9,8 +9,8 @@
 
 #include "AdvSaveTestEngine.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/LkFs.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/LkFs.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "Game/scene/AdvResource.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"

@@ -9,7 +9,7 @@
 
 #include "AdvSaveTestEngine.h"
 #include "AdvTestProcess.h"
-#include "ApplicationLayer/Win32/XactCore.h"
+#include "DeviceLayer/XactCore.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDatabase.h"

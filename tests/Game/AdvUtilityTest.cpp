@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ApplicationLayer/Win32/LkFs.h"
+#include "DeviceLayer/LkFs.h"
 #include "Game/scene/AdvResource.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "support/FileServiceFixtures.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/ctrl/Controller.h"
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/ctrl/Controller.h"
+#include "DeviceLayer/LibWin.h"
 #include "platform/win32/Win32Input.h"
 #include "support/DemoGame.h"
 #include "support/DemoHeap.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/KeyboardSystem.h"
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/LibWin.h"
 #include "platform/win32/Win32Ime.h"
 #include "support/DemoGame.h"
 #include "support/DemoScript.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/LibWin.h"
 #include "Game/AdvConfig.h"
 #include "support/DemoGame.h"
 #include "support/DemoScript.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/AppMain.h"
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "Game/screens/parts/PartLogo.h"
 #include "SystemLayer/highend/zel/RenderEnv.h"
 #include "SystemLayer/highend/zel/SceneGraph.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/LibWin.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataMain.h"

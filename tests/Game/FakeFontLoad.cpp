@@ -6,7 +6,7 @@
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/loader/FileService.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Game/scene/AdvInput.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 
 namespace advinput {
 

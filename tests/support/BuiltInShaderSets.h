@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "SystemLayer/highend/zel/ShaderObjects.h"
+#include "DeviceLayer/ShaderObjects.h"
 
 namespace velmora::test {
 

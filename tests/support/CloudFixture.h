@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ApplicationLayer/Win32/CloudStorage.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/CloudStorage.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "platform/steam/SteamApi.h"
 #include "support/StorefrontSandbox.h"
 

@@ -19,8 +19,8 @@
 #include <unistd.h>
 
 #include "ApplicationLayer/Win32/AppMain.h"
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/LibWin.h"
 #include "Game/screens/data/StringList.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/TaskManager.h"

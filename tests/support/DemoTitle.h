@@ -40,9 +40,9 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/DShow.h"
+#include "DeviceLayer/DShow.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/KeyboardSystem.h"
-#include "ApplicationLayer/Win32/MovieLow.h"
+#include "DeviceLayer/MovieLow.h"
 #include "Game/AdvDatabase.h"
 #include "Game/scene/AdvChara.h"
 #include "Game/scene/AdvPicture.h"

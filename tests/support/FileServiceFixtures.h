@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ApplicationLayer/Win32/LkFs.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "DeviceLayer/LkFs.h"
+#include "DeviceLayer/ProcessLocks.h"
+#include "DeviceLayer/ThreadFactory.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 

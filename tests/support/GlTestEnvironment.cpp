@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/LibWin.h"
-#include "SystemLayer/highend/zel/MatrixStack.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/LibWin.h"
+#include "DeviceLayer/MatrixStack.h"
 #include "platform/win32/Win32Resource.h"
 
 namespace velmora::test {

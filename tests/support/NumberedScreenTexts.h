@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "ApplicationLayer/Win32/ScreenServices.h"
+#include "DeviceLayer/ScreenServices.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"

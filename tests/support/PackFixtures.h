@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 #include "pack/PackWriter.h"
 
 namespace testpack {

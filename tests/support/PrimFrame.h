@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/Texture.h"
 #include "support/GlTestEnvironment.h"
 
 namespace testprim {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 
 namespace velmora::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 
 namespace velmora::test {
 

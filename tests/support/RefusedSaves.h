@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <string>
 
-#include "ApplicationLayer/Win32/CloudStorage.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/CloudStorage.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/ScreenServices.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "DeviceLayer/ScreenServices.h"
+#include "DeviceLayer/ThreadFactory.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvSave.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Md5.h"
+#include "DeviceLayer/Md5.h"
 #include "support/PackFixtures.h"
 #include "xact/XactWriter.h"
 

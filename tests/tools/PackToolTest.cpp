@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "SystemLayer/highend/loader/PackArchive.h"
+#include "DeviceLayer/ProcessLocks.h"
+#include "DeviceLayer/PackArchive.h"
 #include "pack/PackWriter.h"
 #include "support/PackFixtures.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 #include "common/ByteWriter.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Md5.h"
+#include "DeviceLayer/Md5.h"
 #include "common/ByteWriter.h"
 #include "common/ToolFiles.h"
 

@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/TextConvert.h"
 #include "SystemLayer/highend/zel/window/FontSlot.h"
 #include "common/ToolFiles.h"
 #include "ffu/FfuWriter.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 
 namespace lip {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
 #include "common/TextForm.h"
 #include "ma/MaWriter.h"

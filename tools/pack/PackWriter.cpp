@@ -8,11 +8,11 @@
 #include <map>
 #include <queue>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "SystemLayer/highend/loader/Huffman.h"
-#include "SystemLayer/highend/loader/PackArchive.h"
-#include "SystemLayer/highend/zel/ByteReader.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "DeviceLayer/ProcessLocks.h"
+#include "DeviceLayer/Huffman.h"
+#include "DeviceLayer/PackArchive.h"
+#include "platform/base/ByteReader.h"
+#include "platform/base/TextConvert.h"
 #include "common/ByteWriter.h"
 #include "common/ToolFiles.h"
 

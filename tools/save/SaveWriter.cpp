@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "ApplicationLayer/Win32/Md5.h"
+#include "DeviceLayer/Md5.h"
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
 #include "common/ByteWriter.h"
 #include "common/ToolFiles.h"

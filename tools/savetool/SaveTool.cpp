@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/SaveSlotFile.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/TextConvert.h"
 #include "common/ToolFiles.h"
 #include "save/SaveWriter.h"
 

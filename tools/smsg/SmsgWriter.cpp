@@ -3,7 +3,7 @@
 #include <cstring>
 #include <map>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "common/StrictConvert.h"
 

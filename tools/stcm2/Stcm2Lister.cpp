@@ -9,7 +9,7 @@
 #include <map>
 #include <set>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/Stcm2Image.h"
 #include "stcm2/Stcm2Assembler.h"
 #include "stcm2/Stcm2Names.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/LibWin.h"
 #include "common/PngFile.h"
 #include "common/ToolFiles.h"
 #include "platform/win32/Win32Resource.h"

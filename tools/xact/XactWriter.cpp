@@ -6,7 +6,7 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 #include "common/ByteWriter.h"
 
 namespace xact {

@@ -3,7 +3,7 @@
 // image again.
 #include <cstring>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/Zkn2Model.h"
 #include "common/TextForm.h"
 #include "zkn2/Zkn2Writer.h"

@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/LibWin.h"
-#include "SystemLayer/highend/zel/MatrixStack.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/LibWin.h"
+#include "DeviceLayer/MatrixStack.h"
+#include "DeviceLayer/ShaderObjects.h"
+#include "DeviceLayer/Texture.h"
 #include "platform/win32/Win32Resource.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/DShow.h"
+#include "DeviceLayer/DShow.h"
 #include "movie/MovieWriter.h"
 #include "platform/bink/Bink.h"
 

@@ -1,6 +1,6 @@
 // The application object that the frame loop drives. The game supplies it (its
 // CFramework); the executable installs the game's maker before it calls WinMain, since
-// the port layer cannot link the game layer above it.
+// the application floor cannot link the game floor above it.
 #pragma once
 
 #include <cstddef>

@@ -10,27 +10,27 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/AppFramework.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/HumanInterfaceDevice.h"
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/IniFile.h"
-#include "ApplicationLayer/Win32/LibWin.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/HumanInterface/HumanInterfaceDevice.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/IniFile.h"
+#include "DeviceLayer/LibWin.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
-#include "ApplicationLayer/Win32/SteamStartup.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
-#include "ApplicationLayer/Win32/TimeFPS.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/SteamStartup.h"
+#include "DeviceLayer/ThreadFactory.h"
+#include "DeviceLayer/TimeFPS.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
-#include "SystemLayer/highend/zel/MatrixStack.h"
+#include "DeviceLayer/AllocHooks.h"
+#include "DeviceLayer/MatrixStack.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MessageManager.h"
 #include "SystemLayer/highend/zel/RenderEnv.h"
 #include "SystemLayer/highend/zel/SceneGraph.h"
-#include "SystemLayer/highend/zel/SystemCallback.h"
+#include "DeviceLayer/SystemCallback.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
@@ -66,10 +66,6 @@ struct LogSwitches {
 };
 LogSwitches gLogSwitches;
 bool gLogInitialized = false;
-
-std::atomic<uint32_t> gAppTimeBase{0};
-std::atomic<uint32_t> gActiveTime{0};
-std::atomic<uint32_t> gPausedTime{0};
 
 // Set by SIGINT and SIGTERM; the loop turns it into the window layer's quit request.
 std::atomic<bool> gQuitSignalled{false};
@@ -203,29 +199,6 @@ uint32_t MainTargetSampleCode(const char* setting, const char* renderer) {
         if (renderer && std::strstr(renderer, name)) return 0;
     }
     return kMultisampled;
-}
-
-// The application's times run on the frame clock, which is the system's millisecond
-// clock unless a test has fixed it; sound positions measured against the active time
-// then keep step with the frames that a test's clock drives.
-void StampAppTime() {
-    gAppTimeBase = gfxReadFrameClock();
-}
-
-void AddActiveTime() {
-    const uint32_t now = gfxReadFrameClock();
-    gActiveTime += now - gAppTimeBase;
-    gAppTimeBase = now;
-}
-
-void AddPausedTime() {
-    const uint32_t now = gfxReadFrameClock();
-    gPausedTime += now - gAppTimeBase;
-    gAppTimeBase = now;
-}
-
-uint32_t GetActiveTimeMs() {
-    return gActiveTime;
 }
 
 void LogInitialize() {

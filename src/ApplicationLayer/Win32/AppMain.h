@@ -1,5 +1,6 @@
 // The process: entry point, single-instance guard, start-up sequence, frame loop and
-// shutdown, the counters of active and paused time, and the crash path.
+// shutdown, and the crash path (the counters of active and paused time that the loop
+// keeps are the frame limiter's, DeviceLayer/TimeFPS.h).
 #pragma once
 
 #include <cstdint>
@@ -49,12 +50,6 @@ uint32_t MainTargetSampleCode(const char* setting, const char* renderer);
 
 // Reads the log switches and creates the process-wide locks; only the first call acts.
 void LogInitialize();
-
-void StampAppTime();
-void AddActiveTime();
-void AddPausedTime();
-// Milliseconds spent in passes that were not paused; the sound emulation's clock.
-uint32_t GetActiveTimeMs();
 
 // The single-instance mutex, held from the guard to the end of the process (or of
 // AppMain's shutdown). Null before the guard and after shutdown.

@@ -12,17 +12,17 @@
 #include <new>
 #include <vector>
 
-#include "ApplicationLayer/Win32/CloudStorage.h"
-#include "ApplicationLayer/Win32/Cp932Convert.h"
-#include "ApplicationLayer/Win32/LibWin.h"
-#include "ApplicationLayer/Win32/LkFs.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/CloudStorage.h"
+#include "DeviceLayer/Cp932Convert.h"
+#include "DeviceLayer/LibWin.h"
+#include "DeviceLayer/LkFs.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
-#include "SystemLayer/highend/zel/Format.h"
-#include "SystemLayer/highend/zel/SystemCallback.h"
+#include "DeviceLayer/ThreadFactory.h"
+#include "DeviceLayer/AllocHooks.h"
+#include "DeviceLayer/Format.h"
+#include "DeviceLayer/SystemCallback.h"
 
 namespace {
 

@@ -8,17 +8,17 @@
 #include <new>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/KeyConfig.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
-#include "ApplicationLayer/Win32/ScreenServices.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/ScreenServices.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/TextConvert.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 

@@ -6,6 +6,8 @@
 // the main thread; the file work is the save-data utility's.
 #pragma once
 
+#include "DeviceLayer/SaveLanguage.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -14,7 +16,7 @@
 struct Task;
 
 // The novel engine's save images as the save layer sees them. The game installs
-// them at start-up (the port layer cannot call up into the game); until then the
+// them at start-up (the application floor cannot call up into the game); until then the
 // layer has no image, and a load or save of one does nothing.
 struct SlSaveImages {
     // The image and its size, null without one.
@@ -32,16 +34,7 @@ struct SlSaveImages {
 // Null removes them.
 void SlSetSaveImages(const SlSaveImages* images);
 
-// The language code: 0 Japanese, 1 English, 4 Chinese; 1 until start-up sets it.
-constexpr int32_t kLanguageJapanese = 0;
-constexpr int32_t kLanguageEnglish = 1;
-constexpr int32_t kLanguageChinese = 4;
-int32_t SlGetLanguage();
-void SlSetLanguage(int32_t code);
-
-// Set while a downloadable scenario runs.
-bool SlGetDlcScriptActive();
-void SlSetDlcScriptActive(bool active);
+// The language code and the downloadable-script flag: DeviceLayer/SaveLanguage.h.
 
 // Utility-task modes.
 constexpr int32_t kSmpModeDialogLoad = 3;

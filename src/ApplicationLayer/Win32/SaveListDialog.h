@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/ScreenServices.h"
+#include "DeviceLayer/ScreenServices.h"
 
 constexpr int32_t kSaveListRows = 50;
 // SaveListUpdate's answers besides a slot number 1..50.

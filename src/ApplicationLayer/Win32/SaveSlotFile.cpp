@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/Md5.h"
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "DeviceLayer/Md5.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 

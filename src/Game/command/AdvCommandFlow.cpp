@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataScript.h"
 #include "Game/AdvHost.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "Game/AdvHost.h"
 #include "Game/command/AdvCommandHandlers.h"
 #include "Game/command/AdvCommandItem.h"

@@ -13,7 +13,7 @@
 #include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvPicture.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
 namespace {

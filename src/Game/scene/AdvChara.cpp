@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvDisplayParam.h"
@@ -17,7 +17,7 @@
 #include "Game/scene/AdvCharaCommand.h"
 #include "Game/scene/AdvCharaFace.h"
 #include "Game/scene/AdvCharaLoad.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "Game/AdvDisplayParam.h"
 #include "Game/AdvHost.h"
 #include "Game/scene/AdvCamera.h"

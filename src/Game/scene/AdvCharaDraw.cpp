@@ -15,7 +15,7 @@
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/VectorMath.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MA_Draw.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaInstance.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"

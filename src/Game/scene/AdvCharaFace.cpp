@@ -3,11 +3,11 @@
 #include <cstring>
 #include <new>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "Game/AdvHost.h"
 #include "Game/scene/AdvLipsync.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/Random.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/Random.h"
 
 namespace {

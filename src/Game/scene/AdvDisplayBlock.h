@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "SystemLayer/highend/zel/Easing.h"
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/VectorMath.h"
 
 // The values of a block, in order.
 enum : uint32_t {

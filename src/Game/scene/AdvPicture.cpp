@@ -12,11 +12,11 @@
 #include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvScreenEffect.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/VectorMath.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "Game/AdvDataMain.h"
 #include "Game/scene/AdvManagerTask.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"

@@ -10,7 +10,7 @@
 #include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvResource.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 

@@ -14,7 +14,7 @@
 #include "Game/screens/ui/UiSimple.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowInput.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataBackLog.h"
@@ -21,7 +21,7 @@
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/text/TextObject.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 

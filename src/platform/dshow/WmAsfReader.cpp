@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 #include "platform/dshow/AsfLayout.h"
 #include "platform/dshow/WmReader.h"
 #include "platform/ffmpeg/FfmpegLibrary.h"

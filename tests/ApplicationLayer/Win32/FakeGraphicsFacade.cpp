@@ -2,9 +2,9 @@
 // device, each start-up call logged (and able to fail), the frame timing of a
 // freshly initialised device. Linked into the start-up suite in place of the real
 // facade and stack, whose object files the linker then never takes from the library.
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
-#include "SystemLayer/highend/zel/MatrixStack.h"
+#include "DeviceLayer/MatrixStack.h"
 #include "platform/win32/Win32Time.h"
 
 bool gfxCreateGpuMemLock() {

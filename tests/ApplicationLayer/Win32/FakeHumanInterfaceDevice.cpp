@@ -1,7 +1,7 @@
 // The input device object as the start-up tests see it: its calls are logged, and
 // the one a test names fails. It is linked into the start-up suite in place of the
 // real object, whose object file the linker then never takes from the library.
-#include "ApplicationLayer/Win32/Device/HumanInterface/HumanInterfaceDevice.h"
+#include "DeviceLayer/HumanInterface/HumanInterfaceDevice.h"
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 

@@ -2,7 +2,7 @@
 // pause and the resume wait behave as the real layer's, and the calls are logged.
 // It is linked into the start-up suite in place of the real window layer, whose
 // object file the linker then never takes from the library.
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/LibWin.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
 // The storefront's start and end as the start-up tests see them: logged and able
 // to fail, with the storefront, the cloud files and the language code real but no
 // achievements object. Linked into the start-up suite in place of the real start.
-#include "ApplicationLayer/Win32/CloudStorage.h"
-#include "ApplicationLayer/Win32/SteamStartup.h"
+#include "DeviceLayer/CloudStorage.h"
+#include "DeviceLayer/SteamStartup.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "platform/steam/SteamApi.h"

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Md5.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/Md5.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "support/SaveFixture.h"
 
 namespace {

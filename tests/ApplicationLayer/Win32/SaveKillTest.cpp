@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/CloudStorage.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/CloudStorage.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "DeviceLayer/ThreadFactory.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/steam/SteamStandIn.h"
 #include "support/ChildProcess.h"

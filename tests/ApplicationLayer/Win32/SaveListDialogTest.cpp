@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
-#include "SystemLayer/highend/zel/MkPad.h"
-#include "SystemLayer/highend/zel/SystemCallback.h"
+#include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/SystemCallback.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"
 #include "support/NumberedScreenTexts.h"
 #include "support/SaveFixture.h"

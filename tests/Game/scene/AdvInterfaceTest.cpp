@@ -20,7 +20,7 @@
 #include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiNameEntryOsk.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/RecordingGraphicsDevice.h"

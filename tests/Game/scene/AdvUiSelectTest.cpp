@@ -24,7 +24,7 @@
 #include "Game/screens/ui/UiFakeTexture.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "support/WindowTestSupport.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"

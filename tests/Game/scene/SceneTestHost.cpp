@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Game/AdvTestEngine.h"
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "Game/AdvGameHost.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/text/TextObject.h"

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "ApplicationLayer/Win32/WMFDemuxFilter.h"
+#include "DeviceLayer/WMFDemuxFilter.h"
 #include "movie/MovieWriter.h"
 #include "platform/dshow/Allocator.h"
 #include "platform/dshow/WmReader.h"

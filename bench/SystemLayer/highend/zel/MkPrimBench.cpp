@@ -14,11 +14,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/LibWin.h"
-#include "SystemLayer/highend/zel/MatrixStack.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/LibWin.h"
+#include "DeviceLayer/MatrixStack.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/Texture.h"
 #include "platform/win32/Win32Resource.h"
 
 namespace {

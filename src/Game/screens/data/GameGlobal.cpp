@@ -1,6 +1,6 @@
 #include "Game/screens/data/GameGlobal.h"
 
-#include "ApplicationLayer/Win32/Achievements.h"
+#include "DeviceLayer/Achievements.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"

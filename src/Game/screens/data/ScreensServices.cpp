@@ -1,6 +1,6 @@
 #include "Game/screens/data/ScreensServices.h"
 
-#include "ApplicationLayer/Win32/ScreenServices.h"
+#include "DeviceLayer/ScreenServices.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/ui/UiConf.h"

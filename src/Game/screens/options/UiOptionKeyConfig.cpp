@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyAssign.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyBindings.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/ctrl/Controller.h"
+#include "DeviceLayer/HumanInterface/KeyAssign.h"
+#include "DeviceLayer/HumanInterface/KeyBindings.h"
+#include "DeviceLayer/HumanInterface/KeyConfig.h"
+#include "DeviceLayer/HumanInterface/ctrl/Controller.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "Game/AdvHost.h"
 #include "Game/screens/data/StringList.h"

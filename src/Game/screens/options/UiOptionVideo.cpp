@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/LibWin.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/options/OptionWindow.h"
 #include "Game/screens/options/UiOption.h"

@@ -1,6 +1,6 @@
 #include "Game/screens/parts/PartLogo.h"
 
-#include "ApplicationLayer/Win32/MovieLow.h"
+#include "DeviceLayer/MovieLow.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvEngine.h"
 #include "Game/screens/parts/PartTask.h"
@@ -9,7 +9,7 @@
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/LibWin.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/XactCore.h"
+#include "DeviceLayer/XactCore.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvHost.h"
 #include "Game/scene/AdvSound.h"
@@ -16,12 +16,12 @@
 #include "Game/screens/parts/PartStory.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"

@@ -4,7 +4,7 @@
 
 #include "Game/scene/AdvResource.h"
 #include "Game/screens/data/GameDatabase.h"
-#include "SystemLayer/highend/zel/Format.h"
+#include "DeviceLayer/Format.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/ScreenServices.h"
+#include "DeviceLayer/ScreenServices.h"
 #include "Game/scene/AdvTextItem.h"
 #include "SystemLayer/highend/zel/Easing.h"
 #include "Game/screens/ui/UiDraw.h"

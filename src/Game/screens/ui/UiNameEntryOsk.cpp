@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/ImeTextInput.h"
+#include "DeviceLayer/HumanInterface/ImeTextInput.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/KeyboardSystem.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "Game/AdvDataFlag.h"
@@ -15,9 +15,9 @@
 #include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiSimple.h"
-#include "SystemLayer/highend/zel/Format.h"
+#include "DeviceLayer/Format.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowInput.h"

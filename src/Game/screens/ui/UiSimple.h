@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/ScreenServices.h"
+#include "DeviceLayer/ScreenServices.h"
 #include "Game/scene/AdvTextItem.h"
 #include "SystemLayer/highend/zel/Easing.h"
 

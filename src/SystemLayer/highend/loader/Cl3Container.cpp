@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 
 const char kCl3FileCollection[] = "FILE_COLLECTION";
 const char kCl3FileLink[] = "FILE_LINK";

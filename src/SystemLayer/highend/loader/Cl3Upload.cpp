@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/loader/Cl3Container.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "DeviceLayer/AllocHooks.h"
+#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/LrdFile.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"

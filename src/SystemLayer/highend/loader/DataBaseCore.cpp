@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
-#include "ApplicationLayer/Win32/ScreenServices.h"
+#include "platform/base/DebugPrint.h"
+#include "DeviceLayer/ScreenServices.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/loader/GbnTable.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
-#include "SystemLayer/highend/loader/HostPath.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/DebugPrint.h"
+#include "DeviceLayer/HostPath.h"
+#include "platform/base/TextConvert.h"
 #include "platform/win32/Win32Thread.h"
 
 namespace {

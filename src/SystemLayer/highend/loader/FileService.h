@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/LkFs.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "DeviceLayer/LkFs.h"
+#include "DeviceLayer/ThreadFactory.h"
 
 struct FsoLoadRequest;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 

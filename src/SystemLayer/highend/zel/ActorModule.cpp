@@ -5,7 +5,7 @@
 
 #include "SystemLayer/highend/zel/ActorCommands.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"

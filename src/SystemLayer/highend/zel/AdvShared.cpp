@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "SystemLayer/highend/zel/FrameRate.h"
+#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
 namespace {

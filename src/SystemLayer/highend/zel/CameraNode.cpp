@@ -1,6 +1,6 @@
 #include "SystemLayer/highend/zel/CameraNode.h"
 
-#include "SystemLayer/highend/zel/GraphicsPair.h"
+#include "DeviceLayer/GraphicsPair.h"
 
 CCameraNode* CCameraNode::Create() {
     return CreateGraphicsPairWrapperFirst<CCameraNode, IWin32CameraNode>("CameraNodeGlobalInstances",

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/Win32CameraNode.h"
+#include "DeviceLayer/Win32CameraNode.h"
 #include "SystemLayer/highend/zel/SceneNode.h"
 
 class CCameraNodeBase : public CSceneNodeBase {

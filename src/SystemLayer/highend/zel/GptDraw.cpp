@@ -3,10 +3,10 @@
 #include <cmath>
 #include <utility>
 
-#include "ApplicationLayer/Win32/Win32RenderTarget.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/Win32RenderTarget.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "SystemLayer/highend/zel/Surface.h"
+#include "DeviceLayer/Surface.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/zel/JointSystemState.h"
 
 JointSystemState gJoints;

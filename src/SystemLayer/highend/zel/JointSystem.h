@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/VectorMath.h"
 #include "SystemLayer/highend/zel/Shake.h"
 
 struct LR_FileWork;

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "platform/base/ByteReader.h"
+#include "DeviceLayer/VectorMath.h"
 
 namespace {
 

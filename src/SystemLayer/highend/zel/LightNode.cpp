@@ -1,6 +1,6 @@
 #include "SystemLayer/highend/zel/LightNode.h"
 
-#include "SystemLayer/highend/zel/GraphicsPair.h"
+#include "DeviceLayer/GraphicsPair.h"
 
 CLightNode* CLightNode::Create() {
     return CreateGraphicsPairWrapperFirst<CLightNode, IWin32LightNode>("LightNodeGlobalInstance",

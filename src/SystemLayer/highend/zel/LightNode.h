@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/Win32LightNode.h"
+#include "DeviceLayer/Win32LightNode.h"
+#include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/SceneNode.h"
 
 class CLightNodeBase : public CSceneNodeBase {
@@ -33,8 +34,12 @@ public:
         SetValueC(c);
         SetValueD(d);
     }
-    virtual void TransformToView(CCameraNode* camera) { native_->TransformToView(camera); }
-    virtual void SetupShadowCamera(CCameraNode* camera) { native_->SetupShadowCamera(camera); }
+    virtual void TransformToView(CCameraNode* camera) {
+        native_->TransformToView(camera ? camera->GetNative() : nullptr);
+    }
+    virtual void SetupShadowCamera(CCameraNode* camera) {
+        native_->SetupShadowCamera(camera ? camera->GetNative() : nullptr);
+    }
     virtual const float* GetLightPosition() const { return native_->GetPosition(); }
     virtual const float* GetDirection() const { return native_->GetDirection(); }
     virtual const float* GetViewPosition() const { return native_->GetViewPosition(); }

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "platform/base/ByteReader.h"
+#include "platform/base/TextConvert.h"
 
 namespace {
 

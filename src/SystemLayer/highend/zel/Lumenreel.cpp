@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "platform/base/DebugPrint.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/zel/GameSpeed.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/Shake.h"

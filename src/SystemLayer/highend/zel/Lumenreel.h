@@ -15,7 +15,7 @@
 
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/LrdFile.h"
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/VectorMath.h"
 
 struct LumenreelAnimState;
 struct LrpSystem;

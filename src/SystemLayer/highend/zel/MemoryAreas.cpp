@@ -178,3 +178,40 @@ void MemoryAreas::Zero(void* address, size_t size) {
     std::memset(address, 0, first - start);
     std::memset(reinterpret_cast<void*>(end), 0, start + size - end);
 }
+
+void* customMamAlloc(size_t size, const char* name) {
+    return MemoryAreas::AllocResourceHigh(size, name ? name : "customMamAlloc");
+}
+
+void* customMemAlign(size_t size, size_t alignment, const char* name) {
+    return MemoryAreas::AllocResourceAligned(alignment, size, name ? name : "customMemAlign");
+}
+
+void customMamFree(void* address) {
+    if (address) MemoryAreas::FreeResource(address);
+}
+
+void* customMam2Alloc(size_t size, const char* name) {
+    return MemoryAreas::AllocResource2High(size, name ? name : "customMamAlloc");
+}
+
+void* customMem2Align(size_t size, size_t alignment, const char* name) {
+    return MemoryAreas::AllocResource2Aligned(alignment, size, name ? name : "customMemAlign");
+}
+
+void customMam2Free(void* address) {
+    if (address) MemoryAreas::FreeResource2(address);
+}
+
+void* customSmallStrageAlloc(size_t size, const char* name) {
+    return MemoryAreas::AllocInterfaceHigh(size, name ? name : "customSmallStrageAlloc");
+}
+
+void* customSmallStrageAlign(size_t size, size_t alignment, const char* name) {
+    return MemoryAreas::AllocInterfaceAligned(alignment, size,
+                                              name ? name : "customSmallStrageAlign");
+}
+
+void customSmallStrageFree(void* address) {
+    if (address) MemoryAreas::FreeInterface(address);
+}

@@ -63,3 +63,17 @@ public:
 // The process-wide object; never destroyed, so that blocks may be freed at any point
 // of the process's end.
 extern MemoryAreas& gMemoryAreas;
+
+// The engine-heap hooks that start-up installs. A null name becomes the hook's own.
+// Default set: the first memResource heap, from its high end.
+void* customMamAlloc(size_t size, const char* name);
+void* customMemAlign(size_t size, size_t alignment, const char* name);
+void customMamFree(void* address);
+// Second set: the second memResource heap.
+void* customMam2Alloc(size_t size, const char* name);
+void* customMem2Align(size_t size, size_t alignment, const char* name);
+void customMam2Free(void* address);
+// Small-storage set: the memInterface heap.
+void* customSmallStrageAlloc(size_t size, const char* name);
+void* customSmallStrageAlign(size_t size, size_t alignment, const char* name);
+void customSmallStrageFree(void* address);

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "ApplicationLayer/Win32/ThreadFactory.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/ThreadFactory.h"
+#include "DeviceLayer/AllocHooks.h"
 
 namespace {
 

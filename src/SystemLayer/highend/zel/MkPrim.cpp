@@ -6,16 +6,16 @@
 #include <cstring>
 #include <new>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/FrameDamage.h"
 #include "SystemLayer/highend/zel/FrameDigest.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
-#include "SystemLayer/highend/zel/MatrixStack.h"
+#include "DeviceLayer/MatrixStack.h"
 #include "SystemLayer/highend/zel/RenderEnv.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/ShaderObjects.h"
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 
 PrimContext* gPrimContext = nullptr;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "SystemLayer/highend/zel/GptTexture.h"
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/VectorMath.h"
 
 class CShaderSet;
 class CTexture;

@@ -2,10 +2,10 @@
 // monotone set, and the effect sets kept in the shader container for their users.
 #include <cstdio>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/ShaderObjects.h"
+#include "DeviceLayer/Texture.h"
 
 CShaderSet* gPrimShaderSets[2][2][kPrimBlendCount] = {};
 CShaderSet* gPrimMonoShaderSet = nullptr;

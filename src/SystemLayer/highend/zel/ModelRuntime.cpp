@@ -3,11 +3,11 @@
 #include <cstring>
 #include <new>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/RenderEnv.h"
-#include "SystemLayer/highend/zel/RenderTarget.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
+#include "DeviceLayer/RenderTarget.h"
+#include "DeviceLayer/ShaderObjects.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
 namespace {

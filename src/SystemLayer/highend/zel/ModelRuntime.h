@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 
 class CShaderContainer;
 class CTexture;

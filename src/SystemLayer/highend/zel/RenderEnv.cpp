@@ -1,23 +1,22 @@
 #include "SystemLayer/highend/zel/RenderEnv.h"
 
 #include <algorithm>
-
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/FrameDamage.h"
 #include "SystemLayer/highend/zel/FrameDigest.h"
-#include "SystemLayer/highend/zel/GraphicsPair.h"
+#include "DeviceLayer/GraphicsPair.h"
 #include "SystemLayer/highend/zel/LayerNodes.h"
 #include "SystemLayer/highend/zel/LightNode.h"
-#include "SystemLayer/highend/zel/MatrixStack.h"
+#include "DeviceLayer/MatrixStack.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "SystemLayer/highend/zel/PostEffect.h"
+#include "DeviceLayer/PostEffect.h"
 #include "SystemLayer/highend/zel/RenderOrders.h"
-#include "SystemLayer/highend/zel/RenderTarget.h"
+#include "DeviceLayer/RenderTarget.h"
 #include "SystemLayer/highend/zel/Scene.h"
 #include "SystemLayer/highend/zel/SceneGraph.h"
 #include "SystemLayer/highend/zel/SceneNode.h"
-#include "SystemLayer/highend/zel/Surface.h"
+#include "DeviceLayer/Surface.h"
 #include "SystemLayer/highend/zel/ShadowScene.h"
 
 namespace {

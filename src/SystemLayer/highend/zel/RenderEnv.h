@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/Win32RenderTarget.h"
+#include "DeviceLayer/Win32RenderTarget.h"
 
 class CCameraNode;
 class CLightNode;

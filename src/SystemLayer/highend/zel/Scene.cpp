@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "SystemLayer/highend/zel/CameraNode.h"
-#include "SystemLayer/highend/zel/FrameRate.h"
-#include "SystemLayer/highend/zel/GraphicsPair.h"
+#include "DeviceLayer/FrameRate.h"
+#include "DeviceLayer/GraphicsPair.h"
 #include "SystemLayer/highend/zel/LightNode.h"
-#include "SystemLayer/highend/zel/MatrixStack.h"
+#include "DeviceLayer/MatrixStack.h"
 
 namespace {
 

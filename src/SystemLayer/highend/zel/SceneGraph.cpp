@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "SystemLayer/highend/zel/GraphicsPair.h"
+#include "DeviceLayer/GraphicsPair.h"
 
 namespace {
 

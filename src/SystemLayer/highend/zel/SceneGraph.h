@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "SystemLayer/highend/zel/LinkedList.h"
+#include "platform/base/LinkedList.h"
 
 // One stage of the frame. The base updates and renders nothing; the owner sets the
 // priority before it registers the order and never changes it afterwards.

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "SystemLayer/highend/zel/CameraNode.h"
-#include "SystemLayer/highend/zel/MatrixStack.h"
+#include "DeviceLayer/MatrixStack.h"
 #include "SystemLayer/highend/zel/Scene.h"
 
 CSceneNodeBase::CSceneNodeBase() {

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/FrameRate.h"
+#include "DeviceLayer/VectorMath.h"
 
 class CScene;
 
@@ -124,7 +125,3 @@ public:
     bool IsInView(CScene* scene) override;
 };
 
-// Microseconds in units of one 16 ms frame, as every UpdateMicroseconds converts them.
-inline float MicrosecondsToFrames(uint32_t microseconds) {
-    return static_cast<float>(microseconds) * (1.0f / 16000.0f);
-}

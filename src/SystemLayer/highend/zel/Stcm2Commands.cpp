@@ -13,7 +13,7 @@
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/Random.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/VectorMath.h"
 #include "SystemLayer/highend/zel/GameSpeed.h"
 
 namespace {

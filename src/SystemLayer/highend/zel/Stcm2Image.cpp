@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <new>
 #include <string_view>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/loader/FileService.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/TidFile.h"
 #include "SystemLayer/highend/zel/TidTexture.h"
 

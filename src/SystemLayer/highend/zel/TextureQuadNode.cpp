@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/ShaderObjects.h"
 
 namespace {
 

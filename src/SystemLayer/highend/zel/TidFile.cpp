@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/TidSwizzle.h"
 #include "platform/pvrtc/PvrtcDecoder.h"
 

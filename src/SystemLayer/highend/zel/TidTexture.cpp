@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "SystemLayer/highend/zel/AllocHooks.h"
-#include "SystemLayer/highend/zel/Surface.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/AllocHooks.h"
+#include "DeviceLayer/Surface.h"
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/TidFile.h"
 #include "SystemLayer/highend/zel/TidSwizzle.h"
 #include "platform/pvrtc/PVRTexture.h"

@@ -4,7 +4,7 @@
 
 #include "SystemLayer/highend/zel/Easing.h"
 #include "SystemLayer/highend/zel/GameSpeed.h"
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/VectorMath.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "SystemLayer/highend/zel/AllocHooks.h"
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "DeviceLayer/AllocHooks.h"
+#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 
 namespace {

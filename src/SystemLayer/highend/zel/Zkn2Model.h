@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/VectorMath.h"
 
 struct GptTexture;
 

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "../extras/ScreenFixture.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "Game/scene/AdvDictPopUp.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/dictionary/AdvUiDictionary.h"
 #include "Game/screens/dictionary/AdvUiDictionaryDetail.h"
 #include "Game/screens/dictionary/AdvUiDictionaryPopUp.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "GalleryFixture.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/data/GameDatabase.h"
@@ -17,7 +17,7 @@
 #include "Game/screens/extras/UiExtraMusic.h"
 #include "Game/screens/extras/UiExtraTop.h"
 #include "ScreenFixture.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/FileServiceFixtures.h"
 #include "support/ResourceBlocks.h"

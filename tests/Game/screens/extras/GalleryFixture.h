@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "ApplicationLayer/Win32/LkFs.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "DeviceLayer/LkFs.h"
+#include "DeviceLayer/ProcessLocks.h"
+#include "DeviceLayer/ThreadFactory.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "support/FileServiceFixtures.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ExtrasGlFixture.h"
 #include "Game/AdvDatabase.h"
 #include "Game/screens/data/GameDatabase.h"
@@ -14,7 +14,7 @@
 #include "Game/screens/extras/UiGalleryChara.h"
 #include "Game/screens/extras/UiGalleryThumbnail.h"
 #include "Game/screens/ui/UiDraw.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/PrimFrame.h"
 

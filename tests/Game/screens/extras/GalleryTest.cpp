@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../../AdvSaveTestEngine.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "GalleryFixture.h"
 #include "Game/AdvDatabase.h"
 #include "Game/scene/SceneTestHost.h"
@@ -27,7 +27,7 @@
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiFakeTexture.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "support/RecordingGraphicsDevice.h"

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataMain.h"
@@ -19,7 +19,7 @@
 #include "Game/scene/AdvInterface.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/ui/UiConf.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "support/WindowTestSupport.h"

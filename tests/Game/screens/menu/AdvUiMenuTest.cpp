@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvDataScript.h"
 #include "Game/AdvSaveTestEngine.h"
@@ -20,8 +20,8 @@
 #include "Game/scene/AdvInterface.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/ui/UiConf.h"
-#include "SystemLayer/highend/zel/MkPad.h"
-#include "SystemLayer/highend/zel/SystemCallback.h"
+#include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/SystemCallback.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "support/RefusedSaves.h"

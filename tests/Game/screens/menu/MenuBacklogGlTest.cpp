@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "DeviceLayer/ThreadFactory.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvEngineParams.h"
@@ -23,7 +23,7 @@
 #include "Game/screens/menu/AdvUiMenu.h"
 #include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiDraw.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/FileServiceFixtures.h"

@@ -15,13 +15,13 @@
 #include <set>
 #include <string>
 
-#include "ApplicationLayer/Win32/CloudStorage.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyAssign.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
-#include "ApplicationLayer/Win32/IniFile.h"
-#include "ApplicationLayer/Win32/LibWin.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "DeviceLayer/CloudStorage.h"
+#include "DeviceLayer/HumanInterface/KeyAssign.h"
+#include "DeviceLayer/HumanInterface/KeyConfig.h"
+#include "DeviceLayer/IniFile.h"
+#include "DeviceLayer/LibWin.h"
+#include "DeviceLayer/ProcessLocks.h"
+#include "DeviceLayer/ThreadFactory.h"
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/steam/SteamStandIn.h"

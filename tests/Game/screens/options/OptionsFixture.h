@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../../AdvSaveTestEngine.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvGameHost.h"
@@ -26,7 +26,7 @@
 #include "Game/screens/ui/UiConf.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"

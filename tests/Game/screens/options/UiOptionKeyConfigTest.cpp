@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "ApplicationLayer/Win32/CloudStorage.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyAssign.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyConfig.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/ctrl/Controller.h"
-#include "ApplicationLayer/Win32/IniFile.h"
+#include "DeviceLayer/CloudStorage.h"
+#include "DeviceLayer/HumanInterface/KeyAssign.h"
+#include "DeviceLayer/HumanInterface/KeyConfig.h"
+#include "DeviceLayer/HumanInterface/ctrl/Controller.h"
+#include "DeviceLayer/IniFile.h"
 #include "OptionsFixture.h"
 #include "platform/steam/SteamApi.h"
 #include "support/FakeInputBackend.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "ApplicationLayer/Win32/LibWin.h"
+#include "DeviceLayer/LibWin.h"
 #include "Game/screens/options/OptionWindow.h"
 #include "OptionsFixture.h"
 #include "platform/win32/Win32Window.h"

@@ -12,7 +12,7 @@
 
 #include "../../AdvSaveTestEngine.h"
 #include "../extras/GalleryFixture.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvDatabase.h"
 #include "Game/scene/SceneTestHost.h"
@@ -23,7 +23,7 @@
 #include "Game/screens/ui/UiFakeTexture.h"
 #include "Game/screens/ui/UiNameEntryOsk.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/XactCore.h"
+#include "DeviceLayer/XactCore.h"
 #include "ApplicationLayer/Win32/stubs/StubLog.h"
 #include "Game/scene/SceneTestHost.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/RecordingGraphicsDevice.h"
 

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/ui/UiFakeTexture.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"

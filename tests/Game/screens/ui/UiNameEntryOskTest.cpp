@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../../AdvSaveTestEngine.h"
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDatabase.h"
@@ -26,7 +26,7 @@
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiFakeTexture.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowInput.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"

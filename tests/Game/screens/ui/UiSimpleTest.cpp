@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/data/ScreensServices.h"
@@ -19,7 +19,7 @@
 #include "Game/screens/ui/UiFakeTexture.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/RecordingGraphicsDevice.h"

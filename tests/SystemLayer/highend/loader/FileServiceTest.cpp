@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "ApplicationLayer/Win32/LkFs.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/LkFs.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "support/PackFixtures.h"
 
 namespace {

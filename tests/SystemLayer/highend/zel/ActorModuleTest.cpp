@@ -12,7 +12,7 @@
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"
 #include "support/RecordingGraphicsDevice.h"

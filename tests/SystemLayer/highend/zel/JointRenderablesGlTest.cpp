@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/GameSpeed.h"
 #include "SystemLayer/highend/zel/JointRenderables.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
 #include "support/GlTestEnvironment.h"
 #include "support/PrimFrame.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "support/HeapChecker.h"
 
 namespace {

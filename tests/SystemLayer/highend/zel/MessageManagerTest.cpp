@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "DeviceLayer/ThreadFactory.h"
 
 namespace {
 

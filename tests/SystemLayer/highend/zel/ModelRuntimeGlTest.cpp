@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SystemLayer/highend/zel/ModelRuntime.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
+#include "DeviceLayer/ShaderObjects.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/GlTestEnvironment.h"
 

@@ -11,16 +11,16 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/LayerNodes.h"
 #include "SystemLayer/highend/zel/LightNode.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/RenderOrders.h"
-#include "SystemLayer/highend/zel/RenderTarget.h"
+#include "DeviceLayer/RenderTarget.h"
 #include "SystemLayer/highend/zel/Scene.h"
 #include "SystemLayer/highend/zel/SceneGraph.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
+#include "DeviceLayer/ShaderObjects.h"
 #include "SystemLayer/highend/zel/ShadowScene.h"
 #include "support/GlTestEnvironment.h"
 

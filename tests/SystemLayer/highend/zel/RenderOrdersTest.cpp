@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "SceneTestNodes.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/LightNode.h"
 #include "SystemLayer/highend/zel/ModelRuntime.h"
-#include "SystemLayer/highend/zel/RenderTarget.h"
+#include "DeviceLayer/RenderTarget.h"
 #include "SystemLayer/highend/zel/ShadowScene.h"
 #include "support/RecordingGraphicsDevice.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "SystemLayer/highend/zel/CameraNode.h"
-#include "SystemLayer/highend/zel/GraphicsPair.h"
-#include "SystemLayer/highend/zel/MatrixStack.h"
+#include "DeviceLayer/GraphicsPair.h"
+#include "DeviceLayer/MatrixStack.h"
 #include "SystemLayer/highend/zel/Scene.h"
 #include "SystemLayer/highend/zel/SceneNode.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "SceneTestNodes.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/ShaderObjects.h"
+#include "DeviceLayer/Texture.h"
 #include "support/GlTestEnvironment.h"
 
 namespace {

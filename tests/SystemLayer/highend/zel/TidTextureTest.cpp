@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/TidFile.h"
 #include "platform/pvrtc/PvrtcDecoder.h"
 #include "support/GlTestEnvironment.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/RenderEnv.h"
-#include "SystemLayer/highend/zel/RenderTarget.h"
+#include "DeviceLayer/RenderTarget.h"
 #include "SystemLayer/highend/zel/SceneGraph.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/Zkn2Model.h"
 #include "support/GlTestEnvironment.h"
 #include "zkn2/Zkn2Writer.h"

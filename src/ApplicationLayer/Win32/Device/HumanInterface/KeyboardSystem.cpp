@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyBindings.h"
+#include "DeviceLayer/HumanInterface/KeyBindings.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/MkPad.h"
-#include "SystemLayer/highend/zel/TextConvert.h"
+#include "DeviceLayer/MkPad.h"
+#include "platform/base/TextConvert.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/ImeTextInput.h"
+#include "DeviceLayer/HumanInterface/ImeTextInput.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/SysMessBox.h"
 
 constexpr uint32_t kKeyboardMaxChars = 255;

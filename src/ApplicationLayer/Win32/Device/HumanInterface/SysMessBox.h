@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/ImeTextInput.h"
+#include "DeviceLayer/HumanInterface/ImeTextInput.h"
 #include "SystemLayer/highend/zel/window/WindowButton.h"
 
 // Bits of SysMessBox::flags.

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/MovieLow.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/MovieLow.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/LibAmas.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/multimedia/MultimediaInternal.h"
-#include "ApplicationLayer/Win32/Win32Surface.h"
-#include "SystemLayer/highend/zel/Surface.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/Win32Surface.h"
+#include "DeviceLayer/Surface.h"
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "ApplicationLayer/Win32/IniFile.h"
+#include "DeviceLayer/IniFile.h"
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
-#include "ApplicationLayer/Win32/MovieLow.h"
-#include "ApplicationLayer/Win32/XactCore.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/MovieLow.h"
+#include "DeviceLayer/XactCore.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/LibAmas.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 

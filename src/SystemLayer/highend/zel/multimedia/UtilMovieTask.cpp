@@ -2,7 +2,7 @@
 // draw task, until the movie ends or is ended by a press or a click. It reads the
 // movie's file name from the movie table, through the screens' services the game
 // installs at start-up (no table: no movie).
-#include "ApplicationLayer/Win32/ScreenServices.h"
+#include "DeviceLayer/ScreenServices.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/zel/text/TextObject.h"
 #include "SystemLayer/highend/zel/window/FontSlot.h"
 #include "SystemLayer/highend/zel/window/WindowTextMarkup.h"

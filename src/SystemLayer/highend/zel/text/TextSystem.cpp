@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiTextSystem.h"
 #include "SystemLayer/highend/zel/text/TextObject.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 

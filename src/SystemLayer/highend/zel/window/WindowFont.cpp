@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "platform/base/DebugPrint.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/zel/LibAmas.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "SystemLayer/highend/zel/window/WindowFontTexture.h"

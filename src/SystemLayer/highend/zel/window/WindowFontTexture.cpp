@@ -8,8 +8,8 @@
 
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "SystemLayer/highend/zel/Surface.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/Surface.h"
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/LibWin.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
+#include "DeviceLayer/LibWin.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "ffu/FfuWriter.h"
 #include "platform/win32/Win32Resource.h"

@@ -10,13 +10,13 @@
 #include <vector>
 #include <string>
 
-#include "ApplicationLayer/Win32/DShow.h"
-#include "ApplicationLayer/Win32/LkFs.h"
-#include "ApplicationLayer/Win32/MovieLow.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "DeviceLayer/DShow.h"
+#include "DeviceLayer/LkFs.h"
+#include "DeviceLayer/MovieLow.h"
+#include "DeviceLayer/ProcessLocks.h"
+#include "DeviceLayer/ThreadFactory.h"
 #include "SystemLayer/highend/loader/FileService.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "SystemLayer/highend/zel/GptTexture.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/LkFs.h"
-#include "ApplicationLayer/Win32/ProcessLocks.h"
-#include "ApplicationLayer/Win32/ThreadFactory.h"
+#include "DeviceLayer/LkFs.h"
+#include "DeviceLayer/ProcessLocks.h"
+#include "DeviceLayer/ThreadFactory.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "support/ChildProcess.h"
 #include "support/PackFixtures.h"

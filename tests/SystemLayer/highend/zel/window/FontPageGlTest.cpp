@@ -9,11 +9,11 @@
 #include <cstring>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Win32Surface.h"
+#include "DeviceLayer/Win32Surface.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "SystemLayer/highend/zel/Surface.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/Surface.h"
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/window/WindowFontTexture.h"
 #include "support/GlTestEnvironment.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/TouchEmulation.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowCompose.h"
 #include "SystemLayer/highend/zel/window/WindowInput.h"

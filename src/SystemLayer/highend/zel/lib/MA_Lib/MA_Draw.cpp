@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/stubs/DebugPrintStub.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/ShaderObjects.h"
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaInstance.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaTextures.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SystemLayer/highend/zel/AcceptedImages.h"
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/KeyTrack.h"
 
 // Record sizes (bytes).

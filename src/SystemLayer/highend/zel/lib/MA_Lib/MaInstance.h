@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "SystemLayer/highend/zel/KeyTrack.h"
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/VectorMath.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
 
 struct GpuMemHandle;

@@ -10,14 +10,14 @@
 #include <new>
 #include <vector>
 
-#include "SystemLayer/highend/zel/AllocHooks.h"
-#include "SystemLayer/highend/zel/ByteReader.h"
+#include "DeviceLayer/AllocHooks.h"
+#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
-#include "SystemLayer/highend/zel/VectorMath.h"
+#include "DeviceLayer/VectorMath.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiListView.h"
 #include "SystemLayer/highend/zel/text/TextObject.h"
 

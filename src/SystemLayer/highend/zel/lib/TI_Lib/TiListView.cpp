@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "SystemLayer/highend/zel/AllocHooks.h"
-#include "SystemLayer/highend/zel/ByteReader.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/AllocHooks.h"
+#include "platform/base/ByteReader.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiLayout.h"
 
 namespace {

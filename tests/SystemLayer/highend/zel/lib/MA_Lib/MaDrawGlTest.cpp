@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/GraphicsFacade.h"
-#include "ApplicationLayer/Win32/Win32ShaderProgram.h"
+#include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/Win32ShaderProgram.h"
 #include "MaTestPicture.h"
 #include "MaTestTextures.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/ShaderObjects.h"
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MA_Draw.h"
 #include "support/GlTestEnvironment.h"
 

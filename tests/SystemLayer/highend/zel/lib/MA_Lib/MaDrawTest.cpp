@@ -11,8 +11,8 @@
 #include "MaTestPicture.h"
 #include "MaTestTextures.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "SystemLayer/highend/zel/ShaderObjects.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/ShaderObjects.h"
+#include "DeviceLayer/Texture.h"
 #include "support/RecordingGraphicsDevice.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "MaTestPicture.h"
-#include "SystemLayer/highend/zel/AllocHooks.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaPhysics.h"
 
 namespace {

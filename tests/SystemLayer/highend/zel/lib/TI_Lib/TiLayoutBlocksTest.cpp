@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiLayout.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiListView.h"

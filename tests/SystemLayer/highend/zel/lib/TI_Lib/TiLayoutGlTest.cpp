@@ -14,7 +14,7 @@
 
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
-#include "SystemLayer/highend/zel/Texture.h"
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiLayout.h"
 #include "support/GlTestEnvironment.h"
 #include "support/PrimFrame.h"

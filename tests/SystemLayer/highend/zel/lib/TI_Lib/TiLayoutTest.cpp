@@ -15,7 +15,7 @@
 
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
-#include "SystemLayer/highend/zel/MkPad.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "ti/TiWriter.h"
 #include "TiLayoutFixtures.h"

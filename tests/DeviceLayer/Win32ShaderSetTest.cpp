@@ -1,0 +1,229 @@
+#include "DeviceLayer/Win32ShaderSet.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "DeviceLayer/ShaderObjects.h"
+#include "DeviceLayer/Texture.h"
+#include "support/BuiltInShaderSets.h"
+#include "support/GlTestEnvironment.h"
+
+namespace {
+
+using velmora::test::QuadVertex;
+
+TEST(ShaderSemantics, NamesOfTheBodiesFindTheirSemantics) {
+    struct Case {
+        const char* name;
+        uint32_t id;
+    } cases[] = {
+        {"modColor", 1},          {"MonoColor", 1},       {"fogColor", 1},          {"rimColor", 1},
+        {"ParamColorAll", 1},     {"Color", 1},           {"AlbedoTexture", 3},     {"AlbedoTexture1", 3},
+        {"NormalTexture1", 3},    {"RainbowTexture", 3},  {"AlbedoTextureAlpha", 3}, {"ShadowMap0", 19},
+        {"ShadowMap", 19},        {"ShadowMap1", 20},     {"JointMatrix[0]", 48},   {"ParamUVAdd0", 50},
+        {"uvOffset", 50},         {"ToonShadowTex", 50},  {"GlobalAmbientColor", 17}, {"LightColor", 6},
+        {"Depth", 2},             {"ModelViewProjection", 35}, {"ModelViewInv", 32}, {"ViewProjection", 34},
+        {"LightDirection", 11},   {"LightViewProjection", 37}, {"EyePosition", 23}, {"Model", 28},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FindShaderSemantic(c.name)->id, c.id) << c.name;
+    EXPECT_EQ(ShaderSemanticTableSize, 57u);
+}
+
+class ShaderSetTest : public velmora::test::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        container_ = CShaderContainer::Create();
+        ASSERT_NE(container_, nullptr);
+    }
+    void TearDown() override { CShaderContainer::Destroy(&container_); }
+
+    // A set from two embedded bodies, with no blending.
+    CShaderSet* Link(const char* name, uint32_t vertexId, const char* vertexName, uint32_t fragmentId,
+                     const char* fragmentName) {
+        CShaderProgram* vertex = container_->CreateVertexProgram(vertexName, &vertexId);
+        CShaderProgram* fragment = container_->CreateFragmentProgram(fragmentName, &fragmentId);
+        if (!vertex || !fragment) return nullptr;
+        const ShaderSetBlendDesc blend{};
+        return container_->CreateShaderSetFromPrograms(name, 0, vertex, fragment, &blend);
+    }
+
+    CShaderContainer* container_ = nullptr;
+};
+
+TEST_F(ShaderSetTest, TheLinkerNamesTheJointArrayAndTheSetFindsIt) {
+    CShaderSet* set = Link("skin", 1101, "ism2skin_vp", 1203, "ism2_007_fp");
+    ASSERT_NE(set, nullptr);
+    const CShaderParameter* joints = set->GetWin32()->Uniforms().FindFirst(
+        [](CShaderParameter* p) { return p->entry->id == kSemanticJointMatrix; });
+    ASSERT_NE(joints, nullptr);
+    EXPECT_EQ(joints->GetNative()->arraySize, 130);
+    // Samplers get units in the linker's order, starting at 0.
+    int32_t expectedUnit = 0;
+    set->GetWin32()->Samplers().ForEach([&](CShaderParameter* p) { EXPECT_EQ(p->GetNative()->unit, expectedUnit++); });
+    EXPECT_GT(expectedUnit, 0);
+}
+
+TEST_F(ShaderSetTest, TheDeclarationRefusesAbsentAttributesAndFullTables) {
+    CShaderSet* set = Link("shot", 1050, "ScreenShotVP", 1051, "ScreenShotFP");
+    ASSERT_NE(set, nullptr);
+    EXPECT_TRUE(set->BindPosition(0, 0, kElementFloat, 3));
+    EXPECT_FALSE(set->BindColor(0, 12, kElementUnsignedByteNormalized, 4)) << "ScreenShotVP reads no colour";
+    EXPECT_EQ(set->GetWin32()->GetElementCount(), 1u);
+    EXPECT_TRUE(set->BindTexCoord(0, 0, 12, kElementFloat, 2));
+    EXPECT_FALSE(set->BindTexCoord(8, 0, 12, kElementFloat, 2));
+    EXPECT_FALSE(set->BindMatrixColumns(0, 0));
+    EXPECT_FALSE(set->BindInstanceMatrix(0, 0));
+    EXPECT_FALSE(set->CommitVertexDeclaration()) << "no stream yet";
+
+    set->ClearVertexElements();
+    for (int i = 0; i < 16; ++i) EXPECT_TRUE(set->AddVertexElement(0, 0, kElementFloat, 1, 0));
+    EXPECT_FALSE(set->AddVertexElement(0, 0, kElementFloat, 1, 0));
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(set->AddVertexStream(16, 0, 0));
+    EXPECT_FALSE(set->AddVertexStream(16, 0, 0));
+    EXPECT_TRUE(set->CommitVertexDeclaration());
+    EXPECT_TRUE(set->IsReady());
+}
+
+TEST_F(ShaderSetTest, ParametersReachTheirUniformsTransposedAndUnknownTypesDoNothing) {
+    CShaderSet* clear = Link("clear", 1000, "clear_vp", 1001, "clear_fp");
+    CShaderSet* flat3d = Link("draw3dflat", 1007, "draw3dflat_vp", 1008, "draw3dflat_fp");
+    ASSERT_TRUE(clear && flat3d);
+
+    ASSERT_TRUE(clear->Begin(0));
+    const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    clear->SetParameter(kSemanticColor, "Color", kParameterFloat4, 16, colour);
+    const float ignored[4] = {9, 9, 9, 9};
+    clear->SetParameter(kSemanticColor, "Color", 5, 16, ignored);
+    clear->SetParameter(kSemanticColor, "NoSuchUniform", kParameterFloat4, 16, ignored);
+    const GLuint program = clear->GetWin32()->GetGlProgram();
+    float back[16] = {};
+    glGetUniformfv(program, glGetUniformLocation(program, "Color"), back);
+    EXPECT_EQ(std::memcmp(back, colour, sizeof(colour)), 0);
+    clear->End();
+
+    ASSERT_TRUE(flat3d->Begin(0));
+    float matrix[16];
+    for (int i = 0; i < 16; ++i) matrix[i] = static_cast<float>(i);
+    flat3d->SetParameter(kSemanticModelViewProjection, nullptr, kParameterMatrix4, 64, matrix);
+    const GLuint program3d = flat3d->GetWin32()->GetGlProgram();
+    glGetUniformfv(program3d, glGetUniformLocation(program3d, "ModelViewProjection"), back);
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) EXPECT_EQ(back[column * 4 + row], matrix[row * 4 + column]);
+    }
+    flat3d->End();
+}
+
+TEST_F(ShaderSetTest, AJointUploadReadsNoMoreMatricesThanTheCallerHolds) {
+    CShaderSet* set = Link("skin", 1101, "ism2skin_vp", 1200, "ism2flat_fp");
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(set->Begin(0));
+    // Two matrices only, in a buffer the sanitiser bounds: reading 130 would overrun.
+    float* two = new float[32];
+    for (int i = 0; i < 32; ++i) two[i] = static_cast<float>(i + 1);
+    set->SetParameterArray(kSemanticJointMatrix, nullptr, 2, two);
+    const GLuint program = set->GetWin32()->GetGlProgram();
+    float back[16] = {};
+    glGetUniformfv(program, glGetUniformLocation(program, "JointMatrix[1]"), back);
+    EXPECT_EQ(back[0], two[16]);
+    glGetUniformfv(program, glGetUniformLocation(program, "JointMatrix[2]"), back);
+    EXPECT_EQ(back[0], 0.0f);
+    delete[] two;
+    set->End();
+}
+
+TEST_F(ShaderSetTest, EndUndoesTheWholeDrawState) {
+    CShaderSet* set = velmora::test::MakeDraw2DSet(container_, true);
+    ASSERT_NE(set, nullptr);
+    TextureLayerDesc layer{};
+    layer.width = layer.height = 4;
+    layer.format = 6;
+    CTexture* texture = CTexture::CreateColor("white", &layer, 1);
+    ASSERT_NE(texture, nullptr);
+
+    const QuadVertex corners[4] = {{-1, -1, 0, 0, 0, 255, 255, 255, 255}, {1, -1, 0, 1, 0, 255, 255, 255, 255},
+                                   {1, 1, 0, 1, 1, 255, 255, 255, 255},   {-1, 1, 0, 0, 1, 255, 255, 255, 255}};
+    ASSERT_TRUE(set->Begin(0));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+    set->GetWin32()->SetVertexStream(0, corners);
+    set->SetTexture(kSemanticTexture, "AlbedoTexture", texture);
+    GLint bound = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_NE(bound, 0);
+    set->End();
+
+    for (GLuint location = 0; location < 16; ++location) {
+        GLint enabled = 1;
+        glGetVertexAttribiv(location, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        EXPECT_EQ(enabled, 0) << "attribute " << location;
+    }
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, 0);
+    glGetIntegerv(GL_SAMPLER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    GLint active = 0, program = -1;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    EXPECT_EQ(active, GL_TEXTURE0);
+    EXPECT_EQ(program, 0);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+    CTexture::Destroy(&texture);
+}
+
+TEST_F(ShaderSetTest, InstancedStreamsGetADivisorOnlyWithTheInstanceMatrix) {
+    CShaderSet* instanced = Link("instanced", 1106, "ism2instance_vp", 1200, "ism2flat_fp");
+    CShaderSet* plain = velmora::test::MakeDraw2DSet(container_, false);
+    ASSERT_TRUE(instanced && plain);
+    ASSERT_TRUE(instanced->BindPosition(0, 0, kElementFloat, 3));
+    ASSERT_TRUE(instanced->BindInstanceMatrix(1, 0));
+    ASSERT_TRUE(instanced->AddVertexStream(12, kStreamPerVertex, 0));
+    ASSERT_TRUE(instanced->AddVertexStream(64, kStreamInstanced, 0));
+    ASSERT_TRUE(instanced->CommitVertexDeclaration());
+    EXPECT_TRUE(instanced->HasInstanceMatrix());
+    EXPECT_EQ(instanced->GetWin32()->GetAlphaTestMode(), 0) << "model programs drop clear fragments";
+
+    const float data[16 * 2] = {};
+    ASSERT_TRUE(instanced->Begin(0));
+    instanced->GetWin32()->SetVertexStream(1, data);
+    const int32_t column = instanced->GetWin32()->GetAttributeLocation(kAttributeInstanceMatrix + 3);
+    GLint divisor = -1;
+    glGetVertexAttribiv(static_cast<GLuint>(column), GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &divisor);
+    EXPECT_EQ(divisor, 1);
+    instanced->End();
+    glGetVertexAttribiv(static_cast<GLuint>(column), GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &divisor);
+    EXPECT_EQ(divisor, 0);
+
+    // The same stream kind on a set without the attribute: no divisor.
+    plain->ClearVertexStreams();
+    ASSERT_TRUE(plain->AddVertexStream(sizeof(QuadVertex), kStreamInstanced, 0));
+    EXPECT_FALSE(plain->HasInstanceMatrix());
+    ASSERT_TRUE(plain->Begin(0));
+    plain->GetWin32()->SetVertexStream(0, data);
+    const int32_t position = plain->GetWin32()->GetAttributeLocation(kAttributePosition);
+    glGetVertexAttribiv(static_cast<GLuint>(position), GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &divisor);
+    EXPECT_EQ(divisor, 0);
+    plain->End();
+}
+
+TEST_F(ShaderSetTest, TheAlphaTestFollowsTheVertexProgramName) {
+    CShaderSet* clearWithModelFragment = Link("clear-ism", 1000, "clear_vp", 1200, "ism2flat_fp");
+    ASSERT_NE(clearWithModelFragment, nullptr);
+    ASSERT_TRUE(clearWithModelFragment->BindPosition(0, 0, kElementFloat, 3));
+    ASSERT_TRUE(clearWithModelFragment->AddVertexStream(12, 0, 0));
+    ASSERT_TRUE(clearWithModelFragment->CommitVertexDeclaration());
+    EXPECT_EQ(clearWithModelFragment->GetWin32()->GetAlphaTestMode(), 1);
+
+    ASSERT_TRUE(clearWithModelFragment->Begin(0));
+    GLint function = 0;
+    glGetIntegerv(GL_ALPHA_TEST_FUNC, &function);
+    EXPECT_EQ(function, GL_GEQUAL);
+    clearWithModelFragment->End();
+}
+
+}  // namespace
