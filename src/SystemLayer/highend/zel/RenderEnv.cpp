@@ -1,6 +1,7 @@
 #include "SystemLayer/highend/zel/RenderEnv.h"
 
 #include <algorithm>
+
 #include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/FrameDamage.h"
