@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "AdvEngineBoot.h"
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "Game/AdvDataBatch.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvDataScript.h"

@@ -6,7 +6,7 @@
 // text, the waits and the name plate to.
 #pragma once
 
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "Game/scene/AdvTalk.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/AdvPresentationStub.h"

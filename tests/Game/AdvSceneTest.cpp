@@ -20,7 +20,7 @@
 
 #include "AdvEngineBoot.h"
 #include "AdvFakeTalk.h"
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataFlag.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "AdvTestProcess.h"
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvProc.h"

@@ -4,7 +4,7 @@
 // in place of the real loads, whose object file the linker then never takes.
 #include <cstdio>
 
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"

@@ -18,7 +18,7 @@
 #include "DeviceLayer/ThreadFactory.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/ScreenServices.h"
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "Game/Framework.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"

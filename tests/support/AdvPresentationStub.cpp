@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "DeviceLayer/ScreenServices.h"
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowRecord.h"

@@ -15,7 +15,7 @@
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/ScreenServices.h"
 #include "DeviceLayer/ThreadFactory.h"
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvSave.h"
 #include "support/FakeRemoteStorage.h"

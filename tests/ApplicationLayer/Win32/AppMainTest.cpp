@@ -21,7 +21,7 @@
 #include "DeviceLayer/ProcessLocks.h"
 #include "DeviceLayer/TimeFPS.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"

@@ -3,7 +3,7 @@
 // real object, whose object file the linker then never takes from the library.
 #include "DeviceLayer/HumanInterface/HumanInterfaceDevice.h"
 
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 
 bool HIDInitialize(const HIDDesc* desc) {
     return !StubCall("HIDInitialize") && desc;

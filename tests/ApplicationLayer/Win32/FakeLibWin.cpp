@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "platform/win32/Win32Thread.h"
 
 namespace {

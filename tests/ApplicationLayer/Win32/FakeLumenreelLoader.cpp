@@ -3,7 +3,7 @@
 // function of that file and the linker never takes the library's object.
 #include <cstdlib>
 
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 

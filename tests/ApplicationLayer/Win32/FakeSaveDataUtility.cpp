@@ -2,7 +2,7 @@
 // start-up and shutdown make, logged. Linked into the start-up suite in place of
 // the real utility, whose object file the linker then never takes from the library.
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 
 void SaveDataUtilityLockInit() {
     StubCall("SaveDataUtilityLockInit");

@@ -1,6 +1,6 @@
 // The scene graph as the start-up tests see it: each call logged (and able to fail),
 // no orders. Linked into the start-up suite in place of the real graph.
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/SceneGraph.h"
 
 bool CreateSceneGraph() {

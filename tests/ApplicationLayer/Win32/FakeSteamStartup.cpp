@@ -4,7 +4,7 @@
 #include "DeviceLayer/CloudStorage.h"
 #include "DeviceLayer/SteamStartup.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/steam/SteamStandIn.h"
 

@@ -19,7 +19,7 @@
 #include "DeviceLayer/HumanInterface/KeyConfig.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "DeviceLayer/MkPad.h"
 #include "DeviceLayer/SystemCallback.h"

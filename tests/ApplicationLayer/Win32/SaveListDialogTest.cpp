@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "DeviceLayer/MkPad.h"
 #include "DeviceLayer/SystemCallback.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataBatch.h"
 #include "Game/AdvSaveTestEngine.h"

@@ -15,7 +15,7 @@
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/XactCore.h"
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "Game/scene/SceneTestHost.h"
 #include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"

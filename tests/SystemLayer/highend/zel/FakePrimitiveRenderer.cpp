@@ -5,7 +5,7 @@
 // takes from the library; it defines every function that object file defines.
 #include <cstdio>
 
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 

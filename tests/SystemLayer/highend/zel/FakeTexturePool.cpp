@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/TidFile.h"

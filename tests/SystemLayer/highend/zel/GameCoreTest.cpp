@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "DeviceLayer/MkPad.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 #include "SystemLayer/highend/zel/GameSpeed.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/GameSpeed.h"
 #include "SystemLayer/highend/zel/JointRenderables.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"

@@ -13,7 +13,7 @@
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "SystemLayer/highend/zel/window/WindowFontTexture.h"
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "ffu/FfuWriter.h"
 #include "support/ChildProcess.h"
 #include "support/TestHeap.h"

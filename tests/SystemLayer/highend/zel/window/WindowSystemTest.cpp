@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "support/ChildProcess.h"
 #include "support/TestHeap.h"

@@ -1,6 +1,6 @@
-// Stand-ins for services whose modules are still to come. Each stub records its call
-// here, so tests can read the order in which start-up and the frame loop reach them,
-// and can make a named call fail. Each stub's file is replaced by its real module.
+// The call log of the tests' stand-ins: each stand-in records its call here, so a test
+// can read the order in which start-up and the frame loop reach them, and can make a
+// named call fail.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/stubs/StubLog.h"
+#include "support/StubLog.h"
 
 #include <algorithm>
 #include <mutex>
