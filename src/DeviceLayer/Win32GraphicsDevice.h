@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "SystemLayer/highend/zel/FrameDamage.h"
+#include "DeviceLayer/FrameDamage.h"
 
 class CRenderTarget;
 class CShaderContainer;

@@ -9,7 +9,7 @@
 #include "DeviceLayer/GraphicsFacade.h"
 #include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
-#include "SystemLayer/highend/zel/FrameDamage.h"
+#include "DeviceLayer/FrameDamage.h"
 #include "SystemLayer/highend/zel/FrameDigest.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "DeviceLayer/MatrixStack.h"

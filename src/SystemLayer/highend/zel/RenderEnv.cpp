@@ -4,7 +4,7 @@
 
 #include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
-#include "SystemLayer/highend/zel/FrameDamage.h"
+#include "DeviceLayer/FrameDamage.h"
 #include "SystemLayer/highend/zel/FrameDigest.h"
 #include "DeviceLayer/GraphicsPair.h"
 #include "SystemLayer/highend/zel/LayerNodes.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "SystemLayer/highend/zel/FrameDamage.h"
+#include "DeviceLayer/FrameDamage.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "support/ChildProcess.h"
 #include "support/RecordingGraphicsDevice.h"

@@ -1,4 +1,4 @@
-#include "SystemLayer/highend/zel/FrameDamage.h"
+#include "DeviceLayer/FrameDamage.h"
 
 #include <algorithm>
 #include <unordered_map>
