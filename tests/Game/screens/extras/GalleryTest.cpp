@@ -450,6 +450,65 @@ TEST_F(Gallery, TheCellsTakeAKeyInTheFrameTheViewerHasGone) {
     EXPECT_EQ(work->cursorColumn, 1u) << "left steps onto the second cell";
 }
 
+TEST_F(Gallery, TheShouldersPageTheViewerThroughTheOpenCellsKeepingItsGuide) {
+    advDbDefinePicture("ev1b", 13, 0, 0, 0, 0, 0, 0);
+    // The thumbnails of character 1 with the viewer open on the first cell.
+    const auto openViewer = [&](GalleryThumbWork** work) -> Task* {
+        Task* screen = OpenThumbnails(1);
+        if (screen == nullptr) return nullptr;
+        *work = UiGalleryThumbnailGetWork(screen);
+        Frames(40);
+        Press(MkPadDecideMask);
+        Frames(60);
+        EXPECT_EQ((*work)->state, 7u) << "the viewer is open";
+        return screen;
+    };
+    See("ev1a");
+    GalleryThumbWork* work = nullptr;
+    Task* screen = openViewer(&work);
+    ASSERT_NE(screen, nullptr);
+    Task* viewer = GetChildTask(screen, 0);
+    ASSERT_NE(viewer, nullptr);
+    // The only open cell: neither shoulder finds another, the viewer stays.
+    for (uint32_t shoulder : {0x100u, 0x200u}) {
+        Press(shoulder);
+        Frame();
+        EXPECT_EQ(GetChildTask(screen, 0), viewer);
+    }
+    KillTask(screen);
+    Frame();
+
+    // With the second cell open, each shoulder steps onto it (wrapping both ways) in a
+    // new viewer that keeps the hidden guide; the cursor follows.
+    See("ev1b");
+    screen = openViewer(&work);
+    ASSERT_NE(screen, nullptr);
+    viewer = GetChildTask(screen, 0);
+    ASSERT_NE(viewer, nullptr);
+    UiExtraGalleryViewSetGuide(viewer, false);
+    const struct {
+        uint32_t shoulder;
+        const char* picture;
+        uint32_t column;
+    } steps[] = {{0x200, "ev1b", 1}, {0x100, "ev1a", 0}, {0x100, "ev1b", 1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.picture);
+        gSounds.clear();
+        Press(step.shoulder);
+        Frame();
+        Task* next = GetChildTask(screen, 0);
+        ASSERT_NE(next, nullptr);
+        EXPECT_NE(next, viewer);
+        EXPECT_EQ(GetChildTask(screen, 1), nullptr) << "the old viewer is gone";
+        EXPECT_EQ(UiExtraGalleryViewGetWork(next)->pictures[0].record, Picture(step.picture));
+        EXPECT_FALSE(UiExtraGalleryViewGetGuide(next));
+        EXPECT_EQ(work->cursorColumn, step.column);
+        EXPECT_EQ(gSounds, std::vector<uint32_t>{3});
+        viewer = next;
+        Frames(30);
+    }
+}
+
 // ---- Cards ----
 
 class Cards : public Gallery {
