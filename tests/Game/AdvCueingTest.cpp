@@ -496,6 +496,30 @@ TEST_F(Cueing, TheRestComesBackInItsOrder) {
     EXPECT_EQ(events[16][1], 1) << "all eight are the defaults";
 }
 
+TEST_F(Cueing, AResumedNovelPageThatSetsItsModeHasOneRestoreLine) {
+    // The saved novel page sets the novel mode in its own set-up (window item, mode 1),
+    // which the replay runs again after the resume restored the page.
+    Batch* page = advDataBatchCreateData();
+    page->pageFlags = kBatchPageMessage;
+    Batch_item* mode = advDataBatchCreateItemData(page, nullptr);
+    advDataBatchSetItemCode(mode, kBatchWindow);
+    advDataBatchSetItemParam(mode, 0, 4);  // the window mode
+    advDataBatchSetItemParam(mode, 1, 1);  // the novel page
+    advDataBatchSetItemCode(advDataBatchCreateItemData(page, nullptr), kBatchFlush);
+    advDataBatchFirst();
+    Snapshot snapshot;
+    snapshot.image().PutU32(AdvSnapOffset(AdvSnapField::WindowType), 1);
+    ASSERT_TRUE(snapshot.Load());
+    Resume();
+    EXPECT_EQ(state->params.windowType, 1u) << "the replayed item set the mode";
+    int lines = 0;
+    for (int32_t i = 0; i < data->backLog.count; ++i) {
+        const char* text = advDataBackLogGetSlotText(advDataBackLogGetRelative(i), 0);
+        lines += text && std::strcmp(text, "Page restored.") == 0;
+    }
+    EXPECT_EQ(lines, 1);
+}
+
 TEST_F(Cueing, TheDefaultNameFlagIsSetOnlyWhenAllEightAreDefaults) {
     for (const bool renamed : {false, true}) {
         gEvents.clear();

@@ -357,7 +357,10 @@ bool advDataBatchProcWindow(Batch_item* item) {
                         novel->layout.flags &= ~kAdvNovelShadow;
                     novel->flags |= kAdvNovelActive | kAdvNovelVisible;
                 }
-                advDataBackLogAddSystemLine(advHostGetSystemText(kAdvSystemTextNovelRestore));
+                // A resumed novel page has its line from the resume already; the
+                // replayed set-up of the saved page must not add it twice.
+                if (!advProcIsCueing())
+                    advDataBackLogAddSystemLine(advHostGetSystemText(kAdvSystemTextNovelRestore));
             } else if (p1 == static_cast<int32_t>(kWindowTalk)) {
                 if (AdvNovelState* novel = advNovelManageGetWork())
                     novel->flags &= ~(kAdvNovelActive | kAdvNovelVisible);

@@ -7,6 +7,7 @@
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvDatabase.h"
 #include "Game/AdvEngine.h"
+#include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/screens/data/GameDatabase.h"
@@ -324,6 +325,9 @@ void StepRunChild(DlcScriptWork* work) {
         if (advProcGetExitCode(child) == 0) return;
         uiCurveSet(&work->fade, 1.0f);
         work->fadeValue = 1.0f;
+        // A script's own end leaves its scene standing (pages, characters and their
+        // pictures): it goes with the process, as at the end of the story.
+        AdvResetAll();
         KillTask(child);
         work->step = kStepSave;
     } else if (GetTaskKind(child) == kDlcViewerKind) {
