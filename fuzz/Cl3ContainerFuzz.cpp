@@ -14,8 +14,8 @@
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
 #include "cl3/Cl3Writer.h"
-#include "ma/MaWriter.h"
 #include "lrd/LrdWriter.h"
+#include "ma/MaWriter.h"
 #include "stcm2/Stcm2Writer.h"
 #include "zkn2/Zkn2Writer.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "FuzzTarget.h"
 #include "DeviceLayer/Huffman.h"
+#include "FuzzTarget.h"
 #include "common/ByteWriter.h"
 #include "pack/PackWriter.h"
 

@@ -2,10 +2,10 @@
 // with a few names (their volumes do not exist, so opening stops at the volume).
 #include <string>
 
+#include "DeviceLayer/PackArchive.h"
 #include "DeviceLayer/ProcessLocks.h"
 #include "FuzzFiles.h"
 #include "FuzzTarget.h"
-#include "DeviceLayer/PackArchive.h"
 #include "pack/PackWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

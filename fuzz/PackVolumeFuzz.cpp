@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "DeviceLayer/PackArchive.h"
 #include "DeviceLayer/ProcessLocks.h"
 #include "FuzzFiles.h"
 #include "FuzzTarget.h"
-#include "DeviceLayer/PackArchive.h"
 #include "pack/PackWriter.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "DeviceLayer/Md5.h"
 #include "ApplicationLayer/Win32/SaveSlotFile.h"
+#include "DeviceLayer/Md5.h"
 #include "FuzzTarget.h"
 #include "save/SaveWriter.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "FuzzTarget.h"
 #include "DeviceLayer/MkPad.h"
+#include "FuzzTarget.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiLayout.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiListView.h"

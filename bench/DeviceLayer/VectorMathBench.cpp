@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "SystemLayer/highend/zel/Easing.h"
 #include "DeviceLayer/VectorMath.h"
+#include "SystemLayer/highend/zel/Easing.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <new>
 
-#include "DeviceLayer/ThreadFactory.h"
-#include "platform/base/DebugPrint.h"
 #include "DeviceLayer/AllocHooks.h"
 #include "DeviceLayer/SystemCallback.h"
+#include "DeviceLayer/ThreadFactory.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

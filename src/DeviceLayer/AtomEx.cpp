@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "DeviceLayer/PackArchive.h"
 #include "DeviceLayer/TimeFPS.h"
 #include "DeviceLayer/XactCore.h"
-#include "platform/base/DebugPrint.h"
-#include "DeviceLayer/PackArchive.h"
 #include "platform/base/ByteReader.h"
+#include "platform/base/DebugPrint.h"
 #include "platform/win32/Win32Thread.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // the one native device, forwarding each operation unchanged.
 #pragma once
 
-#include "DeviceLayer/Win32GraphicsDevice.h"
 #include "DeviceLayer/GraphicsPair.h"
+#include "DeviceLayer/Win32GraphicsDevice.h"
 
 class CGraphicsDeviceBase : public NativeBridge<IGraphicsDevice> {
 public:

@@ -6,13 +6,13 @@
 #include <new>
 #include <unordered_map>
 
-#include "DeviceLayer/ThreadFactory.h"
-#include "DeviceLayer/Win32ShaderSet.h"
 #include "DeviceLayer/GraphicsDevice.h"
 #include "DeviceLayer/MatrixStack.h"
 #include "DeviceLayer/ShaderObjects.h"
 #include "DeviceLayer/Surface.h"
 #include "DeviceLayer/Texture.h"
+#include "DeviceLayer/ThreadFactory.h"
+#include "DeviceLayer/Win32ShaderSet.h"
 #include "platform/win32/Win32Time.h"
 
 namespace {

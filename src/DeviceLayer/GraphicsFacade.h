@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "DeviceLayer/Win32GraphicsDevice.h"
 #include "DeviceLayer/FrameRate.h"
+#include "DeviceLayer/Win32GraphicsDevice.h"
 
 class CGraphicsDevice;
 class CTexture;

@@ -13,14 +13,14 @@
 #include <iterator>
 #include <thread>
 
+#include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/HumanInterface/ImeTextInput.h"
 #include "DeviceLayer/HumanInterface/KeyConfig.h"
-#include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/IniFile.h"
-#include "DeviceLayer/Win32ShaderProgram.h"
-#include "DeviceLayer/XactCore.h"
 #include "DeviceLayer/MovieLow.h"
 #include "DeviceLayer/WMFDemuxFilter.h"
+#include "DeviceLayer/Win32ShaderProgram.h"
+#include "DeviceLayer/XactCore.h"
 #include "platform/win32/Win32Dialog.h"
 #include "platform/win32/Win32Gl.h"
 #include "platform/win32/Win32MemoryStatus.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "DeviceLayer/Win32MatrixStack.h"
 #include "DeviceLayer/GraphicsPair.h"
+#include "DeviceLayer/Win32MatrixStack.h"
 
 class CMatrixStackBase : public NativeBridge<IMatrixStack> {
 public:

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <new>
 
+#include "DeviceLayer/AllocHooks.h"
 #include "DeviceLayer/HumanInterface/HumanInterfaceDevice.h"
 #include "DeviceLayer/HumanInterface/KeyConfig.h"
-#include "DeviceLayer/AllocHooks.h"
 
 uint32_t MkPadDecideMask = 0;
 uint32_t MkPadCancelMask = 0;

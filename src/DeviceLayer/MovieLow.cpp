@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "DeviceLayer/DShow.h"
-#include "platform/base/DebugPrint.h"
 #include "DeviceLayer/MultimediaHandles.h"
+#include "platform/base/DebugPrint.h"
 #include "platform/win32/Win32.h"
 
 namespace {

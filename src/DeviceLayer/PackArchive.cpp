@@ -12,9 +12,9 @@
 #include <string_view>
 #include <utility>
 
-#include "DeviceLayer/ProcessLocks.h"
 #include "DeviceLayer/HostPath.h"
 #include "DeviceLayer/Huffman.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "platform/base/ByteReader.h"
 #include "platform/base/TextConvert.h"
 

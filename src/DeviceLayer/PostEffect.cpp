@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/base/DebugPrint.h"
 #include "DeviceLayer/Surface.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "DeviceLayer/GraphicsPair.h"
 #include "DeviceLayer/Win32ShaderContainer.h"
 #include "DeviceLayer/Win32ShaderProgram.h"
 #include "DeviceLayer/Win32ShaderSet.h"
-#include "DeviceLayer/GraphicsPair.h"
 #include "platform/base/LinkedList.h"
 
 class CShaderProgramBase : public NativeBridge<IShaderProgram> {

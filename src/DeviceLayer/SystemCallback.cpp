@@ -1,5 +1,5 @@
-#include "DeviceLayer/SystemCallback.h"
 #include "DeviceLayer/AllocHooks.h"
+#include "DeviceLayer/SystemCallback.h"
 
 #include <cstdlib>
 #include <cstring>

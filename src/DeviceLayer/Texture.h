@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "DeviceLayer/Win32Texture.h"
 #include "DeviceLayer/GraphicsPair.h"
+#include "DeviceLayer/Win32Texture.h"
 #include "platform/base/LinkedList.h"
 
 class CTextureBase : public NativeBridge<ITexture> {

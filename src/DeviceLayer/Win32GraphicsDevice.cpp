@@ -5,16 +5,16 @@
 #include <cstring>
 
 #include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/PostEffect.h"
+#include "DeviceLayer/RenderTarget.h"
+#include "DeviceLayer/ShaderObjects.h"
+#include "DeviceLayer/Surface.h"
+#include "DeviceLayer/Texture.h"
 #include "DeviceLayer/Win32RenderTarget.h"
 #include "DeviceLayer/Win32ShaderSet.h"
 #include "DeviceLayer/Win32Surface.h"
 #include "platform/win32/Win32Gl.h"
 #include "platform/win32/Win32Window.h"
-#include "DeviceLayer/RenderTarget.h"
-#include "DeviceLayer/ShaderObjects.h"
-#include "DeviceLayer/Surface.h"
-#include "DeviceLayer/Texture.h"
-#include "DeviceLayer/PostEffect.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "DeviceLayer/Win32RenderTarget.h"
 
 #include "DeviceLayer/GraphicsFacade.h"
-#include "DeviceLayer/Win32Surface.h"
-#include "DeviceLayer/Win32Texture.h"
 #include "DeviceLayer/Surface.h"
 #include "DeviceLayer/Texture.h"
+#include "DeviceLayer/Win32Surface.h"
+#include "DeviceLayer/Win32Texture.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "DeviceLayer/GraphicsName.h"
-#include "DeviceLayer/Win32Texture.h"
-#include "platform/base/DebugPrint.h"
 #include "DeviceLayer/ShaderObjects.h"
 #include "DeviceLayer/Surface.h"
 #include "DeviceLayer/Texture.h"
+#include "DeviceLayer/Win32Texture.h"
+#include "platform/base/DebugPrint.h"
 
 const ShaderSemantic ShaderSemanticTable[] = {
     {"Constant", 0},

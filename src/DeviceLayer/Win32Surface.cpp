@@ -4,9 +4,9 @@
 #include <memory>
 #include <new>
 
+#include "DeviceLayer/AllocHooks.h"
 #include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/GraphicsName.h"
-#include "DeviceLayer/AllocHooks.h"
 
 // Codes 17 to 20 are stored as RGBA: OpenGL expands their indices through the
 // palette maps as they arrive. Code 10 is uploaded with the reversed 5-6-5 type,

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "DeviceLayer/AllocHooks.h"
 #include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/GraphicsName.h"
-#include "DeviceLayer/Win32Surface.h"
-#include "DeviceLayer/AllocHooks.h"
 #include "DeviceLayer/Surface.h"
+#include "DeviceLayer/Win32Surface.h"
 
 namespace {
 

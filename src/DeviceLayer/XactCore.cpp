@@ -15,8 +15,8 @@
 #include <string>
 
 #include "DeviceLayer/AtomEx.h"
-#include "platform/base/DebugPrint.h"
 #include "platform/audio/AudioOutput.h"
+#include "platform/base/DebugPrint.h"
 
 uint8_t DlcScenarioFlag = 0;
 

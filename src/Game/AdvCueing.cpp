@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/base/DebugPrint.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataMain.h"
@@ -15,8 +14,8 @@
 #include "Game/AdvProc.h"
 #include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvCamera.h"
-#include "Game/scene/AdvCharaDraw.h"
 #include "Game/scene/AdvCharaCommand.h"
+#include "Game/scene/AdvCharaDraw.h"
 #include "Game/scene/AdvCharaFace.h"
 #include "Game/scene/AdvCharaLoad.h"
 #include "Game/scene/AdvEffect.h"
@@ -25,6 +24,7 @@
 #include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvWindow.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/base/DebugPrint.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
 #include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvCamera.h"
-#include "Game/scene/AdvCharaDraw.h"
 #include "Game/scene/AdvCharaCommand.h"
+#include "Game/scene/AdvCharaDraw.h"
 #include "Game/scene/AdvCharaFace.h"
 #include "Game/scene/AdvCharaLoad.h"
 #include "Game/scene/AdvEffect.h"
@@ -21,6 +20,7 @@
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "platform/base/DebugPrint.h"
 #include "platform/base/TextConvert.h"
 
 namespace {

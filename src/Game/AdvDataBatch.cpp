@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/base/DebugPrint.h"
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvDataScript.h"
 #include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvCamera.h"
-#include "Game/scene/AdvCharaDraw.h"
 #include "Game/scene/AdvCharaCommand.h"
+#include "Game/scene/AdvCharaDraw.h"
 #include "Game/scene/AdvCharaFace.h"
 #include "Game/scene/AdvCharaLoad.h"
 #include "Game/scene/AdvEffect.h"
@@ -19,6 +18,7 @@
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "DeviceLayer/Achievements.h"
-#include "platform/base/DebugPrint.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvCueing.h"
 #include "Game/AdvDataBackLog.h"
@@ -29,6 +28,7 @@
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

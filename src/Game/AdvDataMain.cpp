@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "platform/base/DebugPrint.h"
-#include "Game/AdvSave.h"
+#include "DeviceLayer/Format.h"
 #include "Game/AdvProc.h"
+#include "Game/AdvSave.h"
 #include "Game/scene/AdvResource.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
-#include "DeviceLayer/Format.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <cstring>
 #include <new>
 
-#include "platform/base/DebugPrint.h"
+#include "DeviceLayer/Format.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvSave.h"
-#include "DeviceLayer/Format.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "platform/base/DebugPrint.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataBatchRun.h"
@@ -23,8 +22,8 @@
 #include "Game/command/AdvCommand.h"
 #include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvCamera.h"
-#include "Game/scene/AdvCharaDraw.h"
 #include "Game/scene/AdvCharaCommand.h"
+#include "Game/scene/AdvCharaDraw.h"
 #include "Game/scene/AdvCharaFace.h"
 #include "Game/scene/AdvCharaLoad.h"
 #include "Game/scene/AdvIcon.h"
@@ -33,14 +32,15 @@
 #include "Game/scene/AdvMovie.h"
 #include "Game/scene/AdvNovel.h"
 #include "Game/scene/AdvPicture.h"
+#include "Game/scene/AdvSceneResource.h"
 #include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvSound.h"
-#include "Game/scene/AdvSceneResource.h"
 #include "Game/scene/AdvTalkGame.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

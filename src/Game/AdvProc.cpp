@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/base/DebugPrint.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataBatchRun.h"
@@ -14,8 +13,8 @@
 #include "Game/command/AdvCommand.h"
 #include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvCamera.h"
-#include "Game/scene/AdvCharaDraw.h"
 #include "Game/scene/AdvCharaCommand.h"
+#include "Game/scene/AdvCharaDraw.h"
 #include "Game/scene/AdvCharaFace.h"
 #include "Game/scene/AdvCharaLoad.h"
 #include "Game/scene/AdvDictPopUp.h"
@@ -26,15 +25,16 @@
 #include "Game/scene/AdvLipsync.h"
 #include "Game/scene/AdvNovel.h"
 #include "Game/scene/AdvPicture.h"
+#include "Game/scene/AdvSceneResource.h"
 #include "Game/scene/AdvScreenEffect.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvTalk.h"
-#include "Game/scene/AdvSceneResource.h"
 #include "Game/scene/AdvTalkGame.h"
 #include "Game/scene/AdvTalkShake.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

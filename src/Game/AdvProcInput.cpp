@@ -3,26 +3,26 @@
 // text and choice waits; and the default event callback the game may replace.
 #include <cstring>
 
+#include "DeviceLayer/MkPad.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvDataScript.h"
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
-#include "Game/scene/AdvCharaDraw.h"
 #include "Game/scene/AdvCharaCommand.h"
+#include "Game/scene/AdvCharaDraw.h"
 #include "Game/scene/AdvCharaFace.h"
 #include "Game/scene/AdvCharaLoad.h"
 #include "Game/scene/AdvIcon.h"
 #include "Game/scene/AdvInput.h"
 #include "Game/scene/AdvInterface.h"
-#include "Game/scene/AdvUiDialog.h"
 #include "Game/scene/AdvMovie.h"
 #include "Game/scene/AdvNovel.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/AdvTalk.h"
+#include "Game/scene/AdvUiDialog.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 
 namespace {

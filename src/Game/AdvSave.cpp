@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "platform/base/DebugPrint.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"
-#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "platform/base/ByteReader.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

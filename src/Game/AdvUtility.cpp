@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/base/DebugPrint.h"
+#include "DeviceLayer/VectorMath.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "DeviceLayer/VectorMath.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

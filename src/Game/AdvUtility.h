@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "SystemLayer/highend/zel/text/TextObject.h"
 #include "SystemLayer/highend/loader/FileService.h"
+#include "SystemLayer/highend/zel/text/TextObject.h"
 
 // Easing modes.
 enum : int32_t {

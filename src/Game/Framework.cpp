@@ -2,14 +2,14 @@
 
 #include <new>
 
-#include "SystemLayer/highend/zel/LumenreelLoader.h"
-#include "SystemLayer/highend/zel/window/KeyGuide.h"
+#include "DeviceLayer/MkPad.h"
 #include "Game/GameStarter.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "SystemLayer/highend/zel/ActorModule.h"
-#include "DeviceLayer/MkPad.h"
+#include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/window/KeyGuide.h"
 
 AppFramework* CFramework::Make(void* memory) {
     return new (memory) CFramework();

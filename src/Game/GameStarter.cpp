@@ -4,21 +4,21 @@
 #include <new>
 
 #include "ApplicationLayer/Win32/AppMain.h"
-#include "DeviceLayer/ThreadFactory.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "Game/screens/parts/PartStart.h"
+#include "DeviceLayer/ThreadFactory.h"
 #include "Game/AdvEngine.h"
 #include "Game/screens/data/GameGlobal.h"
 #include "Game/screens/data/ScreensServices.h"
+#include "Game/screens/parts/PartStart.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/ModelRuntime.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
-#include "platform/base/TextConvert.h"
 #include "SystemLayer/highend/zel/window/KeyGuide.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowLook.h"
+#include "platform/base/TextConvert.h"
 #include "platform/win32/Win32Dialog.h"
 
 ArchiveThreadBlock* gArchiveThread = nullptr;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "DeviceLayer/ProcessLocks.h"
-#include "DeviceLayer/ThreadFactory.h"
 #include "DeviceLayer/SystemCallback.h"
+#include "DeviceLayer/ThreadFactory.h"
 #include "platform/steam/SteamApi.h"
 #include "support/StorefrontSandbox.h"
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/CloudStorage.h"
+#include "DeviceLayer/DShow.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/HumanInterface/ImeTextInput.h"
 #include "DeviceLayer/IniFile.h"
+#include "DeviceLayer/MovieLow.h"
 #include "DeviceLayer/ProcessLocks.h"
 #include "DeviceLayer/Win32ShaderProgram.h"
-#include "DeviceLayer/GraphicsFacade.h"
-#include "DeviceLayer/DShow.h"
-#include "DeviceLayer/MovieLow.h"
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/win32/Win32Gl.h"
 #include "platform/win32/Win32Resource.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "DeviceLayer/GraphicsFacade.h"
-#include "DeviceLayer/Win32Surface.h"
 #include "DeviceLayer/RenderTarget.h"
 #include "DeviceLayer/Surface.h"
 #include "DeviceLayer/Texture.h"
+#include "DeviceLayer/Win32Surface.h"
 #include "support/BuiltInShaderSets.h"
 #include "support/GlTestEnvironment.h"
 #include "support/RecordingAllocHooks.h"

@@ -1,8 +1,8 @@
 // The resume of a saved state frame by frame: a load snapshot made by hand over a scene
 // of hand-built pages, played through the batch runner (and once through the novel
 // process) against the presentation stand-ins, which record what the resume reaches.
-#include "support/AdvInputPress.h"
 #include "Game/AdvCueing.h"
+#include "support/AdvInputPress.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +19,13 @@
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataScript.h"
 #include "Game/AdvProc.h"
-#include "Game/scene/AdvCharaDraw.h"
+#include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvCharaCommand.h"
+#include "Game/scene/AdvCharaDraw.h"
 #include "Game/scene/AdvCharaFace.h"
 #include "Game/scene/AdvCharaLoad.h"
-#include "Game/scene/AdvPicture.h"
 #include "Game/scene/AdvNovel.h"
-#include "Game/scene/AdvBlackout.h"
+#include "Game/scene/AdvPicture.h"
 #include "Game/scene/AdvWindow.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Game/AdvDataFlag.h"
 #include "AdvSaveTestEngine.h"
+#include "Game/AdvDataFlag.h"
 #include "advscene/AdvSceneRuntime.h"
 #include "support/ScriptVmHarness.h"
 

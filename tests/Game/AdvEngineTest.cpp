@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "AdvEngineBoot.h"
-#include "support/StubLog.h"
 #include "Game/AdvDataBatch.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvDataScript.h"
@@ -38,6 +37,7 @@
 #include "support/GbnFixtures.h"
 #include "support/PackFixtures.h"
 #include "support/RecordingGraphicsDevice.h"
+#include "support/StubLog.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 // text, the waits and the name plate to.
 #pragma once
 
-#include "support/StubLog.h"
 #include "Game/scene/AdvTalk.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/AdvPresentationStub.h"
+#include "support/StubLog.h"
 
 namespace advfaketalk {
 

@@ -20,9 +20,9 @@
 #include "Game/screens/data/ScreensServices.h"
 #include "Game/screens/data/StringList.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
+#include "smsg/SmsgWriter.h"
 #include "support/FileServiceFixtures.h"
 #include "support/GbnFixtures.h"
-#include "smsg/SmsgWriter.h"
 #include "support/PackFixtures.h"
 
 namespace {

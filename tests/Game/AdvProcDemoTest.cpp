@@ -7,14 +7,14 @@
 #include <iostream>
 #include <string>
 
-#include "support/AdvInputPress.h"
 #include "AdvDemoPrologue.h"
 #include "AdvFakeTalk.h"
 #include "AdvSaveTestEngine.h"
 #include "AdvTestProcess.h"
 #include "Game/AdvDataBatchRun.h"
-#include "support/RecordingGraphicsDevice.h"
 #include "Game/scene/AdvWindow.h"
+#include "support/AdvInputPress.h"
+#include "support/RecordingGraphicsDevice.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The novel process frame by frame: pages built by hand and played through
 // AdvProcUpdate with the input bindings' answers set per frame, and the phase machine
 // stepped through the task walk.
-#include "support/AdvInputPress.h"
 #include "Game/AdvProc.h"
+#include "support/AdvInputPress.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@
 #include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvEffect.h"
 #include "Game/scene/AdvInterface.h"
-#include "SystemLayer/highend/zel/AdvShared.h"
 #include "Game/scene/AdvWindow.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 
 namespace {
 

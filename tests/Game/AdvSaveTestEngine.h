@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "AdvTestProcess.h"
-#include "support/StubLog.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataMain.h"
@@ -22,6 +21,7 @@
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/AdvPresentationStub.h"
+#include "support/StubLog.h"
 
 inline bool AdvMakeSaveImages() {
     const AdvEngineInitParams& p = kAdvGameInitParams;

@@ -20,7 +20,7 @@
 
 #include "AdvEngineBoot.h"
 #include "AdvFakeTalk.h"
-#include "support/StubLog.h"
+#include "DeviceLayer/MkPad.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataFlag.h"
@@ -38,12 +38,12 @@
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "DeviceLayer/MkPad.h"
 #include "support/AdvInputPress.h"
 #include "support/AdvPresentationStub.h"
 #include "support/ChildProcess.h"
 #include "support/PackFixtures.h"
 #include "support/RecordingGraphicsDevice.h"
+#include "support/StubLog.h"
 
 #if !defined(VELMORA_DEMO_FOLDER)
 #error "VELMORA_DEMO_FOLDER names the demo's working folder"

@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "AdvTestProcess.h"
-#include "support/StubLog.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvProc.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/AdvPresentationStub.h"
+#include "support/StubLog.h"
 
 inline AdvEngine_GlobalData* AdvTestEngine() {
     static const bool made = [] {

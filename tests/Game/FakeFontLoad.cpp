@@ -4,10 +4,10 @@
 // in place of the real loads, whose object file the linker then never takes.
 #include <cstdio>
 
-#include "support/StubLog.h"
-#include "SystemLayer/highend/loader/FileService.h"
 #include "DeviceLayer/AllocHooks.h"
+#include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
+#include "support/StubLog.h"
 
 namespace {
 

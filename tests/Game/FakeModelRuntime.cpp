@@ -1,9 +1,9 @@
 // The model runtime as the framework tests see it: the start-up task logged, no
 // programs (the suite has no GL context). Linked into the framework suite in place of
 // the real runtime, so it defines every function of it.
-#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/ModelRuntime.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "support/StubLog.h"
 
 bool Ism2SetAllocatorHooks(AllocHook, AlignedAllocHook, FreeHook) {
     return true;

@@ -13,22 +13,22 @@
 #include <string>
 #include <vector>
 
-#include "DeviceLayer/LibWin.h"
-#include "DeviceLayer/ProcessLocks.h"
-#include "DeviceLayer/ThreadFactory.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/LibWin.h"
+#include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "DeviceLayer/ScreenServices.h"
-#include "support/StubLog.h"
+#include "DeviceLayer/ThreadFactory.h"
 #include "Game/Framework.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "platform/win32/Win32Dialog.h"
 #include "support/ChildProcess.h"
 #include "support/PackFixtures.h"
+#include "support/StubLog.h"
 
 namespace {
 

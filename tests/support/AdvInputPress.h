@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "Game/scene/AdvInput.h"
 #include "DeviceLayer/MkPad.h"
+#include "Game/scene/AdvInput.h"
 
 namespace advinput {
 

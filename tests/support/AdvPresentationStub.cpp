@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "support/StubLog.h"
 
 namespace {
 

@@ -40,8 +40,8 @@
 #include <string>
 #include <vector>
 
-#include "DeviceLayer/DShow.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/KeyboardSystem.h"
+#include "DeviceLayer/DShow.h"
 #include "DeviceLayer/MovieLow.h"
 #include "Game/AdvDatabase.h"
 #include "Game/scene/AdvChara.h"

@@ -12,10 +12,10 @@
 #include <cstdio>
 
 #include "DeviceLayer/ScreenServices.h"
-#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowRecord.h"
+#include "support/StubLog.h"
 
 namespace testscreens {
 

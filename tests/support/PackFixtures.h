@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/ByteReader.h"
 #include "pack/PackWriter.h"
+#include "platform/base/ByteReader.h"
 
 namespace testpack {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "DeviceLayer/Texture.h"
 #include "support/GlTestEnvironment.h"
 
 namespace testprim {

@@ -9,17 +9,17 @@
 #include <algorithm>
 #include <string>
 
-#include "DeviceLayer/CloudStorage.h"
-#include "DeviceLayer/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/CloudStorage.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "DeviceLayer/ScreenServices.h"
 #include "DeviceLayer/ThreadFactory.h"
-#include "support/StubLog.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvSave.h"
 #include "support/FakeRemoteStorage.h"
 #include "support/NumberedScreenTexts.h"
+#include "support/StubLog.h"
 
 class RefusedSaves {
 public:

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "DeviceLayer/CloudStorage.h"
-#include "DeviceLayer/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/CloudStorage.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "DeviceLayer/ThreadFactory.h"
 #include "save/SaveWriter.h"
 #include "support/FakeRemoteStorage.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "DeviceLayer/ProcessLocks.h"
 #include "DeviceLayer/PackArchive.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "pack/PackWriter.h"
 #include "support/PackFixtures.h"
 

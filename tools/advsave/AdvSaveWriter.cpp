@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/base/ByteReader.h"
 #include "common/ByteWriter.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 

@@ -34,10 +34,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/TextConvert.h"
 #include "SystemLayer/highend/zel/window/FontSlot.h"
 #include "common/ToolFiles.h"
 #include "ffu/FfuWriter.h"
+#include "platform/base/TextConvert.h"
 
 namespace {
 

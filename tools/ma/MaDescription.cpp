@@ -5,10 +5,10 @@
 #include <cstring>
 #include <functional>
 
-#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
 #include "common/TextForm.h"
 #include "ma/MaWriter.h"
+#include "platform/base/ByteReader.h"
 
 namespace ma {
 namespace {

@@ -8,13 +8,13 @@
 #include <map>
 #include <queue>
 
-#include "DeviceLayer/ProcessLocks.h"
 #include "DeviceLayer/Huffman.h"
 #include "DeviceLayer/PackArchive.h"
-#include "platform/base/ByteReader.h"
-#include "platform/base/TextConvert.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "common/ByteWriter.h"
 #include "common/ToolFiles.h"
+#include "platform/base/ByteReader.h"
+#include "platform/base/TextConvert.h"
 
 namespace pack {
 namespace {

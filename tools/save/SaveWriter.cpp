@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "DeviceLayer/Md5.h"
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
+#include "DeviceLayer/Md5.h"
 #include "common/ByteWriter.h"
 #include "common/ToolFiles.h"
 

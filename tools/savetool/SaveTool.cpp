@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/SaveSlotFile.h"
-#include "platform/base/TextConvert.h"
 #include "common/ToolFiles.h"
+#include "platform/base/TextConvert.h"
 #include "save/SaveWriter.h"
 
 namespace {

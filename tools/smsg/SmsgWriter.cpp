@@ -3,9 +3,9 @@
 #include <cstring>
 #include <map>
 
-#include "platform/base/ByteReader.h"
 #include "common/ByteWriter.h"
 #include "common/StrictConvert.h"
+#include "platform/base/ByteReader.h"
 
 namespace smsg {
 

@@ -9,8 +9,8 @@
 #include <map>
 #include <set>
 
-#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/Stcm2Image.h"
+#include "platform/base/ByteReader.h"
 #include "stcm2/Stcm2Assembler.h"
 #include "stcm2/Stcm2Names.h"
 

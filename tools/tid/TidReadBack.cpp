@@ -2,9 +2,9 @@
 
 #include <GL/glew.h>
 
-#include "DeviceLayer/Win32Surface.h"
 #include "DeviceLayer/Surface.h"
 #include "DeviceLayer/Texture.h"
+#include "DeviceLayer/Win32Surface.h"
 #include "SystemLayer/highend/zel/TidTexture.h"
 
 namespace tid {

@@ -6,8 +6,8 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "platform/base/ByteReader.h"
 #include "common/ByteWriter.h"
+#include "platform/base/ByteReader.h"
 
 namespace xact {
 namespace {

@@ -3,9 +3,9 @@
 // image again.
 #include <cstring>
 
-#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/Zkn2Model.h"
 #include "common/TextForm.h"
+#include "platform/base/ByteReader.h"
 #include "zkn2/Zkn2Writer.h"
 
 namespace zkn2 {

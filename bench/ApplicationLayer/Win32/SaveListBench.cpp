@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "ApplicationLayer/Win32/SaveDataUtility.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "DeviceLayer/CloudStorage.h"
 #include "DeviceLayer/Cp932Convert.h"
 #include "DeviceLayer/Md5.h"
 #include "DeviceLayer/ProcessLocks.h"
-#include "ApplicationLayer/Win32/SaveDataUtility.h"
-#include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "DeviceLayer/ThreadFactory.h"
 #include "platform/steam/SteamApi.h"
 #include "save/SaveWriter.h"

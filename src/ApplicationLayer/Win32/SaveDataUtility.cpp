@@ -12,17 +12,17 @@
 #include <new>
 #include <vector>
 
+#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "ApplicationLayer/Win32/SaveListDialog.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "DeviceLayer/CloudStorage.h"
 #include "DeviceLayer/Cp932Convert.h"
+#include "DeviceLayer/Format.h"
 #include "DeviceLayer/LibWin.h"
 #include "DeviceLayer/LkFs.h"
 #include "DeviceLayer/ProcessLocks.h"
-#include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/SaveListDialog.h"
-#include "DeviceLayer/ThreadFactory.h"
-#include "DeviceLayer/AllocHooks.h"
-#include "DeviceLayer/Format.h"
 #include "DeviceLayer/SystemCallback.h"
+#include "DeviceLayer/ThreadFactory.h"
 
 namespace {
 

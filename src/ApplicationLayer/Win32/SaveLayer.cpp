@@ -8,19 +8,19 @@
 #include <new>
 #include <vector>
 
+#include "ApplicationLayer/Win32/SaveListDialog.h"
+#include "DeviceLayer/FrameRate.h"
 #include "DeviceLayer/HumanInterface/KeyConfig.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
-#include "ApplicationLayer/Win32/SaveListDialog.h"
-#include "DeviceLayer/ScreenServices.h"
-#include "platform/base/DebugPrint.h"
-#include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
-#include "DeviceLayer/FrameRate.h"
-#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/ScreenServices.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
-#include "platform/base/TextConvert.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
+#include "platform/base/DebugPrint.h"
+#include "platform/base/TextConvert.h"
 
 namespace {
 

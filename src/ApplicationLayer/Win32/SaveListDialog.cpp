@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
-#include "DeviceLayer/ScreenServices.h"
 #include "DeviceLayer/Format.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/ScreenServices.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowCompose.h"

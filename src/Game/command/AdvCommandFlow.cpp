@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/base/DebugPrint.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataScript.h"
 #include "Game/AdvHost.h"
@@ -15,6 +14,7 @@
 #include "Game/command/AdvCommandItem.h"
 #include "Game/scene/AdvResource.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
+#include "platform/base/DebugPrint.h"
 
 using namespace advcmd;
 

@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/base/DebugPrint.h"
 #include "Game/AdvHost.h"
+#include "Game/AdvProc.h"
 #include "Game/command/AdvCommandHandlers.h"
 #include "Game/command/AdvCommandItem.h"
 #include "Game/scene/AdvEffect.h"
-#include "Game/AdvProc.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
+#include "platform/base/DebugPrint.h"
 
 using namespace advcmd;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "DeviceLayer/FrameRate.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"
@@ -13,7 +14,6 @@
 #include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvPicture.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/base/DebugPrint.h"
+#include "DeviceLayer/FrameRate.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvDisplayParam.h"
@@ -13,14 +13,14 @@
 #include "Game/AdvProc.h"
 #include "Game/AdvUtility.h"
 #include "Game/scene/AdvCamera.h"
-#include "Game/scene/AdvCharaDraw.h"
 #include "Game/scene/AdvCharaCommand.h"
+#include "Game/scene/AdvCharaDraw.h"
 #include "Game/scene/AdvCharaFace.h"
 #include "Game/scene/AdvCharaLoad.h"
-#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

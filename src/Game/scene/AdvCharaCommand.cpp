@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/base/DebugPrint.h"
 #include "Game/AdvDisplayParam.h"
 #include "Game/AdvHost.h"
 #include "Game/scene/AdvCamera.h"
@@ -10,6 +9,7 @@
 #include "Game/scene/AdvCharaFace.h"
 #include "Game/scene/AdvCharaLoad.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DeviceLayer/VectorMath.h"
 #include "Game/AdvEngine.h"
 #include "Game/AdvHost.h"
 #include "Game/scene/AdvCamera.h"
@@ -15,7 +16,6 @@
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
-#include "DeviceLayer/VectorMath.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MA_Draw.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaInstance.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <new>
 
-#include "platform/base/DebugPrint.h"
+#include "DeviceLayer/FrameRate.h"
 #include "Game/AdvHost.h"
 #include "Game/scene/AdvLipsync.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/Random.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/base/DebugPrint.h"
 #include "Game/AdvDisplayParam.h"
 #include "Game/AdvUtility.h"
 #include "Game/scene/AdvCharaContainer.h"
@@ -10,6 +9,7 @@
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaInstance.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

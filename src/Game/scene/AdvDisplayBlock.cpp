@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/Random.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 

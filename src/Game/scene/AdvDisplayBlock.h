@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "SystemLayer/highend/zel/Easing.h"
 #include "DeviceLayer/VectorMath.h"
+#include "SystemLayer/highend/zel/Easing.h"
 
 // The values of a block, in order.
 enum : uint32_t {

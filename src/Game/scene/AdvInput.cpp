@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
-#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "DeviceLayer/MkPad.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
 namespace {

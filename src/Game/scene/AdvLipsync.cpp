@@ -7,9 +7,9 @@
 #include "Game/scene/AdvManagerTask.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/VectorMath.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvProc.h"
 #include "Game/AdvUtility.h"
@@ -21,7 +22,6 @@
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "DeviceLayer/VectorMath.h"
 #include "SystemLayer/highend/zel/text/TextObject.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DeviceLayer/FrameRate.h"
+#include "DeviceLayer/VectorMath.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"
@@ -12,11 +14,9 @@
 #include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvScreenEffect.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
-#include "DeviceLayer/VectorMath.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "DeviceLayer/FrameRate.h"
 #include "Game/AdvDataMain.h"
 #include "Game/scene/AdvManagerTask.h"
-#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "DeviceLayer/FrameRate.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvHost.h"
@@ -10,7 +11,6 @@
 #include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvResource.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 

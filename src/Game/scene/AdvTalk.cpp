@@ -6,16 +6,16 @@
 #include <new>
 #include <string>
 
+#include "DeviceLayer/FrameRate.h"
+#include "DeviceLayer/VectorMath.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvProc.h"
 #include "Game/AdvUtility.h"
 #include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvTextItem.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "DeviceLayer/VectorMath.h"
 #include "SystemLayer/highend/zel/text/TextObject.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowDraw.h"

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/VectorMath.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvProc.h"
@@ -16,7 +17,6 @@
 #include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "DeviceLayer/VectorMath.h"
 #include "SystemLayer/highend/zel/text/TextObject.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"

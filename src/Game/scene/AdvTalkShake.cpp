@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "platform/base/DebugPrint.h"
+#include "DeviceLayer/FrameRate.h"
 #include "Game/scene/AdvManagerTask.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

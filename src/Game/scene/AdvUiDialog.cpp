@@ -4,6 +4,7 @@
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
+#include "DeviceLayer/MkPad.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"
@@ -14,7 +15,6 @@
 #include "Game/screens/ui/UiSimple.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowInput.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"

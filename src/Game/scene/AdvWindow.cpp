@@ -9,8 +9,8 @@
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"
 #include "Game/scene/AdvManagerTask.h"
-#include "Game/scene/AdvTalk.h"
 #include "Game/scene/AdvNovel.h"
+#include "Game/scene/AdvTalk.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 

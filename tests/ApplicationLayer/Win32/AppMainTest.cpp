@@ -17,16 +17,15 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/AppFramework.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "DeviceLayer/LibWin.h"
 #include "DeviceLayer/ProcessLocks.h"
+#include "DeviceLayer/SystemCallback.h"
 #include "DeviceLayer/TimeFPS.h"
-#include "ApplicationLayer/Win32/SaveLayer.h"
-#include "support/StubLog.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
-#include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MessageManager.h"
-#include "DeviceLayer/SystemCallback.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/steam/SteamInternal.h"
@@ -34,6 +33,7 @@
 #include "platform/win32/Win32Window.h"
 #include "support/ChildProcess.h"
 #include "support/StorefrontSandbox.h"
+#include "support/StubLog.h"
 
 // Scenarios name only the fields they set; the rest keep their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

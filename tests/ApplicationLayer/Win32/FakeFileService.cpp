@@ -1,8 +1,8 @@
 // The file service as the start-up tests see it: the calls the frame loop makes,
 // logged and able to fail. Linked into the start-up suite in place of the real service,
 // whose object file the linker then never takes from the library.
-#include "support/StubLog.h"
 #include "SystemLayer/highend/loader/FileService.h"
+#include "support/StubLog.h"
 
 bool fsoInit(const FsoThreadParam*, uint32_t) {
     return !StubCall("fsoInit");

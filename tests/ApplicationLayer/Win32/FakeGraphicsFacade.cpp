@@ -3,9 +3,9 @@
 // freshly initialised device. Linked into the start-up suite in place of the real
 // facade and stack, whose object files the linker then never takes from the library.
 #include "DeviceLayer/GraphicsFacade.h"
-#include "support/StubLog.h"
 #include "DeviceLayer/MatrixStack.h"
 #include "platform/win32/Win32Time.h"
+#include "support/StubLog.h"
 
 bool gfxCreateGpuMemLock() {
     return !StubCall("gfxCreateGpuMemLock");

@@ -6,8 +6,8 @@
 
 #include <atomic>
 
-#include "support/StubLog.h"
 #include "platform/win32/Win32Thread.h"
+#include "support/StubLog.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // function of that file and the linker never takes the library's object.
 #include <cstdlib>
 
-#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "support/StubLog.h"
 
 namespace {
 bool gPoolMade = false;

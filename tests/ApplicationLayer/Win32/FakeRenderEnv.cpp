@@ -1,8 +1,8 @@
 // The render environment as the start-up tests see it: the start-up and per-frame
 // calls logged (the start-up one able to fail), no pipeline. Linked into the start-up
 // suite in place of the real environment, so it defines every function of it.
-#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/RenderEnv.h"
+#include "support/StubLog.h"
 
 bool RenderEnvInitialize(const RenderTargetDesc* main, const RenderTargetDesc* shadow) {
     return !StubCall("RenderEnvInitialize") && main && shadow;

@@ -1,7 +1,7 @@
 // The scene graph as the start-up tests see it: each call logged (and able to fail),
 // no orders. Linked into the start-up suite in place of the real graph.
-#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/SceneGraph.h"
+#include "support/StubLog.h"
 
 bool CreateSceneGraph() {
     return !StubCall("CreateSceneGraph");

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "DeviceLayer/Md5.h"
 #include "DeviceLayer/AllocHooks.h"
+#include "DeviceLayer/Md5.h"
 #include "support/SaveFixture.h"
 
 namespace {

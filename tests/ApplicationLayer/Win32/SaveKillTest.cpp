@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "DeviceLayer/CloudStorage.h"
-#include "DeviceLayer/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/CloudStorage.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "DeviceLayer/ThreadFactory.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/steam/SteamStandIn.h"

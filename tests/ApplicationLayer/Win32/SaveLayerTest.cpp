@@ -16,13 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "DeviceLayer/HumanInterface/KeyConfig.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
-#include "ApplicationLayer/Win32/SaveListDialog.h"
-#include "support/StubLog.h"
-#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "DeviceLayer/MkPad.h"
 #include "DeviceLayer/SystemCallback.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
@@ -33,6 +32,7 @@
 #include "support/RecordingGraphicsDevice.h"
 #include "support/SaveFixture.h"
 #include "support/StorefrontSandbox.h"
+#include "support/StubLog.h"
 #include "support/TestHeap.h"
 #include "support/WindowTestSupport.h"
 

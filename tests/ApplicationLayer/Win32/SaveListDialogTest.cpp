@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "support/StubLog.h"
 #include "DeviceLayer/MkPad.h"
 #include "DeviceLayer/SystemCallback.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"
 #include "support/NumberedScreenTexts.h"
 #include "support/SaveFixture.h"
+#include "support/StubLog.h"
 #include "support/WindowTestSupport.h"
 
 namespace {

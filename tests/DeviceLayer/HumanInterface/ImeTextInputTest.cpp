@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/Device/HumanInterface/SysMessBox.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/LibWin.h"
 #include "DeviceLayer/ProcessLocks.h"
-#include "ApplicationLayer/Win32/SaveLayer.h"
-#include "platform/base/TextConvert.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowTextLayout.h"
 #include "ffu/FfuWriter.h"
+#include "platform/base/TextConvert.h"
 #include "platform/win32/Win32Ime.h"
 #include "platform/win32/Win32Resource.h"
 #include "support/WindowTestSupport.h"

@@ -7,8 +7,8 @@
 
 #include "DeviceLayer/HumanInterface/KeyConfig.h"
 #include "DeviceLayer/LibWin.h"
-#include "DeviceLayer/ProcessLocks.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32Resource.h"
 

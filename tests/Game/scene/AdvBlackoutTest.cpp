@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "../AdvSaveTestEngine.h"
-#include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvCueing.h"
 #include "Game/scene/AdvPicture.h"
 #include "SceneTestHost.h"
+#include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
-#include "Game/scene/SceneTestHost.h"
 #include "DeviceLayer/MkPad.h"
+#include "Game/scene/SceneTestHost.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 
 namespace {

@@ -9,18 +9,18 @@
 
 #include <cstring>
 
-#include "Game/AdvTestProcess.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/MkPad.h"
 #include "Game/AdvDataScript.h"
 #include "Game/AdvGameBinding.h"
 #include "Game/AdvHost.h"
+#include "Game/AdvTestProcess.h"
 #include "Game/scene/AdvUiDialog.h"
 #include "Game/scene/AdvUiSelect.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiNameEntryOsk.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/RecordingGraphicsDevice.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "DeviceLayer/LkFs.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "Game/AdvSaveTestEngine.h"
-#include "Game/AdvTestProcess.h"
-#include "Game/AdvConfig.h"
-#include "Game/AdvDataBatchRun.h"
-#include "Game/AdvDataMain.h"
-#include "Game/scene/AdvLipsync.h"
-#include "Game/scene/SceneTestHost.h"
 #include "DeviceLayer/LkFs.h"
 #include "DeviceLayer/ProcessLocks.h"
 #include "DeviceLayer/ThreadFactory.h"
+#include "Game/AdvConfig.h"
+#include "Game/AdvDataBatchRun.h"
+#include "Game/AdvDataMain.h"
+#include "Game/AdvSaveTestEngine.h"
+#include "Game/AdvTestProcess.h"
+#include "Game/scene/AdvLipsync.h"
+#include "Game/scene/SceneTestHost.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "lip/LipWriter.h"

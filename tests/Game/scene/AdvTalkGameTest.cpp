@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "support/StubLog.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataBatch.h"
 #include "Game/AdvSaveTestEngine.h"
@@ -28,6 +27,7 @@
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/RecordingGraphicsDevice.h"
+#include "support/StubLog.h"
 #include "support/WindowTestSupport.h"
 
 namespace {

@@ -10,13 +10,14 @@
 #include <cstring>
 #include <string>
 
-#include "Game/AdvSaveTestEngine.h"
-#include "Game/AdvTestProcess.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/MkPad.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataScript.h"
 #include "Game/AdvSave.h"
+#include "Game/AdvSaveTestEngine.h"
+#include "Game/AdvTestProcess.h"
 #include "Game/scene/AdvInterface.h"
 #include "Game/scene/AdvUiDialog.h"
 #include "Game/scene/SceneTestHost.h"
@@ -24,10 +25,9 @@
 #include "Game/screens/ui/UiFakeTexture.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
-#include "DeviceLayer/MkPad.h"
+#include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "support/WindowTestSupport.h"
-#include "SystemLayer/highend/zel/window/WindowLife.h"
 
 namespace {
 

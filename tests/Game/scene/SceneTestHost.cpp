@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Game/AdvTestEngine.h"
 #include "DeviceLayer/GraphicsFacade.h"
 #include "Game/AdvGameHost.h"
+#include "Game/AdvTestEngine.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/text/TextObject.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"

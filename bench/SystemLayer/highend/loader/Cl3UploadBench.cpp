@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "DeviceLayer/PackArchive.h"
 #include "DeviceLayer/ProcessLocks.h"
 #include "SystemLayer/highend/loader/Cl3Upload.h"
-#include "DeviceLayer/PackArchive.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "cl3/Cl3Writer.h"
 #include "lrd/LrdWriter.h"

@@ -17,8 +17,8 @@
 #include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/LibWin.h"
 #include "DeviceLayer/MatrixStack.h"
-#include "SystemLayer/highend/zel/MkPrim.h"
 #include "DeviceLayer/Texture.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
 #include "platform/win32/Win32Resource.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/loader/FileService.h"
-#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "platform/base/ByteReader.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

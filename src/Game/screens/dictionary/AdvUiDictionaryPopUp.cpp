@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "DeviceLayer/MkPad.h"
 #include "Game/AdvProc.h"
 #include "Game/scene/AdvDictPopUp.h"
 #include "Game/scene/AdvSceneResource.h"
@@ -13,7 +14,6 @@
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowInput.h"

@@ -1,10 +1,10 @@
 #include "Game/screens/extras/UiExtraCommon.h"
 
+#include "DeviceLayer/FrameRate.h"
+#include "DeviceLayer/MkPad.h"
 #include "Game/screens/ui/TouchItemList.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "DeviceLayer/FrameRate.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/FrameRate.h"
+#include "DeviceLayer/MkPad.h"
 #include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/extras/UiExtraCommon.h"
@@ -10,10 +12,8 @@
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiSimple.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "DeviceLayer/LibWin.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/LibWin.h"
+#include "DeviceLayer/MkPad.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvSave.h"
 #include "Game/scene/AdvSound.h"
@@ -16,7 +17,6 @@
 #include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"

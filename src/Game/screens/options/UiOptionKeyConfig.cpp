@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "DeviceLayer/HumanInterface/KeyAssign.h"
 #include "DeviceLayer/HumanInterface/KeyBindings.h"
 #include "DeviceLayer/HumanInterface/KeyConfig.h"
 #include "DeviceLayer/HumanInterface/ctrl/Controller.h"
-#include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "Game/AdvHost.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/options/OptionWindow.h"

@@ -1,7 +1,8 @@
 #include "Game/screens/parts/PartLogo.h"
 
-#include "DeviceLayer/MovieLow.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/MovieLow.h"
 #include "Game/AdvEngine.h"
 #include "Game/screens/parts/PartTask.h"
 #include "Game/screens/parts/PartTitle.h"
@@ -9,7 +10,6 @@
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "DeviceLayer/Achievements.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "platform/base/DebugPrint.h"
+#include "DeviceLayer/Achievements.h"
+#include "DeviceLayer/MkPad.h"
 #include "Game/AdvSave.h"
 #include "Game/screens/data/GameGlobal.h"
 #include "Game/screens/data/StringList.h"
@@ -13,13 +13,13 @@
 #include "Game/screens/ui/UiSimple.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
-#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
+#include "platform/base/ByteReader.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
-#include "platform/base/DebugPrint.h"
+#include "DeviceLayer/Format.h"
+#include "DeviceLayer/MkPad.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvEngine.h"
 #include "Game/AdvProc.h"
@@ -24,16 +25,15 @@
 #include "Game/screens/ui/UiNameEntryOsk.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/Easing.h"
-#include "DeviceLayer/Format.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowInput.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

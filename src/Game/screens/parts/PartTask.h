@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "SystemLayer/highend/zel/AdvShared.h"
 #include "DeviceLayer/FrameRate.h"
+#include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "SystemLayer/highend/zel/Easing.h"
 #include "Game/scene/AdvTextItem.h"
+#include "SystemLayer/highend/zel/Easing.h"
 
 struct Task;
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "DeviceLayer/Format.h"
 #include "Game/scene/AdvResource.h"
 #include "Game/screens/data/GameDatabase.h"
-#include "DeviceLayer/Format.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DeviceLayer/FrameRate.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "Game/scene/AdvInput.h"
-#include "DeviceLayer/FrameRate.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 

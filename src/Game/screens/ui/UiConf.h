@@ -15,8 +15,8 @@
 
 #include "DeviceLayer/ScreenServices.h"
 #include "Game/scene/AdvTextItem.h"
-#include "SystemLayer/highend/zel/Easing.h"
 #include "Game/screens/ui/UiDraw.h"
+#include "SystemLayer/highend/zel/Easing.h"
 
 struct Task;
 struct WindowRecord;

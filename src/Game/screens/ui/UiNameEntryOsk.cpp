@@ -2,11 +2,13 @@
 
 #include <cstring>
 
-#include "DeviceLayer/HumanInterface/ImeTextInput.h"
 #include "ApplicationLayer/Win32/Device/HumanInterface/KeyboardSystem.h"
-#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
+#include "DeviceLayer/Format.h"
+#include "DeviceLayer/HumanInterface/ImeTextInput.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/MkPad.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDatabase.h"
 #include "Game/AdvHost.h"
@@ -15,9 +17,7 @@
 #include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiSimple.h"
-#include "DeviceLayer/Format.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowInput.h"

@@ -4,12 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/base/DebugPrint.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/loader/Cl3Container.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
-#include "DeviceLayer/AllocHooks.h"
-#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/LrdFile.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
@@ -21,6 +19,8 @@
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "platform/base/ByteReader.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "platform/base/DebugPrint.h"
+#include "DeviceLayer/AllocHooks.h"
 #include "DeviceLayer/ScreenServices.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/loader/GbnTable.h"
-#include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/DebugPrint.h"
 #include "DeviceLayer/HostPath.h"
+#include "platform/base/DebugPrint.h"
 #include "platform/base/TextConvert.h"
 #include "platform/win32/Win32Thread.h"
 

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <new>
 
-#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/Stcm2Image.h"
-#include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "SystemLayer/highend/zel/ActorCommands.h"
-#include "SystemLayer/highend/zel/MkPrim.h"
 #include "DeviceLayer/FrameRate.h"
-#include "SystemLayer/highend/zel/JointSystem.h"
-#include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/ActorCommands.h"
 #include "SystemLayer/highend/zel/GameSpeed.h"
+#include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/SoundEmitters.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MA_Draw.h"
 #include "SystemLayer/highend/zel/text/TextObject.h"
 

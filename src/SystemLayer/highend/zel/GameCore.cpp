@@ -2,13 +2,12 @@
 
 #include <cstring>
 
-#include "SystemLayer/highend/zel/LumenreelLoader.h"
-#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "DeviceLayer/FrameRate.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/ActorModule.h"
-#include "DeviceLayer/FrameRate.h"
+#include "SystemLayer/highend/zel/LumenreelLoader.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <utility>
 
-#include "DeviceLayer/Win32RenderTarget.h"
-#include "platform/base/DebugPrint.h"
-#include "SystemLayer/highend/zel/MkPrim.h"
 #include "DeviceLayer/Surface.h"
+#include "DeviceLayer/Win32RenderTarget.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/base/ByteReader.h"
 #include "DeviceLayer/VectorMath.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 

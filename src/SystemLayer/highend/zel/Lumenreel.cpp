@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/base/DebugPrint.h"
 #include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/zel/GameSpeed.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/Shake.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

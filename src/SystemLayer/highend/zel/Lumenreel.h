@@ -13,9 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "DeviceLayer/VectorMath.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/LrdFile.h"
-#include "DeviceLayer/VectorMath.h"
 
 struct LumenreelAnimState;
 struct LrpSystem;

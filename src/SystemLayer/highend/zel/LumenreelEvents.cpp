@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "SystemLayer/highend/zel/JointRenderables.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/Random.h"
@@ -12,7 +13,6 @@
 #include "SystemLayer/highend/zel/SoundEmitters.h"
 #include "SystemLayer/highend/zel/Updaters.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
-#include "SystemLayer/highend/zel/JointRenderables.h"
 
 const int32_t LrdSoundCueTable[kLrdSoundCueCount] = {
     17, 98, 64, 197, 35, 57, 192, 0,   0,   47, 57,  40,  71, 204, 155, 147, 172, 196, 138, 14,

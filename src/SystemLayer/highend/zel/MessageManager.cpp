@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "DeviceLayer/ThreadFactory.h"
 #include "DeviceLayer/AllocHooks.h"
+#include "DeviceLayer/ThreadFactory.h"
 
 namespace {
 

@@ -6,17 +6,17 @@
 #include <cstring>
 #include <new>
 
-#include "DeviceLayer/GraphicsFacade.h"
-#include "platform/base/DebugPrint.h"
-#include "SystemLayer/highend/zel/CameraNode.h"
 #include "DeviceLayer/FrameDamage.h"
-#include "SystemLayer/highend/zel/FrameDigest.h"
-#include "SystemLayer/highend/zel/JointSystem.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/MatrixStack.h"
-#include "SystemLayer/highend/zel/RenderEnv.h"
 #include "DeviceLayer/ShaderObjects.h"
 #include "DeviceLayer/Texture.h"
+#include "SystemLayer/highend/zel/CameraNode.h"
+#include "SystemLayer/highend/zel/FrameDigest.h"
+#include "SystemLayer/highend/zel/JointSystem.h"
+#include "SystemLayer/highend/zel/RenderEnv.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
+#include "platform/base/DebugPrint.h"
 
 PrimContext* gPrimContext = nullptr;
 uint8_t PrimMonoRequest = 0;

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "SystemLayer/highend/zel/GptTexture.h"
 #include "DeviceLayer/VectorMath.h"
+#include "SystemLayer/highend/zel/GptTexture.h"
 
 class CShaderSet;
 class CTexture;

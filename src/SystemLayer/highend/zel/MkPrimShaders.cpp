@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "DeviceLayer/GraphicsFacade.h"
-#include "SystemLayer/highend/zel/MkPrim.h"
 #include "DeviceLayer/ShaderObjects.h"
 #include "DeviceLayer/Texture.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
 
 CShaderSet* gPrimShaderSets[2][2][kPrimBlendCount] = {};
 CShaderSet* gPrimMonoShaderSet = nullptr;

@@ -4,11 +4,11 @@
 #include <new>
 
 #include "DeviceLayer/GraphicsFacade.h"
-#include "platform/base/DebugPrint.h"
-#include "SystemLayer/highend/zel/RenderEnv.h"
 #include "DeviceLayer/RenderTarget.h"
 #include "DeviceLayer/ShaderObjects.h"
+#include "SystemLayer/highend/zel/RenderEnv.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

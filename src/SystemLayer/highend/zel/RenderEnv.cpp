@@ -2,22 +2,22 @@
 
 #include <algorithm>
 
-#include "DeviceLayer/GraphicsFacade.h"
-#include "SystemLayer/highend/zel/CameraNode.h"
 #include "DeviceLayer/FrameDamage.h"
-#include "SystemLayer/highend/zel/FrameDigest.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/GraphicsPair.h"
+#include "DeviceLayer/MatrixStack.h"
+#include "DeviceLayer/PostEffect.h"
+#include "DeviceLayer/RenderTarget.h"
+#include "DeviceLayer/Surface.h"
+#include "SystemLayer/highend/zel/CameraNode.h"
+#include "SystemLayer/highend/zel/FrameDigest.h"
 #include "SystemLayer/highend/zel/LayerNodes.h"
 #include "SystemLayer/highend/zel/LightNode.h"
-#include "DeviceLayer/MatrixStack.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "DeviceLayer/PostEffect.h"
 #include "SystemLayer/highend/zel/RenderOrders.h"
-#include "DeviceLayer/RenderTarget.h"
 #include "SystemLayer/highend/zel/Scene.h"
 #include "SystemLayer/highend/zel/SceneGraph.h"
 #include "SystemLayer/highend/zel/SceneNode.h"
-#include "DeviceLayer/Surface.h"
 #include "SystemLayer/highend/zel/ShadowScene.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "SystemLayer/highend/zel/CameraNode.h"
 #include "DeviceLayer/FrameRate.h"
 #include "DeviceLayer/GraphicsPair.h"
-#include "SystemLayer/highend/zel/LightNode.h"
 #include "DeviceLayer/MatrixStack.h"
+#include "SystemLayer/highend/zel/CameraNode.h"
+#include "SystemLayer/highend/zel/LightNode.h"
 
 namespace {
 

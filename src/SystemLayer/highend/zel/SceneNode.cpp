@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "SystemLayer/highend/zel/CameraNode.h"
 #include "DeviceLayer/MatrixStack.h"
+#include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/Scene.h"
 
 CSceneNodeBase::CSceneNodeBase() {

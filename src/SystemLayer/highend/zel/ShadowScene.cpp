@@ -1,9 +1,9 @@
 #include "SystemLayer/highend/zel/ShadowScene.h"
 
-#include "SystemLayer/highend/zel/CameraNode.h"
 #include "DeviceLayer/GraphicsPair.h"
-#include "SystemLayer/highend/zel/LightNode.h"
 #include "DeviceLayer/MatrixStack.h"
+#include "SystemLayer/highend/zel/CameraNode.h"
+#include "SystemLayer/highend/zel/LightNode.h"
 
 CShadowScene* CShadowScene::Create() {
     CShadowScene* scene =

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <limits>
 
+#include "DeviceLayer/VectorMath.h"
+#include "SystemLayer/highend/zel/GameSpeed.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/Random.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
-#include "DeviceLayer/VectorMath.h"
-#include "SystemLayer/highend/zel/GameSpeed.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <new>
 #include <string_view>
 
-#include "platform/base/DebugPrint.h"
-#include "SystemLayer/highend/loader/FileService.h"
 #include "DeviceLayer/AllocHooks.h"
-#include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "DeviceLayer/Texture.h"
+#include "SystemLayer/highend/loader/FileService.h"
+#include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/TidFile.h"
 #include "SystemLayer/highend/zel/TidTexture.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

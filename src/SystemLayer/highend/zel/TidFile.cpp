@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/TidSwizzle.h"
+#include "platform/base/ByteReader.h"
 #include "platform/pvrtc/PvrtcDecoder.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "DeviceLayer/VectorMath.h"
 #include "SystemLayer/highend/zel/Easing.h"
 #include "SystemLayer/highend/zel/GameSpeed.h"
-#include "DeviceLayer/VectorMath.h"
 
 namespace {
 

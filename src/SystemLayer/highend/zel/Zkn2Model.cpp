@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "DeviceLayer/AllocHooks.h"
-#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include "../../AdvSaveTestEngine.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/MkPad.h"
+#include "GalleryFixture.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/extras/UiExtraCommon.h"
-#include "GalleryFixture.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "support/PrimFrame.h"

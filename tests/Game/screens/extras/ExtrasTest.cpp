@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/MkPad.h"
 #include "GalleryFixture.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/data/GameDatabase.h"
@@ -17,7 +18,6 @@
 #include "Game/screens/extras/UiExtraMusic.h"
 #include "Game/screens/extras/UiExtraTop.h"
 #include "ScreenFixture.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/FileServiceFixtures.h"
 #include "support/ResourceBlocks.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/MkPad.h"
 #include "ExtrasGlFixture.h"
 #include "Game/AdvDatabase.h"
 #include "Game/screens/data/GameDatabase.h"
@@ -14,7 +15,6 @@
 #include "Game/screens/extras/UiGalleryChara.h"
 #include "Game/screens/extras/UiGalleryThumbnail.h"
 #include "Game/screens/ui/UiDraw.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/PrimFrame.h"
 

@@ -14,6 +14,7 @@
 
 #include "../../AdvSaveTestEngine.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/MkPad.h"
 #include "GalleryFixture.h"
 #include "Game/AdvDatabase.h"
 #include "Game/scene/SceneTestHost.h"
@@ -27,7 +28,6 @@
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiFakeTexture.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "support/RecordingGraphicsDevice.h"

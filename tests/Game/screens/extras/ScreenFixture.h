@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "../../AdvSaveTestEngine.h"
-#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/MkPad.h"
 #include "GalleryFixture.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/extras/UiExtraCommon.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "Game/screens/ui/UiFakeTexture.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "support/PackFixtures.h"
 #include "support/RecordingGraphicsDevice.h"

@@ -9,8 +9,9 @@
 
 #include <string>
 
-#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/MkPad.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataMain.h"
 #include "Game/AdvEngineParams.h"
@@ -19,7 +20,6 @@
 #include "Game/scene/AdvInterface.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/ui/UiConf.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "support/WindowTestSupport.h"

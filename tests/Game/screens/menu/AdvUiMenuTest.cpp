@@ -12,16 +12,16 @@
 #include <functional>
 #include <string>
 
-#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/SystemCallback.h"
 #include "Game/AdvDataScript.h"
 #include "Game/AdvSaveTestEngine.h"
 #include "Game/AdvTestProcess.h"
 #include "Game/scene/AdvInterface.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/ui/UiConf.h"
-#include "DeviceLayer/MkPad.h"
-#include "DeviceLayer/SystemCallback.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "support/RefusedSaves.h"

@@ -8,8 +8,9 @@
 
 #include <vector>
 
-#include "DeviceLayer/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/ProcessLocks.h"
 #include "DeviceLayer/ThreadFactory.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataMain.h"
@@ -23,7 +24,6 @@
 #include "Game/screens/menu/AdvUiMenu.h"
 #include "Game/screens/ui/UiConf.h"
 #include "Game/screens/ui/UiDraw.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/FileServiceFixtures.h"

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "../../AdvSaveTestEngine.h"
-#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
+#include "DeviceLayer/MkPad.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvGameHost.h"
 #include "Game/AdvHost.h"
@@ -26,7 +27,6 @@
 #include "Game/screens/ui/UiConf.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"

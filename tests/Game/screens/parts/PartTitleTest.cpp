@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "DeviceLayer/XactCore.h"
-#include "support/StubLog.h"
-#include "Game/scene/SceneTestHost.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/XactCore.h"
+#include "Game/scene/SceneTestHost.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/RecordingGraphicsDevice.h"
+#include "support/StubLog.h"
 
 namespace {
 

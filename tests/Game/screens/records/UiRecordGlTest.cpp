@@ -10,8 +10,8 @@
 
 #include <vector>
 
-#include "Game/screens/records/RecordFixture.h"
 #include "Game/screens/records/AdvUiStatus.h"
+#include "Game/screens/records/RecordFixture.h"
 #include "Game/screens/records/UiRecordPages.h"
 #include "Game/screens/records/UiRecordResource.h"
 #include "Game/screens/ui/UiConf.h"

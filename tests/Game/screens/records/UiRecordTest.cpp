@@ -15,8 +15,8 @@
 #include "Game/screens/records/UiRecordBand.h"
 #include "Game/screens/records/UiRecordFeeling.h"
 #include "Game/screens/records/UiRecordPages.h"
-#include "Game/screens/records/UiRecordTableList.h"
 #include "Game/screens/records/UiRecordResource.h"
+#include "Game/screens/records/UiRecordTableList.h"
 #include "Game/screens/ui/UiConf.h"
 #include "support/ResourceBlocks.h"
 

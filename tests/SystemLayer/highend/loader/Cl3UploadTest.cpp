@@ -13,20 +13,20 @@
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/FakeTexturePool.h"
 #include "SystemLayer/highend/zel/LrdFile.h"
+#include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/Stcm2Image.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
-#include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
-#include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/Zkn2Model.h"
+#include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
 #include "ma/MaWriter.h"
-#include "zkn2/Zkn2Writer.h"
 #include "support/Cl3Fixtures.h"
 #include "support/FileServiceFixtures.h"
 #include "support/PackFixtures.h"
 #include "support/SilentSoundPlayers.h"
+#include "zkn2/Zkn2Writer.h"
 
 namespace {
 

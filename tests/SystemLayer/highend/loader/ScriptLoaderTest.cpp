@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "support/StubLog.h"
 #include "SystemLayer/highend/loader/Cl3Upload.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/FakeTexturePool.h"
@@ -22,6 +21,7 @@
 #include "support/Cl3Fixtures.h"
 #include "support/FileServiceFixtures.h"
 #include "support/PackFixtures.h"
+#include "support/StubLog.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "support/StubLog.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
-#include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "DeviceLayer/MkPad.h"
-#include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"
-#include "support/RecordingGraphicsDevice.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "SystemLayer/highend/zel/TaskManager.h"
 #include "stcm2/Stcm2Assembler.h"
+#include "support/RecordingGraphicsDevice.h"
+#include "support/StubLog.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "support/RecordingGraphicsDevice.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "support/RecordingGraphicsDevice.h"
 
 namespace {
 

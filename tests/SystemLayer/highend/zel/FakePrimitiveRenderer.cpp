@@ -5,9 +5,9 @@
 // takes from the library; it defines every function that object file defines.
 #include <cstdio>
 
-#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
+#include "support/StubLog.h"
 
 PrimContext* gPrimContext = nullptr;
 uint8_t PrimMonoRequest = 0;

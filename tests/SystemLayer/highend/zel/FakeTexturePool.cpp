@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/TidFile.h"
+#include "support/StubLog.h"
 
 namespace {
 

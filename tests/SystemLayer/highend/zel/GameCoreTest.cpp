@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "support/StubLog.h"
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
+#include "support/StubLog.h"
 
 namespace {
 

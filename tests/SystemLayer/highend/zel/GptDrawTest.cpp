@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "SystemLayer/highend/zel/MkPrim.h"
 #include "DeviceLayer/RenderTarget.h"
 #include "DeviceLayer/Surface.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "support/PrimFrame.h"
 #include "support/WindowTestSupport.h"

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/GameSpeed.h"
 #include "SystemLayer/highend/zel/JointRenderables.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
-#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
 #include "support/GlTestEnvironment.h"
 #include "support/PrimFrame.h"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 #include "SystemLayer/highend/zel/GameSpeed.h"
 #include "SystemLayer/highend/zel/Lumenreel.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiFile.h"
 #include "lrd/LrdWriter.h"
+#include "support/StubLog.h"
 #include "ti/TiWriter.h"
 #include "zkn2/Zkn2Writer.h"
 

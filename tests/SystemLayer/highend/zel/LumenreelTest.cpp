@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/GameSpeed.h"
 #include "SystemLayer/highend/zel/JointRenderables.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
@@ -22,6 +21,7 @@
 #include "SystemLayer/highend/zel/Updaters.h"
 #include "lrd/LrdWriter.h"
 #include "support/FakeSoundPlayers.h"
+#include "support/StubLog.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "DeviceLayer/GraphicsFacade.h"
-#include "SystemLayer/highend/zel/MkPrim.h"
 #include "DeviceLayer/ShaderObjects.h"
 #include "DeviceLayer/Texture.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
 #include "support/GlTestEnvironment.h"
 #include "support/PrimFrame.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "SystemLayer/highend/zel/ModelRuntime.h"
 #include "DeviceLayer/ShaderObjects.h"
+#include "SystemLayer/highend/zel/ModelRuntime.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/GlTestEnvironment.h"
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/RenderTarget.h"
 #include "SceneTestNodes.h"
 #include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/LightNode.h"
 #include "SystemLayer/highend/zel/ModelRuntime.h"
-#include "DeviceLayer/RenderTarget.h"
 #include "SystemLayer/highend/zel/ShadowScene.h"
 #include "support/RecordingGraphicsDevice.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "SystemLayer/highend/zel/CameraNode.h"
 #include "DeviceLayer/GraphicsPair.h"
 #include "DeviceLayer/MatrixStack.h"
+#include "SystemLayer/highend/zel/CameraNode.h"
 #include "SystemLayer/highend/zel/Scene.h"
 #include "SystemLayer/highend/zel/SceneNode.h"
 

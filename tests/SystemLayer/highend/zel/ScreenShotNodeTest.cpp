@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "SceneTestNodes.h"
 #include "DeviceLayer/ShaderObjects.h"
 #include "DeviceLayer/Texture.h"
+#include "SceneTestNodes.h"
 #include "support/GlTestEnvironment.h"
 
 namespace {

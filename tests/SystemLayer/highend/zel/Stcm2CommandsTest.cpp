@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "SystemLayer/highend/zel/ActorModule.h"
+#include "SystemLayer/highend/zel/GameSpeed.h"
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/Random.h"
 #include "SystemLayer/highend/zel/Stcm2Vm.h"
-#include "SystemLayer/highend/zel/GameSpeed.h"
 #include "support/ScriptVmHarness.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "SystemLayer/highend/zel/JointSystem.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "stcm2/Stcm2Assembler.h"
-#include "support/ScriptVmHarness.h"
 #include "stcm2/Stcm2Fuzz.h"
+#include "support/ScriptVmHarness.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/RenderTarget.h"
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/RenderEnv.h"
-#include "DeviceLayer/RenderTarget.h"
 #include "SystemLayer/highend/zel/SceneGraph.h"
-#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/Zkn2Model.h"
 #include "support/GlTestEnvironment.h"
 #include "zkn2/Zkn2Writer.h"

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <string>
 
-#include "DeviceLayer/HumanInterface/KeyBindings.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "platform/base/DebugPrint.h"
-#include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "DeviceLayer/HumanInterface/KeyBindings.h"
 #include "DeviceLayer/MkPad.h"
-#include "platform/base/TextConvert.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"
+#include "platform/base/DebugPrint.h"
+#include "platform/base/TextConvert.h"
 
 int32_t keyboardWait = 0;
 

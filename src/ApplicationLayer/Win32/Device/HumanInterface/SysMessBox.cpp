@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "DeviceLayer/LibWin.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "platform/base/TextConvert.h"
+#include "DeviceLayer/LibWin.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"
+#include "platform/base/TextConvert.h"
 #include "platform/win32/Win32Ime.h"
 
 namespace {

@@ -6,15 +6,15 @@
 #include <cstring>
 
 #include "DeviceLayer/MovieLow.h"
-#include "platform/base/DebugPrint.h"
-#include "SystemLayer/highend/loader/FileService.h"
-#include "SystemLayer/highend/zel/LibAmas.h"
-#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
-#include "SystemLayer/highend/zel/multimedia/MultimediaInternal.h"
-#include "DeviceLayer/Win32Surface.h"
 #include "DeviceLayer/Surface.h"
 #include "DeviceLayer/Texture.h"
+#include "DeviceLayer/Win32Surface.h"
+#include "SystemLayer/highend/loader/FileService.h"
+#include "SystemLayer/highend/zel/LibAmas.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
+#include "SystemLayer/highend/zel/multimedia/Multimedia.h"
+#include "SystemLayer/highend/zel/multimedia/MultimediaInternal.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "DeviceLayer/MovieLow.h"
 #include "DeviceLayer/XactCore.h"
-#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/zel/LibAmas.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/multimedia/MultimediaInternal.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/base/DebugPrint.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/LibAmas.h"
-#include "platform/base/TextConvert.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/multimedia/MultimediaInternal.h"
+#include "platform/base/DebugPrint.h"
+#include "platform/base/TextConvert.h"
 
 namespace {
 

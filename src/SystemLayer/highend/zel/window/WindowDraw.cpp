@@ -7,8 +7,8 @@
 #include "SystemLayer/highend/zel/window/WindowDraw.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowItems.h"
-#include "SystemLayer/highend/zel/window/WindowLook.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
+#include "SystemLayer/highend/zel/window/WindowLook.h"
 #include "SystemLayer/highend/zel/window/WindowTextDraw.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/base/DebugPrint.h"
 #include "DeviceLayer/AllocHooks.h"
 #include "SystemLayer/highend/zel/LibAmas.h"
-#include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "SystemLayer/highend/zel/window/WindowFontTexture.h"
+#include "SystemLayer/highend/zel/window/WindowSystem.h"
+#include "platform/base/DebugPrint.h"
 
 namespace {
 

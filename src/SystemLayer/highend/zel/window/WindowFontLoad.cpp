@@ -1,7 +1,7 @@
 // The start-up font loads apart from the installation, so that suites which only follow
 // what start-up queues can put a recording LoadFontFile in its place.
-#include "SystemLayer/highend/loader/FileService.h"
 #include "DeviceLayer/AllocHooks.h"
+#include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "SystemLayer/highend/zel/GptTexture.h"
-#include "SystemLayer/highend/zel/MkPrim.h"
 #include "DeviceLayer/Surface.h"
 #include "DeviceLayer/Texture.h"
+#include "SystemLayer/highend/zel/GptTexture.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "SystemLayer/highend/zel/window/WindowFont.h"
-#include "SystemLayer/highend/zel/window/WindowTextMarkup.h"
 #include "SystemLayer/highend/zel/window/WindowTextLayout.h"
+#include "SystemLayer/highend/zel/window/WindowTextMarkup.h"
 
 namespace {
 

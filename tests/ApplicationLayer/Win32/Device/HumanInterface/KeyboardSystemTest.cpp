@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "DeviceLayer/LibWin.h"
-#include "DeviceLayer/ProcessLocks.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
-#include "SystemLayer/highend/zel/MemoryAreas.h"
+#include "DeviceLayer/LibWin.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/ProcessLocks.h"
+#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "ffu/FfuWriter.h"
 #include "platform/win32/Win32Resource.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "SystemLayer/highend/zel/MkPrim.h"
 #include "DeviceLayer/VectorMath.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiTextSystem.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowFontTexture.h"

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <vector>
 
+#include "DeviceLayer/Surface.h"
+#include "DeviceLayer/Texture.h"
 #include "DeviceLayer/Win32Surface.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "DeviceLayer/Surface.h"
-#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/window/WindowFontTexture.h"
 #include "support/GlTestEnvironment.h"

@@ -11,11 +11,11 @@
 #include "FuzzTarget.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
-#include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "SystemLayer/highend/zel/window/WindowFontTexture.h"
-#include "support/StubLog.h"
+#include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "ffu/FfuWriter.h"
 #include "support/ChildProcess.h"
+#include "support/StubLog.h"
 #include "support/TestHeap.h"
 #include "support/WindowTestSupport.h"
 

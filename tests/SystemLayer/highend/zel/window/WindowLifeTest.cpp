@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
+#include "support/StubLog.h"
 #include "support/WindowTestSupport.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "SystemLayer/highend/zel/text/TextObject.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
+#include "SystemLayer/highend/zel/text/TextObject.h"
 #include "support/WindowTestSupport.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "support/ChildProcess.h"
+#include "support/StubLog.h"
 #include "support/TestHeap.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "DeviceLayer/GraphicsFacade.h"
-#include "platform/base/DebugPrint.h"
-#include "SystemLayer/highend/zel/MkPrim.h"
 #include "DeviceLayer/ShaderObjects.h"
 #include "DeviceLayer/Texture.h"
+#include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaInstance.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaTextures.h"
+#include "platform/base/DebugPrint.h"
 
 CShaderSet* gMaShaderSets[2][2] = {};
 

@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/base/ByteReader.h"
 #include "SystemLayer/highend/zel/KeyTrack.h"
+#include "platform/base/ByteReader.h"
 
 // Record sizes (bytes).
 constexpr uint32_t kMaHeaderSize = 48;

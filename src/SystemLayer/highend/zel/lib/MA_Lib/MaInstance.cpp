@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/AllocHooks.h"
+#include "DeviceLayer/GraphicsFacade.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaPhysics.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "SystemLayer/highend/zel/KeyTrack.h"
 #include "DeviceLayer/VectorMath.h"
+#include "SystemLayer/highend/zel/KeyTrack.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaFile.h"
 
 struct GpuMemHandle;

@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "DeviceLayer/AllocHooks.h"
-#include "platform/base/ByteReader.h"
-#include "SystemLayer/highend/zel/GptTexture.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/VectorMath.h"
+#include "SystemLayer/highend/zel/GptTexture.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
-#include "DeviceLayer/VectorMath.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiListView.h"
 #include "SystemLayer/highend/zel/text/TextObject.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 

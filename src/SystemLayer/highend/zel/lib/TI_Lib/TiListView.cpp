@@ -6,9 +6,9 @@
 #include <new>
 
 #include "DeviceLayer/AllocHooks.h"
-#include "platform/base/ByteReader.h"
 #include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiLayout.h"
+#include "platform/base/ByteReader.h"
 
 namespace {
 

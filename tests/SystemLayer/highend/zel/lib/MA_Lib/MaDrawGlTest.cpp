@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "DeviceLayer/GraphicsFacade.h"
+#include "DeviceLayer/ShaderObjects.h"
+#include "DeviceLayer/Texture.h"
 #include "DeviceLayer/Win32ShaderProgram.h"
 #include "MaTestPicture.h"
 #include "MaTestTextures.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "DeviceLayer/ShaderObjects.h"
-#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MA_Draw.h"
 #include "support/GlTestEnvironment.h"
 

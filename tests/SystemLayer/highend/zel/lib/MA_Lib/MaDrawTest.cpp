@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "DeviceLayer/ShaderObjects.h"
+#include "DeviceLayer/Texture.h"
 #include "MaTestPicture.h"
 #include "MaTestTextures.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
-#include "DeviceLayer/ShaderObjects.h"
-#include "DeviceLayer/Texture.h"
 #include "support/RecordingGraphicsDevice.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "MaTestPicture.h"
 #include "DeviceLayer/AllocHooks.h"
+#include "MaTestPicture.h"
 #include "SystemLayer/highend/zel/lib/MA_Lib/MaPhysics.h"
 
 namespace {

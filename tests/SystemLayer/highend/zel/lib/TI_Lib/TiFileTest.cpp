@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "support/StubLog.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 #include "SystemLayer/highend/zel/JointRenderables.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "common/ToolFiles.h"
+#include "support/StubLog.h"
 #include "ti/TiWriter.h"
 
 namespace {

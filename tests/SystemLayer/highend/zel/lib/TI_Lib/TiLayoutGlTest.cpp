@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
+#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
-#include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/lib/TI_Lib/TiLayout.h"
 #include "support/GlTestEnvironment.h"
 #include "support/PrimFrame.h"

@@ -13,12 +13,12 @@
 #include <cstring>
 #include <vector>
 
+#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/FakePrimitiveRenderer.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
-#include "DeviceLayer/MkPad.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
-#include "ti/TiWriter.h"
 #include "TiLayoutFixtures.h"
+#include "ti/TiWriter.h"
 
 namespace {
 
