@@ -208,10 +208,6 @@ void Snap(Curve* curve) { curve->value = EaseCurveFinish(&curve->ease); }
 
 // ---- Loads ----
 
-// A texture that could not be made, or whose load failed, counts as loaded.
-bool Loading(const GptTexture* texture) {
-    return gptIsTextureLoading(texture);
-}
 bool Usable(const GptTexture* texture) {
     return texture != nullptr && !gptIsTextureFailed(texture);
 }
@@ -224,7 +220,7 @@ void RequestParts(PartTitleWork* work) {
 }
 bool PartsLoading(const PartTitleWork* work) {
     for (const GptTexture* texture : work->parts)
-        if (Loading(texture)) return true;
+        if (gptIsTextureLoading(texture)) return true;
     return false;
 }
 uint32_t CurrentBackground(const PartTitleWork* work) { return (work->mode & kModeMenu) ? 1 : 0; }
@@ -594,7 +590,8 @@ void AfterOpening(PartTitleWork* work) {
 }
 
 bool StepWaitLoads(PartTitleWork* work) {
-    if (PartsLoading(work) || Loading(work->backgrounds[CurrentBackground(work)]) || EffectLoading(work))
+    if (PartsLoading(work) || gptIsTextureLoading(work->backgrounds[CurrentBackground(work)]) ||
+        EffectLoading(work))
         return false;
     advSoundPlayBgm(kTitleMusic, 0.0f, 0);
     dbLibMusicMarkHeard(kTitleMusic);
@@ -649,8 +646,8 @@ void StepRequest(PartTitleWork* work) {
 
 // 1: once nothing loads and the fade has ended, five more frames, then the opening.
 void StepWaitBlack(PartTitleWork* work) {
-    if (PartsLoading(work) || Loading(work->backgrounds[0]) || Loading(work->backgrounds[1]) ||
-        EffectLoading(work) || Running(work->fade))
+    if (PartsLoading(work) || gptIsTextureLoading(work->backgrounds[0]) ||
+        gptIsTextureLoading(work->backgrounds[1]) || EffectLoading(work) || Running(work->fade))
         return;
     if (++gFrameCounter < 5) return;
     gFrameCounter = 0;
