@@ -192,9 +192,22 @@ uint32_t XactCore::Init() {
         DebugPrint("XactCore::Init Error 1\r\n");
         return kXactResultFail;
     }
+    const uint32_t started = StartEngine();
+    if (started != 0) return started;
+    RegisterNotifications();
+    if (!LoadBanks()) {
+        DebugPrint("XactCore::Init Error 4\r\n");
+        return kXactResultFail;
+    }
+    const uint32_t positional = Init3DAudio();
+    if (positional != 0) return positional;
+    m_InitSuccess = 1;
+    return 0;
+}
 
-    // The settings, in a buffer the engine takes over (and frees with its own
-    // allocator, SDL's); a missing file starts the engine without settings.
+// The settings, in a buffer the engine takes over (and frees with its own
+// allocator, SDL's); a missing file starts the engine without settings.
+uint32_t XactCore::StartEngine() {
     size_t settingsSize = 0;
     void* settings = ReadWholeFile(kSettingsPath, &settingsSize, SDL_malloc, SDL_free);
     m_SettingsFacts = XactDefaultSettingsFacts();
@@ -220,13 +233,13 @@ uint32_t XactCore::Init() {
     params.pXAudio2 = AudioOutputEngine();
     params.pMasteringVoice = AudioOutputMasteringVoice();
     const uint32_t initResult = FACTAudioEngine_Initialize(m_pEngine, &params);
-    if (initResult != 0) {
-        DebugPrint("XactCore::Init Error 2\r\n");
-        return initResult;
-    }
+    if (initResult != 0) DebugPrint("XactCore::Init Error 2\r\n");
+    return initResult;
+}
 
-    // Persistent notifications: wave bank prepared, sound bank destroyed, and cue
-    // stop and cue prepared for every cue.
+// Persistent notifications: wave bank prepared, sound bank destroyed, and cue stop
+// and cue prepared for every cue.
+void XactCore::RegisterNotifications() {
     const uint8_t kinds[] = {FACTNOTIFICATIONTYPE_WAVEBANKPREPARED,
                              FACTNOTIFICATIONTYPE_SOUNDBANKDESTROYED, FACTNOTIFICATIONTYPE_CUESTOP,
                              FACTNOTIFICATIONTYPE_CUEPREPARED};
@@ -238,22 +251,24 @@ uint32_t XactCore::Init() {
         note.waveIndex = FACTINDEX_INVALID;
         FACTAudioEngine_RegisterNotification(m_pEngine, &note);
     }
+}
 
-    // Banks: the in-memory ones 3 to 6, then the streaming ones 0 to 2, each wave
-    // bank before its sound bank.
+// The in-memory banks 3 to 6, then the streaming ones 0 to 2, each wave bank before
+// its sound bank; false at the first that does not load.
+bool XactCore::LoadBanks() {
     const int32_t order[] = {kXactBankSse, kXactBankSystemSe, kXactBankDlcVoice, kXactBankCl3Se,
                              kXactBankBgm, kXactBankVoice, kXactBankLoopSe};
     for (int32_t bank : order) {
         const bool streaming = bank < kXactStreamingBankCount;
         const bool waves = streaming ? LoadStreamingWaveBank(bank, kBankFiles[bank].waveBank)
                                      : LoadInMemoryWaveBank(bank, kBankFiles[bank].waveBank);
-        if (!waves || !LoadSoundBank(bank, kBankFiles[bank].soundBank)) {
-            DebugPrint("XactCore::Init Error 4\r\n");
-            return kXactResultFail;
-        }
+        if (!waves || !LoadSoundBank(bank, kBankFiles[bank].soundBank)) return false;
     }
+    return true;
+}
 
-    // 3D audio: set up once, used by nothing.
+// 3D audio: set up once, used by nothing.
+uint32_t XactCore::Init3DAudio() {
     std::memset(m_DelayTimes, 0, sizeof m_DelayTimes);
     std::memset(m_Matrix, 0, sizeof m_Matrix);
     FAudioWaveFormatExtensible mix{};
@@ -282,8 +297,6 @@ uint32_t XactCore::Init() {
         DebugPrint("XactCore::Init Error 5\r\n");
         return kXactResultFail;
     }
-
-    m_InitSuccess = 1;
     return 0;
 }
 

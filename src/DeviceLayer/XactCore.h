@@ -97,6 +97,11 @@ private:
     };
 
     bool Usable();  // initialised and not inside the prepared-count refusal
+    // The steps of Init, in their order.
+    uint32_t StartEngine();
+    void RegisterNotifications();
+    bool LoadBanks();
+    uint32_t Init3DAudio();
     bool LoadInMemoryWaveBank(int32_t bank, const char* path);
     bool LoadSoundBank(int32_t bank, const char* path);
     bool LoadStreamingWaveBank(int32_t bank, const char* path);
