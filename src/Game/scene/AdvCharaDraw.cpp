@@ -471,18 +471,12 @@ void advCharaDrawTextured(AdvCharaRecord* chara) {
     }
 }
 
-void advCharaDrawPicture(AdvCharaRecord* chara, AdvCharaPicture* picture, const char*,
-                         const float ch[kAdvCharaTweenCount], uint32_t slot, uint32_t kind,
-                         GptTexture* body, GptTexture* face, bool incoming) {
-    if (!chara || !picture || !ch || slot >= kAdvCharaSlots) return;
-    if (!body || !gptIsTextureReady(body)) return;
-    const uint32_t texW = gptGetTextureWidth(body), texH = gptGetTextureHeight(body);
-    if (texW == 0 || texH == 0) return;
-    if (!ChannelsFinite(ch)) return;
-    const Display d = DisplayOf(chara, slot, kind, incoming);
-    if (!DisplayFinite(d)) return;
+namespace {
 
-    SlotDraw s{};
+// The slot's colour, scale and textures; the display and channels stay the caller's.
+void BeginSlotDraw(SlotDraw& s, AdvCharaRecord* chara, AdvCharaPicture* picture,
+                   const float ch[kAdvCharaTweenCount], const Display& d, GptTexture* body,
+                   GptTexture* face) {
     s.chara = chara;
     s.picture = picture;
     s.ch = ch;
@@ -497,8 +491,14 @@ void advCharaDrawPicture(AdvCharaRecord* chara, AdvCharaPicture* picture, const 
     s.g = ch[kAdvCharaGreen] / 255.0f * d.v[kAdvDispGreen];
     s.b = ch[kAdvCharaBlue] / 255.0f * d.v[kAdvDispBlue];
     s.a = ch[kAdvCharaAlpha] / 255.0f;
+}
 
-    // The body in picture space: W wide and H = h - 1 high about the anchor.
+// The body in picture space, W wide and H = h - 1 high about the anchor, placed on the
+// screen: its four corners, their bounds and the body's texture coordinates.
+void PlaceBody(SlotDraw& s, const uint32_t texW, const uint32_t texH) {
+    const AdvCharaPicture* picture = s.picture;
+    const float* ch = s.ch;
+    const Display& d = *s.d;
     const float bx = F(picture->bodyRect[0]), by = F(picture->bodyRect[1]);
     const int32_t H = picture->bodyRect[3] - 1;
     const float W = F(picture->bodyRect[2]), Hf = F(H);
@@ -522,7 +522,12 @@ void advCharaDrawPicture(AdvCharaRecord* chara, AdvCharaPicture* picture, const 
     const float tw = F(static_cast<int32_t>(texW)), th = F(static_cast<int32_t>(texH));
     s.bodyUv = {2.0f * bx / tw, 2.0f * (by + 1.0f) / th, 2.0f * (bx + W) / tw,
                 2.0f * (by + 1.0f + Hf) / th};
+}
 
+// What of the placed slot is drawn: a special picture ("c-") whole; an opaque one as
+// its body under the eye and mouth; a fading one as its overlays and, for a whole-body
+// picture, the body's pieces around them (the incoming picture only then).
+void DrawPlacedSlot(const SlotDraw& s, GptTexture* body, GptTexture* face, bool incoming) {
     const char* special = face ? gptGetTextureName(face) : s.bodyName;
     if (Has(special, "c-")) {
         if (s.face)
@@ -555,6 +560,25 @@ void advCharaDrawPicture(AdvCharaRecord* chara, AdvCharaPicture* picture, const 
     DrawOverlay(s, eye);
     DrawOverlay(s, mouth);
     if (wholeBody) DrawBodyPieces(s, eye, mouth);
+}
+
+}  // namespace
+
+void advCharaDrawPicture(AdvCharaRecord* chara, AdvCharaPicture* picture, const char*,
+                         const float ch[kAdvCharaTweenCount], uint32_t slot, uint32_t kind,
+                         GptTexture* body, GptTexture* face, bool incoming) {
+    if (!chara || !picture || !ch || slot >= kAdvCharaSlots) return;
+    if (!body || !gptIsTextureReady(body)) return;
+    const uint32_t texW = gptGetTextureWidth(body), texH = gptGetTextureHeight(body);
+    if (texW == 0 || texH == 0) return;
+    if (!ChannelsFinite(ch)) return;
+    const Display d = DisplayOf(chara, slot, kind, incoming);
+    if (!DisplayFinite(d)) return;
+
+    SlotDraw s{};
+    BeginSlotDraw(s, chara, picture, ch, d, body, face);
+    PlaceBody(s, texW, texH);
+    DrawPlacedSlot(s, body, face, incoming);
 }
 
 void advDataCharaFacePassTick(AdvCharaRecord* chara) {
