@@ -100,8 +100,8 @@ const char* const kGroup[] = {"*41??.CL3", "*42??.CL3", "*43??.CL3", "*45??.CL3"
                               "*58??.CL3", "*60??.CL3", "*63??.CL3", "*65??.CL3", "*66??.CL3",
                               "*67??.CL3", "*68??.CL3", "*94??.CL3", "*95??.CL3"};
 
-void FileRows(const Name& path, const Corrections& c) {
-    // Row 1: the group.
+// Row 1: the group.
+void GroupRow(const Name& path, const Corrections& c) {
     bool group = false;
     for (const char* pattern : kGroup)
         group = group || Matches(path.value, pattern);
@@ -127,7 +127,10 @@ void FileRows(const Name& path, const Corrections& c) {
             c.StepBy(136);
         }
     }
-    // Rows 2 to 5.
+}
+
+// Rows 2 to 12: single files and small families, each row on its own.
+void SingleRows(const Name& path, const Corrections& c) {
     if (IsAny(path, {"4401.CL3", "4403.CL3"})) c.StepBy(160);
     if (Is(path, "6504.CL3")) *c.dx = -14, c.StepBy(160);
     if (Is(path, "6606.CL3")) *c.dx = -14, c.StepBy(152);
@@ -151,39 +154,44 @@ void FileRows(const Name& path, const Corrections& c) {
     if (IsAny(path, {"5202.CL3", "5205.CL3"})) *c.dy = 0;
     if (Is(path, "5600.CL3")) *c.dx = -14, c.StepBy(140);
     if (Is(path, "5603.CL3")) *c.dx = -16, c.StepBy(140);
-    // Row 13: the 28xx pictures, the first file that matches.
-    if (Like(path, {"*28??.CL3"})) {
-        const uint32_t i = c.index;
-        if (IsAny(path, {"2801.CL3", "2805.CL3"})) {
-            const int32_t sy = *c.syfix, sx = *c.sxfix;
-            c.Set6(0, -41, -31, -7, 0, -7);
-            if (c.mouth) *c.syfix = sy, *c.sxfix = sx;
-            c.StepBy(73);
-        } else if (Is(path, "2802.CL3")) {
-            *c.dx = -37, *c.dy = -32, *c.dw = -8, *c.swfix = -8;
-            *c.sourceX = ByFrame<int16_t>(i, 84, 169, 0);
-            *c.sxfix = ByFrame(i, 1, 0, 0);
-        } else if (IsAny(path, {"2803.CL3", "2804.CL3"})) {
-            *c.dx = -38, *c.dy = -32, *c.dw = -8, *c.sxfix = 0, *c.swfix = -8;
-            c.StepBy(92);
-            if (c.mouth) *c.dh2 = -1;
-        } else if (Is(path, "2806.CL3")) {
-            *c.dy = -32, *c.sxfix = 0;
-            *c.dx = ByFrame(i, -34, -35, -37);
-            *c.dw = *c.swfix = ByFrame(i, -10, -9, -8);
-            *c.sourceX = ByFrame<int16_t>(i, 86, 170, 0);
-        } else if (Is(path, "2808.CL3")) {
-            *c.dx = -36, *c.dy = -28, *c.dw = -12, *c.swfix = -12;
-            *c.sourceX = ByFrame<int16_t>(i, 122, 244, 0);
-            *c.sxfix = ByFrame(i, 1, 2, 0);
-            if (c.mouth) *c.dh2 = -1;
-        } else if (Is(path, "2807.CL3")) {
-            c.Set6(0, 0, 0, 0, 0, 0);
-            c.StepBy(96);
-            if (c.mouth) *c.dh2 = -1;
-        }
+}
+
+// Row 13: the 28xx pictures, the first file that matches.
+void Row28(const Name& path, const Corrections& c) {
+    if (!Like(path, {"*28??.CL3"})) return;
+    const uint32_t i = c.index;
+    if (IsAny(path, {"2801.CL3", "2805.CL3"})) {
+        const int32_t sy = *c.syfix, sx = *c.sxfix;
+        c.Set6(0, -41, -31, -7, 0, -7);
+        if (c.mouth) *c.syfix = sy, *c.sxfix = sx;
+        c.StepBy(73);
+    } else if (Is(path, "2802.CL3")) {
+        *c.dx = -37, *c.dy = -32, *c.dw = -8, *c.swfix = -8;
+        *c.sourceX = ByFrame<int16_t>(i, 84, 169, 0);
+        *c.sxfix = ByFrame(i, 1, 0, 0);
+    } else if (IsAny(path, {"2803.CL3", "2804.CL3"})) {
+        *c.dx = -38, *c.dy = -32, *c.dw = -8, *c.sxfix = 0, *c.swfix = -8;
+        c.StepBy(92);
+        if (c.mouth) *c.dh2 = -1;
+    } else if (Is(path, "2806.CL3")) {
+        *c.dy = -32, *c.sxfix = 0;
+        *c.dx = ByFrame(i, -34, -35, -37);
+        *c.dw = *c.swfix = ByFrame(i, -10, -9, -8);
+        *c.sourceX = ByFrame<int16_t>(i, 86, 170, 0);
+    } else if (Is(path, "2808.CL3")) {
+        *c.dx = -36, *c.dy = -28, *c.dw = -12, *c.swfix = -12;
+        *c.sourceX = ByFrame<int16_t>(i, 122, 244, 0);
+        *c.sxfix = ByFrame(i, 1, 2, 0);
+        if (c.mouth) *c.dh2 = -1;
+    } else if (Is(path, "2807.CL3")) {
+        c.Set6(0, 0, 0, 0, 0, 0);
+        c.StepBy(96);
+        if (c.mouth) *c.dh2 = -1;
     }
-    // Row 14.
+}
+
+// Rows 14 and 15.
+void LaterRows(const Name& path, const Corrections& c) {
     if (Like(path, {"*29??.CL3"})) {
         if (IsAny(path, {"2900.CL3", "2902.CL3"}))
             *c.dy = 12, *c.dw = -20, *c.swfix = -20, c.StepBy(72);
@@ -198,6 +206,14 @@ void FileRows(const Name& path, const Corrections& c) {
             if (c.height) *c.height = 52;
         }
     }
+}
+
+// The container path rows in their order; a later row overrides an earlier one.
+void FileRows(const Name& path, const Corrections& c) {
+    GroupRow(path, c);
+    SingleRows(path, c);
+    Row28(path, c);
+    LaterRows(path, c);
 }
 
 }  // namespace
@@ -268,9 +284,10 @@ void advCharaEyeFileFix(const AdvCharaPicture* picture, const AdvCharaBlink* bli
                         AdvCharaBlinkFrame* frame, AdvEyeFix* fix) {
     if (!picture || !frame || !fix) return;
     const Name path(picture->read.path);
-    const Corrections c{&fix->dx, &fix->dy, &fix->dw, &fix->sxfix, &fix->swfix, &fix->syfix,
-                        nullptr, &frame->sourceX, &frame->height,
-                        blink ? blink->current : 0u, false};
+    const Corrections c{
+        &fix->dx,    &fix->dy, &fix->dw,        &fix->sxfix,    &fix->swfix,
+        &fix->syfix, nullptr,  &frame->sourceX, &frame->height, blink ? blink->current : 0u,
+        false};
     FileRows(path, c);
 }
 
@@ -278,9 +295,10 @@ void advCharaMouthFileFix(const AdvCharaPicture* picture, const AdvCharaMouth* m
                           AdvCharaMouthFrame* frame, AdvMouthFix* fix) {
     if (!picture || !frame || !fix) return;
     const Name path(picture->read.path);
-    const Corrections c{&fix->dx, &fix->dy, &fix->dw, &fix->sxfix, &fix->swfix, &fix->syfix,
-                        &fix->dh2, &frame->sourceX, &frame->height,
-                        mouth ? mouth->current : 0u, true};
+    const Corrections c{
+        &fix->dx,    &fix->dy,  &fix->dw,        &fix->sxfix,    &fix->swfix,
+        &fix->syfix, &fix->dh2, &frame->sourceX, &frame->height, mouth ? mouth->current : 0u,
+        true};
     FileRows(path, c);
 }
 
