@@ -468,7 +468,12 @@ void StepStartReplay(Task* task, GalleryThumbWork* work) {
 void StepReplay(Task* task, GalleryThumbWork* work) {
     Task* process = uiExtraChildOfKind(task, kReplayKind);
     if (process != nullptr && advProcGetExitCode(process) == 0) return;
-    if (process != nullptr) KillTask(process);
+    if (process != nullptr) {
+        // A script's own end leaves its scene standing (pages, characters and their
+        // pictures): it goes with the process, as at the end of the story.
+        AdvResetAll();
+        KillTask(process);
+    }
     uiCurveSet(&work->fade, 1.0f);
     work->fadeValue = 1.0f;
     galleryThumbOpenCells(work, work->character);

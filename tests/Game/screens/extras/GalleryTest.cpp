@@ -17,6 +17,7 @@
 #include "DeviceLayer/MkPad.h"
 #include "GalleryFixture.h"
 #include "Game/AdvDatabase.h"
+#include "Game/scene/AdvChara.h"
 #include "Game/scene/SceneTestHost.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
@@ -425,6 +426,34 @@ TEST_F(Gallery, TheScreenDrawsTheLockedPlateAndTheSeenThumbnail) {
     Press(MkPadDecideMask);
     Frame();
     EXPECT_EQ(work->state, 4u);
+}
+
+// A replayed scene ends with its script (here: a script that cannot be had, which the
+// process gives up): what the scene made goes with the process, and the cells come back.
+TEST_F(Gallery, AReplayThatEndsTakesItsSceneWithItAndTheCellsComeBack) {
+    See("ev1a");
+    See("ev1b");
+    Task* screen = OpenThumbnails(1);
+    ASSERT_NE(screen, nullptr);
+    GalleryThumbWork* work = UiGalleryThumbnailGetWork(screen);
+    Frames(40);
+    ASSERT_EQ(work->state, 4u);
+    work->cursorColumn = 1;
+    ASSERT_TRUE(galleryThumbCanReplay(work));
+    Press(0x8000);
+    Task* process = nullptr;
+    for (int i = 0; i < 120 && process == nullptr; ++i) {
+        Frame();
+        process = GetChildTask(screen, 0);
+    }
+    ASSERT_NE(process, nullptr) << "the replay's process runs";
+    // The replay's scene: a character enters.
+    ASSERT_NE(advDataCharaFindByName("aoi", true, nullptr), nullptr);
+    for (int i = 0; i < 600 && work->state != 4u; ++i)
+        Frame();
+    EXPECT_EQ(work->state, 4u) << "the cells are back";
+    EXPECT_EQ(GetChildTask(screen, 0), nullptr);
+    EXPECT_EQ(advDataCharaFind("aoi"), nullptr) << "the replay's character went with it";
 }
 
 TEST_F(Gallery, TheCellsTakeAKeyInTheFrameTheViewerHasGone) {
