@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyboardSystem.h"
+#include "SystemLayer/highend/zel/window/KeyboardSystem.h"
 #include "DeviceLayer/LibWin.h"
 #include "platform/win32/Win32Ime.h"
 #include "support/DemoGame.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/AppFramework.h"
+#include "Game/AppFramework.h"
 #include "ApplicationLayer/Win32/AppMain.h"
 #include "Game/Framework.h"
 #include "platform/win32/Win32Resource.h"

@@ -40,7 +40,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyboardSystem.h"
+#include "SystemLayer/highend/zel/window/KeyboardSystem.h"
 #include "DeviceLayer/DShow.h"
 #include "DeviceLayer/MovieLow.h"
 #include "Game/AdvDatabase.h"

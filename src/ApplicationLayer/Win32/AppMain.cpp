@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/AppFramework.h"
+#include "Game/AppFramework.h"
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
 #include "DeviceLayer/AllocHooks.h"
 #include "DeviceLayer/GraphicsFacade.h"

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "ApplicationLayer/Win32/AppFramework.h"
+#include "Game/AppFramework.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/AllocHooks.h"
 #include "DeviceLayer/LibWin.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/SysMessBox.h"
+#include "SystemLayer/highend/zel/window/SysMessBox.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/LibWin.h"
 #include "DeviceLayer/ProcessLocks.h"

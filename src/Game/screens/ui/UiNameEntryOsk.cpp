@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyboardSystem.h"
+#include "SystemLayer/highend/zel/window/KeyboardSystem.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "DeviceLayer/Format.h"

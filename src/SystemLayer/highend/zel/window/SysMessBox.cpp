@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/Device/HumanInterface/SysMessBox.h"
+#include "SystemLayer/highend/zel/window/SysMessBox.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyboardSystem.h"
+#include "SystemLayer/highend/zel/window/KeyboardSystem.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/SysMessBox.h"
+#include "SystemLayer/highend/zel/window/SysMessBox.h"
 #include "DeviceLayer/HumanInterface/ImeTextInput.h"
 
 constexpr uint32_t kKeyboardMaxChars = 255;
