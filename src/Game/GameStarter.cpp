@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <new>
 
-#include "ApplicationLayer/Win32/AppMain.h"
-#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "DeviceLayer/ThreadFactory.h"
 #include "Game/AdvEngine.h"
+#include "Game/AppFramework.h"
+#include "Game/AppServices.h"
 #include "Game/screens/data/GameGlobal.h"
 #include "Game/screens/data/ScreensServices.h"
 #include "Game/screens/parts/PartStart.h"

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Game/AppFramework.h"
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/AllocHooks.h"
 #include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/HumanInterface/HumanInterfaceDevice.h"
@@ -22,6 +22,8 @@
 #include "DeviceLayer/SystemCallback.h"
 #include "DeviceLayer/ThreadFactory.h"
 #include "DeviceLayer/TimeFPS.h"
+#include "Game/AppFramework.h"
+#include "Game/AppServices.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
@@ -49,6 +51,12 @@ AppFrameworkMaker gFrameworkMaker = nullptr;
 std::atomic<int> gExitCode{0};
 AppFrameEndHook gFrameEndHook = nullptr;
 AppFrameMarkHook gFrameMarkHook = nullptr;
+
+// The game's request to end the run (AppRequestExit).
+void RequestExit(int code) {
+    gExitCode.store(code);
+    libWinRequestQuit();
+}
 
 constexpr uint32_t kIconResourceId = 101;
 constexpr size_t kTitleCapacity = 256;
@@ -229,9 +237,11 @@ void AppSetFrameMarkHook(AppFrameMarkHook hook) {
     gFrameMarkHook = hook;
 }
 
-void AppRequestExit(int code) {
-    gExitCode.store(code);
-    libWinRequestQuit();
+void AppRegisterServices() {
+    static AppServices services{};
+    SlFillServices(&services);
+    services.requestExit = RequestExit;
+    AppServicesInstall(&services);
 }
 
 void CrashDumpTranslator(uint32_t code, void* pointers) {
@@ -240,6 +250,7 @@ void CrashDumpTranslator(uint32_t code, void* pointers) {
 }
 
 bool AppStartup(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR commandLine, int showCommand) {
+    AppRegisterServices();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     LogInitialize();
     if (!SteamStartup()) return StartupFailed("the storefront could not be started");

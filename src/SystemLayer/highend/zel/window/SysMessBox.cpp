@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/LibWin.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"
