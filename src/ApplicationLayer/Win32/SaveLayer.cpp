@@ -447,8 +447,9 @@ uint32_t SystemDataCommon(uint32_t message, Task* task) {
     return 0;
 }
 
-void BootStep(SystemDataWork* work) {
-    const bool timeUp = work->timer <= 0.0f;
+// The utility's check, the read of the system data and the volumes it sets; a failure
+// at any of them turns to the first-run notice.
+void BootCheckAndRead(SystemDataWork* work, bool timeUp) {
     switch (work->state) {
         case kBootStart:
             gFailedWrites = 0;
@@ -492,6 +493,15 @@ void BootStep(SystemDataWork* work) {
                 work->state = kBootReady;
             }
             break;
+        default:
+            break;
+    }
+}
+
+// The first-run notice and the write of the system data: shown "saved" once written,
+// tried again from the check until kSlSystemWriteTries writes have failed.
+void BootWrite(SystemDataWork* work, bool timeUp) {
+    switch (work->state) {
         case kBootFirstNotice:
             if (!timeUp) break;
             ShowMessage(work, 35, 1.0f);
@@ -516,14 +526,15 @@ void BootStep(SystemDataWork* work) {
                 work->state = kBootChecking;
             }
             break;
-        case kBootReady:
-            if (!timeUp) break;
-            ShowMessage(work, 28, 5.0f);
-            work->state = kBootWaitPress;
+        default:
             break;
-        case kBootWaitPress:
-            if (timeUp || DecideOrClick()) work->state = kBootDone;
-            break;
+    }
+}
+
+// A first run's two questions, asked once the first write has started: whether to keep
+// the key configuration, and the movies' resolution.
+void BootQuestions(SystemDataWork* work, bool timeUp) {
+    switch (work->state) {
         case kBootKeyQuestion: {
             if (!timeUp) break;
             work->message = wndClose(work->message);
@@ -564,8 +575,55 @@ void BootStep(SystemDataWork* work) {
             work->state = kBootWritten;
             break;
         }
+        default:
+            break;
+    }
+}
+
+// The closing message, which a decide press, a click or five seconds end.
+void BootFinish(SystemDataWork* work, bool timeUp) {
+    switch (work->state) {
+        case kBootReady:
+            if (!timeUp) break;
+            ShowMessage(work, 28, 5.0f);
+            work->state = kBootWaitPress;
+            break;
+        case kBootWaitPress:
+            if (timeUp || DecideOrClick()) work->state = kBootDone;
+            break;
         case kBootAlmostDone:
             work->state = kBootDone;
+            break;
+        default:
+            break;
+    }
+}
+
+void BootStep(SystemDataWork* work) {
+    const bool timeUp = work->timer <= 0.0f;
+    switch (work->state) {
+        case kBootStart:
+        case kBootChecking:
+        case kBootCheckDone:
+        case kBootRead:
+        case kBootApply:
+            BootCheckAndRead(work, timeUp);
+            break;
+        case kBootFirstNotice:
+        case kBootWrite:
+        case kBootWritten:
+            BootWrite(work, timeUp);
+            break;
+        case kBootKeyQuestion:
+        case kBootKeyAnswer:
+        case kBootMovieQuestion:
+        case kBootMovieAnswer:
+            BootQuestions(work, timeUp);
+            break;
+        case kBootReady:
+        case kBootWaitPress:
+        case kBootAlmostDone:
+            BootFinish(work, timeUp);
             break;
         default:
             break;
