@@ -192,7 +192,7 @@ void StopArchiveThread() {
 uint32_t GameStarter(TaskManager*, uint32_t message, Task* task) {
     switch (message) {
         case kTaskMsgCreate: {
-            // The layers below the game reach the string lists and the movie table
+            // The engine and the save layer reach the string lists and the movie table
             // through this table from the database core's creation on.
             screensInstallServices();
             auto* block = new (std::nothrow) ArchiveThreadBlock{};
