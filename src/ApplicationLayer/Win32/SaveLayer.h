@@ -1,9 +1,9 @@
-// The save layer: what the game's screens call to save and load. Tasks load or
-// save the game data through the save/load list dialog, a boot task loads the
-// system data (asking the first-run questions when there is none) and a later
-// task saves it, a routine loads the newest game save for the title's resume, and
-// the language code picks the save folders, archives and texts. All of it runs on
-// the main thread; the file work is the save-data utility's.
+// The save layer: what the game's screens call (through Game/AppServices.h) to save
+// and load. Tasks load or save the game data through the save/load list dialog, a boot
+// task loads the system data (asking the first-run questions when there is none) and a
+// later task saves it, a routine loads the newest game save for the title's resume, and
+// the language code picks the save folders, archives and texts. All of it runs on the
+// main thread; the file work is the save-data utility's.
 #pragma once
 
 #include "DeviceLayer/SaveLanguage.h"
@@ -13,8 +13,6 @@
 
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
 #include "Game/AppServices.h"
-
-struct Task;
 
 // The save layer's tasks and queries that the game calls (the game-data and system-data
 // tasks, the newest-game load, the save images) are declared, with what each answers,
