@@ -5,7 +5,7 @@ const AppServices* gServices = nullptr;
 
 // The installed entry, or null.
 template <typename Entry>
-Entry Service(Entry AppServices::* entry) {
+Entry Service(Entry AppServices::*entry) {
     return gServices != nullptr ? gServices->*entry : nullptr;
 }
 }  // namespace

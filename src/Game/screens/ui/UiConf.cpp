@@ -437,10 +437,10 @@ void confTextParam(ConfParam* param) {
 void confInitParam(ConfParam* param) {
     std::memset(param, 0, sizeof *param);
     ScrConfTextParam(param);
-    param->word[16] = 0;                                    // the cancel button does nothing
-    param->word[20] = std::bit_cast<uint32_t>(0.5f);        // dim alpha
-    param->word[21] = 3u | (0u << 16);                      // cursor sound 3, decide sound 0
-    param->word[22] = 2u;                                   // cancel sound 2
+    param->word[16] = 0;                              // the cancel button does nothing
+    param->word[20] = std::bit_cast<uint32_t>(0.5f);  // dim alpha
+    param->word[21] = 3u | (0u << 16);                // cursor sound 3, decide sound 0
+    param->word[22] = 2u;                             // cancel sound 2
 }
 
 WindowRecord* confOpenWindow(const char* message, const ConfParam* param, const char* first,
