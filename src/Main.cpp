@@ -3,8 +3,8 @@
 // arguments as one command line.
 #include <string>
 
-#include "ApplicationLayer/Win32/AppFramework.h"
 #include "ApplicationLayer/Win32/AppMain.h"
+#include "Game/AppFramework.h"
 #include "Game/Framework.h"
 #include "platform/win32/Win32Resource.h"
 #include "platform/win32/Win32Window.h"

@@ -1,12 +1,12 @@
-// The screens' services that the layers below the game call: the string lists
-// (loaded by the database core at its creation, read by the save layer and its
-// dialogs), the movie table (read by the utility movie), the message dialogs (the
-// save layer's boot messages and its list dialog's detail box) and the yes/no dialog
-// (the save layer's boot questions and its list dialog's overwrite question). The modules behind them
-// live in the game layer, which these layers cannot link, so the game installs one
-// table of them at start-up, before it creates the database core, the way it
-// installs the save images. Until a table is installed every text answers "" and
-// the lists do not load.
+// The screens' services, through one table: the string lists (loaded by the database
+// core at its creation, read by the save layer and its dialogs), the movie table (read
+// by the utility movie), the message dialogs (the save layer's boot messages and its
+// list dialog's detail box) and the yes/no dialog (the save layer's boot questions and
+// its list dialog's overwrite question). The modules behind them live in the game
+// layer, which the engine below it cannot link, so the game installs the table at
+// start-up, before it creates the database core. The save layer above the game reads
+// them through the same table, so that its tests can stand numbered texts in for them.
+// Until a table is installed every text answers "" and the lists do not load.
 #pragma once
 
 #include <cstddef>

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/Format.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
 #include "Game/scene/AdvResource.h"

@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <new>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataBatchRun.h"
@@ -19,6 +18,7 @@
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
 #include "Game/AdvStartup.h"
+#include "Game/AppServices.h"
 #include "Game/command/AdvCommand.h"
 #include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvCamera.h"

@@ -3,8 +3,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "DeviceLayer/MkPad.h"
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDataFlag.h"
@@ -14,6 +12,7 @@
 #include "Game/AdvEngine.h"
 #include "Game/AdvProc.h"
 #include "Game/AdvStateSnapshot.h"
+#include "Game/AppServices.h"
 #include "Game/scene/AdvDictPopUp.h"
 #include "Game/scene/AdvInterface.h"
 #include "Game/scene/AdvTalk.h"

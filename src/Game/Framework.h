@@ -3,7 +3,7 @@
 // down at the end.
 #pragma once
 
-#include "ApplicationLayer/Win32/AppFramework.h"
+#include "Game/AppFramework.h"
 
 class CFramework final : public AppFramework {
 public:

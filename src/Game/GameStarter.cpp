@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <new>
 
-#include "ApplicationLayer/Win32/AppMain.h"
-#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "DeviceLayer/ThreadFactory.h"
 #include "Game/AdvEngine.h"
+#include "Game/AppFramework.h"
+#include "Game/AppServices.h"
 #include "Game/screens/data/GameGlobal.h"
 #include "Game/screens/data/ScreensServices.h"
 #include "Game/screens/parts/PartStart.h"
@@ -191,7 +192,7 @@ void StopArchiveThread() {
 uint32_t GameStarter(TaskManager*, uint32_t message, Task* task) {
     switch (message) {
         case kTaskMsgCreate: {
-            // The layers below the game reach the string lists and the movie table
+            // The engine and the save layer reach the string lists and the movie table
             // through this table from the database core's creation on.
             screensInstallServices();
             auto* block = new (std::nothrow) ArchiveThreadBlock{};

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/AppFramework.h"
 #include "ApplicationLayer/Win32/AppMain.h"
+#include "Game/AppFramework.h"
 #include "Game/Framework.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "movie/MovieWriter.h"

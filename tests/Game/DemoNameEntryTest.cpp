@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyboardSystem.h"
 #include "DeviceLayer/LibWin.h"
+#include "SystemLayer/highend/zel/window/KeyboardSystem.h"
 #include "platform/win32/Win32Ime.h"
 #include "support/DemoGame.h"
 #include "support/DemoScript.h"

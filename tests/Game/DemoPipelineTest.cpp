@@ -18,6 +18,7 @@
 
 #include "ApplicationLayer/Win32/AppMain.h"
 #include "DeviceLayer/GraphicsFacade.h"
+#include "Game/AppServices.h"
 #include "Game/screens/parts/PartLogo.h"
 #include "SystemLayer/highend/zel/RenderEnv.h"
 #include "SystemLayer/highend/zel/SceneGraph.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ApplicationLayer/Win32/AppMain.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/LibWin.h"
 #include "DeviceLayer/MkPad.h"
@@ -293,6 +294,7 @@ std::string RunStartUp(const StartOptions& options) {
     for (const std::string& name : options.truncated)
         std::filesystem::resize_file(folder / ("data/" + name + ".cpk"), 40);
     if (chdir(folder.path().c_str()) != 0 || !StartServices(options.threads)) return "setup";
+    AppRegisterServices();  // a required archive that fails asks the frame loop to end
     SlSetLanguage(4);
     SetMessageBoxHook(RecordBox, nullptr);
     gHoldLeft = options.holdFrames;

@@ -9,8 +9,8 @@ namespace layers {
 namespace {
 
 // The floors from the bottom up, by their folder under src/.
-constexpr const char* kFloors[] = {"platform", "DeviceLayer", "SystemLayer", "ApplicationLayer",
-                                   "Game"};
+constexpr const char* kFloors[] = {"platform", "DeviceLayer", "SystemLayer", "Game",
+                                   "ApplicationLayer"};
 constexpr int kFloorCount = static_cast<int>(std::size(kFloors));
 // Files directly in src/ (Main.cpp) stand above every floor.
 constexpr int kTopFloor = kFloorCount;

@@ -45,11 +45,11 @@ TEST_F(IncludeTree, DownwardAndSideways) {
     Write("DeviceLayer/LibWin.h", "#include \"platform/win32/Win.h\"\n");
     Write("SystemLayer/zel/Task.h", "#include \"DeviceLayer/LibWin.h\"\n#include \"Near.h\"\n");
     Write("SystemLayer/zel/Near.h", "#pragma once\n");
-    Write("ApplicationLayer/Win32/AppMain.cpp", "#include \"SystemLayer/zel/Task.h\"\n");
-    Write("Game/Scene.cpp",
-          "#include \"ApplicationLayer/Win32/AppMain.cpp\"\n#include <vector>\n"
-          "#include \"generated/Table.h\"\n");
-    Write("Main.cpp", "#include \"Game/Scene.cpp\"\n#include \"platform/win32/Win.h\"\n");
+    Write("Game/Scene.h", "#include \"SystemLayer/zel/Task.h\"\n#include <vector>\n"
+                          "#include \"generated/Table.h\"\n");
+    Write("ApplicationLayer/Win32/AppMain.cpp", "#include \"Game/Scene.h\"\n");
+    Write("Main.cpp",
+          "#include \"ApplicationLayer/Win32/AppMain.cpp\"\n#include \"platform/win32/Win.h\"\n");
     EXPECT_TRUE(Found().empty());
 }
 
@@ -65,12 +65,12 @@ TEST_F(IncludeTree, UpwardIncludesAreNamed) {
     Write("DeviceLayer/Gfx.cpp", "#include \"Gfx.h\"\n  #  include \"SystemLayer/zel/Task.h\"\n");
     Write("DeviceLayer/Gfx.h", "#pragma once\n");
     Write("SystemLayer/zel/Up.cpp", "#include \"../../Game/Part.h\"\n");
-    Write("Game/Scene.cpp", "#include \"Main.cpp\"\n");
-    Write("ApplicationLayer/Win32/Loop.cpp", "\n\n#include \"Game/Part.h\"\n");
+    Write("ApplicationLayer/Win32/Loop.cpp", "#include \"Main.cpp\"\n");
+    Write("Game/Scene.cpp", "\n\n#include \"ApplicationLayer/Win32/Save.h\"\n");
     EXPECT_EQ(Found(), (std::vector<std::string>{
-                           "ApplicationLayer/Win32/Loop.cpp:3 Game/Part.h",
+                           "ApplicationLayer/Win32/Loop.cpp:1 Main.cpp",
                            "DeviceLayer/Gfx.cpp:2 SystemLayer/zel/Task.h",
-                           "Game/Scene.cpp:1 Main.cpp",
+                           "Game/Scene.cpp:3 ApplicationLayer/Win32/Save.h",
                            "SystemLayer/zel/Up.cpp:1 Game/Part.h",
                            "platform/win32/Win.h:2 DeviceLayer/LkFs.h",
                        }));

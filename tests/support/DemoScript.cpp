@@ -21,6 +21,7 @@
 #include "ApplicationLayer/Win32/AppMain.h"
 #include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/LibWin.h"
+#include "Game/AppServices.h"
 #include "Game/screens/data/StringList.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/TaskManager.h"

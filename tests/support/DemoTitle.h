@@ -40,7 +40,6 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyboardSystem.h"
 #include "DeviceLayer/DShow.h"
 #include "DeviceLayer/MovieLow.h"
 #include "Game/AdvDatabase.h"
@@ -52,6 +51,7 @@
 #include "Game/screens/parts/PartTitle.h"
 #include "Game/screens/ui/UiNameEntryOsk.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/window/KeyboardSystem.h"
 #include "support/DemoHeap.h"
 #include "support/DemoScript.h"
 

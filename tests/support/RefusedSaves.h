@@ -19,6 +19,7 @@
 #include "Game/AdvSave.h"
 #include "support/FakeRemoteStorage.h"
 #include "support/NumberedScreenTexts.h"
+#include "support/SaveServices.h"
 #include "support/StubLog.h"
 
 class RefusedSaves {
@@ -29,6 +30,7 @@ public:
         storage.failWrites = true;
         CloudSetRemoteStorage(&storage);
         SaveDataUtilityLockInit();
+        RegisterSaveServicesForTest();
         static const SlSaveImages images = {
             advSaveGetGameData,      advSaveGetSystemData,  advSaveAcceptGameData,
             advSaveAcceptSystemData, advConfigGetBgmVolume, advConfigGetSeVolume,

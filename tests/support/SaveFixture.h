@@ -16,6 +16,7 @@
 #include "DeviceLayer/ThreadFactory.h"
 #include "save/SaveWriter.h"
 #include "support/FakeRemoteStorage.h"
+#include "support/SaveServices.h"
 
 // size bytes of a recognisable image.
 inline std::vector<uint8_t> SaveTestImage(size_t size, uint8_t seed) {
@@ -32,6 +33,7 @@ protected:
         ASSERT_TRUE(InitThreadFactory());
         CloudSetRemoteStorage(&storage);
         SlSetLanguage(4);
+        RegisterSaveServicesForTest();
         SaveDataUtilityLockInit();
     }
     void TearDown() override {

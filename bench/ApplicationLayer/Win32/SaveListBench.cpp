@@ -62,6 +62,10 @@ struct Cloud {
         SteamAPI_Init();
         CloudSetRemoteStorage(SteamRemoteStorage());
         SlSetLanguage(4);
+        // The save layer's services, as start-up installs them into the game.
+        static AppServices services{};
+        SlFillServices(&services);
+        AppServicesInstall(&services);
         SaveDataUtilityLockInit();
         for (int32_t slot = 1; slot <= 50; ++slot) {
             SaveSlotSpec spec;

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/AppFramework.h"
 #include "ApplicationLayer/Win32/SaveDataUtility.h"
+#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/AllocHooks.h"
 #include "DeviceLayer/GraphicsFacade.h"
 #include "DeviceLayer/HumanInterface/HumanInterfaceDevice.h"
@@ -22,6 +22,8 @@
 #include "DeviceLayer/SystemCallback.h"
 #include "DeviceLayer/ThreadFactory.h"
 #include "DeviceLayer/TimeFPS.h"
+#include "Game/AppFramework.h"
+#include "Game/AppServices.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/LumenreelLoader.h"
@@ -49,6 +51,12 @@ AppFrameworkMaker gFrameworkMaker = nullptr;
 std::atomic<int> gExitCode{0};
 AppFrameEndHook gFrameEndHook = nullptr;
 AppFrameMarkHook gFrameMarkHook = nullptr;
+
+// The game's request to end the run (AppRequestExit).
+void RequestExit(int code) {
+    gExitCode.store(code);
+    libWinRequestQuit();
+}
 
 constexpr uint32_t kIconResourceId = 101;
 constexpr size_t kTitleCapacity = 256;
@@ -229,9 +237,11 @@ void AppSetFrameMarkHook(AppFrameMarkHook hook) {
     gFrameMarkHook = hook;
 }
 
-void AppRequestExit(int code) {
-    gExitCode.store(code);
-    libWinRequestQuit();
+void AppRegisterServices() {
+    static AppServices services{};
+    SlFillServices(&services);
+    services.requestExit = RequestExit;
+    AppServicesInstall(&services);
 }
 
 void CrashDumpTranslator(uint32_t code, void* pointers) {
@@ -240,6 +250,7 @@ void CrashDumpTranslator(uint32_t code, void* pointers) {
 }
 
 bool AppStartup(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR commandLine, int showCommand) {
+    AppRegisterServices();
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     LogInitialize();
     if (!SteamStartup()) return StartupFailed("the storefront could not be started");
@@ -311,7 +322,11 @@ bool AppStartup(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR commandLine, i
     return true;
 }
 
-int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand) {
+namespace {
+
+// The single-instance guard: true once this process holds the mutex, else false with
+// the status AppMain answers (1 when no lock could be made, 0 when the game already runs).
+bool TakeInstanceGuard(int* status) {
     SECURITY_DESCRIPTOR descriptor;
     InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
     SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE);
@@ -327,29 +342,47 @@ int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
                          : "velmoramiro: cannot start: the single-instance lock could not be made "
                            "(error %u)\n",
                      static_cast<unsigned>(error));
-        return 1;
+        *status = 1;
+        return false;
     }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         MessageBoxW(nullptr, u"The game has already been loaded.", u"Multiple load error.", MB_OK);
         CloseHandle(gAppInstanceMutex);
         gAppInstanceMutex = nullptr;
-        return 0;
+        *status = 0;
+        return false;
     }
+    return true;
+}
 
-    gExitCode.store(0);
-    if (!AppStartup(instance, previous, commandLine, showCommand)) return 1;
+// One drawn frame: the framework's frame and pad, the task walk, the system callbacks
+// and the orders' update record it; it is replayed, presented, and the devices, the
+// messages, the texture pool, the file service and the storefront are served after it.
+void RunFrame(AppFramework* framework, bool* keepRunning) {
+    if (gFrameMarkHook) gFrameMarkHook(AppFrameMark::kBegin);
+    framework->BeginFrame();
+    *keepRunning = framework->KeepRunning();
+    framework->PadUpdate();
+    RunTasks(&gTaskSystem.manager, nullptr, kTaskMsgStep);
+    PollSystemCallbacks();
+    SceneGraphUpdate();
+    if (gFrameMarkHook) gFrameMarkHook(AppFrameMark::kRecorded);
+    RenderEnvSwap();
+    SceneGraphRender();
+    gfxEndFrame();
+    if (gFrameEndHook) gFrameEndHook();
+    libWinPresent();
+    HIDUpdate();
+    DispatchMessageManager();
+    gptUpdateTexturePool();
+    fsoUpdate();
+    libWinMemoryReport();
+    SteamAPI_RunCallbacks();
+}
 
-    void* memory = gFrameworkMaker
-                       ? gDefaultAllocHooks.aligned(gFrameworkSize, 16, "FrameworkInstance")
-                       : nullptr;
-    if (!memory) {
-        SaveDataUtilityLockTerm();
-        SteamShutdown();
-        return 0;
-    }
-    AppFramework* framework = gFrameworkMaker(memory);
-    framework->Initialize();
-
+// The frame loop at 60 frames a second until a quit is requested or the framework
+// asks to stop; a paused window sleeps, and a resume wait counts its frames off.
+void RunFrameLoop(AppFramework* framework) {
     gTimeFPS.SetClock(nullptr, FrameGapDelay);
     gTimeFPS.Wait(false);
     gTimeFPS.SetFPS(60.0f);
@@ -358,7 +391,6 @@ int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
     bool keepRunning = true;
     const uint64_t loopStart = GetTickCount64();
     uint64_t passes = 0;
-
     for (;;) {
         gTimeFPS.Wait(true);
         ++passes;
@@ -373,25 +405,7 @@ int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
             if (libWinGetResumeWait() != 0) {
                 libWinResumeWaitTick();
             } else {
-                if (gFrameMarkHook) gFrameMarkHook(AppFrameMark::kBegin);
-                framework->BeginFrame();
-                keepRunning = framework->KeepRunning();
-                framework->PadUpdate();
-                RunTasks(&gTaskSystem.manager, nullptr, kTaskMsgStep);
-                PollSystemCallbacks();
-                SceneGraphUpdate();
-                if (gFrameMarkHook) gFrameMarkHook(AppFrameMark::kRecorded);
-                RenderEnvSwap();
-                SceneGraphRender();
-                gfxEndFrame();
-                if (gFrameEndHook) gFrameEndHook();
-                libWinPresent();
-                HIDUpdate();
-                DispatchMessageManager();
-                gptUpdateTexturePool();
-                fsoUpdate();
-                libWinMemoryReport();
-                SteamAPI_RunCallbacks();
+                RunFrame(framework, &keepRunning);
             }
         }
         if (!keepRunning) break;
@@ -403,7 +417,28 @@ int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
                static_cast<unsigned long long>(GetTickCount64() - loopStart),
                static_cast<unsigned long long>(frames.planned), static_cast<unsigned long long>(frames.kept),
                static_cast<unsigned long long>(frames.mainSkipped));
+}
 
+}  // namespace
+
+int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand) {
+    int status = 0;
+    if (!TakeInstanceGuard(&status)) return status;
+
+    gExitCode.store(0);
+    if (!AppStartup(instance, previous, commandLine, showCommand)) return 1;
+
+    void* memory = gFrameworkMaker
+                       ? gDefaultAllocHooks.aligned(gFrameworkSize, 16, "FrameworkInstance")
+                       : nullptr;
+    if (!memory) {
+        SaveDataUtilityLockTerm();
+        SteamShutdown();
+        return 0;
+    }
+    AppFramework* framework = gFrameworkMaker(memory);
+    framework->Initialize();
+    RunFrameLoop(framework);
     framework->Finalize();
     framework->~AppFramework();
     gDefaultAllocHooks.free(memory);

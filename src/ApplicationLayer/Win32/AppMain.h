@@ -3,12 +3,16 @@
 // keeps are the frame limiter's, DeviceLayer/TimeFPS.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "Game/AppFramework.h"
 #include "platform/win32/Win32Process.h"
 
-// The window title; also the name of the single-instance mutex.
-inline constexpr char16_t kAppTitle[] = u"Velmora: Ashen Lanterns";
+// Installs the maker of the game's application object and the object's size; AppMain
+// allocates and builds the object after a successful start-up. Without a maker AppMain
+// ends after start-up.
+void AppSetFrameworkMaker(size_t size, AppFrameworkMaker maker);
 
 // The entry point. Without a debugger attached, fatal signals write a crash note
 // through the storefront and end the process with status 255, and anything thrown out
@@ -21,10 +25,9 @@ int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
 // "velmoramiro: cannot start: <what failed>" to standard error.
 bool AppStartup(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 
-// Asks the frame loop to end after this pass, and AppMain to answer code. Used when
-// the game cannot go on (a required archive is missing) so that the process ends
-// with a failure status instead of waiting behind a black window.
-void AppRequestExit(int code);
+// Installs the application's services into the game (Game/AppServices.h): the save
+// layer's tasks and the request to end the run. AppStartup calls it first.
+void AppRegisterServices();
 
 // Test hook: called once a frame after the frame has been drawn into the window's
 // back buffer and before it is presented (null removes it). Suites that check what

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "ApplicationLayer/Win32/SaveSlotFile.h"
+#include "Game/AppServices.h"
 
 // Request kinds; the list dialog adds kSaveRequestDialog.
 constexpr int32_t kSaveRequestNone = 0;
@@ -54,13 +55,10 @@ constexpr int32_t kSaveSlotLimit = 10000;
 constexpr size_t kSavePrefixSize = 64;
 constexpr size_t kSaveIconPathSize = 64;
 
-// The texts the caller gives a save.
-struct SaveText {
-    char title[kSlotTitleSize];
-    char detail[kSlotDetailSize];
-    char third[kSlotThirdSize];
-};
-static_assert(sizeof(SaveText) == 704);
+// The texts the caller gives a save (SaveText, Game/AppServices.h) fit the slot's fields.
+static_assert(sizeof(SaveText::title) == kSlotTitleSize &&
+              sizeof(SaveText::detail) == kSlotDetailSize &&
+              sizeof(SaveText::third) == kSlotThirdSize);
 
 // The caller's request block; text usually points at textRoom.
 struct SaveDataParam {

@@ -14,6 +14,7 @@
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/MkPad.h"
 #include "DeviceLayer/ScreenServices.h"
+#include "Game/screens/ui/UiConf.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
@@ -407,6 +408,11 @@ bool StartSystemWrite(int32_t* result) {
     return started;
 }
 
+void SystemDataWrite() {
+    int32_t result = kSaveResultOk;
+    StartSystemWrite(&result);
+}
+
 void ShowMessage(SystemDataWork* work, int32_t n, float seconds) {
     work->message = wndClose(work->message);
     DebugPrint("boot: message %d\n", n);
@@ -441,8 +447,9 @@ uint32_t SystemDataCommon(uint32_t message, Task* task) {
     return 0;
 }
 
-void BootStep(SystemDataWork* work) {
-    const bool timeUp = work->timer <= 0.0f;
+// The utility's check, the read of the system data and the volumes it sets; a failure
+// at any of them turns to the first-run notice.
+void BootCheckAndRead(SystemDataWork* work, bool timeUp) {
     switch (work->state) {
         case kBootStart:
             gFailedWrites = 0;
@@ -486,6 +493,15 @@ void BootStep(SystemDataWork* work) {
                 work->state = kBootReady;
             }
             break;
+        default:
+            break;
+    }
+}
+
+// The first-run notice and the write of the system data: shown "saved" once written,
+// tried again from the check until kSlSystemWriteTries writes have failed.
+void BootWrite(SystemDataWork* work, bool timeUp) {
+    switch (work->state) {
         case kBootFirstNotice:
             if (!timeUp) break;
             ShowMessage(work, 35, 1.0f);
@@ -493,7 +509,7 @@ void BootStep(SystemDataWork* work) {
             break;
         case kBootWrite:
             if (!timeUp) break;
-            SlSystemDataWrite();
+            SystemDataWrite();
             work->state = gFirstRun && !gQuestionsAsked ? kBootKeyQuestion : kBootWritten;
             gQuestionsAsked = gQuestionsAsked || gFirstRun;
             break;
@@ -510,14 +526,15 @@ void BootStep(SystemDataWork* work) {
                 work->state = kBootChecking;
             }
             break;
-        case kBootReady:
-            if (!timeUp) break;
-            ShowMessage(work, 28, 5.0f);
-            work->state = kBootWaitPress;
+        default:
             break;
-        case kBootWaitPress:
-            if (timeUp || DecideOrClick()) work->state = kBootDone;
-            break;
+    }
+}
+
+// A first run's two questions, asked once the first write has started: whether to keep
+// the key configuration, and the movies' resolution.
+void BootQuestions(SystemDataWork* work, bool timeUp) {
+    switch (work->state) {
         case kBootKeyQuestion: {
             if (!timeUp) break;
             work->message = wndClose(work->message);
@@ -558,8 +575,55 @@ void BootStep(SystemDataWork* work) {
             work->state = kBootWritten;
             break;
         }
+        default:
+            break;
+    }
+}
+
+// The closing message, which a decide press, a click or five seconds end.
+void BootFinish(SystemDataWork* work, bool timeUp) {
+    switch (work->state) {
+        case kBootReady:
+            if (!timeUp) break;
+            ShowMessage(work, 28, 5.0f);
+            work->state = kBootWaitPress;
+            break;
+        case kBootWaitPress:
+            if (timeUp || DecideOrClick()) work->state = kBootDone;
+            break;
         case kBootAlmostDone:
             work->state = kBootDone;
+            break;
+        default:
+            break;
+    }
+}
+
+void BootStep(SystemDataWork* work) {
+    const bool timeUp = work->timer <= 0.0f;
+    switch (work->state) {
+        case kBootStart:
+        case kBootChecking:
+        case kBootCheckDone:
+        case kBootRead:
+        case kBootApply:
+            BootCheckAndRead(work, timeUp);
+            break;
+        case kBootFirstNotice:
+        case kBootWrite:
+        case kBootWritten:
+            BootWrite(work, timeUp);
+            break;
+        case kBootKeyQuestion:
+        case kBootKeyAnswer:
+        case kBootMovieQuestion:
+        case kBootMovieAnswer:
+            BootQuestions(work, timeUp);
+            break;
+        case kBootReady:
+        case kBootWaitPress:
+        case kBootAlmostDone:
+            BootFinish(work, timeUp);
             break;
         default:
             break;
@@ -616,10 +680,105 @@ Task* CreateSaveTask(Task* parent, const char* name, int32_t kind, TaskCallback 
     return CreateTask(parent, 0, name, static_cast<uint32_t>(kind), kind, callback, 0);
 }
 
+void SetSaveImages(const SlSaveImages* images) {
+    gImages = images;
+}
+
+Task* GameDataLoad(Task* parent, int32_t kind) {
+    return CreateSaveTask(parent, "SlGameData-Load", kind, GameDataLoadTask);
+}
+
+Task* GameDataSave(Task* parent, int32_t kind, const SaveText* text) {
+    SaveText stored = {};
+    if (text != nullptr) {
+        char title[kSlotTitleSize];
+        CopyText(title, sizeof title, text->title);
+        SaveTitle(stored.title, title);
+        CopyText(stored.detail, sizeof stored.detail, text->detail);
+        CopyText(stored.third, sizeof stored.third, text->third);
+    } else {
+        SaveTitle(stored.title, "");
+    }
+    if (SlGetLanguage() == 1)
+        for (char& c : stored.detail)
+            if (c == '@') c = '"';
+    gPendingText = &stored;
+    Task* task = CreateSaveTask(parent, "SlGameData-Save", kind, GameDataSaveTask);
+    gPendingText = nullptr;
+    return task;
+}
+
+bool GameDataIsBusy(Task* task) {
+    const GameDataWork* work = GameWork(task);
+    return work != nullptr && work->state != 3;
+}
+
+int32_t GameDataGetResult(Task* task) {
+    const GameDataWork* work = GameWork(task);
+    return work == nullptr ? 1 : work->result;
+}
+
+uint8_t GameDataGetFlag(Task* task) {
+    const GameDataWork* work = GameWork(task);
+    return work == nullptr ? 0 : work->flag;
+}
+
+Task* SystemDataLoad(Task* parent, int32_t kind) {
+    return CreateSaveTask(parent, "SlSystemData-Load", kind, SystemDataLoadTask);
+}
+
+Task* SystemDataSave(Task* parent, int32_t kind) {
+    return CreateSaveTask(parent, "SlSystemData-Save", kind, SystemDataSaveTask);
+}
+
+bool SystemDataIsBusy(Task* task) {
+    const SystemDataWork* work = SystemWork(task);
+    return work != nullptr && work->state < kBootDone;
+}
+
+int32_t SystemDataGetResult(Task* task) {
+    const SystemDataWork* work = SystemWork(task);
+    return work == nullptr ? kSaveResultOk : work->result;
+}
+
+bool LoadNewestGameData() {
+    int32_t best = -1;
+    uint64_t bestKey = 0;
+    for (int32_t slot = 1; slot <= kGameSlotsShown; ++slot) {
+        SlotRecord record;
+        if (SlotVerify("SaveData", slot, &record) != kSlotValid) continue;
+        const uint64_t key = SlotSaveTimeKey(record.time);
+        if (best < 0 || key > bestKey) {
+            best = slot;
+            bestKey = key;
+        }
+    }
+    IWinSaveDataUtility* utility = Direct();
+    if (best < 0 || utility == nullptr || !SizeBuffer(&gNewestBuffer, false)) return false;
+    SaveDataParam param;
+    MakeParam(&param, "SaveData", best, kSystemTitle, kNewestDetail);
+    if (utility->Load(&param, static_cast<int32_t>(gNewestBuffer.size()), gNewestBuffer.data()) !=
+        0)
+        return false;
+    gNewestSlot = best;
+    return true;
+}
+
 }  // namespace
 
-void SlSetSaveImages(const SlSaveImages* images) {
-    gImages = images;
+void SlFillServices(AppServices* services) {
+    services->setSaveImages = SetSaveImages;
+    services->gameDataLoad = GameDataLoad;
+    services->gameDataSave = GameDataSave;
+    services->gameDataIsBusy = GameDataIsBusy;
+    services->gameDataGetResult = GameDataGetResult;
+    services->gameDataGetFlag = GameDataGetFlag;
+    services->systemDataLoad = SystemDataLoad;
+    services->systemDataSave = SystemDataSave;
+    services->systemDataIsBusy = SystemDataIsBusy;
+    services->systemDataGetResult = SystemDataGetResult;
+    services->systemDataWrite = SystemDataWrite;
+    services->loadNewestGameData = LoadNewestGameData;
 }
 
 void smpSaveDataUtility(int32_t mode, int32_t startSlot, int32_t kind, int32_t) {
@@ -645,63 +804,6 @@ bool smpSaveDataUtilityIsRunning() {
     return gSmp.running;
 }
 
-Task* SlGameDataLoad(Task* parent, int32_t kind) {
-    return CreateSaveTask(parent, "SlGameData-Load", kind, GameDataLoadTask);
-}
-
-Task* SlGameDataSave(Task* parent, int32_t kind, const SaveText* text) {
-    SaveText stored = {};
-    if (text != nullptr) {
-        char title[kSlotTitleSize];
-        CopyText(title, sizeof title, text->title);
-        SaveTitle(stored.title, title);
-        CopyText(stored.detail, sizeof stored.detail, text->detail);
-        CopyText(stored.third, sizeof stored.third, text->third);
-    } else {
-        SaveTitle(stored.title, "");
-    }
-    if (SlGetLanguage() == 1)
-        for (char& c : stored.detail)
-            if (c == '@') c = '"';
-    gPendingText = &stored;
-    Task* task = CreateSaveTask(parent, "SlGameData-Save", kind, GameDataSaveTask);
-    gPendingText = nullptr;
-    return task;
-}
-
-bool SlGameDataIsBusy(Task* task) {
-    const GameDataWork* work = GameWork(task);
-    return work != nullptr && work->state != 3;
-}
-
-int32_t SlGameDataGetResult(Task* task) {
-    const GameDataWork* work = GameWork(task);
-    return work == nullptr ? 1 : work->result;
-}
-
-uint8_t SlGameDataGetFlag(Task* task) {
-    const GameDataWork* work = GameWork(task);
-    return work == nullptr ? 0 : work->flag;
-}
-
-Task* SlSystemDataLoad(Task* parent, int32_t kind) {
-    return CreateSaveTask(parent, "SlSystemData-Load", kind, SystemDataLoadTask);
-}
-
-Task* SlSystemDataSave(Task* parent, int32_t kind) {
-    return CreateSaveTask(parent, "SlSystemData-Save", kind, SystemDataSaveTask);
-}
-
-bool SlSystemDataIsBusy(Task* task) {
-    const SystemDataWork* work = SystemWork(task);
-    return work != nullptr && work->state < kBootDone;
-}
-
-int32_t SlSystemDataGetResult(Task* task) {
-    const SystemDataWork* work = SystemWork(task);
-    return work == nullptr ? kSaveResultOk : work->result;
-}
-
 const char* SlSaveFailedText() {
     switch (SlGetLanguage()) {
         case 0:
@@ -716,11 +818,6 @@ const char* SlSaveFailedText() {
         default:
             return "The data could not be saved.";
     }
-}
-
-void SlSystemDataWrite() {
-    int32_t result = kSaveResultOk;
-    StartSystemWrite(&result);
 }
 
 int32_t SlSystemDataRead() {
@@ -746,29 +843,6 @@ int32_t SlSystemDataRead() {
                      SaveFolderForLanguage(SlGetLanguage()));
     }
     return result;
-}
-
-bool SlLoadNewestGameData() {
-    int32_t best = -1;
-    uint64_t bestKey = 0;
-    for (int32_t slot = 1; slot <= kGameSlotsShown; ++slot) {
-        SlotRecord record;
-        if (SlotVerify("SaveData", slot, &record) != kSlotValid) continue;
-        const uint64_t key = SlotSaveTimeKey(record.time);
-        if (best < 0 || key > bestKey) {
-            best = slot;
-            bestKey = key;
-        }
-    }
-    IWinSaveDataUtility* utility = Direct();
-    if (best < 0 || utility == nullptr || !SizeBuffer(&gNewestBuffer, false)) return false;
-    SaveDataParam param;
-    MakeParam(&param, "SaveData", best, kSystemTitle, kNewestDetail);
-    if (utility->Load(&param, static_cast<int32_t>(gNewestBuffer.size()), gNewestBuffer.data()) !=
-        0)
-        return false;
-    gNewestSlot = best;
-    return true;
 }
 
 const uint8_t* SlNewestGameData(uint32_t* size) {

@@ -6,6 +6,7 @@
 #include "DeviceLayer/Format.h"
 #include "DeviceLayer/MkPad.h"
 #include "DeviceLayer/ScreenServices.h"
+#include "Game/screens/ui/UiConf.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowCompose.h"
@@ -148,22 +149,7 @@ void ShowDetail(int32_t row) {
     gList.detail = ScrSimpleSaveVerOpenWindow(text, &param);
 }
 
-int32_t FloatBits(float value) {
-    int32_t word;
-    std::memcpy(&word, &value, sizeof word);
-    return word;
-}
-
 }  // namespace
-
-void confInitParam(ConfParam* param) {
-    std::memset(param, 0, sizeof *param);
-    ScrConfTextParam(param);
-    param->word[16] = 0;                                       // the cancel button does nothing
-    param->word[20] = static_cast<uint32_t>(FloatBits(0.5f));  // dim alpha
-    param->word[21] = 3u | (0u << 16);                         // cursor sound 3, decide sound 0
-    param->word[22] = 2u;                                      // cancel sound 2
-}
 
 void SaveListOpen(bool save, const char* prefix) {
     SaveListClose();

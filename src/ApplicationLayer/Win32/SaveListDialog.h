@@ -22,11 +22,6 @@ int32_t SaveListUpdate();
 // Destroys the detail window and closes the others.
 void SaveListClose();
 
-// The yes/no parameters of this dialog and of many screens: the language's text
-// parameters, no cancel answer, dim alpha 0.5, cursor sound 3, decide sound 0,
-// cancel sound 2, every other word 0.
-void confInitParam(ConfParam* param);
-
 // The slot chosen last in this run of the program, -1 before any.
 int32_t SaveListLastChosen();
 void SaveListResetLastChosen();

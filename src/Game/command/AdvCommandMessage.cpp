@@ -2,7 +2,7 @@
 // game's interface (batch code 14), the choice list (13), the message windows'
 // set-up, texts, speaker names and voices (5 and 6) and the window shake (18). Window
 // ids are only copied here; their executors bound them.
-#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/AdvDataScript.h"
 #include "Game/AdvHost.h"
 #include "Game/command/AdvCommandHandlers.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/AdvConfig.h"
 #include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvSceneResource.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/AdvHost.h"
 #include "Game/scene/AdvManagerTask.h"
 #include "Game/scene/AdvUiDialog.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "DeviceLayer/VectorMath.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvProc.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "DeviceLayer/VectorMath.h"
 #include "Game/AdvConfig.h"
 #include "Game/AdvDataMain.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/AdvDisplayParam.h"
 #include "Game/AdvUtility.h"
 #include "SystemLayer/highend/zel/TexturePool.h"

@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"

@@ -16,13 +16,14 @@
 #include <utility>
 #include <vector>
 
-#include "ApplicationLayer/Win32/AppFramework.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/AllocHooks.h"
 #include "DeviceLayer/LibWin.h"
 #include "DeviceLayer/ProcessLocks.h"
 #include "DeviceLayer/SystemCallback.h"
 #include "DeviceLayer/TimeFPS.h"
+#include "Game/AppFramework.h"
+#include "Game/AppServices.h"
 #include "SystemLayer/highend/loader/ScriptLoader.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MessageManager.h"

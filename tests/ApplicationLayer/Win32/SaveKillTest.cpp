@@ -28,6 +28,7 @@
 #include "platform/steam/SteamStandIn.h"
 #include "support/ChildProcess.h"
 #include "support/CommandLine.h"
+#include "support/SaveServices.h"
 #include "support/StorefrontSandbox.h"
 
 namespace {
@@ -128,6 +129,7 @@ void StartLikeTheGame(bool killing) {
         return true;
     });
     SlSetLanguage(4);
+    RegisterSaveServicesForTest();
     SaveDataUtilityLockInit();
     SlSetSaveImages(&kImages);
 }

@@ -10,6 +10,7 @@
 
 #include "DeviceLayer/MkPad.h"
 #include "DeviceLayer/SystemCallback.h"
+#include "Game/screens/ui/UiConf.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"
 #include "support/NumberedScreenTexts.h"
 #include "support/SaveFixture.h"

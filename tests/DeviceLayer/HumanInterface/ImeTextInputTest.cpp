@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/SysMessBox.h"
 #include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/LibWin.h"
 #include "DeviceLayer/ProcessLocks.h"
+#include "SystemLayer/highend/zel/window/SysMessBox.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowFont.h"
 #include "SystemLayer/highend/zel/window/WindowTextLayout.h"

@@ -24,6 +24,7 @@
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/RecordingGraphicsDevice.h"
+#include "support/SaveServices.h"
 #include "support/WindowTestSupport.h"
 
 namespace {
@@ -34,6 +35,7 @@ class Interface : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(SceneHost::Start(), nullptr);
+        RegisterSaveServicesForTest();
         SlSetLanguage(1);
         SceneHost::InstallTestFont(1);
         MkPadInitialize();

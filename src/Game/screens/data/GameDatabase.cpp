@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvSave.h"
 #include "Game/screens/data/GameGlobal.h"

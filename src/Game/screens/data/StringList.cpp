@@ -3,7 +3,7 @@
 #include <bitset>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "platform/base/ByteReader.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/FrameRate.h"
 #include "DeviceLayer/MkPad.h"
+#include "Game/AppServices.h"
 #include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/extras/UiExtraCommon.h"

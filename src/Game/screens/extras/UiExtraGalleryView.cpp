@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/AdvDatabase.h"
 #include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/AdvDatabase.h"
 #include "Game/AdvEngine.h"
 #include "Game/AdvProc.h"

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/MkPad.h"
 #include "Game/AdvDataBackLog.h"

@@ -3,12 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveDataUtility.h"
-#include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "DeviceLayer/Format.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDataMain.h"
@@ -16,6 +14,7 @@
 #include "Game/AdvHost.h"
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
+#include "Game/AppServices.h"
 #include "Game/scene/AdvInterface.h"
 #include "Game/scene/AdvSceneResource.h"
 #include "Game/scene/AdvTalk.h"

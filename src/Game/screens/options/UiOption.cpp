@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/LibWin.h"
 #include "DeviceLayer/MkPad.h"
 #include "Game/AdvHost.h"
 #include "Game/AdvSave.h"
+#include "Game/AppServices.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/data/StringList.h"

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "DeviceLayer/HumanInterface/KeyAssign.h"
 #include "DeviceLayer/HumanInterface/KeyBindings.h"
 #include "DeviceLayer/HumanInterface/KeyConfig.h"

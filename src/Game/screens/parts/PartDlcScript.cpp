@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/AdvDatabase.h"
 #include "Game/AdvEngine.h"
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
+#include "Game/AppServices.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/data/StringList.h"

@@ -1,9 +1,9 @@
 #include "Game/screens/parts/PartLogo.h"
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/MkPad.h"
 #include "DeviceLayer/MovieLow.h"
 #include "Game/AdvEngine.h"
+#include "Game/AppServices.h"
 #include "Game/screens/parts/PartTask.h"
 #include "Game/screens/parts/PartTitle.h"
 #include "Game/screens/ui/UiDraw.h"

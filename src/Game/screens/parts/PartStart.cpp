@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/Achievements.h"
 #include "DeviceLayer/MkPad.h"
 #include "Game/AdvSave.h"
+#include "Game/AppServices.h"
 #include "Game/screens/data/GameGlobal.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/parts/PartLogo.h"

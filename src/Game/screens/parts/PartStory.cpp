@@ -3,14 +3,13 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "DeviceLayer/Format.h"
 #include "DeviceLayer/MkPad.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvEngine.h"
 #include "Game/AdvProc.h"
 #include "Game/AdvSave.h"
+#include "Game/AppServices.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/data/GameGlobal.h"
 #include "Game/screens/data/StringList.h"

@@ -3,13 +3,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/FrameRate.h"
 #include "DeviceLayer/LibWin.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "DeviceLayer/XactCore.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvHost.h"
+#include "Game/AppServices.h"
 #include "Game/scene/AdvSound.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/options/UiOption.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/Format.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"

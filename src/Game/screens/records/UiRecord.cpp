@@ -2,10 +2,9 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "DeviceLayer/Format.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDatabase.h"
 #include "Game/scene/UiScreenTask.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/scene/UiScreenTask.h"
 #include "Game/screens/records/UiRecord.h"
 #include "Game/screens/records/UiRecordPages.h"

@@ -3,10 +3,10 @@
 // the same character on either side before the player accepts.
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/Format.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/scene/AdvTextItem.h"
 #include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"

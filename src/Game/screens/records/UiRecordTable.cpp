@@ -6,9 +6,9 @@
 // Vertical layouts run the list in columns from right to left; English in rows.
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/scene/AdvTextItem.h"
 #include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"

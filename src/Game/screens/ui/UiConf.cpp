@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/MkPad.h"
 #include "Game/scene/AdvInput.h"
@@ -433,6 +432,15 @@ void confTextParam(ConfParam* param) {
     AdvTextParam style;
     advTextParamInitDialog(&style);
     std::memcpy(param->word, &style, sizeof style);
+}
+
+void confInitParam(ConfParam* param) {
+    std::memset(param, 0, sizeof *param);
+    ScrConfTextParam(param);
+    param->word[16] = 0;                              // the cancel button does nothing
+    param->word[20] = std::bit_cast<uint32_t>(0.5f);  // dim alpha
+    param->word[21] = 3u | (0u << 16);                // cursor sound 3, decide sound 0
+    param->word[22] = 2u;                             // cancel sound 2
 }
 
 WindowRecord* confOpenWindow(const char* message, const ConfParam* param, const char* first,

@@ -78,6 +78,10 @@ enum : uint32_t {
 // Words 0 to 13: the dialog text style of the running language (font slot 9, 1 or 6,
 // colour slot 7, spacing -7 and -2, centred, glyphs 40 high).
 void confTextParam(ConfParam* param);
+// The yes/no parameters of the save list dialog and of many screens: the text words of
+// the installed screens' services (ScrConfTextParam: 0 without them), no cancel answer,
+// dim alpha 0.5, cursor sound 3, decide sound 0, cancel sound 2, every other word 0.
+void confInitParam(ConfParam* param);
 
 // ---- Window form: the window, or null when it cannot be made ----
 

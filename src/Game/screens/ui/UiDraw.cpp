@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/scene/AdvTextItem.h"
 #include "Game/screens/data/GameGlobal.h"
 #include "SystemLayer/highend/zel/Easing.h"

@@ -2,13 +2,11 @@
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyboardSystem.h"
-#include "ApplicationLayer/Win32/SaveLayer.h"
-#include "ApplicationLayer/Win32/SaveListDialog.h"
 #include "DeviceLayer/Format.h"
 #include "DeviceLayer/HumanInterface/ImeTextInput.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/AdvDataFlag.h"
 #include "Game/AdvDatabase.h"
 #include "Game/AdvHost.h"
@@ -19,6 +17,7 @@
 #include "Game/screens/ui/UiSimple.h"
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
+#include "SystemLayer/highend/zel/window/KeyboardSystem.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowInput.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"

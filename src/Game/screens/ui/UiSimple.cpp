@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/FrameRate.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/MkPad.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "Game/scene/AdvInput.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/AdvShared.h"

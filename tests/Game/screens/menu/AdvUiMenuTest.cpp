@@ -25,6 +25,7 @@
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "support/RefusedSaves.h"
+#include "support/SaveServices.h"
 #include "support/WindowTestSupport.h"
 
 namespace {
@@ -35,6 +36,7 @@ class Menu : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(SceneHost::Start(), nullptr);
+        RegisterSaveServicesForTest();
         SceneHost::InstallTestFont(1);
         MkPadInitialize();
         pad = MkPadGetState(0);

@@ -35,6 +35,7 @@
 #include "support/GbnFixtures.h"
 #include "support/PackFixtures.h"
 #include "support/RecordingGraphicsDevice.h"
+#include "support/SaveServices.h"
 #include "support/SilentSoundPlayers.h"
 #include "support/StringFiles.h"
 #include "support/WindowTestSupport.h"
@@ -109,6 +110,7 @@ protected:
     void SetUp() override {
         host = scenetest::SceneHost::Start();
         ASSERT_NE(host, nullptr);
+        RegisterSaveServicesForTest();
         ASSERT_TRUE(AdvMakeSaveImages());
         advDataMainGetData()->host.gameQuery = RecordQuery;
         voicesAsked.clear();

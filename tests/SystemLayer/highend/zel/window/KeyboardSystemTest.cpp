@@ -1,7 +1,7 @@
 // The keyboard input screen with the real window layer: typing and keys arrive as SDL
 // events pushed as the desktop sends them; the pad's decide and cancel are set on the
 // pad state.
-#include "ApplicationLayer/Win32/Device/HumanInterface/KeyboardSystem.h"
+#include "SystemLayer/highend/zel/window/KeyboardSystem.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

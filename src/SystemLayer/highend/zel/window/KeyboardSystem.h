@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ApplicationLayer/Win32/Device/HumanInterface/SysMessBox.h"
 #include "DeviceLayer/HumanInterface/ImeTextInput.h"
+#include "SystemLayer/highend/zel/window/SysMessBox.h"
 
 constexpr uint32_t kKeyboardMaxChars = 255;
 constexpr size_t kKeyboardTitleBytes = 256;

@@ -1,9 +1,9 @@
-#include "ApplicationLayer/Win32/Device/HumanInterface/SysMessBox.h"
+#include "SystemLayer/highend/zel/window/SysMessBox.h"
 
 #include <cstring>
 
-#include "ApplicationLayer/Win32/SaveLayer.h"
 #include "DeviceLayer/LibWin.h"
+#include "DeviceLayer/SaveLanguage.h"
 #include "SystemLayer/highend/zel/window/WindowApi.h"
 #include "SystemLayer/highend/zel/window/WindowLife.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"

@@ -1,9 +1,8 @@
-// The application object that the frame loop drives. The game supplies it (its
-// CFramework); the executable installs the game's maker before it calls WinMain, since
-// the application floor cannot link the game floor above it.
+// What the game hands the application above it: the object that the frame loop
+// drives (the game's CFramework) and the title of its window. The game implements the
+// object; the executable, or a test, installs its maker (AppSetFrameworkMaker,
+// ApplicationLayer/Win32/AppMain.h) before it calls WinMain.
 #pragma once
-
-#include <cstddef>
 
 class AppFramework {
 public:
@@ -22,6 +21,5 @@ public:
 // Builds the object in memory of the installed size (16-byte aligned).
 using AppFrameworkMaker = AppFramework* (*)(void* memory);
 
-// Installs the maker and the object's size; AppMain allocates and builds the object
-// after a successful start-up. Without a maker AppMain ends after start-up.
-void AppSetFrameworkMaker(size_t size, AppFrameworkMaker maker);
+// The window title; also the name of the single-instance mutex.
+inline constexpr char16_t kAppTitle[] = u"Velmora: Ashen Lanterns";
