@@ -19,7 +19,7 @@
 
 class CShaderSet;
 class CTexture;
-struct DrawRecord;
+struct FrameDraws;
 struct GpuMemHandle;
 
 enum : uint32_t {
@@ -267,6 +267,7 @@ PrimRecordingSummary PrimSummarizeRecording();
 // drawn under a matrix this recording did not set is taken to touch every pixel.
 // False when the frame cannot be described so: a command of another module, a draw
 // through another set than the 2D ones, a draw sampling one of the `unsampled`
-// textures, or indices beyond the vertices recorded.
+// textures, or indices beyond the vertices recorded. A draw under a known matrix also
+// lists its primitives, each keyed by its vertices, with the pixels it can touch.
 bool PrimCollectDrawRecords(int32_t width, int32_t height, CTexture* const* unsampled, size_t unsampledCount,
-                            std::vector<DrawRecord>* out);
+                            FrameDraws* out);
