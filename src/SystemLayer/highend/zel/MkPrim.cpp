@@ -23,6 +23,19 @@ uint8_t PrimMonoRequest = 0;
 
 namespace {
 
+// The pixels each draw of the recording can touch, in replay order, as the last
+// description of the frame found them; while the replay is clipped to a rectangle, a
+// draw that touches none of its pixels is left out. The cursor walks the list as the
+// draws replay.
+struct DrawReach {
+    const void* payload;
+    DamageRect rect;
+};
+std::vector<DrawReach> gDrawReach;
+size_t gReachCursor = 0;
+bool gReplayClipOn = false;
+DamageRect gReplayClip{};
+
 // The one view matrix V and the combined matrix M of every layer.
 Matrix44 gView;
 Matrix44 gCombined;
@@ -553,6 +566,8 @@ void PrimBeginFrame() {
 }
 
 void PrimResetFrame(uintptr_t, uintptr_t) {
+    gDrawReach.clear();
+    gReplayClipOn = false;
     PrimContext* context = gPrimContext;
     if (!Ready(context)) return;
     PrimFlushBatch();
@@ -591,6 +606,13 @@ void PrimSetSceneCamera(float tx, float ty, float tz, float rx, float ry, float 
 }
 
 void PrimReplayDraw(void* payload) {
+    if (gReplayClipOn && gReachCursor < gDrawReach.size() && gDrawReach[gReachCursor].payload == payload) {
+        const DamageRect& rect = gDrawReach[gReachCursor++].rect;
+        if (rect.x0 >= gReplayClip.x1 || gReplayClip.x0 >= rect.x1 || rect.y0 >= gReplayClip.y1 ||
+            gReplayClip.y0 >= rect.y1) {
+            return;
+        }
+    }
     PrimDrawPayload draw;
     std::memcpy(&draw, payload, sizeof draw);
     CTexture* texture = nullptr;
@@ -844,11 +866,11 @@ uint32_t VerticesPerPrimitive(int32_t kind) {
     return 0;
 }
 
-}  // namespace
-
-bool PrimCollectDrawRecords(int32_t width, int32_t height, CTexture* const* unsampled, size_t unsampledCount,
-                            FrameDraws* out) {
+bool CollectDrawRecords(int32_t width, int32_t height, CTexture* const* unsampled, size_t unsampledCount,
+                        FrameDraws* out) {
     out->Clear();
+    gDrawReach.clear();
+    gReplayClipOn = false;
     const PrimContext* context = gPrimContext;
     if (!Ready(context) || width <= 0 || height <= 0) return false;
     ReplayState state{};
@@ -949,10 +971,26 @@ bool PrimCollectDrawRecords(int32_t width, int32_t height, CTexture* const* unsa
                     }
                 }
                 out->draws.push_back(record);
+                gDrawReach.push_back({command->payload, record.rect});
             } else {
                 return false;
             }
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool PrimCollectDrawRecords(int32_t width, int32_t height, CTexture* const* unsampled, size_t unsampledCount,
+                            FrameDraws* out) {
+    if (CollectDrawRecords(width, height, unsampled, unsampledCount, out)) return true;
+    gDrawReach.clear();
+    return false;
+}
+
+void PrimSetReplayClip(const DamageRect* clip) {
+    gReplayClipOn = clip != nullptr;
+    gReachCursor = 0;
+    if (clip) gReplayClip = *clip;
 }

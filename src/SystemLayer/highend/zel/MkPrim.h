@@ -19,6 +19,7 @@
 
 class CShaderSet;
 class CTexture;
+struct DamageRect;
 struct FrameDraws;
 struct GpuMemHandle;
 
@@ -271,3 +272,8 @@ PrimRecordingSummary PrimSummarizeRecording();
 // lists its primitives, each keyed by its vertices, with the pixels it can touch.
 bool PrimCollectDrawRecords(int32_t width, int32_t height, CTexture* const* unsampled, size_t unsampledCount,
                             FrameDraws* out);
+
+// While the replay draws under a device clip of `clip` (null: none), the draws of the
+// recording last described that touch no pixel of it are left out: they would draw
+// nothing. A draw the description did not see in this place is drawn as ever.
+void PrimSetReplayClip(const DamageRect* clip);

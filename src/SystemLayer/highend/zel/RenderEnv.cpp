@@ -404,14 +404,17 @@ void RenderEnvFramePass(int pass) {
     if (!gPlanActive || pass < 0 || static_cast<size_t>(pass) >= gPlan.changedRects ||
         static_cast<size_t>(pass) >= gChangedRects.size()) {
         gfxSetDrawClip(nullptr);
+        PrimSetReplayClip(nullptr);
         return;
     }
     gfxSetDrawClip(&gChangedRects[static_cast<size_t>(pass)]);
+    PrimSetReplayClip(&gChangedRects[static_cast<size_t>(pass)]);
 }
 
 void RenderEnvEndFramePlan() {
     gPlanActive = false;
     gfxSetDrawClip(nullptr);
+    PrimSetReplayClip(nullptr);
 }
 
 
