@@ -28,18 +28,114 @@ size_t NextAt(const std::vector<size_t>* positions, size_t from) {
 
 using Positions = std::unordered_map<uint64_t, std::vector<size_t>>;
 
-// Where each key stands among the draws from..end.
-Positions PositionsOf(const std::vector<DrawRecord>& draws, size_t from, size_t end) {
-    Positions positions;
+// Where each key stands among the records from..end.
+void PositionsOf(const DrawRecord* records, size_t from, size_t end, Positions* positions) {
+    for (auto& entry : *positions)
+        entry.second.clear();
     for (size_t i = from; i < end; ++i)
-        positions[draws[i].key].push_back(i);
-    return positions;
+        (*positions)[records[i].key].push_back(i);
 }
 
 const std::vector<size_t>* Find(const Positions& positions, uint64_t key) {
     const auto found = positions.find(key);
-    return found == positions.end() ? nullptr : &found->second;
+    return found == positions.end() || found->second.empty() ? nullptr : &found->second;
 }
+
+// Matches two frames' draws, and the primitives of pairs of draws of one shape,
+// collecting the rectangles of what is left unmatched.
+class Matcher {
+public:
+    Matcher(const FrameDraws& before, const FrameDraws& after, std::vector<DamageRect>* changed)
+        : before_(before), after_(after), changed_(changed) {}
+
+    void MatchDraws() { Match(before_.draws.data(), before_.draws.size(), after_.draws.data(), after_.draws.size(), 0); }
+
+private:
+    void Add(const DrawRecord& record) {
+        if (!Empty(record.rect)) changed_->push_back(record.rect);
+    }
+
+    static bool PartsIn(const FrameDraws& frame, const DrawRecord& draw) {
+        return draw.firstPart <= frame.parts.size() && draw.partCount <= frame.parts.size() - draw.firstPart;
+    }
+
+    // Two draws standing at one place that differ: of one shape they differ where
+    // their primitives do.
+    void Pair(const DrawRecord& before, const DrawRecord& after) {
+        if (before.shape != 0 && before.shape == after.shape && PartsIn(before_, before) && PartsIn(after_, after)) {
+            Match(before_.parts.data() + before.firstPart, before.partCount, after_.parts.data() + after.firstPart,
+                  after.partCount, 1);
+            return;
+        }
+        Add(before);
+        Add(after);
+    }
+
+    // A greedy match in order: on a difference, the side that reaches the other's
+    // record again sooner skips its records up to it as changed. Matched pairs keep
+    // their order, which is what makes the pixels outside the changed rectangles equal.
+    void Match(const DrawRecord* before, size_t beforeCount, const DrawRecord* after, size_t afterCount, int level) {
+        // The records both lists begin and end with match as they stand; most frames
+        // differ in a few draws between them.
+        size_t i = 0, j = 0;
+        while (i < beforeCount && j < afterCount && before[i].key == after[j].key) {
+            ++i;
+            ++j;
+        }
+        size_t beforeEnd = beforeCount, afterEnd = afterCount;
+        while (beforeEnd > i && afterEnd > j && before[beforeEnd - 1].key == after[afterEnd - 1].key) {
+            --beforeEnd;
+            --afterEnd;
+        }
+        // One record on each side differs in place: nothing to search.
+        if (beforeEnd - i == 1 && afterEnd - j == 1) {
+            if (level == 0) {
+                Pair(before[i], after[j]);
+            } else {
+                Add(before[i]);
+                Add(after[j]);
+            }
+            return;
+        }
+        Positions& beforeAt = beforeAt_[level];
+        Positions& afterAt = afterAt_[level];
+        PositionsOf(before, i, beforeEnd, &beforeAt);
+        PositionsOf(after, j, afterEnd, &afterAt);
+        while (i < beforeEnd && j < afterEnd) {
+            if (before[i].key == after[j].key) {
+                ++i;
+                ++j;
+                continue;
+            }
+            const size_t inBefore = NextAt(Find(beforeAt, after[j].key), i);
+            const size_t inAfter = NextAt(Find(afterAt, before[i].key), j);
+            if (inBefore == SIZE_MAX && inAfter == SIZE_MAX) {
+                if (level == 0) {
+                    Pair(before[i++], after[j++]);
+                } else {
+                    Add(before[i++]);
+                    Add(after[j++]);
+                }
+            } else if (inAfter == SIZE_MAX || (inBefore != SIZE_MAX && inBefore - i <= inAfter - j)) {
+                while (i < inBefore)
+                    Add(before[i++]);
+            } else {
+                while (j < inAfter)
+                    Add(after[j++]);
+            }
+        }
+        while (i < beforeEnd)
+            Add(before[i++]);
+        while (j < afterEnd)
+            Add(after[j++]);
+    }
+
+    const FrameDraws& before_;
+    const FrameDraws& after_;
+    std::vector<DamageRect>* changed_;
+    // The positions of the draws' keys (0) and of a pair's primitives' keys (1).
+    Positions beforeAt_[2], afterAt_[2];
+};
 
 // Joins the pair whose union wastes least, as long as there are more than maxRects or
 // the waste is small; overlapping rectangles always join.
@@ -79,52 +175,9 @@ DamageRect UnionOf(const DamageRect& a, const DamageRect& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-std::vector<DamageRect> FindChangedRects(const std::vector<DrawRecord>& before,
-                                         const std::vector<DrawRecord>& after, size_t maxRects) {
+std::vector<DamageRect> FindChangedRects(const FrameDraws& before, const FrameDraws& after, size_t maxRects) {
     std::vector<DamageRect> changed;
-    const auto add = [&](const DrawRecord& draw) {
-        if (!Empty(draw.rect)) changed.push_back(draw.rect);
-    };
-    // The draws both frames begin and end with match as they stand; most frames
-    // differ in a few draws between them.
-    size_t i = 0, j = 0;
-    while (i < before.size() && j < after.size() && before[i].key == after[j].key) {
-        ++i;
-        ++j;
-    }
-    size_t beforeEnd = before.size(), afterEnd = after.size();
-    while (beforeEnd > i && afterEnd > j && before[beforeEnd - 1].key == after[afterEnd - 1].key) {
-        --beforeEnd;
-        --afterEnd;
-    }
-    const Positions beforeAt = PositionsOf(before, i, beforeEnd);
-    const Positions afterAt = PositionsOf(after, j, afterEnd);
-    // A greedy match in order: on a difference, the side that reaches the other's
-    // draw again sooner skips its draws up to it as changed. Matched pairs keep their
-    // order, which is what makes the pixels outside the changed rectangles equal.
-    while (i < beforeEnd && j < afterEnd) {
-        if (before[i].key == after[j].key) {
-            ++i;
-            ++j;
-            continue;
-        }
-        const size_t inBefore = NextAt(Find(beforeAt, after[j].key), i);
-        const size_t inAfter = NextAt(Find(afterAt, before[i].key), j);
-        if (inBefore == SIZE_MAX && inAfter == SIZE_MAX) {
-            add(before[i++]);
-            add(after[j++]);
-        } else if (inAfter == SIZE_MAX || (inBefore != SIZE_MAX && inBefore - i <= inAfter - j)) {
-            while (i < inBefore)
-                add(before[i++]);
-        } else {
-            while (j < inAfter)
-                add(after[j++]);
-        }
-    }
-    while (i < beforeEnd)
-        add(before[i++]);
-    while (j < afterEnd)
-        add(after[j++]);
+    Matcher(before, after, &changed).MatchDraws();
     JoinRects(&changed, std::max<size_t>(maxRects, 1));
     return changed;
 }

@@ -19,17 +19,35 @@ struct DamageRect {
     }
 };
 
+// A draw of a frame, or one primitive of a draw.
 struct DrawRecord {
-    uint64_t key;
+    uint64_t key;  // every input its pixels depend on
     DamageRect rect;
+    // A draw whose primitives are listed: the key of every input but its vertices and
+    // indices (0 when they are not listed), and where they stand in the frame's parts.
+    // Two draws of one shape draw each primitive alike in the same order, so they
+    // differ only in the pixels of the primitives that differ.
+    uint64_t shape = 0;
+    uint32_t firstPart = 0, partCount = 0;
+};
+
+// A frame's draws in drawing order, and the primitives of those that list theirs
+// (each keyed by its vertices, with the pixels it can touch).
+struct FrameDraws {
+    std::vector<DrawRecord> draws;
+    std::vector<DrawRecord> parts;
+    void Clear() {
+        draws.clear();
+        parts.clear();
+    }
 };
 
 // The rectangles, at most maxRects of them (at least one), that cover every pixel the
 // two frames may draw differently: the draws of one are matched in order with equal
-// draws of the other, and the rectangles of the unmatched ones are joined. Empty when
-// the frames draw the same.
-std::vector<DamageRect> FindChangedRects(const std::vector<DrawRecord>& before,
-                                         const std::vector<DrawRecord>& after, size_t maxRects);
+// draws of the other, and the rectangles of the unmatched ones are joined; an
+// unmatched pair of draws of one shape is matched so primitive by primitive. Empty
+// when the frames draw the same.
+std::vector<DamageRect> FindChangedRects(const FrameDraws& before, const FrameDraws& after, size_t maxRects);
 
 // The smallest rectangle holding both (either may be empty).
 DamageRect UnionOf(const DamageRect& a, const DamageRect& b);

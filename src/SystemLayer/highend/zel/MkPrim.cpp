@@ -23,6 +23,19 @@ uint8_t PrimMonoRequest = 0;
 
 namespace {
 
+// The pixels each draw of the recording can touch, in replay order, as the last
+// description of the frame found them; while the replay is clipped to a rectangle, a
+// draw that touches none of its pixels is left out. The cursor walks the list as the
+// draws replay.
+struct DrawReach {
+    const void* payload;
+    DamageRect rect;
+};
+std::vector<DrawReach> gDrawReach;
+size_t gReachCursor = 0;
+bool gReplayClipOn = false;
+DamageRect gReplayClip{};
+
 // The one view matrix V and the combined matrix M of every layer.
 Matrix44 gView;
 Matrix44 gCombined;
@@ -553,6 +566,8 @@ void PrimBeginFrame() {
 }
 
 void PrimResetFrame(uintptr_t, uintptr_t) {
+    gDrawReach.clear();
+    gReplayClipOn = false;
     PrimContext* context = gPrimContext;
     if (!Ready(context)) return;
     PrimFlushBatch();
@@ -591,6 +606,13 @@ void PrimSetSceneCamera(float tx, float ty, float tz, float rx, float ry, float 
 }
 
 void PrimReplayDraw(void* payload) {
+    if (gReplayClipOn && gReachCursor < gDrawReach.size() && gDrawReach[gReachCursor].payload == payload) {
+        const DamageRect& rect = gDrawReach[gReachCursor++].rect;
+        if (rect.x0 >= gReplayClip.x1 || gReplayClip.x0 >= rect.x1 || rect.y0 >= gReplayClip.y1 ||
+            gReplayClip.y0 >= rect.y1) {
+            return;
+        }
+    }
     PrimDrawPayload draw;
     std::memcpy(&draw, payload, sizeof draw);
     CTexture* texture = nullptr;
@@ -774,41 +796,16 @@ int32_t ClampPixel(float value, int32_t limit) {
     return static_cast<int32_t>(value);
 }
 
-// The pixels the draw's vertices reach through the matrix, cut to the scissor; false
-// when its indices reach past the vertices written this frame.
-bool RectOfDraw(const PrimDrawPayload& draw, const ReplayState& state,
-                int32_t width, int32_t height, size_t stride, uint32_t vertexCount, DamageRect* rect) {
-    if (!state.matrixKnown) {
-        *rect = WholeTarget(width, height);
-        return true;
-    }
-    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-    const auto* base = static_cast<const uint8_t*>(draw.vertices);
-    for (uint32_t v = 0; v < vertexCount; ++v) {
-        float position[3];
-        std::memcpy(position, base + v * stride, sizeof position);
-        float clip[4];
-        Matrix44TransformXYZW(clip, &state.matrix, position[0], position[1], position[2], 1.0f);
-        // The 2D matrices keep w at 1; another w is drawn in perspective and may reach
-        // anywhere.
-        if (!(std::fabs(clip[3] - 1.0f) < 1e-4f) || !std::isfinite(clip[0]) || !std::isfinite(clip[1])) {
-            *rect = WholeTarget(width, height);
-            return true;
-        }
-        const float x = (clip[0] + 1.0f) * 0.5f * static_cast<float>(width);
-        const float y = (1.0f - clip[1]) * 0.5f * static_cast<float>(height);
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
+// The pixels within the bounds, widened by the reach and rounded outward, cut to the
+// scissor.
+DamageRect PixelsOf(float minX, float minY, float maxX, float maxY, float reach, const ReplayState& state,
+                    int32_t width, int32_t height) {
     // The matrix's rounding moves a vertex on a pixel's edge by a hair: such a vertex
     // is taken to be on the edge (the reach covers the rest).
     const auto snap = [](float value) {
         const float nearest = std::round(value);
         return std::fabs(value - nearest) < 1e-3f ? nearest : value;
     };
-    const float reach = ReachOf(draw.kind);
     float x0 = std::floor(snap(minX) - reach), y0 = std::floor(snap(minY) - reach);
     float x1 = std::ceil(snap(maxX) + reach), y1 = std::ceil(snap(maxY) + reach);
     if (state.scissorOn) {
@@ -820,15 +817,60 @@ bool RectOfDraw(const PrimDrawPayload& draw, const ReplayState& state,
         x1 = std::min(x1, std::ceil((state.scissor[2] + 1.0f) * sx) + 1.0f);
         y1 = std::min(y1, std::ceil((state.scissor[3] + 1.0f) * sy) + 1.0f);
     }
-    *rect = {ClampPixel(x0, width), ClampPixel(y0, height), ClampPixel(x1, width), ClampPixel(y1, height)};
+    return {ClampPixel(x0, width), ClampPixel(y0, height), ClampPixel(x1, width), ClampPixel(y1, height)};
+}
+
+// The draw's vertices in target pixels into `screen`; false when a vertex may reach
+// anywhere (no matrix known, or one drawn in perspective).
+bool ScreenPositions(const PrimDrawPayload& draw, const ReplayState& state, int32_t width, int32_t height,
+                     size_t stride, uint32_t vertexCount, std::vector<float>* screen) {
+    screen->clear();
+    if (!state.matrixKnown) return false;
+    screen->resize(static_cast<size_t>(vertexCount) * 2);
+    const auto* base = static_cast<const uint8_t*>(draw.vertices);
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+        float position[3];
+        std::memcpy(position, base + v * stride, sizeof position);
+        float clip[4];
+        Matrix44TransformXYZW(clip, &state.matrix, position[0], position[1], position[2], 1.0f);
+        // The 2D matrices keep w at 1; another w is drawn in perspective and may reach
+        // anywhere.
+        if (!(std::fabs(clip[3] - 1.0f) < 1e-4f) || !std::isfinite(clip[0]) || !std::isfinite(clip[1])) return false;
+        (*screen)[v * 2] = (clip[0] + 1.0f) * 0.5f * static_cast<float>(width);
+        (*screen)[v * 2 + 1] = (1.0f - clip[1]) * 0.5f * static_cast<float>(height);
+    }
     return true;
 }
 
-}  // namespace
+// The pixels the listed vertices reach.
+DamageRect PixelsOfVertices(const std::vector<float>& screen, const uint16_t* indices, size_t count, float reach,
+                            const ReplayState& state, int32_t width, int32_t height) {
+    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (size_t i = 0; i < count; ++i) {
+        uint16_t index;
+        std::memcpy(&index, indices + i, sizeof index);
+        const float x = screen[index * 2u], y = screen[index * 2u + 1];
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    return PixelsOf(minX, minY, maxX, maxY, reach, state, width, height);
+}
 
-bool PrimCollectDrawRecords(int32_t width, int32_t height, CTexture* const* unsampled, size_t unsampledCount,
-                            std::vector<DrawRecord>* out) {
-    out->clear();
+// Vertices a primitive of the kind uses.
+uint32_t VerticesPerPrimitive(int32_t kind) {
+    if (kind == kPrimKindTriangles) return 3;
+    if (kind == kPrimKindLines) return 2;
+    if (kind == kPrimKindPoints) return 1;
+    return 0;
+}
+
+bool CollectDrawRecords(int32_t width, int32_t height, CTexture* const* unsampled, size_t unsampledCount,
+                        FrameDraws* out) {
+    out->Clear();
+    gDrawReach.clear();
+    gReplayClipOn = false;
     const PrimContext* context = gPrimContext;
     if (!Ready(context) || width <= 0 || height <= 0) return false;
     ReplayState state{};
@@ -880,34 +922,75 @@ bool PrimCollectDrawRecords(int32_t width, int32_t height, CTexture* const* unsa
                 const size_t vertexLength = vertexCount * stride;
                 if (vertexLength > static_cast<size_t>(context->vertices.write - vertexBytes)) return false;
                 DrawRecord record{};
-                if (!RectOfDraw(draw, state, width, height, stride, vertexCount, &record.rect)) return false;
-                FrameDigest digest;
-                digest.AddValue(layer);
-                digest.AddValue(draw.set);
-                digest.AddValue(draw.texture);
+                static std::vector<float> screen;
+                const float reach = ReachOf(draw.kind);
+                const bool placed = ScreenPositions(draw, state, width, height, stride, vertexCount, &screen);
+                record.rect = placed ? PixelsOfVertices(screen, draw.indices, static_cast<size_t>(draw.indexCount),
+                                                        reach, state, width, height)
+                                     : WholeTarget(width, height);
+                FrameDigest shape;
+                shape.AddValue(layer);
+                shape.AddValue(draw.set);
+                shape.AddValue(draw.texture);
                 if (draw.texture) {
-                    digest.AddValue(texture);
-                    digest.AddValue(draw.texture->descriptor.created);
-                    digest.AddValue(gfxTextureWriteStamp(texture));
+                    shape.AddValue(texture);
+                    shape.AddValue(draw.texture->descriptor.created);
+                    shape.AddValue(gfxTextureWriteStamp(texture));
                 }
-                digest.AddValue(draw.kind);
+                shape.AddValue(draw.kind);
+                shape.AddValue(state.cull);
+                shape.AddValue(state.depthFunc);
+                shape.AddValue(state.depthWrite);
+                shape.AddValue(state.scissorOn);
+                if (state.scissorOn) shape.AddValue(state.scissor);
+                shape.AddValue(state.matrixKnown);
+                if (state.matrixKnown) shape.AddValue(state.matrix);
+                FrameDigest digest = shape;
                 digest.AddValue(draw.indexCount);
                 digest.Add(indexBytes, indexLength);
                 digest.Add(vertexBytes, vertexLength);
-                digest.AddValue(state.cull);
-                digest.AddValue(state.depthFunc);
-                digest.AddValue(state.depthWrite);
-                digest.AddValue(state.scissorOn);
-                if (state.scissorOn) digest.AddValue(state.scissor);
-                digest.AddValue(state.matrixKnown);
-                if (state.matrixKnown) digest.AddValue(state.matrix);
                 digest.AddValue(record.rect);
                 record.key = digest.Value();
-                out->push_back(record);
+                // The primitives, each keyed by its vertices' bytes: drawn under one
+                // shape, equal bytes give equal pixels.
+                const uint32_t perPrimitive = VerticesPerPrimitive(draw.kind);
+                if (placed && perPrimitive != 0 && draw.indexCount % static_cast<int32_t>(perPrimitive) == 0) {
+                    record.shape = shape.Value() | 1u;  // never 0, which says there are none
+                    record.firstPart = static_cast<uint32_t>(out->parts.size());
+                    record.partCount = static_cast<uint32_t>(draw.indexCount) / perPrimitive;
+                    for (uint32_t p = 0; p < record.partCount; ++p) {
+                        const uint16_t* indices = draw.indices + static_cast<size_t>(p) * perPrimitive;
+                        FrameDigest part;
+                        for (uint32_t v = 0; v < perPrimitive; ++v) {
+                            uint16_t index;
+                            std::memcpy(&index, indices + v, sizeof index);
+                            part.Add(vertexBytes + index * stride, stride);
+                        }
+                        out->parts.push_back({part.Value(), PixelsOfVertices(screen, indices, perPrimitive, reach,
+                                                                             state, width, height)});
+                    }
+                }
+                out->draws.push_back(record);
+                gDrawReach.push_back({command->payload, record.rect});
             } else {
                 return false;
             }
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool PrimCollectDrawRecords(int32_t width, int32_t height, CTexture* const* unsampled, size_t unsampledCount,
+                            FrameDraws* out) {
+    if (CollectDrawRecords(width, height, unsampled, unsampledCount, out)) return true;
+    gDrawReach.clear();
+    return false;
+}
+
+void PrimSetReplayClip(const DamageRect* clip) {
+    gReplayClipOn = clip != nullptr;
+    gReachCursor = 0;
+    if (clip) gReplayClip = *clip;
 }

@@ -19,7 +19,8 @@
 
 class CShaderSet;
 class CTexture;
-struct DrawRecord;
+struct DamageRect;
+struct FrameDraws;
 struct GpuMemHandle;
 
 enum : uint32_t {
@@ -267,6 +268,12 @@ PrimRecordingSummary PrimSummarizeRecording();
 // drawn under a matrix this recording did not set is taken to touch every pixel.
 // False when the frame cannot be described so: a command of another module, a draw
 // through another set than the 2D ones, a draw sampling one of the `unsampled`
-// textures, or indices beyond the vertices recorded.
+// textures, or indices beyond the vertices recorded. A draw under a known matrix also
+// lists its primitives, each keyed by its vertices, with the pixels it can touch.
 bool PrimCollectDrawRecords(int32_t width, int32_t height, CTexture* const* unsampled, size_t unsampledCount,
-                            std::vector<DrawRecord>* out);
+                            FrameDraws* out);
+
+// While the replay draws under a device clip of `clip` (null: none), the draws of the
+// recording last described that touch no pixel of it are left out: they would draw
+// nothing. A draw the description did not see in this place is drawn as ever.
+void PrimSetReplayClip(const DamageRect* clip);

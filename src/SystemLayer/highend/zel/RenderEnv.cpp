@@ -38,8 +38,8 @@ uint64_t gLastDigest = 0;
 RenderFrameCounts gCounts;
 // The draws of the frame drawn last, while they could be described, and the digest of
 // what outside them its pixels depend on.
-std::vector<DrawRecord> gLastDraws;
-std::vector<DrawRecord> gDraws;
+FrameDraws gLastDraws;
+FrameDraws gDraws;
 bool gLastDrawsKnown = false;
 uint64_t gLastOutside = 0;
 std::vector<DamageRect> gChangedRects;
@@ -316,7 +316,7 @@ bool SingleSampled(const CRenderTarget* target) {
 // layers alone draw, in 2D, with the chain off, into single-sampled main targets of
 // the offscreen target's size and format.
 bool DescribeDraws(const CRenderEnv* env, bool onlyLayers, const PrimRecordingSummary& recording) {
-    gDraws.clear();
+    gDraws.Clear();
     IGraphicsDevice* device = gfxGetGraphicsDevice();
     const CSurface* offscreen = device ? device->GetDefaultColorSurface() : nullptr;
     if (!onlyLayers || !recording.known || !offscreen || SpfxInstance().enabled ||
@@ -358,7 +358,7 @@ void PlanChangedRects(const CRenderEnv* env, bool full, bool onlyLayers, const P
             gChangedRects.clear();
         }
     }
-    gLastDraws.swap(gDraws);
+    std::swap(gLastDraws, gDraws);
     gLastDrawsKnown = known;
     gLastOutside = outside;
 }
@@ -404,14 +404,17 @@ void RenderEnvFramePass(int pass) {
     if (!gPlanActive || pass < 0 || static_cast<size_t>(pass) >= gPlan.changedRects ||
         static_cast<size_t>(pass) >= gChangedRects.size()) {
         gfxSetDrawClip(nullptr);
+        PrimSetReplayClip(nullptr);
         return;
     }
     gfxSetDrawClip(&gChangedRects[static_cast<size_t>(pass)]);
+    PrimSetReplayClip(&gChangedRects[static_cast<size_t>(pass)]);
 }
 
 void RenderEnvEndFramePlan() {
     gPlanActive = false;
     gfxSetDrawClip(nullptr);
+    PrimSetReplayClip(nullptr);
 }
 
 

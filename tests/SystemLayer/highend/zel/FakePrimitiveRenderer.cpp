@@ -165,6 +165,8 @@ PrimRecordingSummary PrimSummarizeRecording() {
 }
 
 // The fake keeps no draw records to compare: every frame is drawn whole.
-bool PrimCollectDrawRecords(int32_t, int32_t, CTexture* const*, size_t, std::vector<DrawRecord>*) {
+bool PrimCollectDrawRecords(int32_t, int32_t, CTexture* const*, size_t, FrameDraws*) {
     return false;
 }
+
+void PrimSetReplayClip(const DamageRect*) {}

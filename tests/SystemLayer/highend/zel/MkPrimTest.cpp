@@ -442,10 +442,11 @@ TEST_F(PrimTest, AFullAreaIsSaidOnceInTheDebugPrint) {
 
 // A set-up that could not make an area leaves a renderer that does nothing.
 // The rectangles a frame's draws differ in from the last frame's, on a 1920x1080
-// target: a textured card, a flat panel and a blended quad over the panel's corner.
-// Each case changes the second frame; what it must find is the changed draws' pixels
-// (old and new), rounded outward by a pixel, and nothing of the draws that stayed,
-// even of one blended over a changed draw.
+// target: a textured card, a flat panel, a blended quad over the panel's corner and a
+// line of glyphs in one draw. Each case changes the second frame; what it must find is
+// the changed draws' pixels (old and new), rounded outward by a pixel, and nothing of
+// the draws that stayed, even of one blended over a changed draw; of a draw that
+// changed only in its vertices, the pixels of the primitives that changed.
 TEST_F(PrimTest, TheChangedRectanglesAreThoseOfTheDrawsAddedRemovedOrChanged) {
     GptTexture other = MakeTexture("other");
     struct Frame {
@@ -456,6 +457,9 @@ TEST_F(PrimTest, TheChangedRectanglesAreThoseOfTheDrawsAddedRemovedOrChanged) {
         bool overFirst = false;  // the blended quad is drawn before the panel
         int32_t overBlend = kPrimBlendMix;
         bool scissor = false;  // the panel is cut to 1000..1099 x 500..699
+        int glyphs = 4;        // 30x40 quads 40 pixels apart from (1500, 200)
+        float lastGlyphAlpha = 1.0f;
+        GptTexture* line;  // the glyphs' texture
     };
     const auto record = [&](const Frame& frame) {
         PrimResetFrame();
@@ -479,23 +483,33 @@ TEST_F(PrimTest, TheChangedRectanglesAreThoseOfTheDrawsAddedRemovedOrChanged) {
             PrimDisableScissor();
         }
         if (!frame.overFirst) drawOver();
-        std::vector<DrawRecord> records;
+        gptSetBlendMode(kPrimBlendMix);
+        for (int g = 0; g < frame.glyphs; ++g) {
+            std::vector<PrimVertex> glyph = Quad(1500.0f + 40.0f * g, 200, 1530.0f + 40.0f * g, 240);
+            for (PrimVertex& v : glyph)
+                v.a = g == frame.glyphs - 1 ? frame.lastGlyphAlpha : 1.0f;
+            gptDrawPrimitive(kPrimTriangleFan, glyph.data(), 2, frame.line);
+        }
+        PrimFlushBatch();
+        FrameDraws records;
         EXPECT_TRUE(PrimCollectDrawRecords(1920, 1080, nullptr, 0, &records));
         return records;
     };
-    const Frame base{.card = &texture_};
-    const std::vector<DrawRecord> before = record(base);
-    ASSERT_EQ(before.size(), 3u);
+    const Frame base{.card = &texture_, .line = &texture_};
+    const FrameDraws before = record(base);
+    ASSERT_EQ(before.draws.size(), 4u);
     // The draws' own pixels, a pixel more on each side.
     const DamageRect card{99, 99, 301, 401}, panel{999, 499, 1201, 701}, over{1149, 649, 1401, 801};
     const DamageRect moved{1019, 499, 1221, 701};
+    const DamageRect line{1499, 199, 1651, 241}, lastGlyph{1619, 199, 1651, 241}, fifthGlyph{1659, 199, 1691, 241};
     struct Case {
         const char* what;
         Frame frame;
         std::vector<DamageRect> expected;
     };
     Frame movedPanel = base, otherTexture = base, fainter = base, removed = base, swapped = base,
-          added = base, reblended = base, scissored = base;
+          added = base, reblended = base, scissored = base, longer = base, fading = base, otherLine = base,
+          shorter = base;
     movedPanel.panelX = 1020;
     otherTexture.card = &other;
     fainter.overAlpha = 0.25f;
@@ -503,6 +517,10 @@ TEST_F(PrimTest, TheChangedRectanglesAreThoseOfTheDrawsAddedRemovedOrChanged) {
     swapped.overFirst = true;
     reblended.overBlend = kPrimBlendAdd;
     scissored.scissor = true;
+    longer.glyphs = 5;
+    shorter.glyphs = 3;
+    fading.lastGlyphAlpha = 0.5f;
+    otherLine.line = &other;
     const Case cases[] = {
         {"the same draws", base, {}},
         // The blended quad over the panel stays: it is drawn again inside the rectangle.
@@ -514,6 +532,11 @@ TEST_F(PrimTest, TheChangedRectanglesAreThoseOfTheDrawsAddedRemovedOrChanged) {
         {"the panel cut by a scissor", scissored, {panel}},
         // Order matters where draws overlap: one of the two is taken as changed.
         {"the blended quad drawn under the panel", swapped, {panel}},
+        // The line's glyphs that stayed are drawn alike in the same order.
+        {"a glyph added to the line", longer, {fifthGlyph}},
+        {"the line's last glyph removed", shorter, {lastGlyph}},
+        {"the line's last glyph fading in", fading, {lastGlyph}},
+        {"the line's texture replaced", otherLine, {line}},
     };
     for (const Case& c : cases) {
         const std::vector<DamageRect> rects = FindChangedRects(before, record(c.frame), 3);
@@ -527,8 +550,8 @@ TEST_F(PrimTest, TheChangedRectanglesAreThoseOfTheDrawsAddedRemovedOrChanged) {
     }
     // A draw added to the end: its pixels alone; draws far apart stay apart.
     added.panelX = 1000;
-    std::vector<DrawRecord> more = record(added);
-    more.push_back({0x1234, {1700, 900, 1720, 920}});
+    FrameDraws more = record(added);
+    more.draws.push_back({0x1234, {1700, 900, 1720, 920}});
     const std::vector<DamageRect> rects = FindChangedRects(before, more, 3);
     ASSERT_EQ(rects.size(), 1u);
     EXPECT_EQ(rects[0], (DamageRect{1700, 900, 1720, 920}));
@@ -541,14 +564,14 @@ TEST_F(PrimTest, TheChangedRectanglesAreThoseOfTheDrawsAddedRemovedOrChanged) {
 // A frame that draws through another set than the 2D ones, or holds another module's
 // command, or samples a texture it must not, is not described.
 TEST_F(PrimTest, ThreeDimensionalDrawsAndForeignCommandsAreNotDescribed) {
-    std::vector<DrawRecord> records;
+    FrameDraws records;
     const std::vector<PrimVertex> quad = Quad(0, 0, 10, 10);
     gptDrawPrimitive(kPrimTriangleFan, quad.data(), 2, nullptr);
     gptFlush();
     EXPECT_TRUE(PrimCollectDrawRecords(1920, 1080, nullptr, 0, &records));
-    EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.draws.size(), 1u);
     // Before any matrix the draw may reach anywhere.
-    EXPECT_EQ(records[0].rect, (DamageRect{0, 0, 1920, 1080}));
+    EXPECT_EQ(records.draws[0].rect, (DamageRect{0, 0, 1920, 1080}));
 
     PrimSetMode(0, 2);
     gptSetBlendMode(kPrimBlendMix);
