@@ -39,10 +39,11 @@ public:
     // that does not compile or link is reported through the debug print and draws
     // nothing; the chain goes on without it.
     void Initialize();
-    // Switched on: links the programs the first time, sizes the targets after the surface (releasing first when the size
-    // changed) and, sized, remembers the bound framebuffer, binds its own, clears it
-    // and answers true. Switched off: releases any targets and answers false. False
-    // leaves every binding as it was; a null surface is false.
+    // Switched on: links the programs the first time, sizes the targets after the
+    // surface (releasing first when the size changed) and, sized, remembers the bound
+    // framebuffer, binds its own, clears it and answers true. Switched off: releases
+    // any targets and answers false. False leaves every binding as it was; a null
+    // surface is false.
     bool Begin(CSurface* color);
     // Writes the redirected picture back to the framebuffer Begin found, with the
     // bloom when it is on. Nothing unless switched on and sized.

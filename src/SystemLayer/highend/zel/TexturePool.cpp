@@ -7,6 +7,7 @@
 
 #include "DeviceLayer/AllocHooks.h"
 #include "DeviceLayer/Texture.h"
+#include "DeviceLayer/Win32Surface.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/TidFile.h"
@@ -18,7 +19,7 @@ namespace {
 // The blank texture's layer: 32-bit colour with alpha, filtered linearly; or the same
 // rows kept as grey and alpha.
 constexpr uint32_t kBlankPixelFormat = 5;
-constexpr uint32_t kGreyAlphaPixelFormat = 0x200001;
+constexpr uint32_t kGreyAlphaPixelFormat = kPixelFormatGreyAlpha8;
 constexpr int32_t kLinearFilter = 1;
 // The request's user word that holds the entry, and the flags word the switch sets.
 enum : int32_t { kUserEntry = 0 };
