@@ -236,6 +236,14 @@ void SetFloat(GLuint program, const char* name, float value) {
 }  // namespace
 
 void SPFX::Initialize() {
+    glGenBuffers(1, &quadBuffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, quadBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void SPFX::LinkPrograms() {
+    linked_ = true;
     const GLuint vertex = CompileShader(GL_VERTEX_SHADER, &kVertexShader, 1, "post-effect vertex");
     const char* blurX[3] = {kBlurShaderHead, "#define AXIS 0\n", kBlurShaderBody};
     const char* blurY[3] = {kBlurShaderHead, "#define AXIS 1\n", kBlurShaderBody};
@@ -257,11 +265,6 @@ void SPFX::Initialize() {
         glDeleteShader(fragment);
     }
     glDeleteShader(vertex);
-
-    glGenBuffers(1, &quadBuffer_);
-    glBindBuffer(GL_ARRAY_BUFFER, quadBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 bool SPFX::Begin(CSurface* color) {
@@ -275,6 +278,7 @@ bool SPFX::Begin(CSurface* color) {
         Release();
         return false;
     }
+    if (!linked_) LinkPrograms();
     if (width != width_ || height != height_) {
         Release();
         Resize(width, height);
@@ -419,6 +423,7 @@ void SPFX::Finalize() {
         if (program) glDeleteProgram(program);
         program = 0;
     }
+    linked_ = false;
     if (quadBuffer_) glDeleteBuffers(1, &quadBuffer_);
     quadBuffer_ = 0;
     Release();

@@ -33,14 +33,17 @@ public:
     SPFX(const SPFX&) = delete;
     SPFX& operator=(const SPFX&) = delete;
 
-    // Compiles and links the five programs (attribute locations bound first) and
-    // fills the quad buffer. A shader that does not compile or link is reported
-    // through the debug print and draws nothing; the chain goes on without it.
+    // Fills the quad buffer. The five programs are compiled and linked (attribute
+    // locations bound first) when the chain is first switched on: the game never
+    // switches it on, and linked they hold some megabytes of the driver's. A shader
+    // that does not compile or link is reported through the debug print and draws
+    // nothing; the chain goes on without it.
     void Initialize();
-    // Switched on: sizes the targets after the surface (releasing first when the size
-    // changed) and, sized, remembers the bound framebuffer, binds its own, clears it
-    // and answers true. Switched off: releases any targets and answers false. False
-    // leaves every binding as it was; a null surface is false.
+    // Switched on: links the programs the first time, sizes the targets after the
+    // surface (releasing first when the size changed) and, sized, remembers the bound
+    // framebuffer, binds its own, clears it and answers true. Switched off: releases
+    // any targets and answers false. False leaves every binding as it was; a null
+    // surface is false.
     bool Begin(CSurface* color);
     // Writes the redirected picture back to the framebuffer Begin found, with the
     // bloom when it is on. Nothing unless switched on and sized.
@@ -74,6 +77,7 @@ public:
     GLuint GetProgram(Program program) const { return programs_[program]; }
 
 private:
+    void LinkPrograms();
     void DrawQuad() const;
     void BlurPass(Program program, GLuint source, GLuint destination) const;
 
@@ -84,6 +88,7 @@ private:
     GLuint colorTexture_ = 0;
     GLuint depthTexture_ = 0;
     GLuint programs_[kProgramCount] = {};
+    bool linked_ = false;  // the programs were made (each may still be 0 on failure)
     int32_t quarterWidth_ = 0;
     int32_t quarterHeight_ = 0;
     GLuint quarterFramebuffer_[2] = {};

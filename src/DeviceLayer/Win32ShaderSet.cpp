@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "DeviceLayer/GraphicsName.h"
 #include "DeviceLayer/ShaderObjects.h"
@@ -172,6 +173,62 @@ void PrintLinkLog(GLuint program) {
     std::free(log);
 }
 
+// Sets of the same two programs differ only in the blend they set, so they share one
+// linked program: a link costs the driver about a megabyte (the linked program and the
+// code made for it as it draws), and the primitive sets alone are four blends of each
+// pair. While its program lives, the shaders stay attached, so their names are not
+// given to other shaders and name the pair safely.
+struct SharedProgram {
+    GLuint vertex, fragment, program;
+    uint32_t sets;
+    const IWin32ShaderSet* uploader;  // the set whose uploads the program holds last
+};
+std::vector<SharedProgram> gSharedPrograms;
+
+SharedProgram* FindShared(GLuint program) {
+    for (SharedProgram& entry : gSharedPrograms)
+        if (entry.program == program) return &entry;
+    return nullptr;
+}
+
+SharedProgram* FindShared(GLuint vertex, GLuint fragment) {
+    for (SharedProgram& entry : gSharedPrograms)
+        if (entry.vertex == vertex && entry.fragment == fragment) return &entry;
+    return nullptr;
+}
+
+// Links the pair, or takes the program a set of the same pair linked; 0 on failure.
+GLuint TakeProgram(GLuint vertex, GLuint fragment) {
+    if (SharedProgram* shared = FindShared(vertex, fragment)) {
+        ++shared->sets;
+        return shared->program;
+    }
+    const GLuint program = glCreateProgram();
+    if (program == 0) return 0;
+    glBindFragDataLocation(program, 0, "fragColor");
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    PrintLinkLog(program);
+    if (linked == GL_FALSE) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    gSharedPrograms.push_back({vertex, fragment, program, 1, nullptr});
+    return program;
+}
+
+// The set lets go of the program, which is deleted once no set uses it.
+void DropProgram(GLuint program, const IWin32ShaderSet* set) {
+    SharedProgram* shared = FindShared(program);
+    if (shared && shared->uploader == set) shared->uploader = nullptr;
+    if (shared && --shared->sets > 0) return;
+    if (shared) gSharedPrograms.erase(gSharedPrograms.begin() + (shared - gSharedPrograms.data()));
+    glDeleteProgram(program);
+}
+
 }  // namespace
 
 IWin32ShaderSet::IWin32ShaderSet() {
@@ -201,20 +258,8 @@ bool IWin32ShaderSet::LinkPrograms(const char* name, uint32_t id, CShaderProgram
     ClearVertexStreams();
 
     ForgetProgramState();
-    program_ = glCreateProgram();
+    program_ = TakeProgram(vertex->GetGlShader(), fragment->GetGlShader());
     if (program_ == 0) return false;
-    glBindFragDataLocation(program_, 0, "fragColor");
-    glAttachShader(program_, vertex->GetGlShader());
-    glAttachShader(program_, fragment->GetGlShader());
-    glLinkProgram(program_);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-    PrintLinkLog(program_);
-    if (linked == GL_FALSE) {
-        glDeleteProgram(program_);
-        program_ = 0;
-        return false;
-    }
 
     DiscoverAttributes();
     DiscoverUniforms();
@@ -451,7 +496,16 @@ GLint IWin32ShaderSet::UniformLocation(const char* name) const {
     return entry.location;
 }
 
+void IWin32ShaderSet::ClaimUploads() {
+    SharedProgram* shared = FindShared(program_);
+    if (!shared || shared->uploader == this) return;
+    for (UploadedValue& entry : uploaded_) entry = UploadedValue{};
+    nextUploaded_ = 0;
+    shared->uploader = this;
+}
+
 bool IWin32ShaderSet::Uploaded(GLint location, uint32_t kind, const void* value, size_t bytes) {
+    ClaimUploads();
     if (bytes > sizeof uploaded_[0].words) return false;
     UploadedValue* slot = nullptr;
     for (UploadedValue& entry : uploaded_) {
@@ -521,6 +575,7 @@ void IWin32ShaderSet::SetParameterArray(uint32_t semantic, const char* name, uin
     const uint32_t matrices = count < static_cast<uint32_t>(native->arraySize) ? count
                                                                                : static_cast<uint32_t>(native->arraySize);
     if (matrices == 0) return;
+    ClaimUploads();
     ForgetUploads(native->location, static_cast<GLint>(matrices));
     glUniformMatrix4fv(native->location, static_cast<GLsizei>(matrices), GL_TRUE, data);
 }
@@ -578,7 +633,7 @@ void IWin32ShaderSet::ReleaseProgram() {
     DestroyParameters(uniforms_);
     DestroyParameters(samplers_);
     if (program_) {
-        glDeleteProgram(program_);
+        DropProgram(program_, this);
         program_ = 0;
     }
     ForgetProgramState();

@@ -355,6 +355,9 @@ private:
     // its uniforms while others are current); otherwise the value is noted as the one
     // about to be uploaded. Nothing is noted for values of more than 16 words.
     bool Uploaded(GLint location, uint32_t kind, const void* value, size_t bytes);
+    // Before an upload: when another set sharing the program uploaded last, what this
+    // one noted may no longer be what the program holds, and it is forgotten.
+    void ClaimUploads();
     void ForgetUploads(GLint first, GLint count);
     void ForgetProgramState();
 

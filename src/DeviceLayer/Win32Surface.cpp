@@ -42,6 +42,9 @@ const PixelFormat PixelFormatTable[] = {
     {0x10002, GL_DEPTH24_STENCIL8, 0, 0, 0, 0, 4, PixelUpload::Depth, 0},
     {0x10003, GL_DEPTH_COMPONENT16, 0, 0, 0, 0, 2, PixelUpload::Depth, 0},
     {0x10004, GL_STENCIL_INDEX8, 0, 0, 0, 0, 1, PixelUpload::Depth, 0},
+    // Luminance from colour data takes the red byte; the size is that of the rows.
+    {0x200001, GL_LUMINANCE8_ALPHA8, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, GL_BGRA, GL_UNSIGNED_BYTE, 4,
+     PixelUpload::Direct, 0},
     // Formats of the handheld that this edition cannot store.
     {0x100001, 0, 0, 0, 0, 0, 0, PixelUpload::None, 0},
     {0x100002, 0, 0, 0, 0, 0, 0, PixelUpload::None, 0},

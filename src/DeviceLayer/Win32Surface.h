@@ -41,6 +41,10 @@ enum : uint32_t {
     kPixelFormatDepth24Stencil8 = 0x10002,
     kPixelFormatDepth16 = 0x10003,
     kPixelFormatStencil8 = 0x10004,  // listed, but refused: nothing can render with it
+    // This edition's own: 32-bit BGRA rows whose three colour bytes are equal, stored
+    // as one grey byte and alpha. It samples exactly as the 32-bit image would, in
+    // half its memory (glyph pages: white or clear texels only).
+    kPixelFormatGreyAlpha8 = 0x200001,
 };
 
 // Surface kinds.

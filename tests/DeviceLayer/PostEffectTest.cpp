@@ -67,7 +67,14 @@ std::vector<GLuint> Names(const SPFX& chain) {
             chain.GetQuarterTexture(0), chain.GetQuarterTexture(1)};
 }
 
-TEST_F(PostEffectTest, EveryProgramLinks) {
+// The programs are made when the chain is first switched on, not before.
+TEST_F(PostEffectTest, EveryProgramLinksOnceTheChainIsSwitchedOn) {
+    Target full(64, 32);
+    for (int i = 0; i < SPFX::kProgramCount; ++i) EXPECT_EQ(chain_.GetProgram(static_cast<SPFX::Program>(i)), 0u);
+    EXPECT_FALSE(chain_.Begin(full.Surface()));
+    EXPECT_EQ(chain_.GetProgram(SPFX::kProgramComposite), 0u);
+    chain_.enabled = true;
+    ASSERT_TRUE(chain_.Begin(full.Surface()));
     for (int i = 0; i < SPFX::kProgramCount; ++i) {
         const GLuint program = chain_.GetProgram(static_cast<SPFX::Program>(i));
         ASSERT_NE(program, 0u) << i;

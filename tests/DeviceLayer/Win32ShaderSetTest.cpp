@@ -117,6 +117,40 @@ TEST_F(ShaderSetTest, ParametersReachTheirUniformsTransposedAndUnknownTypesDoNot
     flat3d->End();
 }
 
+// Sets of the same two programs share one linked program, which lives while one of
+// them does; a value a set uploaded is uploaded again once another set of the program
+// uploaded its own, so each draws with its own value.
+TEST_F(ShaderSetTest, SetsOfOnePairShareTheProgramAndEachKeepsItsOwnValues) {
+    CShaderSet* first = Link("clear", 1000, "clear_vp", 1001, "clear_fp");
+    CShaderSet* second = Link("clearAgain", 1000, "clear_vp", 1001, "clear_fp");
+    CShaderSet* other = Link("draw3dflat", 1007, "draw3dflat_vp", 1008, "draw3dflat_fp");
+    ASSERT_TRUE(first && second && other);
+    const GLuint program = first->GetWin32()->GetGlProgram();
+    EXPECT_EQ(second->GetWin32()->GetGlProgram(), program);
+    EXPECT_NE(other->GetWin32()->GetGlProgram(), program);
+
+    const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+    auto colourAfter = [&](CShaderSet* set, const float* colour) {
+        EXPECT_TRUE(set->Begin(0));
+        set->SetParameter(kSemanticColor, "Color", kParameterFloat4, 16, colour);
+        float back[4] = {};
+        glGetUniformfv(program, glGetUniformLocation(program, "Color"), back);
+        set->End();
+        return std::memcmp(back, colour, sizeof back) == 0;
+    };
+    EXPECT_TRUE(colourAfter(first, red));
+    EXPECT_TRUE(colourAfter(second, blue));
+    EXPECT_TRUE(colourAfter(first, red));   // the same value as its last: uploaded again
+    EXPECT_TRUE(colourAfter(first, red));
+    EXPECT_TRUE(colourAfter(second, blue));
+
+    container_->ReleaseShaderSet(first);
+    EXPECT_EQ(glIsProgram(program), GL_TRUE);
+    EXPECT_TRUE(colourAfter(second, red));
+    container_->ReleaseShaderSet(second);
+    EXPECT_EQ(glIsProgram(program), GL_FALSE);
+}
+
 TEST_F(ShaderSetTest, AJointUploadReadsNoMoreMatricesThanTheCallerHolds) {
     CShaderSet* set = Link("skin", 1101, "ism2skin_vp", 1200, "ism2flat_fp");
     ASSERT_NE(set, nullptr);

@@ -57,12 +57,15 @@ T* Make(const char* name) {
     return ConstructGraphicsObject<T>(AllocateGraphicsObject<T>(name));
 }
 
-// Main targets 0 and 1 and the shadow target; only the main ones are required.
+// Main targets 0 and 1 and the shadow target; only the main ones are required. The
+// frames alternate between the two main targets, and both are one: a main target's
+// pixels live within a frame (it is cleared and drawn anew, whole or in the changed
+// rectangles, and only that frame's copy into the offscreen target reads it), so a
+// second one would only hold 16 MB of colour and depth at 1080p that nothing reads.
 bool CreateTargets(CRenderEnv* env, const RenderTargetDesc* main, const RenderTargetDesc* shadow) {
     env->mainTargets[0] = CRenderTarget::Create(main);
     if (!env->mainTargets[0]) return false;
-    env->mainTargets[1] = CRenderTarget::Create(main);
-    if (!env->mainTargets[1]) return false;
+    env->mainTargets[1] = env->mainTargets[0];
     env->mainColorFormat = main->colorFormat;
     env->shadowTarget = CRenderTarget::Create(shadow);
     env->bufferIndex = 0;

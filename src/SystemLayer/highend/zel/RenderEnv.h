@@ -26,7 +26,7 @@ class CZel3DNode;
 // The environment ("CRenderEnv", 16-byte aligned); every field starts null.
 struct CRenderEnv {
     int32_t bufferIndex = 0;  // the current main target, 0 or 1
-    CRenderTarget* mainTargets[2] = {};
+    CRenderTarget* mainTargets[2] = {};  // one target under both indices (see CreateTargets)
     CRenderTarget* shadowTarget = nullptr;  // null leaves the shadow pass out
     CRenderOrderScene3D* order3D = nullptr;
     CRenderOrderPostEffect* orderPostEffect = nullptr;

@@ -7,6 +7,7 @@
 
 #include "DeviceLayer/AllocHooks.h"
 #include "DeviceLayer/Texture.h"
+#include "DeviceLayer/Win32Surface.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/ObjectRegistry.h"
 #include "SystemLayer/highend/zel/TidFile.h"
@@ -15,8 +16,10 @@
 
 namespace {
 
-// The blank texture's layer: 32-bit colour with alpha, filtered linearly.
+// The blank texture's layer: 32-bit colour with alpha, filtered linearly; or the same
+// rows kept as grey and alpha.
 constexpr uint32_t kBlankPixelFormat = 5;
+constexpr uint32_t kGreyAlphaPixelFormat = kPixelFormatGreyAlpha8;
 constexpr int32_t kLinearFilter = 1;
 // The request's user word that holds the entry, and the flags word the switch sets.
 enum : int32_t { kUserEntry = 0 };
@@ -217,7 +220,9 @@ const GptTexturePool* gptGetTexturePool() {
     return gPool;
 }
 
-GptTexture* gptCreateTexture(const char* name, int32_t width, int32_t height, uint32_t) {
+namespace {
+
+GptTexture* CreateBlank(const char* name, int32_t width, int32_t height, uint32_t format) {
     GptTexture* entry = TakeEntry("gptCreateTexture [ not Free res ] Error!\n");
     if (entry == nullptr) return nullptr;
     const char* label = name != nullptr ? name : "";
@@ -225,7 +230,7 @@ GptTexture* gptCreateTexture(const char* name, int32_t width, int32_t height, ui
     layer.width = width > 0 ? static_cast<uint32_t>(width) : 0;
     layer.height = height > 0 ? static_cast<uint32_t>(height) : 0;
     layer.levels = 1;
-    layer.format = kBlankPixelFormat;
+    layer.format = format;
     layer.minFilter = kLinearFilter;
     layer.magFilter = kLinearFilter;
     CTexture* texture =
@@ -252,6 +257,16 @@ GptTexture* gptCreateTexture(const char* name, int32_t width, int32_t height, ui
     SetName(&descriptor, label);
     LinkedListAppend(&gPool->ready, &entry->node);
     return entry;
+}
+
+}  // namespace
+
+GptTexture* gptCreateTexture(const char* name, int32_t width, int32_t height, uint32_t) {
+    return CreateBlank(name, width, height, kBlankPixelFormat);
+}
+
+GptTexture* gptCreateGreyAlphaTexture(const char* name, int32_t width, int32_t height) {
+    return CreateBlank(name, width, height, kGreyAlphaPixelFormat);
 }
 
 GptTexture* gptCreateTextureDataTid(const char*, const void* data, size_t size) {

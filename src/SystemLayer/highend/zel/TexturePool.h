@@ -55,6 +55,9 @@ const GptTexturePool* gptGetTexturePool();
 // when the device texture cannot be made, the entry is answered in no list (drawn
 // untextured, released as usual). Null when no entry is free.
 GptTexture* gptCreateTexture(const char* name, int32_t width, int32_t height, uint32_t unused = 0);
+// The same for rows written only in grey (three equal colour bytes) and alpha: they
+// are written and sampled as 32-bit texels, and the device keeps two bytes a texel.
+GptTexture* gptCreateGreyAlphaTexture(const char* name, int32_t width, int32_t height);
 // A texture from a TID image of size bytes in memory; the first word is not used.
 // The image is read only during the call. Null for an image that is not a TID, of a
 // kind no texture takes (16 bits, DXT2, DXT4), or when no entry is free; an image

@@ -219,11 +219,26 @@ bool TidFillLayer(const TidLayerFill& fill) {
 
 namespace {
 
+// A 32-bit RGBA image stored as the layer holds it (not swizzled, not ARGB, dense
+// rows) goes into the layer straight from the file image: a pixel buffer would be a
+// third copy of its pixels while it uploads.
+bool UploadUnchanged(CSurface* surface, TidImage tid, uint32_t i, const uint8_t* source,
+                     const TextureLayerDesc& desc) {
+    if (desc.format != kTidLayerRgba || IsPvrtc(TidGetImagePixelFormat(tid, i)) || TidGetImageBitCount(tid, i) != 32 ||
+        TidIsSwizzled(tid) || TidIsArgb(tid) || desc.pitch != desc.width) {
+        return false;
+    }
+    const uint64_t bytes = uint64_t{desc.width} * desc.height * 4;
+    if (bytes > tid.size - static_cast<size_t>(source - tid.data)) return false;
+    return surface->UploadRows(source, 0, desc.height);
+}
+
 // Locks layer i, fills it from image i's level 0 and unlocks it (the upload).
 bool UploadImage(CTexture* texture, TidImage tid, uint32_t i, const TextureLayerDesc& desc) {
     CSurface* surface = texture->GetLayerSurface(i);
     const uint8_t* source = TidGetImageData(tid, i, 0);
     if (!surface || !source) return false;
+    if (UploadUnchanged(surface, tid, i, source, desc)) return true;
     auto* layer = static_cast<uint8_t*>(texture->LockLayer(i, kLockWriteOnly));
     if (!layer) return false;
     const TidLayerFill fill{tid,   i, desc.width, desc.height, desc.pitch, source,

@@ -46,6 +46,10 @@ GptTexture* gptCreateTexture(const char* name, int32_t, int32_t, uint32_t) {
     return Make(name, true);
 }
 
+GptTexture* gptCreateGreyAlphaTexture(const char* name, int32_t, int32_t) {
+    return Make(name, true);
+}
+
 GptTexture* gptCreateTextureDataTid(const char*, const void* tid, size_t size) {
     if (StubCall("gptCreateTextureDataTid")) return nullptr;
     if (gptClassifyTid(tid, size) == GptTidCreateType::Invalid) return nullptr;

@@ -211,6 +211,35 @@ TEST_F(RenderEnvTest, AFrameShowsTheBackgroundLayerUnderTheTwoDLayerOnBlack) {
     ExpectNear(At(boxed, 240 + 975, 135 + 637), green, "letterboxed layer 3");
 }
 
+// The frames alternate between the main targets; each frame shows its own background
+// layer, whole or drawn in the rectangles that changed, and nothing of a frame before.
+TEST_F(RenderEnvTest, AlternateFramesShowOnlyTheirOwnBackgroundLayer) {
+    const Rgb black = {0, 0, 0}, red = {254, 0, 0}, blue = {0, 0, 254};
+    struct Frame {
+        float x0, y0, x1, y1;
+        bool red;
+    };
+    const Frame frames[] = {{100, 100, 500, 400, true}, {1200, 600, 1700, 1000, false},
+                            {100, 100, 500, 400, true}, {300, 200, 700, 500, false},
+                            {300, 200, 700, 500, false}};
+    for (const bool full : {false, true}) {
+        gfxSetFullPipeline(full);
+        for (const Frame& f : frames) {
+            PrimBeginFrame();
+            DrawQuad(0, f.x0, f.y0, f.x1, f.y1, f.red ? 1.0f : 0.0f, 0, f.red ? 0.0f : 1.0f);
+            RunFrame();
+            const std::vector<uint8_t> frame = velmora::test::ReadFrameRgba(0, 0, 1920, 1080);
+            ExpectNear(At(frame, static_cast<int>(f.x0) + 20, static_cast<int>(f.y0) + 20), f.red ? red : blue,
+                       "this frame's quad");
+            for (const auto& [x, y] : {std::pair{150, 150}, std::pair{1500, 800}, std::pair{650, 450}}) {
+                const bool inside = x >= f.x0 && x < f.x1 && y >= f.y0 && y < f.y1;
+                if (!inside) ExpectNear(At(frame, x, y), black, "outside this frame's quad");
+            }
+        }
+    }
+    gfxSetFullPipeline(false);
+}
+
 // What the plan of each frame leaves out: a frame without 3D draws goes without the
 // main pass, a frame recording what the last one drew keeps its picture, and a change
 // to any texture's pixels, or a draw into the offscreen target, draws it anew.

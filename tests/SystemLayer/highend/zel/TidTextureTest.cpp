@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "DeviceLayer/Surface.h"
 #include "DeviceLayer/Texture.h"
 #include "SystemLayer/highend/zel/TidFile.h"
 #include "platform/pvrtc/PvrtcDecoder.h"
@@ -103,6 +104,24 @@ TEST_F(GlTest, ThirtyTwoBitImagesComeBackExactlyInRgbaOrder) {
     tid::Options bigEndian;
     bigEndian.bigEndian = true;
     EXPECT_EQ(Back(tid::Build({MakeImage(tid::Format::Rgba32, picture)}, bigEndian))[0].rgba, picture.rgba);
+}
+
+// A 32-bit image stored as the layer keeps it goes in from the file image with no lock
+// (and no pixel buffer, a third copy of the pixels); ARGB and swizzled ones are filled
+// through the lock, as they must be rearranged.
+TEST_F(GlTest, ThirtyTwoBitImagesStoredAsTheLayerIsAreWrittenWithoutALock) {
+    const tid::Picture picture = tid::Pattern(16, 8);
+    for (const bool argb : {false, true}) {
+        for (const bool swizzle : {false, true}) {
+            const std::vector<uint8_t> data = tid::Build({MakeImage(tid::Format::Rgba32, picture)}, With(argb, swizzle));
+            CTexture* texture = nullptr;
+            ASSERT_EQ(CreateTidTexture("img", data.data(), data.size(), &texture), 1);
+            CSurface* surface = texture->GetLayerSurface(0);
+            ASSERT_NE(surface, nullptr);
+            EXPECT_EQ(surface->GetLockedSize() == 0, !argb && !swizzle) << "argb " << argb << " swizzle " << swizzle;
+            CTexture::Destroy(&texture);
+        }
+    }
 }
 
 TEST_F(GlTest, SwizzledElementsComeFromTheirMortonIndex) {

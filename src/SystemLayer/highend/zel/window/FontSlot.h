@@ -152,6 +152,9 @@ struct FontSlot {
     int32_t Rasterize(const FfuGlyph& glyph, uint8_t* pixels, uint32_t pageWidth,
                       uint32_t pageHeight, uint32_t depth, uint32_t x, uint32_t y,
                       uint32_t cellWidth, uint32_t cellHeight) const;
+    // True when every 32-bit texel Rasterize writes is white with a coverage alpha, or
+    // clear: only a paletted font of format 3 writes colours.
+    bool WritesGreyOnly() const { return !(format == 3 && hasPalette); }
     // Texture index of the page that holds the glyph with its cell, or -1.
     int32_t GetGlyphInfo(uint32_t code, int32_t reference, int32_t* x, int32_t* y, int32_t* width,
                          int32_t* height, int32_t* pageWidth, int32_t* pageHeight) const;

@@ -92,15 +92,16 @@ bool wndFontInstall(int32_t n, void* image, size_t size, uint32_t pageWidth, uin
     pageCount = std::clamp<uint32_t>(pageCount, 1, half ? kFontPageMax - 1 : kFontPageMax);
     slot->installedPageCount = pageCount;
     slot->SetPageGeometry(pageWidth, pageHeight, kPageDepth, pageCount);
+    const FontPageColours colours = slot->WritesGreyOnly() ? FontPageColours::GreyAlpha : FontPageColours::Any;
     for (uint32_t i = 0; i < pageCount; ++i) {
-        slot->textures[i] = FontTextureCreate("TexFullFont", pageWidth, pageHeight);
+        slot->textures[i] = FontTextureCreate("TexFullFont", pageWidth, pageHeight, colours);
         slot->SetPageId(i, i);
     }
     AttachCache(slot, work->heap);
 
     slot->installedHalfHeight = halfHeight;
     if (half) {
-        slot->textures[pageCount] = FontTextureCreate("TexHalfFont", pageWidth, halfHeight);
+        slot->textures[pageCount] = FontTextureCreate("TexHalfFont", pageWidth, halfHeight, colours);
         slot->BuildHalfWidthPage(pageCount);
     }
     DebugPrint("wndFontInstall: slot %d, %s, %u pages of %ux%u, cache of %u glyphs\n", n,

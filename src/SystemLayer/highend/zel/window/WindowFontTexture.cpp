@@ -42,12 +42,14 @@ FontPage* Find(const GptTexture* texture) {
     return nullptr;
 }
 
-// A blank pool texture with clamped, linear sampling; null without a pool or a free
-// entry.
-GptTexture* PoolTexture(const FontPage& page, uint32_t width, uint32_t height) {
+// A blank pool texture with clamped, linear sampling, kept as grey and alpha when the
+// page holds nothing else; null without a pool or a free entry.
+GptTexture* PoolTexture(const FontPage& page, uint32_t width, uint32_t height, FontPageColours colours) {
     if (gptGetTexturePool() == nullptr) return nullptr;
-    GptTexture* texture = gptCreateTexture(page.name.c_str(), static_cast<int32_t>(width),
-                                           static_cast<int32_t>(height));
+    const auto w = static_cast<int32_t>(width);
+    const auto h = static_cast<int32_t>(height);
+    GptTexture* texture = colours == FontPageColours::GreyAlpha ? gptCreateGreyAlphaTexture(page.name.c_str(), w, h)
+                                                                : gptCreateTexture(page.name.c_str(), w, h);
     if (texture == nullptr) return nullptr;
     PrimSetTextureWrap(&texture->descriptor, kClampWrap, kClampWrap);
     PrimSetTextureFilter(&texture->descriptor, kLinearFilter, kLinearFilter);
@@ -72,7 +74,7 @@ void Upload(FontPage* page, uint32_t top, uint32_t bottom) {
 
 }  // namespace
 
-GptTexture* FontTextureCreate(const char* name, uint32_t width, uint32_t height) {
+GptTexture* FontTextureCreate(const char* name, uint32_t width, uint32_t height, FontPageColours colours) {
     if (width == 0 || height == 0) return nullptr;
     auto page = std::make_unique<FontPage>();
     page->name = name != nullptr ? name : "";
@@ -81,7 +83,7 @@ GptTexture* FontTextureCreate(const char* name, uint32_t width, uint32_t height)
     page->width = width;
     page->height = height;
     page->uploaded = false;
-    page->texture = PoolTexture(*page, width, height);
+    page->texture = PoolTexture(*page, width, height, colours);
     if (page->texture == nullptr) {
         LowTexture2D& descriptor = page->own.descriptor;
         descriptor.width = static_cast<int32_t>(width);

@@ -11,8 +11,12 @@
 
 struct GptTexture;
 
+// What the glyphs of a page can hold: any colour, or only grey and alpha (white
+// glyphs on clear texels), which the device keeps in half the memory.
+enum class FontPageColours { Any, GreyAlpha };
 // A texture of width x height RGBA pixels, zero-filled; null for a size of 0.
-GptTexture* FontTextureCreate(const char* name, uint32_t width, uint32_t height);
+GptTexture* FontTextureCreate(const char* name, uint32_t width, uint32_t height,
+                              FontPageColours colours = FontPageColours::Any);
 // The pixels for writing, kept from one lock to the next.
 uint8_t* FontTextureLock(GptTexture* texture);
 // Ends the access; rows top..bottom (exclusive) were written since the last unlock

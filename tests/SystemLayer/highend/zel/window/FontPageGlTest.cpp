@@ -93,6 +93,58 @@ TEST_F(FontPageGlTest, TextureIsWrittenFromThePagesOneCopy) {
     FontTextureRelease(page);
 }
 
+// A page of white glyphs on clear texels is kept as grey and alpha, two bytes a texel,
+// and reads back (as it samples) texel for texel what was written; a page that may hold
+// colours keeps its 32 bits.
+TEST_F(FontPageGlTest, AGreyPageIsKeptInTwoBytesAndReadsBackAsWritten) {
+    constexpr uint32_t kWidth = 16, kHeight = 8;
+    struct Case {
+        FontPageColours colours;
+        GLint internalFormat, luminanceBits, redBits;
+    };
+    for (const Case& c : {Case{FontPageColours::GreyAlpha, GL_LUMINANCE8_ALPHA8, 8, 0},
+                          Case{FontPageColours::Any, GL_RGBA, 0, 8}}) {
+        GptTexture* page = FontTextureCreate("TexFullFont", kWidth, kHeight, c.colours);
+        ASSERT_NE(page, nullptr);
+        IWin32Surface* surface = SurfaceOf(page);
+        ASSERT_NE(surface, nullptr);
+        uint8_t* pixels = FontTextureLock(page);
+        ASSERT_NE(pixels, nullptr);
+        // Coverage ramps of white texels beside clear ones, as the rasteriser writes.
+        for (uint32_t y = 2; y < 6; ++y) {
+            for (uint32_t x = 0; x < kWidth; x += 2) {
+                uint8_t* texel = pixels + (size_t{y} * kWidth + x) * 4;
+                texel[0] = texel[1] = texel[2] = 255;
+                texel[3] = static_cast<uint8_t>(x * 17);
+            }
+        }
+        FontTextureUnlock(page, 2, 6);
+        const std::vector<uint8_t> written(pixels, pixels + size_t{kWidth} * kHeight * 4);
+        if (c.colours == FontPageColours::Any) {
+            EXPECT_EQ(ReadTexture(*surface), written);
+        } else {
+            // Read back as what it stores (a grey texture samples its grey in all three
+            // colour channels): the grey and the alpha of every texel written.
+            std::vector<uint8_t> stored(size_t{kWidth} * kHeight * 2), expected;
+            for (size_t k = 0; k < written.size(); k += 4) expected.insert(expected.end(), {written[k], written[k + 3]});
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glBindTexture(GL_TEXTURE_2D, surface->GetImageName());
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, stored.data());
+            EXPECT_EQ(stored, expected);
+        }
+        GLint internalFormat = 0, luminance = -1, red = -1;
+        glBindTexture(GL_TEXTURE_2D, surface->GetImageName());
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internalFormat);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_LUMINANCE_SIZE, &luminance);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_RED_SIZE, &red);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(internalFormat, c.internalFormat);
+        EXPECT_EQ(luminance, c.luminanceBits);
+        EXPECT_EQ(red, c.redBits);
+        FontTextureRelease(page);
+    }
+}
+
 // A fresh page holds no resident memory until glyphs are written into it, and then
 // only where they were.
 TEST_F(FontPageGlTest, UnwrittenRowsOfAPageCostNoMemory) {

@@ -204,6 +204,7 @@ TEST(FontSlotTest, RasterisersWriteTheirGoldenCells) {
         std::vector<uint8_t> file = Bytes(font);
         auto slot = NewSlot();
         ASSERT_TRUE(slot->Open(file.data(), file.size()));
+        EXPECT_EQ(slot->WritesGreyOnly(), !c.palette) << "format " << int(c.format);
         FfuGlyph glyph{};
         ASSERT_TRUE(slot->FindGlyph(0x41, &glyph));
         // An 8 x 4 page, dirty beforehand, with the cell at (0, 0): 4 x 3 pixels.
@@ -222,6 +223,8 @@ TEST(FontSlotTest, RasterisersWriteTheirGoldenCells) {
                 } else {
                     const uint8_t* p = &page[(8 * y + x) * 4];
                     EXPECT_TRUE(p[3] == 0 || (p[0] == 255 && p[1] == 255 && p[2] == 255));
+                    // Grey in every texel, clear ones too: the page may be kept as grey and alpha.
+                    EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);
                     cell.push_back(p[3]);
                 }
             }
