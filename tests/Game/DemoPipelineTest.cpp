@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -190,8 +191,12 @@ TEST(DemoPipelineTest, TheScenesFramesEqualTheFullPipelinesPixelForPixel) {
     ASSERT_TRUE(ParseReport(run.output, &c)) << run.output;
     EXPECT_EQ(c.differing, 0) << run.output
                               << " (the first: demo-pipeline-presented.png, demo-pipeline-full.png)";
-    // The changed rectangles were drawn, so the comparison covered them.
-    EXPECT_GT(c.changed, 0u) << run.output;
+    // The changed rectangles were drawn, so the comparison covered them; multisampled
+    // main targets (VELMORA_MSAA set to other than 0) always draw the whole pipeline.
+    const char* samples = std::getenv("VELMORA_MSAA");
+    if (samples == nullptr || *samples == '\0' || std::strcmp(samples, "0") == 0) {
+        EXPECT_GT(c.changed, 0u) << run.output;
+    }
 }
 
 }  // namespace
