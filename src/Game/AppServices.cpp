@@ -3,10 +3,17 @@
 namespace {
 const AppServices* gServices = nullptr;
 
-// The installed entry, or null.
-template <typename Entry>
-Entry Service(Entry AppServices::*entry) {
-    return gServices != nullptr ? gServices->*entry : nullptr;
+// Calls the installed entry with the arguments; without one, answers the fallback.
+template <typename Result, typename... Params, typename... Args>
+Result Forward(Result (*AppServices::*entry)(Params...), Result fallback, Args... args) {
+    Result (*call)(Params...) = gServices != nullptr ? gServices->*entry : nullptr;
+    return call != nullptr ? call(args...) : fallback;
+}
+
+template <typename... Params, typename... Args>
+void Forward(void (*AppServices::*entry)(Params...), Args... args) {
+    void (*call)(Params...) = gServices != nullptr ? gServices->*entry : nullptr;
+    if (call != nullptr) call(args...);
 }
 }  // namespace
 
@@ -19,63 +26,53 @@ const AppServices* AppServicesGet() {
 }
 
 void SlSetSaveImages(const SlSaveImages* images) {
-    if (auto call = Service(&AppServices::setSaveImages)) call(images);
+    Forward(&AppServices::setSaveImages, images);
 }
 
 Task* SlGameDataLoad(Task* parent, int32_t kind) {
-    auto call = Service(&AppServices::gameDataLoad);
-    return call != nullptr ? call(parent, kind) : nullptr;
+    return Forward(&AppServices::gameDataLoad, static_cast<Task*>(nullptr), parent, kind);
 }
 
 Task* SlGameDataSave(Task* parent, int32_t kind, const SaveText* text) {
-    auto call = Service(&AppServices::gameDataSave);
-    return call != nullptr ? call(parent, kind, text) : nullptr;
+    return Forward(&AppServices::gameDataSave, static_cast<Task*>(nullptr), parent, kind, text);
 }
 
 bool SlGameDataIsBusy(Task* task) {
-    auto call = Service(&AppServices::gameDataIsBusy);
-    return call != nullptr && call(task);
+    return Forward(&AppServices::gameDataIsBusy, false, task);
 }
 
 int32_t SlGameDataGetResult(Task* task) {
-    auto call = Service(&AppServices::gameDataGetResult);
-    return call != nullptr ? call(task) : 1;
+    return Forward(&AppServices::gameDataGetResult, int32_t{1}, task);
 }
 
 uint8_t SlGameDataGetFlag(Task* task) {
-    auto call = Service(&AppServices::gameDataGetFlag);
-    return call != nullptr ? call(task) : 0;
+    return Forward(&AppServices::gameDataGetFlag, uint8_t{0}, task);
 }
 
 Task* SlSystemDataLoad(Task* parent, int32_t kind) {
-    auto call = Service(&AppServices::systemDataLoad);
-    return call != nullptr ? call(parent, kind) : nullptr;
+    return Forward(&AppServices::systemDataLoad, static_cast<Task*>(nullptr), parent, kind);
 }
 
 Task* SlSystemDataSave(Task* parent, int32_t kind) {
-    auto call = Service(&AppServices::systemDataSave);
-    return call != nullptr ? call(parent, kind) : nullptr;
+    return Forward(&AppServices::systemDataSave, static_cast<Task*>(nullptr), parent, kind);
 }
 
 bool SlSystemDataIsBusy(Task* task) {
-    auto call = Service(&AppServices::systemDataIsBusy);
-    return call != nullptr && call(task);
+    return Forward(&AppServices::systemDataIsBusy, false, task);
 }
 
 int32_t SlSystemDataGetResult(Task* task) {
-    auto call = Service(&AppServices::systemDataGetResult);
-    return call != nullptr ? call(task) : 0;
+    return Forward(&AppServices::systemDataGetResult, int32_t{0}, task);
 }
 
 void SlSystemDataWrite() {
-    if (auto call = Service(&AppServices::systemDataWrite)) call();
+    Forward(&AppServices::systemDataWrite);
 }
 
 bool SlLoadNewestGameData() {
-    auto call = Service(&AppServices::loadNewestGameData);
-    return call != nullptr && call();
+    return Forward(&AppServices::loadNewestGameData, false);
 }
 
 void AppRequestExit(int code) {
-    if (auto call = Service(&AppServices::requestExit)) call(code);
+    Forward(&AppServices::requestExit, code);
 }
