@@ -99,6 +99,20 @@ size_t LongestSilence(const std::vector<float>& x, const Segment& s) {
     return longest;
 }
 
+// Where a segment is louder than limit, for a failure's message: the first and last
+// such frame, counted from the segment's start, and the segment's length.
+std::string LoudSpan(const std::vector<float>& x, const Segment& s, float limit) {
+    size_t first = s.end, last = s.begin;
+    for (size_t i = s.begin; i < s.end; ++i) {
+        if (std::fabs(x[i]) <= limit) continue;
+        first = std::min(first, i);
+        last = i;
+    }
+    if (first == s.end) return "nothing above the limit";
+    return "above the limit from frame " + std::to_string(first - s.begin) + " to " +
+           std::to_string(last - s.begin) + " of " + std::to_string(s.end - s.begin);
+}
+
 TEST(SoundOutputTest, MusicOnItsChannelsThenTheDecisionToneAtHalfTheLevelForHalfTheVolume) {
     const Capture full = Play("1.0");
     const Segment music = NextSound(full.left, 0);
@@ -121,8 +135,11 @@ TEST(SoundOutputTest, MusicOnItsChannelsThenTheDecisionToneAtHalfTheLevelForHalf
     const Capture half = Play("0.5");
     const Segment quieter = NextSound(half.left, 0);
     const Segment quieterTone = NextSound(half.left, quieter.end);
-    EXPECT_NEAR(Peak(half.left, quieter) / Peak(full.left, music), 0.5, 0.02);
-    EXPECT_NEAR(Peak(half.left, quieterTone) / Peak(full.left, tone), 0.5, 0.02);
+    const float halfLevel = 0.52f * static_cast<float>(testsound::kLevel);
+    EXPECT_NEAR(Peak(half.left, quieter) / Peak(full.left, music), 0.5, 0.02)
+        << LoudSpan(half.left, quieter, halfLevel);
+    EXPECT_NEAR(Peak(half.left, quieterTone) / Peak(full.left, tone), 0.5, 0.02)
+        << LoudSpan(half.left, quieterTone, halfLevel);
 }
 
 }  // namespace
