@@ -17,6 +17,7 @@
 #include "DeviceLayer/LibWin.h"
 #include "DeviceLayer/MatrixStack.h"
 #include "DeviceLayer/ShaderObjects.h"
+#include "DeviceLayer/Surface.h"
 #include "DeviceLayer/Texture.h"
 #include "platform/win32/Win32Resource.h"
 
@@ -148,6 +149,35 @@ void RunFrames(benchmark::State& state, bool withDraws) {
     state.counters["raster_wall_us"] = benchmark::Counter(raster, benchmark::Counter::kAvgIterations);
 }
 
+// A movie frame into its 1920x1080 texture, as the movie player does each frame: lock
+// the layer, copy the frame's rows, unlock (the upload). Argument 1 releases the
+// surface's pixel buffer after each upload, so each lock makes a new one; 0 keeps it.
+void BM_MovieFrameUpload(benchmark::State& state) {
+    if (!DialogueScreen().ready) {
+        state.SkipWithError("no OpenGL device");
+        return;
+    }
+    static CTexture* texture = MakeTexture("movie", 1920, 1080);
+    CSurface* surface = texture != nullptr ? texture->GetLayerSurface(0) : nullptr;
+    if (surface == nullptr) {
+        state.SkipWithError("no texture");
+        return;
+    }
+    surface->SetReleasePixelBuffer(static_cast<uint8_t>(state.range(0)));
+    const std::vector<uint8_t> frame(static_cast<size_t>(1920) * 1080 * 4, 0x5a);
+    double cpu = 0;
+    for (auto _ : state) {
+        const double cpu0 = ThreadCpuMicroseconds();
+        auto* pixels = static_cast<uint8_t*>(texture->LockLayer(0, 1));
+        if (pixels != nullptr) std::copy(frame.begin(), frame.end(), pixels);
+        texture->UnlockLayer(0);
+        cpu += ThreadCpuMicroseconds() - cpu0;
+        glFinish();
+    }
+    surface->SetReleasePixelBuffer(1);
+    state.counters["main_cpu_us"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+
 void BM_DialogueScreen(benchmark::State& state) {
     RunFrames(state, true);
 }
@@ -158,5 +188,6 @@ void BM_BareFrame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_DialogueScreen)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_MovieFrameUpload)->Arg(1)->Arg(0)->ArgName("release")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK_MAIN();

@@ -25,8 +25,15 @@ constexpr uint32_t kPlayWorkFlags = 1;
 constexpr int32_t kMaxSetupAttempts = 3;
 constexpr float kFallbackFps = 60.0f;
 
+// The movie's texture is rewritten every frame: its surface keeps its upload pixel
+// buffer from one frame to the next instead of making and freeing a frame's worth
+// of driver memory each time. The buffer goes with the texture.
 GptTexture* PoolCreate(const char* name, int32_t width, int32_t height) {
-    return gptCreateTexture(name, width, height);
+    GptTexture* texture = gptCreateTexture(name, width, height);
+    CTexture* device = texture != nullptr ? texture->descriptor.texture : nullptr;
+    if (CSurface* surface = device != nullptr ? device->GetLayerSurface(0) : nullptr)
+        surface->SetReleasePixelBuffer(0);
+    return texture;
 }
 uint8_t* PoolLock(GptTexture* texture, uint32_t* pitch, uint32_t* width, uint32_t* height) {
     CTexture* device = texture->descriptor.texture;
