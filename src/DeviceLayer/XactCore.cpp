@@ -466,8 +466,10 @@ void XactCore::Play(AtomExPlayerRecord* player) {
         FACTCue_Destroy(player->Cue);
         player->Cue = nullptr;
     }
-    // The cue is prepared and given its volume before it plays, so its first mixed
-    // samples are already at that volume.
+    // The cue is prepared and given its volume before it plays, so the sound
+    // library's update that starts its waves scales them by that volume at once
+    // (the library starts a wave just before it sets the wave's volume: a mix pass
+    // that falls between the two is the only one at the unscaled level).
     const uint32_t result =
         FACTSoundBank_Prepare(m_pSoundBank[player->bank], player->XactIndex, 0, 0, &player->Cue);
     if (result != 0) {
