@@ -8,6 +8,7 @@
 #include "DeviceLayer/ShaderObjects.h"
 #include "DeviceLayer/Surface.h"
 #include "DeviceLayer/Texture.h"
+#include "DeviceLayer/Win32ShaderProgram.h"
 #include "DeviceLayer/Win32Texture.h"
 #include "platform/base/DebugPrint.h"
 
@@ -113,6 +114,35 @@ constexpr AttributeName kAttributeNames[] = {
 
 constexpr size_t kUniformNameBuffer = 260;
 
+// Every attribute name is bound to its index before a link, so that its location is
+// known before the link and is the same whichever driver links.
+void BindAttributeLocations(GLuint program) {
+    for (const AttributeName& entry : kAttributeNames)
+        if (std::strchr(entry.name, '[') == nullptr)
+            glBindAttribLocation(program, entry.index, entry.name);
+}
+
+// True when the text names the identifier as a whole word.
+bool NamesIdentifier(const char* text, const char* identifier) {
+    const auto part = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    const size_t length = std::strlen(identifier);
+    for (const char* at = std::strstr(text, identifier); at; at = std::strstr(at + 1, identifier)) {
+        if ((at == text || !part(at[-1])) && !part(at[length])) return true;
+    }
+    return false;
+}
+
+// The compiled shader is one of the stage's (GL_VERTEX_SHADER or GL_FRAGMENT_SHADER).
+bool IsShaderOfStage(const CShaderProgram* program, GLenum stage) {
+    const GLuint shader = program->GetGlShader();
+    if (shader == 0 || !glIsShader(shader)) return false;
+    GLint type = 0;
+    glGetShaderiv(shader, GL_SHADER_TYPE, &type);
+    return static_cast<GLenum>(type) == stage;
+}
+
 GLenum ElementGlType(uint32_t code, bool& normalized) {
     normalized = false;
     switch (code & 0xFF) {
@@ -206,6 +236,7 @@ GLuint TakeProgram(GLuint vertex, GLuint fragment) {
     const GLuint program = glCreateProgram();
     if (program == 0) return 0;
     glBindFragDataLocation(program, 0, "fragColor");
+    BindAttributeLocations(program);
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);
     glLinkProgram(program);
@@ -250,19 +281,19 @@ void IWin32ShaderSet::ClearVertexStreams() {
 bool IWin32ShaderSet::LinkPrograms(const char* name, uint32_t id, CShaderProgram* vertex, CShaderProgram* fragment,
                                    const ShaderSetBlendDesc* blend) {
     if (!vertex || !fragment) return false;
+    // What can be known without the link is checked now: two compiled shaders, each of
+    // its stage.
+    if (!IsShaderOfStage(vertex, GL_VERTEX_SHADER) || !IsShaderOfStage(fragment, GL_FRAGMENT_SHADER)) return false;
     // A set linked before is released first, so nothing of it leaks.
-    if (program_) ReleaseProgram();
+    if (program_ || link_ != LinkState::kNone) ReleaseProgram();
     vertex_ = vertex;
     fragment_ = fragment;
     ClearVertexElements();
     ClearVertexStreams();
 
     ForgetProgramState();
-    program_ = TakeProgram(vertex->GetGlShader(), fragment->GetGlShader());
-    if (program_ == 0) return false;
-
-    DiscoverAttributes();
-    DiscoverUniforms();
+    PredictAttributes();
+    link_ = LinkState::kPending;
 
     const ShaderSetBlendDesc none{};
     const ShaderSetBlendDesc& b = blend ? *blend : none;
@@ -276,15 +307,61 @@ bool IWin32ShaderSet::LinkPrograms(const char* name, uint32_t id, CShaderProgram
     return true;
 }
 
+bool IWin32ShaderSet::Link() {
+    if (link_ == LinkState::kLinked) return true;
+    if (link_ != LinkState::kPending) return false;
+    program_ = TakeProgram(vertex_->GetGlShader(), fragment_->GetGlShader());
+    if (program_ != 0 && DiscoverAttributes()) {
+        DiscoverUniforms();
+        link_ = LinkState::kLinked;
+        return true;
+    }
+    if (program_)
+        DebugPrint("shader set %s: its vertex declaration feeds an attribute %s does not read; the set draws nothing\n",
+                   name_, vertex_->GetName());
+    else
+        DebugPrint("shader set %s: %s and %s do not link; the set draws nothing\n", name_, vertex_->GetName(),
+                   fragment_->GetName());
+    if (program_) DropProgram(program_, this);
+    program_ = 0;
+    link_ = LinkState::kFailed;
+    return false;
+}
+
+// The locations the bound names get, for the attributes the vertex body names: the
+// linker keeps those (the bodies read what they name), and the link checks it.
+void IWin32ShaderSet::PredictAttributes() {
+    for (int32_t& entry : attributeLocations_) entry = -1;
+    const GLuint shader = vertex_->GetGlShader();
+    GLint length = 0;
+    glGetShaderiv(shader, GL_SHADER_SOURCE_LENGTH, &length);
+    if (length <= 1) return;
+    std::vector<char> source(static_cast<size_t>(length));
+    glGetShaderSource(shader, length, nullptr, source.data());
+    source.back() = '\0';
+    // The common header declares every attribute: only the body tells which are read.
+    const size_t prologue = std::strlen(kShaderVersionLine) + std::strlen(kVertexShaderHeader);
+    if (prologue >= source.size() || std::strncmp(source.data(), kShaderVersionLine, std::strlen(kShaderVersionLine)))
+        return;
+    const char* body = source.data() + prologue;
+    for (const AttributeName& entry : kAttributeNames) {
+        if (std::strchr(entry.name, '[') != nullptr || !NamesIdentifier(body, entry.name)) continue;
+        const uint32_t columns = entry.index == kAttributeInstanceMatrix ? 4 : 1;
+        for (uint32_t column = 0; column < columns && entry.index + column < kAttributeCount; ++column)
+            attributeLocations_[entry.index + column] = static_cast<int32_t>(entry.index + column);
+    }
+}
+
 // Locations of the active attributes by the name table; a mat4 fills four indices.
-void IWin32ShaderSet::DiscoverAttributes() {
+// False when an element of the vertex declaration feeds a location no active
+// attribute has.
+bool IWin32ShaderSet::DiscoverAttributes() {
     for (int32_t& entry : attributeLocations_) entry = -1;
     GLint count = 0, longest = 0;
     glGetProgramiv(program_, GL_ACTIVE_ATTRIBUTES, &count);
     glGetProgramiv(program_, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &longest);
-    if (longest <= 0) return;
-    char* name = static_cast<char*>(std::malloc(static_cast<size_t>(longest) + 1));
-    if (!name) return;
+    char* name = longest > 0 ? static_cast<char*>(std::malloc(static_cast<size_t>(longest) + 1)) : nullptr;
+    if (!name) count = 0;
     for (GLint i = 0; i < count; ++i) {
         GLint size = 0;
         GLenum type = 0;
@@ -305,6 +382,12 @@ void IWin32ShaderSet::DiscoverAttributes() {
         }
     }
     std::free(name);
+    for (uint16_t i = 0; i < elementCount_; ++i) {
+        bool active = false;
+        for (const int32_t location : attributeLocations_) active = active || location == elements_[i].location;
+        if (!active) return false;
+    }
+    return true;
 }
 
 // A record per active uniform, with its semantic; samplers and texture semantics
@@ -399,7 +482,7 @@ bool IWin32ShaderSet::HasInstanceMatrix() const {
 }
 
 bool IWin32ShaderSet::Begin(uint32_t) {
-    if (program_ == 0 || !vertex_ || !vertex_->IsValid()) return false;
+    if (!vertex_ || !vertex_->IsValid() || !Linked()) return false;
     if (!fragment_) {
         UndoDrawState();
         return false;
@@ -538,6 +621,7 @@ void IWin32ShaderSet::ForgetProgramState() {
 
 CShaderParameter* IWin32ShaderSet::FindParameter(const LinkedList<CShaderParameter>& list, uint32_t semantic,
                                                  const char* name) const {
+    if (!Linked()) return nullptr;
     const GLint location = name ? UniformLocation(name) : -1;
     if (name && location < 0) return nullptr;
     return list.FindFirst([&](CShaderParameter* record) {
@@ -588,8 +672,9 @@ void IWin32ShaderSet::SetTexture(uint32_t semantic, const char* name, CTexture* 
 void IWin32ShaderSet::SetTextureUnit(int32_t unit, CTexture* texture, uint32_t layer) {
     if (!fragment_ || !texture || !texture->GetLayerSurface(layer)) return;
     CShaderParameter* record =
-        unit < 0 ? nullptr
-                 : samplers_.FindFirst([unit](CShaderParameter* r) { return r->GetNative()->unit == unit; });
+        unit < 0 || !Linked()
+            ? nullptr
+            : samplers_.FindFirst([unit](CShaderParameter* r) { return r->GetNative()->unit == unit; });
     BindTextureLayer(record, texture, layer);
 }
 
@@ -637,5 +722,6 @@ void IWin32ShaderSet::ReleaseProgram() {
         program_ = 0;
     }
     ForgetProgramState();
+    link_ = LinkState::kNone;
     ready_ = 0;
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
+#include "DeviceLayer/LibWin.h"
 #include "DeviceLayer/ShaderObjects.h"
 #include "DeviceLayer/Texture.h"
 #include "support/BuiltInShaderSets.h"
@@ -258,6 +260,113 @@ TEST_F(ShaderSetTest, TheAlphaTestFollowsTheVertexProgramName) {
     glGetIntegerv(GL_ALPHA_TEST_FUNC, &function);
     EXPECT_EQ(function, GL_GEQUAL);
     clearWithModelFragment->End();
+}
+
+// A set links at its first use. Before it, the declaration is answered from the
+// attributes the vertex body names, at their fixed locations: for every pair the
+// system makes, those answers are the linker's own, and a set that is declared and
+// ready but never used is never linked.
+TEST_F(ShaderSetTest, ASetLinksAtItsFirstUseAndItsEarlierAnswersAreTheLinkersOwn) {
+    struct Pair {
+        uint32_t vertex, fragment;
+        const char* vertexName;
+        const char* fragmentName;
+    } pairs[] = {
+        {1000, 1001, "clear_vp", "clear_fp"},           {1004, 1005, "draw2dtex_vp", "draw2dtex_fp"},
+        {1007, 1008, "draw3dflat_vp", "draw3dflat_fp"}, {1009, 1010, "draw3dtex_vp", "draw3dtex_fp"},
+        {1050, 1051, "ScreenShotVP", "ScreenShotFP"},   {1055, 1056, "PostEffectVP", "PostEffectFinalizeFP"},
+        {1060, 1062, "vp_MA_Single", "fp_MA_Single"},   {1060, 1063, "vp_MA_Single", "fp_MA_Single_Tex2"},
+        {1061, 1064, "vp_MA_Dual", "fp_MA_Dual"},       {1061, 1065, "vp_MA_Dual", "fp_MA_Dual_Tex2"},
+        {1070, 1074, "vp_Prim_2D_Flat", "fp_Prim_Flat"}, {1071, 1075, "vp_Prim_2D_Tex", "fp_Prim_Tex"},
+        {1071, 1076, "vp_Prim_2D_Tex", "fp_Prim_TexMono"}, {1071, 1080, "vp_Prim_2D_Tex", "fp_Prim_Rainbow"},
+        {1072, 1074, "vp_Prim_3D_Flat", "fp_Prim_Flat"}, {1073, 1075, "vp_Prim_3D_Tex", "fp_Prim_Tex"},
+        {1073, 1080, "vp_Prim_3D_Tex", "fp_Prim_Rainbow"}, {1101, 1203, "ism2skin_vp", "ism2_007_fp"},
+        {1106, 1200, "ism2instance_vp", "ism2flat_fp"},
+    };
+    for (const Pair& pair : pairs) {
+        const std::string name = pair.vertexName + std::string(" + ") + pair.fragmentName;
+        SCOPED_TRACE(name);
+        CShaderSet* set = Link(name.c_str(), pair.vertex, pair.vertexName, pair.fragment, pair.fragmentName);
+        ASSERT_NE(set, nullptr);
+        IWin32ShaderSet* native = set->GetWin32();
+        ASSERT_TRUE(set->BindPosition(0, 0, kElementFloat, 3));
+        ASSERT_TRUE(set->AddVertexStream(12, 0, 0));
+        ASSERT_TRUE(set->CommitVertexDeclaration());
+        EXPECT_TRUE(set->IsReady());
+        EXPECT_FALSE(native->IsProgramLinked()) << "declared and ready, not yet used";
+        int32_t before[kAttributeCount];
+        for (uint32_t i = 0; i < kAttributeCount; ++i) before[i] = native->GetAttributeLocation(i);
+        EXPECT_EQ(before[kAttributePosition], 0);
+        const bool instanced = set->HasInstanceMatrix();
+
+        EXPECT_FALSE(native->Samplers().IsEmpty() && native->Uniforms().IsEmpty()) << "a query links";
+        ASSERT_TRUE(native->IsProgramLinked());
+        for (uint32_t i = 0; i < kAttributeCount; ++i) EXPECT_EQ(native->GetAttributeLocation(i), before[i]) << i;
+        EXPECT_EQ(set->HasInstanceMatrix(), instanced);
+        EXPECT_EQ(native->GetElementCount(), 1u);
+    }
+}
+
+// Bodies that compile but do not link, or link without the colour the declaration feeds.
+class FakeLoader {
+public:
+    explicit FakeLoader(std::map<uint32_t, std::string> bodies) {
+        Bodies() = std::move(bodies);
+        ShaderProgramSetLoadCallback(&Load);
+    }
+    ~FakeLoader() { ShaderProgramSetLoadCallback(&libWinLoadShaderResource); }
+
+private:
+    static std::map<uint32_t, std::string>& Bodies() {
+        static std::map<uint32_t, std::string> bodies;
+        return bodies;
+    }
+    static int32_t Load(uint32_t id, const void** data, uint32_t* size) {
+        const auto found = Bodies().find(id);
+        if (found == Bodies().end()) return -1;
+        *data = found->second.data();
+        *size = static_cast<uint32_t>(found->second.size());
+        return 0;
+    }
+};
+
+TEST_F(ShaderSetTest, ALinkThatFailsShowsAtTheFirstUseAndTheSetNeverDraws) {
+    const FakeLoader loader({
+        {9000, "void main() { gl_Position = vec4(vinPosition, 1.0); voutColor = vinColor; }"},
+        {9001, "vec4 Undefined(); void main() { fragColor = Undefined(); }"},
+        {9002, "void main() { fragColor = vec4(1.0); }"},  // reads no colour: the linker drops vinColor
+    });
+    struct Case {
+        const char* name;
+        uint32_t fragment;
+    } cases[] = {{"unresolved", 9001}, {"colourless", 9002}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CShaderSet* set = Link(c.name, 9000, "failing_vp", c.fragment, c.name);
+        ASSERT_NE(set, nullptr) << "made: the programs compiled and are of their stages";
+        ASSERT_TRUE(set->BindPosition(0, 0, kElementFloat, 3));
+        ASSERT_TRUE(set->BindColor(0, 12, kElementUnsignedByteNormalized, 4)) << "the vertex body reads it";
+        ASSERT_TRUE(set->AddVertexStream(16, 0, 0));
+        ASSERT_TRUE(set->CommitVertexDeclaration());
+
+        EXPECT_FALSE(set->Begin(0));
+        EXPECT_FALSE(set->GetWin32()->IsProgramLinked());
+        EXPECT_EQ(set->GetWin32()->GetGlProgram(), 0u);
+        EXPECT_TRUE(set->GetWin32()->Uniforms().IsEmpty());
+        EXPECT_FALSE(set->GetWin32()->Link()) << "tried once, not again at every draw";
+        set->End();
+    }
+    // The pair without the colour links as soon as its declaration no longer feeds it.
+    CShaderSet* set = container_->FindShaderSetByName("colourless");
+    ASSERT_NE(set, nullptr);
+    CShaderProgram* vertex = set->GetVertexProgram();
+    CShaderProgram* fragment = set->GetFragmentProgram();
+    ASSERT_TRUE(set->LinkPrograms("colourless", 0, vertex, fragment, nullptr));
+    ASSERT_TRUE(set->BindPosition(0, 0, kElementFloat, 3));
+    EXPECT_TRUE(set->Begin(0));
+    EXPECT_TRUE(set->GetWin32()->IsProgramLinked());
+    set->End();
+    container_->ReleaseShaderSet(set);
 }
 
 }  // namespace
