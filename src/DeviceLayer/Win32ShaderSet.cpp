@@ -1,7 +1,9 @@
 #include "DeviceLayer/Win32ShaderSet.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "DeviceLayer/GraphicsName.h"
@@ -122,16 +124,55 @@ void BindAttributeLocations(GLuint program) {
             glBindAttribLocation(program, entry.index, entry.name);
 }
 
-// True when the text names the identifier as a whole word.
-bool NamesIdentifier(const char* text, const char* identifier) {
+// How often the text names the identifier as a whole word.
+size_t CountIdentifier(const char* text, const char* identifier) {
     const auto part = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     };
     const size_t length = std::strlen(identifier);
+    size_t count = 0;
     for (const char* at = std::strstr(text, identifier); at; at = std::strstr(at + 1, identifier)) {
-        if ((at == text || !part(at[-1])) && !part(at[length])) return true;
+        if ((at == text || !part(at[-1])) && !part(at[length])) ++count;
     }
-    return false;
+    return count;
+}
+
+bool NamesIdentifier(const char* text, const char* identifier) {
+    return CountIdentifier(text, identifier) != 0;
+}
+
+// The body of a compiled shader of this system: its source after the version line and
+// the stage's common header (empty when the source is not of that form).
+std::string ShaderBody(GLuint shader, const char* header) {
+    GLint length = 0;
+    glGetShaderiv(shader, GL_SHADER_SOURCE_LENGTH, &length);
+    if (length <= 1) return {};
+    std::vector<char> source(static_cast<size_t>(length));
+    glGetShaderSource(shader, length, nullptr, source.data());
+    source.back() = '\0';
+    const std::string text(source.data());
+    const std::string prologue = std::string(kShaderVersionLine) + header;
+    return text.compare(0, prologue.size(), prologue) == 0 ? text.substr(prologue.size()) : std::string{};
+}
+
+// The uniforms a header or a body declares, by name; each declaration is counted.
+void AddDeclaredUniforms(const char* text, std::vector<std::pair<std::string, size_t>>* names) {
+    static constexpr char kKeyword[] = "uniform ";
+    for (const char* at = std::strstr(text, kKeyword); at; at = std::strstr(at + 1, kKeyword)) {
+        const char* type = at + sizeof kKeyword - 1;
+        const char* name = std::strchr(type, ' ');
+        if (!name) break;
+        ++name;
+        const size_t length = std::strcspn(name, "[; ");
+        std::string uniform(name, length);
+        auto known = names->begin();
+        while (known != names->end() && known->first != uniform) ++known;
+        if (known == names->end()) {
+            names->emplace_back(std::move(uniform), 1);
+        } else {
+            ++known->second;
+        }
+    }
 }
 
 // The compiled shader is one of the stage's (GL_VERTEX_SHADER or GL_FRAGMENT_SHADER).
@@ -293,6 +334,7 @@ bool IWin32ShaderSet::LinkPrograms(const char* name, uint32_t id, CShaderProgram
 
     ForgetProgramState();
     PredictAttributes();
+    ReserveParameters();
     link_ = LinkState::kPending;
 
     const ShaderSetBlendDesc none{};
@@ -324,6 +366,7 @@ bool IWin32ShaderSet::Link() {
                    fragment_->GetName());
     if (program_) DropProgram(program_, this);
     program_ = 0;
+    DestroyParameters(spare_);
     link_ = LinkState::kFailed;
     return false;
 }
@@ -332,23 +375,40 @@ bool IWin32ShaderSet::Link() {
 // linker keeps those (the bodies read what they name), and the link checks it.
 void IWin32ShaderSet::PredictAttributes() {
     for (int32_t& entry : attributeLocations_) entry = -1;
-    const GLuint shader = vertex_->GetGlShader();
-    GLint length = 0;
-    glGetShaderiv(shader, GL_SHADER_SOURCE_LENGTH, &length);
-    if (length <= 1) return;
-    std::vector<char> source(static_cast<size_t>(length));
-    glGetShaderSource(shader, length, nullptr, source.data());
-    source.back() = '\0';
     // The common header declares every attribute: only the body tells which are read.
-    const size_t prologue = std::strlen(kShaderVersionLine) + std::strlen(kVertexShaderHeader);
-    if (prologue >= source.size() || std::strncmp(source.data(), kShaderVersionLine, std::strlen(kShaderVersionLine)))
-        return;
-    const char* body = source.data() + prologue;
+    const std::string body = ShaderBody(vertex_->GetGlShader(), kVertexShaderHeader);
     for (const AttributeName& entry : kAttributeNames) {
-        if (std::strchr(entry.name, '[') != nullptr || !NamesIdentifier(body, entry.name)) continue;
+        if (std::strchr(entry.name, '[') != nullptr || !NamesIdentifier(body.c_str(), entry.name)) continue;
         const uint32_t columns = entry.index == kAttributeInstanceMatrix ? 4 : 1;
         for (uint32_t column = 0; column < columns && entry.index + column < kAttributeCount; ++column)
             attributeLocations_[entry.index + column] = static_cast<int32_t>(entry.index + column);
+    }
+}
+
+// One parameter record for each uniform the two bodies name, made now, when a set
+// linked at once would make its records, so that the game's heap holds the same
+// whenever the set links; the link fills them in (and makes or frees any the count
+// missed).
+void IWin32ShaderSet::ReserveParameters() {
+    const std::string vertexBody = ShaderBody(vertex_->GetGlShader(), kVertexShaderHeader);
+    const std::string fragmentBody = ShaderBody(fragment_->GetGlShader(), kFragmentShaderHeader);
+    // A uniform counts when the bodies name it beyond their own declarations of it.
+    std::vector<std::pair<std::string, size_t>> declared, inBodies;
+    AddDeclaredUniforms(kVertexShaderHeader, &declared);
+    AddDeclaredUniforms(kFragmentShaderHeader, &declared);
+    AddDeclaredUniforms(vertexBody.c_str(), &inBodies);
+    AddDeclaredUniforms(fragmentBody.c_str(), &inBodies);
+    for (const auto& entry : inBodies)
+        if (std::none_of(declared.begin(), declared.end(), [&](const auto& d) { return d.first == entry.first; }))
+            declared.emplace_back(entry.first, 0);
+    for (const auto& entry : declared) {
+        size_t declarations = 0;
+        for (const auto& body : inBodies)
+            if (body.first == entry.first) declarations = body.second;
+        const size_t named =
+            CountIdentifier(vertexBody.c_str(), entry.first.c_str()) + CountIdentifier(fragmentBody.c_str(), entry.first.c_str());
+        if (named <= declarations) continue;
+        if (CShaderParameter* record = CShaderParameter::Create()) spare_.Append(record);
     }
 }
 
@@ -402,7 +462,12 @@ void IWin32ShaderSet::DiscoverUniforms() {
         GLenum type = 0;
         glGetActiveUniform(program_, static_cast<GLuint>(i), sizeof(name), nullptr, &size, &type, name);
         name[sizeof(name) - 1] = '\0';
-        CShaderParameter* record = CShaderParameter::Create();
+        CShaderParameter* record = spare_.First();
+        if (record) {
+            record->Unlink();
+        } else {
+            record = CShaderParameter::Create();
+        }
         if (!record) continue;
         IWin32ShaderParameter* native = record->GetNative();
         native->program = program_;
@@ -417,6 +482,7 @@ void IWin32ShaderSet::DiscoverUniforms() {
             uniforms_.Append(record);
         }
     }
+    DestroyParameters(spare_);
 }
 
 bool IWin32ShaderSet::AddVertexElement(uint16_t stream, uint16_t offset, uint32_t type, uint8_t components,
@@ -717,6 +783,7 @@ void IWin32ShaderSet::ReleaseProgram() {
     ClearVertexStreams();
     DestroyParameters(uniforms_);
     DestroyParameters(samplers_);
+    DestroyParameters(spare_);
     if (program_) {
         DropProgram(program_, this);
         program_ = 0;

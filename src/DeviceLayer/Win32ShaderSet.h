@@ -11,7 +11,9 @@
 // locations (their attribute index), so a vertex declaration is made
 // before the link from the attributes the vertex body reads; everything that needs
 // the linked program (a uniform, a sampler, the program itself, a draw) links it
-// first. The link checks the declaration against the linker's active attributes; a
+// first. The parameter records are made with the set, one for each uniform its bodies
+// name, and filled in by the link, so that the game's heap holds the same whenever a
+// set links. The link checks the declaration against the linker's active attributes; a
 // link that fails, there or in the driver, is reported once with the set's name, and
 // the set then draws nothing.
 #pragma once
@@ -371,6 +373,7 @@ private:
     // The link on first use, for the queries that read what it finds.
     bool Linked() const { return link_ == LinkState::kLinked || const_cast<IWin32ShaderSet*>(this)->Link(); }
     void PredictAttributes();
+    void ReserveParameters();
     bool DiscoverAttributes();
     void DiscoverUniforms();
     void DestroyParameters(LinkedList<CShaderParameter>& list);
@@ -411,6 +414,7 @@ private:
     int32_t boundUnits_[kMaxBoundUnits];
     LinkedList<CShaderParameter> uniforms_;
     LinkedList<CShaderParameter> samplers_;
+    LinkedList<CShaderParameter> spare_;  // made before the link, filled by it
     int32_t attributeLocations_[kAttributeCount];
     uintptr_t userData_ = 0;
     uintptr_t userWords_[2] = {};

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 
-#include "DeviceLayer/LibWin.h"
 #include "DeviceLayer/ShaderObjects.h"
 #include "DeviceLayer/Texture.h"
 #include "support/BuiltInShaderSets.h"
+#include "support/FakeShaderLoader.h"
 #include "support/GlTestEnvironment.h"
+#include "support/RecordingAllocHooks.h"
 
 namespace {
 
@@ -265,12 +265,15 @@ TEST_F(ShaderSetTest, TheAlphaTestFollowsTheVertexProgramName) {
 // A set links at its first use. Before it, the declaration is answered from the
 // attributes the vertex body names, at their fixed locations: for every pair the
 // system makes, those answers are the linker's own, and a set that is declared and
-// ready but never used is never linked.
+// ready but never used is never linked. Its parameter records are made with it, as a
+// set linked at once makes them, so the game's heap does not see when it links.
 TEST_F(ShaderSetTest, ASetLinksAtItsFirstUseAndItsEarlierAnswersAreTheLinkersOwn) {
+    const velmora::test::RecordingAllocHooks hooks;
     struct Pair {
         uint32_t vertex, fragment;
         const char* vertexName;
         const char* fragmentName;
+        bool exactRecords = true;
     } pairs[] = {
         {1000, 1001, "clear_vp", "clear_fp"},           {1004, 1005, "draw2dtex_vp", "draw2dtex_fp"},
         {1007, 1008, "draw3dflat_vp", "draw3dflat_fp"}, {1009, 1010, "draw3dtex_vp", "draw3dtex_fp"},
@@ -281,7 +284,9 @@ TEST_F(ShaderSetTest, ASetLinksAtItsFirstUseAndItsEarlierAnswersAreTheLinkersOwn
         {1071, 1076, "vp_Prim_2D_Tex", "fp_Prim_TexMono"}, {1071, 1080, "vp_Prim_2D_Tex", "fp_Prim_Rainbow"},
         {1072, 1074, "vp_Prim_3D_Flat", "fp_Prim_Flat"}, {1073, 1075, "vp_Prim_3D_Tex", "fp_Prim_Tex"},
         {1073, 1080, "vp_Prim_3D_Tex", "fp_Prim_Rainbow"}, {1101, 1203, "ism2skin_vp", "ism2_007_fp"},
-        {1106, 1200, "ism2instance_vp", "ism2flat_fp"},
+        // The flat fragment reads none of the eye and normal varyings: the linker drops
+        // the uniforms that only they need, which the bodies name.
+        {1106, 1200, "ism2instance_vp", "ism2flat_fp", false},
     };
     for (const Pair& pair : pairs) {
         const std::string name = pair.vertexName + std::string(" + ") + pair.fragmentName;
@@ -299,39 +304,23 @@ TEST_F(ShaderSetTest, ASetLinksAtItsFirstUseAndItsEarlierAnswersAreTheLinkersOwn
         EXPECT_EQ(before[kAttributePosition], 0);
         const bool instanced = set->HasInstanceMatrix();
 
+        const size_t made = hooks.Live();
         EXPECT_FALSE(native->Samplers().IsEmpty() && native->Uniforms().IsEmpty()) << "a query links";
         ASSERT_TRUE(native->IsProgramLinked());
+        if (pair.exactRecords) {
+            EXPECT_EQ(hooks.Live(), made) << "the set made every parameter record the link fills";
+        } else {
+            EXPECT_LT(hooks.Live(), made) << "the link frees the records of the uniforms it dropped";
+        }
         for (uint32_t i = 0; i < kAttributeCount; ++i) EXPECT_EQ(native->GetAttributeLocation(i), before[i]) << i;
         EXPECT_EQ(set->HasInstanceMatrix(), instanced);
         EXPECT_EQ(native->GetElementCount(), 1u);
     }
 }
 
-// Bodies that compile but do not link, or link without the colour the declaration feeds.
-class FakeLoader {
-public:
-    explicit FakeLoader(std::map<uint32_t, std::string> bodies) {
-        Bodies() = std::move(bodies);
-        ShaderProgramSetLoadCallback(&Load);
-    }
-    ~FakeLoader() { ShaderProgramSetLoadCallback(&libWinLoadShaderResource); }
-
-private:
-    static std::map<uint32_t, std::string>& Bodies() {
-        static std::map<uint32_t, std::string> bodies;
-        return bodies;
-    }
-    static int32_t Load(uint32_t id, const void** data, uint32_t* size) {
-        const auto found = Bodies().find(id);
-        if (found == Bodies().end()) return -1;
-        *data = found->second.data();
-        *size = static_cast<uint32_t>(found->second.size());
-        return 0;
-    }
-};
-
 TEST_F(ShaderSetTest, ALinkThatFailsShowsAtTheFirstUseAndTheSetNeverDraws) {
-    const FakeLoader loader({
+    // Bodies that compile but do not link, or link without the colour the declaration feeds.
+    const velmora::test::FakeShaderLoader loader({
         {9000, "void main() { gl_Position = vec4(vinPosition, 1.0); voutColor = vinColor; }"},
         {9001, "vec4 Undefined(); void main() { fragColor = Undefined(); }"},
         {9002, "void main() { fragColor = vec4(1.0); }"},  // reads no colour: the linker drops vinColor
