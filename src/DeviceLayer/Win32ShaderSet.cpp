@@ -333,8 +333,9 @@ bool IWin32ShaderSet::LinkPrograms(const char* name, uint32_t id, CShaderProgram
     ClearVertexStreams();
 
     ForgetProgramState();
-    PredictAttributes();
-    ReserveParameters();
+    const std::string vertexBody = ShaderBody(vertex->GetGlShader(), kVertexShaderHeader);
+    PredictAttributes(vertexBody);
+    ReserveParameters(vertexBody);
     link_ = LinkState::kPending;
 
     const ShaderSetBlendDesc none{};
@@ -373,12 +374,12 @@ bool IWin32ShaderSet::Link() {
 
 // The locations the bound names get, for the attributes the vertex body names: the
 // linker keeps those (the bodies read what they name), and the link checks it.
-void IWin32ShaderSet::PredictAttributes() {
+void IWin32ShaderSet::PredictAttributes(const std::string& vertexBody) {
     for (int32_t& entry : attributeLocations_) entry = -1;
     // The common header declares every attribute: only the body tells which are read.
-    const std::string body = ShaderBody(vertex_->GetGlShader(), kVertexShaderHeader);
+    const char* body = vertexBody.c_str();
     for (const AttributeName& entry : kAttributeNames) {
-        if (std::strchr(entry.name, '[') != nullptr || !NamesIdentifier(body.c_str(), entry.name)) continue;
+        if (std::strchr(entry.name, '[') != nullptr || !NamesIdentifier(body, entry.name)) continue;
         const uint32_t columns = entry.index == kAttributeInstanceMatrix ? 4 : 1;
         for (uint32_t column = 0; column < columns && entry.index + column < kAttributeCount; ++column)
             attributeLocations_[entry.index + column] = static_cast<int32_t>(entry.index + column);
@@ -389,8 +390,7 @@ void IWin32ShaderSet::PredictAttributes() {
 // linked at once would make its records, so that the game's heap holds the same
 // whenever the set links; the link fills them in (and makes or frees any the count
 // missed).
-void IWin32ShaderSet::ReserveParameters() {
-    const std::string vertexBody = ShaderBody(vertex_->GetGlShader(), kVertexShaderHeader);
+void IWin32ShaderSet::ReserveParameters(const std::string& vertexBody) {
     const std::string fragmentBody = ShaderBody(fragment_->GetGlShader(), kFragmentShaderHeader);
     // A uniform counts when the bodies name it beyond their own declarations of it.
     std::vector<std::pair<std::string, size_t>> declared, inBodies;

@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/base/LinkedList.h"
 
@@ -372,8 +373,9 @@ private:
     bool BindColumns(uint32_t first, uint16_t stream, uint16_t offset);
     // The link on first use, for the queries that read what it finds.
     bool Linked() const { return link_ == LinkState::kLinked || const_cast<IWin32ShaderSet*>(this)->Link(); }
-    void PredictAttributes();
-    void ReserveParameters();
+    // From the vertex body (the source after its common header).
+    void PredictAttributes(const std::string& vertexBody);
+    void ReserveParameters(const std::string& vertexBody);
     bool DiscoverAttributes();
     void DiscoverUniforms();
     void DestroyParameters(LinkedList<CShaderParameter>& list);
