@@ -29,15 +29,16 @@ struct BuiltInShaderSet {
     uint32_t fragmentResource;
     bool blend;
     enum Layout { kPositionOnly, kFlat, kTextured } layout;
+    bool linkAtStart;  // the window's frames draw through it: a failed link stops the start
 };
 
 constexpr BuiltInShaderSet kBuiltInShaderSets[] = {
-    {"clear", 0, "clear_vp", 1000, "clear_fp", 1001, false, BuiltInShaderSet::kPositionOnly},
-    {"draw2dflat", 1, "draw2dflat_vp", 1002, "draw2dflat_fp", 1003, true, BuiltInShaderSet::kFlat},
-    {"draw2dtex", 2, "draw2dtex_vp", 1004, "draw2dtex_fp", 1005, true, BuiltInShaderSet::kTextured},
-    {"draw2dtex_noblend", 2, "draw2dtex_vp", 1004, "draw2dtex_fp", 1005, false, BuiltInShaderSet::kTextured},
-    {"draw3dflat", 4, "draw3dflat_vp", 1007, "draw3dflat_fp", 1008, true, BuiltInShaderSet::kFlat},
-    {"draw3dtex", 5, "draw3dtex_vp", 1009, "draw3dtex_fp", 1010, true, BuiltInShaderSet::kTextured},
+    {"clear", 0, "clear_vp", 1000, "clear_fp", 1001, false, BuiltInShaderSet::kPositionOnly, true},
+    {"draw2dflat", 1, "draw2dflat_vp", 1002, "draw2dflat_fp", 1003, true, BuiltInShaderSet::kFlat, true},
+    {"draw2dtex", 2, "draw2dtex_vp", 1004, "draw2dtex_fp", 1005, true, BuiltInShaderSet::kTextured, true},
+    {"draw2dtex_noblend", 2, "draw2dtex_vp", 1004, "draw2dtex_fp", 1005, false, BuiltInShaderSet::kTextured, true},
+    {"draw3dflat", 4, "draw3dflat_vp", 1007, "draw3dflat_fp", 1008, true, BuiltInShaderSet::kFlat, false},
+    {"draw3dtex", 5, "draw3dtex_vp", 1009, "draw3dtex_fp", 1010, true, BuiltInShaderSet::kTextured, false},
 };
 
 // Blending with source alpha; without it only the equation is cleared.
@@ -156,7 +157,8 @@ bool IWin32GraphicsDevice::CreateBuiltInSets() {
         if (!vertex || !fragment) return false;
         const ShaderSetBlendDesc blend = BuiltInBlend(entry.blend);
         CShaderSet* set = container_->CreateShaderSetFromPrograms(entry.name, entry.id, vertex, fragment, &blend);
-        if (!set || !DeclareLayout(set, entry.layout)) return false;
+        if (!set || (entry.linkAtStart && !set->GetWin32()->Link()) || !DeclareLayout(set, entry.layout))
+            return false;
         builtInSets_[slot++] = set;
     }
     return true;
@@ -396,6 +398,9 @@ void IWin32GraphicsDevice::DrawIndexed(GLenum mode, uint32_t indexType, const vo
     } else {
         return;
     }
+    // A set whose programs did not link at its first use draws nothing, as a set that
+    // could not be made does not.
+    if (currentSet_ && !currentSet_->GetWin32()->IsProgramLinked()) return;
     glDrawElements(mode, static_cast<GLsizei>(count), type, indices);
 }
 

@@ -30,12 +30,13 @@ public:
     // A set of id 0 from two programs.
     virtual CShaderSet* CreateShaderSet(const char* name, CShaderProgram* vertex, CShaderProgram* fragment,
                                         const ShaderSetBlendDesc* blend) = 0;
-    // Finds the name first (unless the blend's always-create word is set), else links
-    // the two registered programs of those names into a new set.
+    // Finds the name first (unless the blend's always-create word is set), else makes a
+    // new set of the two registered programs of those names (it links on first use).
     virtual CShaderSet* CreateShaderSetFromNames(const char* name, uint32_t id, const char* vertexName,
                                                  const char* fragmentName, const ShaderSetBlendDesc* blend) = 0;
     // As above with the programs given: the set takes over the caller's reference on
-    // each, except when linking fails, where the caller keeps them.
+    // each, except when the set cannot take them (a program missing or of the wrong
+    // stage), where the caller keeps them.
     virtual CShaderSet* CreateShaderSetFromPrograms(const char* name, uint32_t id, CShaderProgram* vertex,
                                                     CShaderProgram* fragment, const ShaderSetBlendDesc* blend) = 0;
     virtual void ReleaseShaderSetByName(const char* name) = 0;

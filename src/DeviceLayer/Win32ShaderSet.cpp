@@ -1,13 +1,16 @@
 #include "DeviceLayer/Win32ShaderSet.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "DeviceLayer/GraphicsName.h"
 #include "DeviceLayer/ShaderObjects.h"
 #include "DeviceLayer/Surface.h"
 #include "DeviceLayer/Texture.h"
+#include "DeviceLayer/Win32ShaderProgram.h"
 #include "DeviceLayer/Win32Texture.h"
 #include "platform/base/DebugPrint.h"
 
@@ -113,6 +116,74 @@ constexpr AttributeName kAttributeNames[] = {
 
 constexpr size_t kUniformNameBuffer = 260;
 
+// Every attribute name is bound to its index before a link, so that its location is
+// known before the link and is the same whichever driver links.
+void BindAttributeLocations(GLuint program) {
+    for (const AttributeName& entry : kAttributeNames)
+        if (std::strchr(entry.name, '[') == nullptr)
+            glBindAttribLocation(program, entry.index, entry.name);
+}
+
+// How often the text names the identifier as a whole word.
+size_t CountIdentifier(const char* text, const char* identifier) {
+    const auto part = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    const size_t length = std::strlen(identifier);
+    size_t count = 0;
+    for (const char* at = std::strstr(text, identifier); at; at = std::strstr(at + 1, identifier)) {
+        if ((at == text || !part(at[-1])) && !part(at[length])) ++count;
+    }
+    return count;
+}
+
+bool NamesIdentifier(const char* text, const char* identifier) {
+    return CountIdentifier(text, identifier) != 0;
+}
+
+// The body of a compiled shader of this system: its source after the version line and
+// the stage's common header (empty when the source is not of that form).
+std::string ShaderBody(GLuint shader, const char* header) {
+    GLint length = 0;
+    glGetShaderiv(shader, GL_SHADER_SOURCE_LENGTH, &length);
+    if (length <= 1) return {};
+    std::vector<char> source(static_cast<size_t>(length));
+    glGetShaderSource(shader, length, nullptr, source.data());
+    source.back() = '\0';
+    const std::string text(source.data());
+    const std::string prologue = std::string(kShaderVersionLine) + header;
+    return text.compare(0, prologue.size(), prologue) == 0 ? text.substr(prologue.size()) : std::string{};
+}
+
+// The uniforms a header or a body declares, by name; each declaration is counted.
+void AddDeclaredUniforms(const char* text, std::vector<std::pair<std::string, size_t>>* names) {
+    static constexpr char kKeyword[] = "uniform ";
+    for (const char* at = std::strstr(text, kKeyword); at; at = std::strstr(at + 1, kKeyword)) {
+        const char* type = at + sizeof kKeyword - 1;
+        const char* name = std::strchr(type, ' ');
+        if (!name) break;
+        ++name;
+        const size_t length = std::strcspn(name, "[; ");
+        std::string uniform(name, length);
+        auto known = names->begin();
+        while (known != names->end() && known->first != uniform) ++known;
+        if (known == names->end()) {
+            names->emplace_back(std::move(uniform), 1);
+        } else {
+            ++known->second;
+        }
+    }
+}
+
+// The compiled shader is one of the stage's (GL_VERTEX_SHADER or GL_FRAGMENT_SHADER).
+bool IsShaderOfStage(const CShaderProgram* program, GLenum stage) {
+    const GLuint shader = program->GetGlShader();
+    if (shader == 0 || !glIsShader(shader)) return false;
+    GLint type = 0;
+    glGetShaderiv(shader, GL_SHADER_TYPE, &type);
+    return static_cast<GLenum>(type) == stage;
+}
+
 GLenum ElementGlType(uint32_t code, bool& normalized) {
     normalized = false;
     switch (code & 0xFF) {
@@ -206,6 +277,7 @@ GLuint TakeProgram(GLuint vertex, GLuint fragment) {
     const GLuint program = glCreateProgram();
     if (program == 0) return 0;
     glBindFragDataLocation(program, 0, "fragColor");
+    BindAttributeLocations(program);
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);
     glLinkProgram(program);
@@ -250,19 +322,21 @@ void IWin32ShaderSet::ClearVertexStreams() {
 bool IWin32ShaderSet::LinkPrograms(const char* name, uint32_t id, CShaderProgram* vertex, CShaderProgram* fragment,
                                    const ShaderSetBlendDesc* blend) {
     if (!vertex || !fragment) return false;
+    // What can be known without the link is checked now: two compiled shaders, each of
+    // its stage.
+    if (!IsShaderOfStage(vertex, GL_VERTEX_SHADER) || !IsShaderOfStage(fragment, GL_FRAGMENT_SHADER)) return false;
     // A set linked before is released first, so nothing of it leaks.
-    if (program_) ReleaseProgram();
+    if (program_ || link_ != LinkState::kNone) ReleaseProgram();
     vertex_ = vertex;
     fragment_ = fragment;
     ClearVertexElements();
     ClearVertexStreams();
 
     ForgetProgramState();
-    program_ = TakeProgram(vertex->GetGlShader(), fragment->GetGlShader());
-    if (program_ == 0) return false;
-
-    DiscoverAttributes();
-    DiscoverUniforms();
+    const std::string vertexBody = ShaderBody(vertex->GetGlShader(), kVertexShaderHeader);
+    PredictAttributes(vertexBody);
+    ReserveParameters(vertexBody);
+    link_ = LinkState::kPending;
 
     const ShaderSetBlendDesc none{};
     const ShaderSetBlendDesc& b = blend ? *blend : none;
@@ -276,15 +350,78 @@ bool IWin32ShaderSet::LinkPrograms(const char* name, uint32_t id, CShaderProgram
     return true;
 }
 
+bool IWin32ShaderSet::Link() {
+    if (link_ == LinkState::kLinked) return true;
+    if (link_ != LinkState::kPending) return false;
+    program_ = TakeProgram(vertex_->GetGlShader(), fragment_->GetGlShader());
+    if (program_ != 0 && DiscoverAttributes()) {
+        DiscoverUniforms();
+        link_ = LinkState::kLinked;
+        return true;
+    }
+    if (program_)
+        DebugPrint("shader set %s: its vertex declaration feeds an attribute %s does not read; the set draws nothing\n",
+                   name_, vertex_->GetName());
+    else
+        DebugPrint("shader set %s: %s and %s do not link; the set draws nothing\n", name_, vertex_->GetName(),
+                   fragment_->GetName());
+    if (program_) DropProgram(program_, this);
+    program_ = 0;
+    DestroyParameters(spare_);
+    link_ = LinkState::kFailed;
+    return false;
+}
+
+// The locations the bound names get, for the attributes the vertex body names: the
+// linker keeps those (the bodies read what they name), and the link checks it.
+void IWin32ShaderSet::PredictAttributes(const std::string& vertexBody) {
+    for (int32_t& entry : attributeLocations_) entry = -1;
+    // The common header declares every attribute: only the body tells which are read.
+    const char* body = vertexBody.c_str();
+    for (const AttributeName& entry : kAttributeNames) {
+        if (std::strchr(entry.name, '[') != nullptr || !NamesIdentifier(body, entry.name)) continue;
+        const uint32_t columns = entry.index == kAttributeInstanceMatrix ? 4 : 1;
+        for (uint32_t column = 0; column < columns && entry.index + column < kAttributeCount; ++column)
+            attributeLocations_[entry.index + column] = static_cast<int32_t>(entry.index + column);
+    }
+}
+
+// One parameter record for each uniform the two bodies name, made now, when a set
+// linked at once would make its records, so that the game's heap holds the same
+// whenever the set links; the link fills them in (and makes or frees any the count
+// missed).
+void IWin32ShaderSet::ReserveParameters(const std::string& vertexBody) {
+    const std::string fragmentBody = ShaderBody(fragment_->GetGlShader(), kFragmentShaderHeader);
+    // A uniform counts when the bodies name it beyond their own declarations of it.
+    std::vector<std::pair<std::string, size_t>> declared, inBodies;
+    AddDeclaredUniforms(kVertexShaderHeader, &declared);
+    AddDeclaredUniforms(kFragmentShaderHeader, &declared);
+    AddDeclaredUniforms(vertexBody.c_str(), &inBodies);
+    AddDeclaredUniforms(fragmentBody.c_str(), &inBodies);
+    for (const auto& entry : inBodies)
+        if (std::none_of(declared.begin(), declared.end(), [&](const auto& d) { return d.first == entry.first; }))
+            declared.emplace_back(entry.first, 0);
+    for (const auto& entry : declared) {
+        size_t declarations = 0;
+        for (const auto& body : inBodies)
+            if (body.first == entry.first) declarations = body.second;
+        const size_t named =
+            CountIdentifier(vertexBody.c_str(), entry.first.c_str()) + CountIdentifier(fragmentBody.c_str(), entry.first.c_str());
+        if (named <= declarations) continue;
+        if (CShaderParameter* record = CShaderParameter::Create()) spare_.Append(record);
+    }
+}
+
 // Locations of the active attributes by the name table; a mat4 fills four indices.
-void IWin32ShaderSet::DiscoverAttributes() {
+// False when an element of the vertex declaration feeds a location no active
+// attribute has.
+bool IWin32ShaderSet::DiscoverAttributes() {
     for (int32_t& entry : attributeLocations_) entry = -1;
     GLint count = 0, longest = 0;
     glGetProgramiv(program_, GL_ACTIVE_ATTRIBUTES, &count);
     glGetProgramiv(program_, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &longest);
-    if (longest <= 0) return;
-    char* name = static_cast<char*>(std::malloc(static_cast<size_t>(longest) + 1));
-    if (!name) return;
+    char* name = longest > 0 ? static_cast<char*>(std::malloc(static_cast<size_t>(longest) + 1)) : nullptr;
+    if (!name) count = 0;
     for (GLint i = 0; i < count; ++i) {
         GLint size = 0;
         GLenum type = 0;
@@ -305,6 +442,12 @@ void IWin32ShaderSet::DiscoverAttributes() {
         }
     }
     std::free(name);
+    for (uint16_t i = 0; i < elementCount_; ++i) {
+        bool active = false;
+        for (const int32_t location : attributeLocations_) active = active || location == elements_[i].location;
+        if (!active) return false;
+    }
+    return true;
 }
 
 // A record per active uniform, with its semantic; samplers and texture semantics
@@ -319,7 +462,12 @@ void IWin32ShaderSet::DiscoverUniforms() {
         GLenum type = 0;
         glGetActiveUniform(program_, static_cast<GLuint>(i), sizeof(name), nullptr, &size, &type, name);
         name[sizeof(name) - 1] = '\0';
-        CShaderParameter* record = CShaderParameter::Create();
+        CShaderParameter* record = spare_.First();
+        if (record) {
+            record->Unlink();
+        } else {
+            record = CShaderParameter::Create();
+        }
         if (!record) continue;
         IWin32ShaderParameter* native = record->GetNative();
         native->program = program_;
@@ -334,6 +482,7 @@ void IWin32ShaderSet::DiscoverUniforms() {
             uniforms_.Append(record);
         }
     }
+    DestroyParameters(spare_);
 }
 
 bool IWin32ShaderSet::AddVertexElement(uint16_t stream, uint16_t offset, uint32_t type, uint8_t components,
@@ -399,7 +548,7 @@ bool IWin32ShaderSet::HasInstanceMatrix() const {
 }
 
 bool IWin32ShaderSet::Begin(uint32_t) {
-    if (program_ == 0 || !vertex_ || !vertex_->IsValid()) return false;
+    if (!vertex_ || !vertex_->IsValid() || !Linked()) return false;
     if (!fragment_) {
         UndoDrawState();
         return false;
@@ -538,6 +687,7 @@ void IWin32ShaderSet::ForgetProgramState() {
 
 CShaderParameter* IWin32ShaderSet::FindParameter(const LinkedList<CShaderParameter>& list, uint32_t semantic,
                                                  const char* name) const {
+    if (!Linked()) return nullptr;
     const GLint location = name ? UniformLocation(name) : -1;
     if (name && location < 0) return nullptr;
     return list.FindFirst([&](CShaderParameter* record) {
@@ -588,8 +738,9 @@ void IWin32ShaderSet::SetTexture(uint32_t semantic, const char* name, CTexture* 
 void IWin32ShaderSet::SetTextureUnit(int32_t unit, CTexture* texture, uint32_t layer) {
     if (!fragment_ || !texture || !texture->GetLayerSurface(layer)) return;
     CShaderParameter* record =
-        unit < 0 ? nullptr
-                 : samplers_.FindFirst([unit](CShaderParameter* r) { return r->GetNative()->unit == unit; });
+        unit < 0 || !Linked()
+            ? nullptr
+            : samplers_.FindFirst([unit](CShaderParameter* r) { return r->GetNative()->unit == unit; });
     BindTextureLayer(record, texture, layer);
 }
 
@@ -632,10 +783,12 @@ void IWin32ShaderSet::ReleaseProgram() {
     ClearVertexStreams();
     DestroyParameters(uniforms_);
     DestroyParameters(samplers_);
+    DestroyParameters(spare_);
     if (program_) {
         DropProgram(program_, this);
         program_ = 0;
     }
     ForgetProgramState();
+    link_ = LinkState::kNone;
     ready_ = 0;
 }

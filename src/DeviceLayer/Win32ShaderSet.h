@@ -4,12 +4,25 @@
 // state and the fixed-function alpha test, and the bookkeeping that undoes all of it
 // after the draw. Every draw of the system goes through one; the container creates
 // and shares them, the device keeps the current one.
+//
+// A set links its two programs when it is first used, not when it is made: many sets
+// are made at the start for screens that may never come (the 3D, model and effect
+// sets), and each link costs the driver memory. Attributes are bound to fixed
+// locations (their attribute index), so a vertex declaration is made
+// before the link from the attributes the vertex body reads; everything that needs
+// the linked program (a uniform, a sampler, the program itself, a draw) links it
+// first. The parameter records are made with the set, one for each uniform its bodies
+// name, and filled in by the link, so that the game's heap holds the same whenever a
+// set links. The link checks the declaration against the linker's active attributes; a
+// link that fails, there or in the driver, is reported once with the set's name, and
+// the set then draws nothing.
 #pragma once
 
 #include <GL/glew.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/base/LinkedList.h"
 
@@ -247,8 +260,13 @@ public:
 
     IWin32ShaderSet();
 
+    // Takes the programs (false when one is missing or not of its stage) and leaves the
+    // link to the first use.
     bool LinkPrograms(const char* name, uint32_t id, CShaderProgram* vertex, CShaderProgram* fragment,
                       const ShaderSetBlendDesc* blend) override;
+    // Links now, when not yet tried; false when the set has no linked program. For the
+    // sets whose failure must stop the caller at once.
+    bool Link();
     void Release() override { ReleaseProgram(); }
     const char* GetName() const override { return name_; }
     uint32_t GetId() const override { return id_; }
@@ -327,22 +345,38 @@ public:
     // device calls it for its current set.
     void SetVertexStream(uint32_t stream, const void* data);
 
-    // Read by the device and by tests.
-    GLuint GetGlProgram() const { return program_; }
+    // Read by the device and by tests. The program links the set; IsProgramLinked does not.
+    GLuint GetGlProgram() const {
+        Linked();
+        return program_;
+    }
+    bool IsProgramLinked() const { return link_ == LinkState::kLinked; }
     int32_t GetAlphaTestMode() const { return alphaTestMode_; }
     bool Blends() const { return colorEquation_ != 0; }
+    // Before the link, the location the attribute gets when the vertex body reads it.
     int32_t GetAttributeLocation(uint32_t index) const {
         return index < kAttributeCount ? attributeLocations_[index] : -1;
     }
     uint16_t GetElementCount() const { return elementCount_; }
     int32_t GetReferenceCount() const { return references_; }
-    const LinkedList<CShaderParameter>& Uniforms() const { return uniforms_; }
-    const LinkedList<CShaderParameter>& Samplers() const { return samplers_; }
+    const LinkedList<CShaderParameter>& Uniforms() const {
+        Linked();
+        return uniforms_;
+    }
+    const LinkedList<CShaderParameter>& Samplers() const {
+        Linked();
+        return samplers_;
+    }
 
 private:
     bool BindAttribute(uint32_t index, uint16_t stream, uint16_t offset, uint32_t type, uint8_t components);
     bool BindColumns(uint32_t first, uint16_t stream, uint16_t offset);
-    void DiscoverAttributes();
+    // The link on first use, for the queries that read what it finds.
+    bool Linked() const { return link_ == LinkState::kLinked || const_cast<IWin32ShaderSet*>(this)->Link(); }
+    // From the vertex body (the source after its common header).
+    void PredictAttributes(const std::string& vertexBody);
+    void ReserveParameters(const std::string& vertexBody);
+    bool DiscoverAttributes();
     void DiscoverUniforms();
     void DestroyParameters(LinkedList<CShaderParameter>& list);
     CShaderParameter* FindParameter(const LinkedList<CShaderParameter>& list, uint32_t semantic,
@@ -364,6 +398,8 @@ private:
     char name_[kNameCapacity] = {};
     uint32_t id_ = 0;
     GLuint program_ = 0;
+    enum class LinkState : uint8_t { kNone, kPending, kLinked, kFailed };
+    LinkState link_ = LinkState::kNone;
     uint8_t ready_ = 0;
     CShaderProgram* vertex_ = nullptr;
     CShaderProgram* fragment_ = nullptr;
@@ -380,6 +416,7 @@ private:
     int32_t boundUnits_[kMaxBoundUnits];
     LinkedList<CShaderParameter> uniforms_;
     LinkedList<CShaderParameter> samplers_;
+    LinkedList<CShaderParameter> spare_;  // made before the link, filled by it
     int32_t attributeLocations_[kAttributeCount];
     uintptr_t userData_ = 0;
     uintptr_t userWords_[2] = {};

@@ -9,34 +9,14 @@
 #include <vector>
 
 #include "DeviceLayer/LibWin.h"
+#include "support/FakeShaderLoader.h"
 #include "support/GlTestEnvironment.h"
 
 namespace {
 
 using velmora::test::GlTest;
 
-// A loader over a table of bodies, installed for one test.
-class FakeLoader {
-public:
-    explicit FakeLoader(std::map<uint32_t, std::string> bodies) {
-        Bodies() = std::move(bodies);
-        ShaderProgramSetLoadCallback(&Load);
-    }
-    ~FakeLoader() { ShaderProgramSetLoadCallback(&libWinLoadShaderResource); }
-
-private:
-    static std::map<uint32_t, std::string>& Bodies() {
-        static std::map<uint32_t, std::string> bodies;
-        return bodies;
-    }
-    static int32_t Load(uint32_t id, const void** data, uint32_t* size) {
-        const auto found = Bodies().find(id);
-        if (found == Bodies().end()) return -1;
-        *data = found->second.data();
-        *size = static_cast<uint32_t>(found->second.size());
-        return 0;
-    }
-};
+using FakeLoader = velmora::test::FakeShaderLoader;
 
 TEST_F(GlTest, AGoodBodyCompilesUnderItsName) {
     FakeLoader loader({{7, "void main() { gl_Position = vec4(vinPosition, 1.0); }"}});

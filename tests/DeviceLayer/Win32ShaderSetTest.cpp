@@ -9,7 +9,9 @@
 #include "DeviceLayer/ShaderObjects.h"
 #include "DeviceLayer/Texture.h"
 #include "support/BuiltInShaderSets.h"
+#include "support/FakeShaderLoader.h"
 #include "support/GlTestEnvironment.h"
+#include "support/RecordingAllocHooks.h"
 
 namespace {
 
@@ -258,6 +260,102 @@ TEST_F(ShaderSetTest, TheAlphaTestFollowsTheVertexProgramName) {
     glGetIntegerv(GL_ALPHA_TEST_FUNC, &function);
     EXPECT_EQ(function, GL_GEQUAL);
     clearWithModelFragment->End();
+}
+
+// A set links at its first use. Before it, the declaration is answered from the
+// attributes the vertex body names, at their fixed locations: for every pair the
+// system makes, those answers are the linker's own, and a set that is declared and
+// ready but never used is never linked. Its parameter records are made with it, as a
+// set linked at once makes them, so the game's heap does not see when it links.
+TEST_F(ShaderSetTest, ASetLinksAtItsFirstUseAndItsEarlierAnswersAreTheLinkersOwn) {
+    const velmora::test::RecordingAllocHooks hooks;
+    struct Pair {
+        uint32_t vertex, fragment;
+        const char* vertexName;
+        const char* fragmentName;
+        bool exactRecords = true;
+    } pairs[] = {
+        {1000, 1001, "clear_vp", "clear_fp"},           {1004, 1005, "draw2dtex_vp", "draw2dtex_fp"},
+        {1007, 1008, "draw3dflat_vp", "draw3dflat_fp"}, {1009, 1010, "draw3dtex_vp", "draw3dtex_fp"},
+        {1050, 1051, "ScreenShotVP", "ScreenShotFP"},   {1055, 1056, "PostEffectVP", "PostEffectFinalizeFP"},
+        {1060, 1062, "vp_MA_Single", "fp_MA_Single"},   {1060, 1063, "vp_MA_Single", "fp_MA_Single_Tex2"},
+        {1061, 1064, "vp_MA_Dual", "fp_MA_Dual"},       {1061, 1065, "vp_MA_Dual", "fp_MA_Dual_Tex2"},
+        {1070, 1074, "vp_Prim_2D_Flat", "fp_Prim_Flat"}, {1071, 1075, "vp_Prim_2D_Tex", "fp_Prim_Tex"},
+        {1071, 1076, "vp_Prim_2D_Tex", "fp_Prim_TexMono"}, {1071, 1080, "vp_Prim_2D_Tex", "fp_Prim_Rainbow"},
+        {1072, 1074, "vp_Prim_3D_Flat", "fp_Prim_Flat"}, {1073, 1075, "vp_Prim_3D_Tex", "fp_Prim_Tex"},
+        {1073, 1080, "vp_Prim_3D_Tex", "fp_Prim_Rainbow"}, {1101, 1203, "ism2skin_vp", "ism2_007_fp"},
+        // The flat fragment reads none of the eye and normal varyings: the linker drops
+        // the uniforms that only they need, which the bodies name.
+        {1106, 1200, "ism2instance_vp", "ism2flat_fp", false},
+    };
+    for (const Pair& pair : pairs) {
+        const std::string name = pair.vertexName + std::string(" + ") + pair.fragmentName;
+        SCOPED_TRACE(name);
+        CShaderSet* set = Link(name.c_str(), pair.vertex, pair.vertexName, pair.fragment, pair.fragmentName);
+        ASSERT_NE(set, nullptr);
+        IWin32ShaderSet* native = set->GetWin32();
+        ASSERT_TRUE(set->BindPosition(0, 0, kElementFloat, 3));
+        ASSERT_TRUE(set->AddVertexStream(12, 0, 0));
+        ASSERT_TRUE(set->CommitVertexDeclaration());
+        EXPECT_TRUE(set->IsReady());
+        EXPECT_FALSE(native->IsProgramLinked()) << "declared and ready, not yet used";
+        int32_t before[kAttributeCount];
+        for (uint32_t i = 0; i < kAttributeCount; ++i) before[i] = native->GetAttributeLocation(i);
+        EXPECT_EQ(before[kAttributePosition], 0);
+        const bool instanced = set->HasInstanceMatrix();
+
+        const size_t made = hooks.Live();
+        EXPECT_FALSE(native->Samplers().IsEmpty() && native->Uniforms().IsEmpty()) << "a query links";
+        ASSERT_TRUE(native->IsProgramLinked());
+        if (pair.exactRecords) {
+            EXPECT_EQ(hooks.Live(), made) << "the set made every parameter record the link fills";
+        } else {
+            EXPECT_LT(hooks.Live(), made) << "the link frees the records of the uniforms it dropped";
+        }
+        for (uint32_t i = 0; i < kAttributeCount; ++i) EXPECT_EQ(native->GetAttributeLocation(i), before[i]) << i;
+        EXPECT_EQ(set->HasInstanceMatrix(), instanced);
+        EXPECT_EQ(native->GetElementCount(), 1u);
+    }
+}
+
+TEST_F(ShaderSetTest, ALinkThatFailsShowsAtTheFirstUseAndTheSetNeverDraws) {
+    // Bodies that compile but do not link, or link without the colour the declaration feeds.
+    const velmora::test::FakeShaderLoader loader({
+        {9000, "void main() { gl_Position = vec4(vinPosition, 1.0); voutColor = vinColor; }"},
+        {9001, "vec4 Undefined(); void main() { fragColor = Undefined(); }"},
+        {9002, "void main() { fragColor = vec4(1.0); }"},  // reads no colour: the linker drops vinColor
+    });
+    struct Case {
+        const char* name;
+        uint32_t fragment;
+    } cases[] = {{"unresolved", 9001}, {"colourless", 9002}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CShaderSet* set = Link(c.name, 9000, "failing_vp", c.fragment, c.name);
+        ASSERT_NE(set, nullptr) << "made: the programs compiled and are of their stages";
+        ASSERT_TRUE(set->BindPosition(0, 0, kElementFloat, 3));
+        ASSERT_TRUE(set->BindColor(0, 12, kElementUnsignedByteNormalized, 4)) << "the vertex body reads it";
+        ASSERT_TRUE(set->AddVertexStream(16, 0, 0));
+        ASSERT_TRUE(set->CommitVertexDeclaration());
+
+        EXPECT_FALSE(set->Begin(0));
+        EXPECT_FALSE(set->GetWin32()->IsProgramLinked());
+        EXPECT_EQ(set->GetWin32()->GetGlProgram(), 0u);
+        EXPECT_TRUE(set->GetWin32()->Uniforms().IsEmpty());
+        EXPECT_FALSE(set->GetWin32()->Link()) << "tried once, not again at every draw";
+        set->End();
+    }
+    // The pair without the colour links as soon as its declaration no longer feeds it.
+    CShaderSet* set = container_->FindShaderSetByName("colourless");
+    ASSERT_NE(set, nullptr);
+    CShaderProgram* vertex = set->GetVertexProgram();
+    CShaderProgram* fragment = set->GetFragmentProgram();
+    ASSERT_TRUE(set->LinkPrograms("colourless", 0, vertex, fragment, nullptr));
+    ASSERT_TRUE(set->BindPosition(0, 0, kElementFloat, 3));
+    EXPECT_TRUE(set->Begin(0));
+    EXPECT_TRUE(set->GetWin32()->IsProgramLinked());
+    set->End();
+    container_->ReleaseShaderSet(set);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ struct QuadVertex {
 };
 
 // "draw2dflat" (resources 1002/1003) or "draw2dtex" (1004/1005), blended with source
-// alpha as the device's; null when a program or the link fails.
+// alpha as the device's; null when a program fails (the set links at its first use).
 inline CShaderSet* MakeDraw2DSet(CShaderContainer* container, bool textured) {
     const uint32_t vertexId = textured ? 1004 : 1002;
     const uint32_t fragmentId = textured ? 1005 : 1003;

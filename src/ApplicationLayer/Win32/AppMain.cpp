@@ -37,7 +37,6 @@
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "platform/base/DebugPrint.h"
-#include "platform/ffmpeg/FfmpegLibrary.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/win32/Win32Dialog.h"
 #include "platform/win32/Win32Time.h"
@@ -304,8 +303,6 @@ bool AppStartup(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR commandLine, i
 
     const FsoThreadParam fileThread = {{172, 0, 155, 0}};
     if (!fsoInit(&fileThread, 0)) return StartupFailed("the file service could not be started");
-    // The movie libraries load beside the boot; the opening movie comes seconds later.
-    FfmpegLoadInBackground();
 
     WindowSystemInit windows{};
     windows.heap = MemoryAreas::InterfaceHeap();

@@ -70,7 +70,7 @@ struct FfmpegLibrary {
 const FfmpegLibrary* FfmpegLoad();
 
 // Starts FfmpegLoad() on a thread of its own and returns at once, so that the loading
-// overlaps the rest of the start-up; the first movie waits only for what is left.
+// overlaps what comes before the first movie; that movie waits only for what is left.
 void FfmpegLoadInBackground();
 
 // The loaded functions. Only for code that has had a non-null FfmpegLoad() (a movie

@@ -15,6 +15,7 @@
 #include "SystemLayer/highend/zel/TexturePool.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
+#include "platform/ffmpeg/FfmpegLibrary.h"
 
 namespace {
 
@@ -169,6 +170,11 @@ void Open(PartLogoWork* work) {
     for (Still& still : work->stills)
         EaseCurveStart(&still.fade, 0.0f, 0.0f, 0.0f);
     SlLoadNewestGameData();
+    // The logo movies are the first the game plays: the movie libraries load beside the
+    // still before them, not at the start, where the boot and its questions never use
+    // them (their data and relocations are 3.5 MB of resident memory). A movie opened
+    // before the load ends waits for it.
+    FfmpegLoadInBackground();
     work->draw = RegisterDrawScreenTask(kDrawName, -1, DrawProc, 0);
 }
 
