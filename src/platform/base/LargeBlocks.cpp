@@ -1,0 +1,7 @@
+#include "platform/base/LargeBlocks.h"
+
+#include <malloc.h>
+
+bool FixLargeBlockThreshold() {
+    return mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeBlockBytes)) == 1;
+}
