@@ -4,12 +4,17 @@
 // heap, whose freed middle is not given back to the system: after a few screens the
 // process holds the peak of every one of them. A fixed threshold keeps each block of
 // kLargeBlockBytes or more in a mapping of its own, returned whole when it is freed.
+// Fixing it also fixes the size of free heap top the library keeps instead of giving
+// it back (else twice the raised threshold): kKeptHeapTopBytes, above what a frame's
+// small blocks take and free, so that the heap's top is not cut and grown again
+// (and its pages faulted in anew) every frame.
 #pragma once
 
 #include <cstddef>
 
 constexpr size_t kLargeBlockBytes = 128 * 1024;
+constexpr size_t kKeptHeapTopBytes = 2 * 1024 * 1024;
 
-// Fixes the threshold (the process's first act, before any large block); false where
-// the C library refuses.
+// Fixes both (the process's first act, before any large block); false where the C
+// library refuses.
 bool FixLargeBlockThreshold();
