@@ -1,6 +1,5 @@
 #include "DeviceLayer/DShow.h"
 
-
 #include "DeviceLayer/PackArchive.h"
 
 namespace {
