@@ -1,8 +1,5 @@
 #include "DeviceLayer/DShow.h"
 
-#include <cmath>
-#include <new>
-
 #include "DeviceLayer/PackArchive.h"
 
 namespace {
@@ -36,14 +33,6 @@ bool PackSize(uintptr_t file, uint64_t* size) {
     return true;
 }
 
-// The frame buffer: pitch x height bytes on a 16-byte boundary.
-uint8_t* AllocateFrameBuffer(uint32_t pitch, uint32_t height, uint8_t** raw) {
-    *raw = new (std::nothrow) uint8_t[static_cast<size_t>(pitch) * height + 16]();
-    if (*raw == nullptr) return nullptr;
-    const uintptr_t address = reinterpret_cast<uintptr_t>(*raw);
-    return reinterpret_cast<uint8_t*>((address + 15) & ~uintptr_t{15});
-}
-
 }  // namespace
 
 DShow::DShow() {
@@ -60,22 +49,12 @@ bool DShow::Open(const char* path, CPackArchiveHandle* pack) {
     }
     video_ = BinkOpen(path, kDShowOpenFlags);
     if (video_ == nullptr) return false;
-    rowPitch_ = DShowRowPitch(video_->Width);
-    frameBuffer_ = AllocateFrameBuffer(rowPitch_, video_->Height, &rawBuffer_);
-    if (frameBuffer_ == nullptr) {
-        Close();
-        return false;
-    }
     if (pauseFlags_ != 0) BinkPause(video_, 1);
     return true;
 }
 
 void DShow::Step() {
     if (video_ == nullptr) return;
-    if (frameBuffer_ == nullptr) {
-        Close();
-        return;
-    }
     if (pauseFlags_ != 0 || BinkWait(video_)) return;
     BinkDoFrame(video_);
     BinkNextFrame(video_);
@@ -83,21 +62,24 @@ void DShow::Step() {
         BinkDoFrame(video_);
         BinkNextFrame(video_);
     }
-    BinkCopyToBuffer(video_, frameBuffer_, rowPitch_, video_->Height, 0, 0, BINKSURFACE32);
+    // A picture that cannot be converted leaves the last one shown.
+    uint32_t pitch = 0;
+    if (const uint8_t* picture = BinkConvertFrame(video_, &pitch)) {
+        frame_ = picture;
+        rowPitch_ = pitch;
+    }
     if (video_->FrameNum == video_->Frames) Close();
 }
 
 void DShow::Close() {
     BinkClose(video_);
     video_ = nullptr;
-    delete[] rawBuffer_;
-    rawBuffer_ = nullptr;
-    frameBuffer_ = nullptr;
+    frame_ = nullptr;
+    rowPitch_ = 0;
 }
 
 int32_t DShow::GetState() const {
-    if (video_ == nullptr) return kDShowClosed;
-    return frameBuffer_ != nullptr ? static_cast<int32_t>(kDShowOpen) : openPending_;
+    return video_ != nullptr ? kDShowOpen : kDShowClosed;
 }
 
 bool DShow::GetInfo(uint32_t* width, uint32_t* height, uint32_t* width2, uint32_t* height2) const {

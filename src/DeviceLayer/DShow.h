@@ -1,6 +1,6 @@
 // The game's one video player: it opens one movie at a time from a pack archive,
-// decodes its frames at the movie's own rate into a 32-bit frame buffer and plays
-// its sound, and closes the movie after the last frame. The movie-player emulation
+// decodes its frames at the movie's own rate into 32-bit pictures and plays its
+// sound, and closes the movie after the last frame. The movie-player emulation
 // (MovieLow.h) makes it once and drives it under the movie lock from the main thread.
 #pragma once
 
@@ -17,16 +17,11 @@ constexpr uint32_t kDShowPauseApp = 2;
 // What GetState reports.
 enum DShowState : int32_t {
     kDShowClosed = 0,
-    kDShowOpen = 2,  // a movie with a frame buffer
+    kDShowOpen = 2,  // a movie is open
 };
 
 // The open flags handed to the decoder: its sound track and our own file I/O.
 constexpr uint32_t kDShowOpenFlags = BINKSNDTRACK | BINKIOSIZE;
-
-// Bytes of one frame-buffer row: width x 4 rounded up to 16.
-constexpr uint32_t DShowRowPitch(uint32_t width) {
-    return (width * 4 + 15) & ~15u;
-}
 
 class DShow {
 public:
@@ -36,13 +31,15 @@ public:
     // Opens the movie through pack (null: a host file) unless one is open; false when
     // nothing new was opened.
     bool Open(const char* path, CPackArchiveHandle* pack);
-    // Once a frame: decodes the frame that is due, copies it into the frame buffer,
-    // and closes the movie after its last frame.
+    // Once a frame: decodes the frame that is due, converts it into the decoder's
+    // 32-bit picture, and closes the movie after its last frame.
     void Step();
     void Close();
     int32_t GetState() const;
     bool GetInfo(uint32_t* width, uint32_t* height, uint32_t* width2, uint32_t* height2) const;
-    const uint8_t* GetFrameBuffer() const { return frameBuffer_; }
+    // The picture shown: the decoder's own rows, GetRowPitch bytes apart, each of
+    // width x 4 bytes; null until the first frame is decoded and once closed.
+    const uint8_t* GetFrameBuffer() const { return frame_; }
     uint32_t GetRowPitch() const { return rowPitch_; }
     void Pause(bool set, uint32_t flag);
     uint32_t GetPauseFlags() const { return pauseFlags_; }
@@ -51,9 +48,7 @@ public:
 
 private:
     uint32_t pauseFlags_ = 0;
-    uint8_t openPending_ = 0;
-    uint8_t* rawBuffer_ = nullptr;
-    uint8_t* frameBuffer_ = nullptr;  // rawBuffer_ rounded up to 16 bytes
+    const uint8_t* frame_ = nullptr;
     uint32_t rowPitch_ = 0;
     HBINK video_ = nullptr;
 };

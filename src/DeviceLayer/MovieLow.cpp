@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "DeviceLayer/DShow.h"
 #include "DeviceLayer/MultimediaHandles.h"
@@ -162,8 +163,7 @@ void mmLowMovie_ExecuteMain() {
 bool mmLowMovie_CopyFrame(uint8_t* destination, uint32_t destinationPitch, uint32_t width,
                           uint32_t height) {
     MovieLock hold;
-    if (gVideo == nullptr || destination == nullptr || gVideo->GetFrameBuffer() == nullptr)
-        return false;
+    if (gVideo == nullptr || destination == nullptr || gVideo->GetState() != kDShowOpen) return false;
     uint32_t frameWidth = 0, frameHeight = 0;
     gVideo->GetInfo(&frameWidth, &frameHeight, nullptr, nullptr);
     const uint32_t w = std::min(width, frameWidth);
@@ -171,9 +171,29 @@ bool mmLowMovie_CopyFrame(uint8_t* destination, uint32_t destinationPitch, uint3
     if (static_cast<uint64_t>(w) * 4 > destinationPitch) return false;
     const uint8_t* source = gVideo->GetFrameBuffer();
     const uint32_t sourcePitch = gVideo->GetRowPitch();
-    for (uint32_t row = 0; row < h; ++row)
-        std::memcpy(destination + static_cast<size_t>(row) * destinationPitch,
-                    source + static_cast<size_t>(row) * sourcePitch, static_cast<size_t>(w) * 4);
+    for (uint32_t row = 0; row < h; ++row) {
+        uint8_t* line = destination + static_cast<size_t>(row) * destinationPitch;
+        if (source != nullptr)
+            std::memcpy(line, source + static_cast<size_t>(row) * sourcePitch, static_cast<size_t>(w) * 4);
+        else
+            std::memset(line, 0, static_cast<size_t>(w) * 4);
+    }
+    return true;
+}
+
+bool mmLowMovie_WriteFrame(MovieRowsWriter write, void* user) {
+    MovieLock hold;
+    if (gVideo == nullptr || write == nullptr || gVideo->GetState() != kDShowOpen) return false;
+    uint32_t width = 0, height = 0;
+    gVideo->GetInfo(&width, &height, nullptr, nullptr);
+    if (width == 0 || height == 0) return false;
+    if (const uint8_t* rows = gVideo->GetFrameBuffer())
+        return write(user, rows, gVideo->GetRowPitch(), width, 0, height);
+    constexpr uint32_t kBandRows = 16;
+    const uint32_t pitch = width * 4;
+    const std::vector<uint8_t> zero(size_t{pitch} * std::min(height, kBandRows));
+    for (uint32_t top = 0; top < height; top += kBandRows)
+        if (!write(user, zero.data(), pitch, width, top, std::min(kBandRows, height - top))) return false;
     return true;
 }
 

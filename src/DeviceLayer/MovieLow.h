@@ -62,9 +62,18 @@ void mmLowMovie_SetVolume(mmLowMoviePlayer* player, float volume);
 // decoded ones ready.
 void mmLowMovie_ExecuteMain();
 // Copies the video player's last frame into rows of destinationPitch bytes, at most
-// width x height pixels of it (and of the frame); false when no frame exists.
+// width x height pixels of it (and of the frame); false when no movie is open. Before
+// the first frame is decoded the rows are cleared.
 bool mmLowMovie_CopyFrame(uint8_t* destination, uint32_t destinationPitch, uint32_t width,
                           uint32_t height);
+// Writes rows top..top+count of a picture width pixels wide, rows pitch bytes apart
+// (each width x 4 bytes of 32-bit pixels); false when nothing was written.
+using MovieRowsWriter = bool (*)(void* user, const uint8_t* rows, uint32_t pitch, uint32_t width,
+                                 uint32_t top, uint32_t count);
+// Hands the video player's last frame to write straight from the decoder's rows, with
+// no copy between (zero rows, a band at a time, before the first frame is decoded);
+// false when no movie is open or write wrote nothing.
+bool mmLowMovie_WriteFrame(MovieRowsWriter write, void* user);
 
 // The window's activation pause (flag value 2 of the video player).
 void MovieSetAppPause(bool pause);

@@ -41,8 +41,8 @@ public:
     void* LockPalette() { return native_->LockPalette(); }
     void UnlockPalette() { native_->UnlockPalette(); }
     void SetReleasePixelBuffer(uint8_t release) { native_->SetReleasePixelBuffer(release); }
-    bool UploadRows(const void* rows, uint32_t top, uint32_t count) {
-        return native_ != nullptr && native_->UploadRows(rows, top, count);
+    bool UploadRows(const void* rows, uint32_t top, uint32_t count, uint32_t pitch = 0) {
+        return native_ != nullptr && native_->UploadRows(rows, top, count, pitch);
     }
     float GetScaleU() const { return native_->GetScaleU(); }
     float GetScaleV() const { return native_->GetScaleV(); }

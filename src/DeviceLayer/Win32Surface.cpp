@@ -333,24 +333,30 @@ void IWin32Surface::Unlock() {
     UploadPending();
 }
 
-bool IWin32Surface::UploadRows(const void* rows, uint32_t top, uint32_t count) {
+bool IWin32Surface::UploadRows(const void* rows, uint32_t top, uint32_t count, uint32_t pitch) {
     gfxNoteTextureWrite(this);
     if (!rows || renderbuffer_ || image_ == 0 || mapped_ || kind_ == kSurfaceDepth) return false;
     if (count == 0 || top >= height_ || count > height_ - top) return false;
     const PixelFormat* format = FindPixelFormat(format_);
     if (!format || format->upload != PixelUpload::Direct || format->bytesPerPixel == 0) return false;
+    const uint64_t rowBytes = uint64_t{width_} * format->bytesPerPixel;
+    if (pitch != 0 && (pitch < rowBytes || pitch % format->bytesPerPixel != 0)) return false;
     AllocateStorage();
-    GLint texture = 0, unpack = 0, alignment = 4;
+    GLint texture = 0, unpack = 0, alignment = 4, rowLength = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
     glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpack);
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    // Client memory: no unpack buffer may be bound, and the rows are dense.
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+    // Client memory: no unpack buffer may be bound, and the rows are dense or a row
+    // length of whole pixels apart.
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch != 0 ? static_cast<GLint>(pitch / format->bytesPerPixel) : 0);
     glBindTexture(GL_TEXTURE_2D, image_);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(top), static_cast<GLsizei>(width_),
                     static_cast<GLsizei>(count), format->uploadFormat, format->uploadType, rows);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpack));
     pixelState_ = kSurfaceUploaded;

@@ -138,11 +138,12 @@ public:
     // 1 deletes the pixel buffer after each upload, 0 keeps it for the next lock
     // (textures that are rewritten often pass 0).
     virtual void SetReleasePixelBuffer(uint8_t release) = 0;
-    // Writes count dense rows from client memory into the image from row top down,
-    // with no pixel buffer between them: for textures that keep their own pixels and
-    // rewrite a band of them. False (nothing written) for a locked, compressed,
-    // indexed or depth image, a renderbuffer, or rows outside the image.
-    virtual bool UploadRows(const void* rows, uint32_t top, uint32_t count) = 0;
+    // Writes count rows from client memory into the image from row top down, with no
+    // pixel buffer between them: for textures that keep their own pixels and rewrite
+    // a band of them. The rows are pitch bytes apart (0: dense). False (nothing
+    // written) for a locked, compressed, indexed or depth image, a renderbuffer, rows
+    // outside the image, or a pitch shorter than a row or not of whole pixels.
+    virtual bool UploadRows(const void* rows, uint32_t top, uint32_t count, uint32_t pitch) = 0;
     virtual uint32_t GetWidth() const = 0;
     virtual uint32_t GetHeight() const = 0;
     virtual uint32_t GetPitch() const = 0;
@@ -166,7 +167,7 @@ public:
     void* LockPalette() override;
     void UnlockPalette() override;
     void SetReleasePixelBuffer(uint8_t release) override { releasePixelBuffer_ = release; }
-    bool UploadRows(const void* rows, uint32_t top, uint32_t count) override;
+    bool UploadRows(const void* rows, uint32_t top, uint32_t count, uint32_t pitch) override;
     uint32_t GetWidth() const override { return width_; }
     uint32_t GetHeight() const override { return height_; }
     uint32_t GetPitch() const override { return pitch_; }

@@ -34,14 +34,20 @@ protected:
     DShow player;
 };
 
-TEST_F(DShowTest, RowPitchRoundsFourBytesAPixelUpToSixteen) {
-    EXPECT_EQ(DShowRowPitch(1920), 7680u);
-    EXPECT_EQ(DShowRowPitch(958), 3840u);
+// The picture shown is the decoder's own, with no copy of the player's: nothing
+// before the first step, then rows of at least four bytes a pixel, a pitch apart.
+TEST_F(DShowTest, ThePictureShownIsTheDecodersOwnRowsAPitchApart) {
     ASSERT_TRUE(player.Open(Movie("odd.mkv", Spec(958, 64, 2)).c_str(), nullptr));
-    EXPECT_EQ(player.GetRowPitch(), 3840u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(player.GetFrameBuffer()) % 16, 0u);
+    EXPECT_EQ(player.GetState(), kDShowOpen);
+    EXPECT_EQ(player.GetFrameBuffer(), nullptr);
     player.Step();
+    ASSERT_NE(player.GetFrameBuffer(), nullptr);
+    EXPECT_GE(player.GetRowPitch(), 958u * 4);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(player.GetFrameBuffer()) % 16, 0u);
     EXPECT_EQ(ShownFrame(), 0);  // the odd width is read back through the pitch
+    uint32_t pitch = 0;
+    EXPECT_EQ(BinkConvertFrame(player.GetVideo(), &pitch), player.GetFrameBuffer());
+    EXPECT_EQ(pitch, player.GetRowPitch());
 }
 
 TEST_F(DShowTest, PlaysEachFrameWhenDueAndClosesAfterTheLast) {

@@ -238,6 +238,46 @@ TEST_F(GlTest, EveryDirectFormatReadsBackAsTheGradient) {
     EXPECT_TRUE(velmora::test::WritePng("surface-formats.png", picture, kStripWidth, kStripHeight * 16));
 }
 
+// A band of rows written from client memory lands where it is meant to, read through
+// its pitch: the bytes between rows are never taken, the rows outside the band keep
+// what they held, and a pitch that is shorter than a row or not of whole pixels
+// writes nothing.
+TEST_F(GlTest, UploadRowsWritesABandOfRowsAPitchApart) {
+    constexpr uint32_t kWidth = 3, kHeight = 4, kPitch = kWidth * 4 + 8;
+    IWin32Surface surface;
+    SurfaceDesc desc = Desc(5, kWidth, kHeight);  // B, G, R, A in memory
+    ASSERT_TRUE(surface.Create(&desc));
+    LockAndWrite(surface, std::vector<uint8_t>(kWidth * kHeight * 4, 0x11));
+    // Rows 1 and 2, each followed by padding that must not reach the texture.
+    std::vector<uint8_t> rows(kPitch * 2, 0xEE);
+    for (uint32_t row = 0; row < 2; ++row)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            uint8_t* bgra = &rows[row * kPitch + x * 4];
+            bgra[0] = static_cast<uint8_t>(10 * x);
+            bgra[1] = static_cast<uint8_t>(100 + row);
+            bgra[2] = static_cast<uint8_t>(200 + x);
+            bgra[3] = 255;
+        }
+    ASSERT_TRUE(surface.UploadRows(rows.data(), 1, 2, kPitch));
+    const std::vector<uint8_t> back = ReadTexture(surface);  // RGBA
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const uint8_t* rgba = &back[(y * kWidth + x) * 4];
+            const bool band = y == 1 || y == 2;
+            const uint8_t expected[4] = {band ? uint8_t(200 + x) : uint8_t(0x11), band ? uint8_t(100 + y - 1) : uint8_t(0x11),
+                                         band ? uint8_t(10 * x) : uint8_t(0x11), band ? uint8_t(255) : uint8_t(0x11)};
+            EXPECT_EQ(std::memcmp(rgba, expected, 4), 0) << "pixel " << x << "," << y;
+        }
+    for (const uint32_t pitch : {kWidth * 4 - 4, kWidth * 4 + 2})
+        EXPECT_FALSE(surface.UploadRows(rows.data(), 0, 1, pitch)) << "pitch " << pitch;
+    EXPECT_FALSE(surface.UploadRows(rows.data(), 3, 2, kPitch));  // past the last row
+    EXPECT_EQ(ReadTexture(surface), back);
+    GLint rowLength = -1;
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+    EXPECT_EQ(rowLength, 0);  // the unpack state is left as it was
+    surface.Release();
+}
+
 // --- Indexed formats ----------------------------------------------------------------
 
 // A palette entry in memory order: alpha, blue, green, red.

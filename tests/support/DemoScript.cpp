@@ -36,6 +36,14 @@ namespace velmora::test {
 
 namespace {
 
+// 64-bit FNV-1a of a picture's bytes: two shots that differ in any pixel differ in it
+// but for a chance of one in 2^64.
+uint64_t PixelDigest(const std::vector<uint8_t>& pixels) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const uint8_t byte : pixels) hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+}
+
 // What SDL's disk audio driver writes for a script with heard lines: interleaved
 // stereo floats at 48 kHz.
 constexpr double kHeardRate = 48000;
@@ -688,14 +696,15 @@ DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* mes
                 *message = "cannot write " + path;
                 return DemoStep::kFailed;
             }
-            if (!shots_.empty() && pixels == lastShot_) {
+            const uint64_t digest = PixelDigest(pixels);
+            if (!shots_.empty() && digest == lastShot_) {
                 *message = "shot " + line.name + " is the picture of shot " +
                            std::filesystem::path(shots_.back()).stem().string() +
                            ": the screen did not change";
                 return DemoStep::kFailed;
             }
             shots_.push_back(path);
-            lastShot_ = std::move(pixels);
+            lastShot_ = digest;
             return DemoStep::kDone;
         }
         const int x = static_cast<int>(line.a), y = static_cast<int>(line.b);

@@ -165,7 +165,9 @@ private:
     bool finished_ = false;
     std::string failure_;
     std::vector<std::string> shots_;
-    std::vector<uint8_t> lastShot_;  // the pixels of the latest shot
+    // A digest of the latest shot's pixels: the script's process is measured for its
+    // memory, so a screen's worth of pixels is not kept for the comparison.
+    uint64_t lastShot_ = 0;
 };
 
 // The frame-end hook that plays the installed script (null: none).

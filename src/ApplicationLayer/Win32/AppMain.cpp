@@ -37,6 +37,7 @@
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "SystemLayer/highend/zel/window/WindowSystem.h"
 #include "platform/base/DebugPrint.h"
+#include "platform/base/LargeBlocks.h"
 #include "platform/steam/SteamApi.h"
 #include "platform/win32/Win32Dialog.h"
 #include "platform/win32/Win32Time.h"
@@ -448,6 +449,7 @@ int AppMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showC
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand) {
+    FixLargeBlockThreshold();
     if (IsDebuggerPresent()) {
         SignalHandlers handlers(false);
         return AppMain(instance, previous, commandLine, showCommand);

@@ -72,7 +72,8 @@ struct BinkMovie {
     uint32_t estimate = 0;  // the container's frame count, never trusted for the end
     SwsContext* scaler = nullptr;
     // The scaler's own picture: its vector stores run past the end of a row (and so of
-    // the last row), so it never writes into the caller's buffer directly.
+    // the last row), so it never writes into a caller's buffer directly. The video
+    // player shows its rows as they are, without a copy of its own.
     std::vector<uint8_t> scaled;
     // Clock.
     uint64_t frameMicros = 0;
@@ -420,33 +421,44 @@ bool BinkShouldSkip(HBINK bink) {
     return ElapsedMicros(m) >= due + m->frameMicros;
 }
 
-bool BinkCopyToBuffer(HBINK bink, void* destination, uint32_t pitch, uint32_t height, uint32_t x,
-                      uint32_t y, uint32_t) {
-    if (bink == nullptr || destination == nullptr || !bink->movie->hasCurrent) return false;
+const uint8_t* BinkConvertFrame(HBINK bink, uint32_t* pitch) {
+    if (bink == nullptr || pitch == nullptr || !bink->movie->hasCurrent) return nullptr;
     BinkMovie* m = bink->movie;
-    const uint64_t rowBytes = (static_cast<uint64_t>(x) + bink->Width) * 4;
-    if (rowBytes > pitch || y >= height) return false;
-    const uint32_t rows = std::min(bink->Height, height - y);
     const AVFrame* frame = m->current;
     m->scaler = Ffmpeg().sws_getCachedContext(m->scaler, frame->width, frame->height,
                                      static_cast<AVPixelFormat>(frame->format),
                                      static_cast<int>(bink->Width), static_cast<int>(bink->Height),
                                      AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (m->scaler == nullptr) return false;
-    // The scaler writes whole pictures, and past the end of each row: it writes into a
-    // picture of its own with room behind every row, and the rows that fit the
-    // destination are copied from there, so that nothing outside pitch x height (nor
-    // beside the picture) is touched.
+    if (m->scaler == nullptr) return nullptr;
+    // The scaler writes whole pictures, and past the end of each row: its picture has
+    // room behind every row and behind the last.
     const uint64_t rowSize = uint64_t{bink->Width} * 4;
     const uint64_t stride = (rowSize + kScalerSlack + kScalerSlack - 1) / kScalerSlack * kScalerSlack;
+    if (stride > UINT32_MAX) return nullptr;
     m->scaled.resize(stride * bink->Height + kScalerSlack);
     uint8_t* planes[4] = {m->scaled.data(), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(stride), 0, 0, 0};
     if (Ffmpeg().sws_scale(m->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
-        return false;
+        return nullptr;
+    *pitch = static_cast<uint32_t>(stride);
+    return m->scaled.data();
+}
+
+bool BinkCopyToBuffer(HBINK bink, void* destination, uint32_t pitch, uint32_t height, uint32_t x,
+                      uint32_t y, uint32_t) {
+    if (bink == nullptr || destination == nullptr || !bink->movie->hasCurrent) return false;
+    const uint64_t rowBytes = (static_cast<uint64_t>(x) + bink->Width) * 4;
+    if (rowBytes > pitch || y >= height) return false;
+    const uint32_t rows = std::min(bink->Height, height - y);
+    // Only the rows that fit the destination are copied from the decoder's picture,
+    // so that nothing outside pitch x height (nor beside the picture) is touched.
+    uint32_t stride = 0;
+    const uint8_t* picture = BinkConvertFrame(bink, &stride);
+    if (picture == nullptr) return false;
+    const uint64_t rowSize = uint64_t{bink->Width} * 4;
     uint8_t* base = static_cast<uint8_t*>(destination) + static_cast<uint64_t>(y) * pitch + x * 4ull;
     for (uint32_t row = 0; row < rows; ++row)
-        std::memcpy(base + static_cast<uint64_t>(row) * pitch, m->scaled.data() + row * stride, rowSize);
+        std::memcpy(base + static_cast<uint64_t>(row) * pitch, picture + uint64_t{row} * stride, rowSize);
     return true;
 }
 

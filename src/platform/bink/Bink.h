@@ -60,6 +60,11 @@ bool BinkDoFrame(HBINK bink);
 void BinkNextFrame(HBINK bink);
 // True while the movie is more than one frame behind its clock (and frames remain).
 bool BinkShouldSkip(HBINK bink);
+// Converts the current picture into the decoder's own 32-bit picture and gives its
+// first row, rows *pitch bytes apart (each Width x 4 bytes, then room the scaler
+// writes into); null when no picture exists or it cannot be converted. The rows stay
+// until the next conversion or BinkClose.
+const uint8_t* BinkConvertFrame(HBINK bink, uint32_t* pitch);
 // Converts the current picture into destination rows of pitch bytes (at most height
 // rows, starting at x, y); false when the buffer cannot hold it or no picture exists.
 bool BinkCopyToBuffer(HBINK bink, void* destination, uint32_t pitch, uint32_t height, uint32_t x,

@@ -64,6 +64,7 @@ const MmMovieTextureInterface kFakeTextures = {
         if (found) delete t;
         return found;
     },
+    nullptr,
 };
 
 class MovieArchive {

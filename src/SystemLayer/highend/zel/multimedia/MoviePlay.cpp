@@ -25,9 +25,10 @@ constexpr uint32_t kPlayWorkFlags = 1;
 constexpr int32_t kMaxSetupAttempts = 3;
 constexpr float kFallbackFps = 60.0f;
 
-// The movie's texture is rewritten every frame: its surface keeps its upload pixel
-// buffer from one frame to the next instead of making and freeing a frame's worth
-// of driver memory each time. The buffer goes with the texture.
+// The movie's texture is rewritten every frame, straight from the decoder's picture
+// (PoolUpload). Where that cannot be, its surface keeps its upload pixel buffer from
+// one frame to the next instead of making and freeing a frame's worth of driver
+// memory each time; the buffer goes with the texture.
 GptTexture* PoolCreate(const char* name, int32_t width, int32_t height) {
     GptTexture* texture = gptCreateTexture(name, width, height);
     CTexture* device = texture != nullptr ? texture->descriptor.texture : nullptr;
@@ -51,7 +52,14 @@ uint8_t* PoolLock(GptTexture* texture, uint32_t* pitch, uint32_t* width, uint32_
 void PoolUnlock(GptTexture* texture) {
     if (CTexture* device = texture->descriptor.texture) device->UnlockLayer(0);
 }
-const MmMovieTextureInterface kPoolTextures = {PoolCreate, PoolLock, PoolUnlock, gptReleaseTexture};
+bool PoolUpload(GptTexture* texture, const uint8_t* rows, uint32_t pitch, uint32_t width, uint32_t top,
+                uint32_t count) {
+    CTexture* device = texture->descriptor.texture;
+    CSurface* surface = device != nullptr ? device->GetLayerSurface(0) : nullptr;
+    if (surface == nullptr || width != device->GetLayerWidth(0)) return false;
+    return surface->UploadRows(rows, top, count, pitch);
+}
+const MmMovieTextureInterface kPoolTextures = {PoolCreate, PoolLock, PoolUnlock, gptReleaseTexture, PoolUpload};
 const MmMovieTextureInterface* gTextures = &kPoolTextures;
 
 mmLowMoviePlayer* PlayerOf(mmMOVIEHandle* m) {
@@ -166,13 +174,23 @@ bool SetupAndStart(mmMOVIEHandle* m) {
     return true;
 }
 
-// Copies the video player's frame into the texture, as far as both sizes reach.
+// Writes the video player's frame into the texture, as far as both sizes reach.
 void UpdateFrame(mmMOVIEHandle* m) {
     if (mmLowMovie_GetStatus(PlayerOf(m)) != kMmLowMoviePlaying) {
         m->frameReady = 0;
         return;
     }
     if (m->texture == nullptr) return;
+    if (gTextures->upload != nullptr) {
+        const auto write = [](void* user, const uint8_t* rows, uint32_t pitch, uint32_t width, uint32_t top,
+                              uint32_t count) {
+            return gTextures->upload(static_cast<GptTexture*>(user), rows, pitch, width, top, count);
+        };
+        if (mmLowMovie_WriteFrame(write, m->texture)) {
+            m->frameReady = 1;
+            return;
+        }
+    }
     uint32_t pitch = 0, width = 0, height = 0;
     uint8_t* pixels = gTextures->lock(m->texture, &pitch, &width, &height);
     if (pixels == nullptr) return;

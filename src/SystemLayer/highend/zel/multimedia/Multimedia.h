@@ -167,12 +167,18 @@ void mmUpdateMOVIE(float fps);
 bool mmInitializeMovieHandles();
 
 // The "movie" texture's operations: the texture pool, or a test's fake. lock gives
-// layer 0 for writing with its row pitch and size, or null.
+// layer 0 for writing with its row pitch and size, or null. upload (may be null)
+// writes rows top..top+count of layer 0 from client rows pitch bytes apart, each
+// width x 4 bytes, with no pixel buffer between; false (nothing written) where the
+// width is not the layer's or the rows fall outside it, and the frame is then
+// written through lock.
 struct MmMovieTextureInterface {
     GptTexture* (*create)(const char* name, int32_t width, int32_t height);
     uint8_t* (*lock)(GptTexture* texture, uint32_t* pitch, uint32_t* width, uint32_t* height);
     void (*unlock)(GptTexture* texture);
     bool (*release)(GptTexture* texture);
+    bool (*upload)(GptTexture* texture, const uint8_t* rows, uint32_t pitch, uint32_t width, uint32_t top,
+                   uint32_t count);
 };
 // Null restores the texture pool.
 void mmSetMovieTextureInterface(const MmMovieTextureInterface* api);

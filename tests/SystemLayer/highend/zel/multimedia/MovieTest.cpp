@@ -43,29 +43,40 @@ struct FakeTexture {
 };
 std::map<GptTexture*, FakeTexture> gTextures;
 int gCreates = 0;
+int gLocks = 0;
 bool gFailCreate = false;
-const MmMovieTextureInterface kFakeTextures = {
-    [](const char*, int32_t w, int32_t h) -> GptTexture* {
-        ++gCreates;
-        if (gFailCreate) return nullptr;
-        auto* t = new GptTexture{};
-        gTextures[t] = FakeTexture{uint32_t(w), uint32_t(h), std::vector<uint8_t>(size_t(w) * h * 4)};
-        return t;
-    },
-    [](GptTexture* t, uint32_t* pitch, uint32_t* w, uint32_t* h) -> uint8_t* {
-        FakeTexture& f = gTextures.at(t);
-        *pitch = f.width * 4;
-        *w = f.width;
-        *h = f.height;
-        return f.pixels.data();
-    },
-    [](GptTexture*) {},
-    [](GptTexture* t) {
-        const bool found = gTextures.erase(t) == 1;
-        if (found) delete t;
-        return found;
-    },
-};
+GptTexture* FakeCreate(const char*, int32_t w, int32_t h) {
+    ++gCreates;
+    if (gFailCreate) return nullptr;
+    auto* t = new GptTexture{};
+    // Filled, so that a frame's clear rows are seen to arrive.
+    gTextures[t] = FakeTexture{uint32_t(w), uint32_t(h), std::vector<uint8_t>(size_t(w) * h * 4, 0xA5)};
+    return t;
+}
+uint8_t* FakeLock(GptTexture* t, uint32_t* pitch, uint32_t* w, uint32_t* h) {
+    ++gLocks;
+    FakeTexture& f = gTextures.at(t);
+    *pitch = f.width * 4;
+    *w = f.width;
+    *h = f.height;
+    return f.pixels.data();
+}
+bool FakeRelease(GptTexture* t) {
+    const bool found = gTextures.erase(t) == 1;
+    if (found) delete t;
+    return found;
+}
+bool FakeUpload(GptTexture* t, const uint8_t* rows, uint32_t pitch, uint32_t width, uint32_t top, uint32_t count) {
+    FakeTexture& f = gTextures.at(t);
+    if (width != f.width || pitch < width * 4 || top > f.height || count > f.height - top) return false;
+    for (uint32_t row = 0; row < count; ++row)
+        std::memcpy(&f.pixels[size_t{top + row} * f.width * 4], rows + size_t{row} * pitch, size_t{width} * 4);
+    return true;
+}
+const MmMovieTextureInterface kFakeTextures = {FakeCreate, FakeLock, [](GptTexture*) {}, FakeRelease, nullptr};
+// The same textures written straight from the decoder's rows where they can be.
+const MmMovieTextureInterface kUploadTextures = {FakeCreate, FakeLock, [](GptTexture*) {}, FakeRelease,
+                                                 FakeUpload};
 
 // The archive of the scenarios (volumes 0 and 3): movies of 30 frames a second.
 class MovieArchive {
@@ -87,11 +98,12 @@ private:
     std::vector<pack::Source> sources_;
 };
 
-void RunScenario(const MovieArchive& archive, const std::function<std::string()>& body) {
+void RunScenario(const MovieArchive& archive, const std::function<std::string()>& body,
+                 const MmMovieTextureInterface* textures = &kFakeTextures) {
     const testchild::Result result = testchild::Run([&] {
         static TestHeap heapA(kAmasKindHandles, 8 << 20, 256), heapB(kAmasKindHandles, 8 << 20, 256);
         mmSetSoundInterface(&testsound::kSilentPlayers);  // the movie handles need no sound players
-        mmSetMovieTextureInterface(&kFakeTextures);
+        mmSetMovieTextureInterface(textures);
         MmHeapPair heaps = {&heapA.heap, &heapB.heap};
         if (!mmInitialize(&heaps, nullptr)) return std::string("mmInitialize failed");
         InitializeProcessLocks();
@@ -147,38 +159,78 @@ MovieArchive& Archive() {
     return archive;
 }
 
+// Both ways into the texture: through its lock, and straight from the decoder's rows
+// (no lock taken then).
+struct TexturePath {
+    const char* name;
+    const MmMovieTextureInterface* textures;
+    bool locks;
+};
+const TexturePath kTexturePaths[] = {{"lock", &kFakeTextures, true}, {"upload", &kUploadTextures, false}};
+
 TEST(MovieTest, AMoviePlaysIntoItsTextureAndIsReleasedThreeFramesAfterItsEnd) {
-    RunScenario(Archive(), [] {
-        std::string failures;
-        mmHandle* h = mmPlayMOVIE(0, "/movie/ten.mkv", -1, 0);
-        CHILD_CHECK(h == &Movie(0).head && h->state == kMmMovieWaitHeader && !mmIsMovieEnd());
-        Frame(2);  // header requested, decoded; set up in the second update
-        CHILD_CHECK(h->state == kMmStatePlaying && Movie(0).texture != nullptr);
-        CHILD_CHECK(mmHandleGetMovieTexture(h) == nullptr);  // no frame copied yet
-        Frame(2);
-        uint32_t w = 0, hgt = 0;
-        CHILD_CHECK(mmHandleGetMovieTexture(h, &w, &hgt) != nullptr && w == 320 && hgt == 180);
-        CHILD_CHECK(TextureFrameNumber(h) == 0);
-        Frame(8);
-        CHILD_CHECK(TextureFrameNumber(h) == 4);
-        const int rest = FramesUntilEnd();
-        CHILD_CHECK(rest > 0 && rest < 20);
-        CHILD_CHECK(h->active == 0 && Movie(0).texture == nullptr && gTextures.size() == 0);
-        CHILD_CHECK(mmPlayMOVIE(0, "/movie/none.mkv", -1, 0) == nullptr);
-        return failures;
-    });
+    for (const TexturePath& path : kTexturePaths) {
+        SCOPED_TRACE(path.name);
+        RunScenario(Archive(), [&] {
+            std::string failures;
+            mmHandle* h = mmPlayMOVIE(0, "/movie/ten.mkv", -1, 0);
+            CHILD_CHECK(h == &Movie(0).head && h->state == kMmMovieWaitHeader && !mmIsMovieEnd());
+            Frame(2);  // header requested, decoded; set up in the second update
+            CHILD_CHECK(h->state == kMmStatePlaying && Movie(0).texture != nullptr);
+            CHILD_CHECK(mmHandleGetMovieTexture(h) == nullptr);  // no frame copied yet
+            Frame(2);
+            uint32_t w = 0, hgt = 0;
+            CHILD_CHECK(mmHandleGetMovieTexture(h, &w, &hgt) != nullptr && w == 320 && hgt == 180);
+            CHILD_CHECK(TextureFrameNumber(h) == 0);
+            Frame(8);
+            CHILD_CHECK(TextureFrameNumber(h) == 4);
+            CHILD_CHECK((gLocks > 0) == path.locks);
+            const int rest = FramesUntilEnd();
+            CHILD_CHECK(rest > 0 && rest < 20);
+            CHILD_CHECK(h->active == 0 && Movie(0).texture == nullptr && gTextures.size() == 0);
+            CHILD_CHECK(mmPlayMOVIE(0, "/movie/none.mkv", -1, 0) == nullptr);
+            return failures;
+        }, path.textures);
+    }
 }
 
 TEST(MovieTest, TheFrameCopyFollowsTheRowPitchOfAnOddWidth) {
-    RunScenario(Archive(), [] {
-        std::string failures;
-        mmHandle* h = mmPlayMOVIE(0, "/movie/wide.mkv", 0, 0);
-        Frame(4);
-        CHILD_CHECK(TextureFrameNumber(h) == 0);
-        Frame(2);
-        CHILD_CHECK(TextureFrameNumber(h) == 1);
-        return failures;
-    });
+    for (const TexturePath& path : kTexturePaths) {
+        SCOPED_TRACE(path.name);
+        RunScenario(Archive(), [] {
+            std::string failures;
+            mmHandle* h = mmPlayMOVIE(0, "/movie/wide.mkv", 0, 0);
+            Frame(4);
+            CHILD_CHECK(TextureFrameNumber(h) == 0);
+            Frame(2);
+            CHILD_CHECK(TextureFrameNumber(h) == 1);
+            return failures;
+        }, path.textures);
+    }
+}
+
+// A movie held by the window's pause before its first picture is decoded shows clear
+// rows, whichever way they reach the texture; its pictures follow once it goes on.
+TEST(MovieTest, AMoviePausedBeforeItsFirstPictureShowsClearRows) {
+    for (const TexturePath& path : kTexturePaths) {
+        SCOPED_TRACE(path.name);
+        RunScenario(Archive(), [] {
+            std::string failures;
+            MovieSetAppPause(true);
+            mmHandle* h = mmPlayMOVIE(0, "/movie/ten.mkv", -1, 0);
+            Frame(4);
+            GptTexture* t = mmHandleGetMovieTexture(h);
+            CHILD_CHECK(t != nullptr);
+            if (t != nullptr) {
+                const std::vector<uint8_t>& pixels = gTextures.at(t).pixels;
+                CHILD_CHECK(std::all_of(pixels.begin(), pixels.end(), [](uint8_t b) { return b == 0; }));
+            }
+            MovieSetAppPause(false);
+            Frame(2);
+            CHILD_CHECK(TextureFrameNumber(h) == 0);
+            return failures;
+        }, path.textures);
+    }
 }
 
 // A movie read from memory through the decoder's file callbacks.
