@@ -67,6 +67,7 @@ void DShow::Step() {
     if (const uint8_t* picture = BinkConvertFrame(video_, &pitch)) {
         frame_ = picture;
         rowPitch_ = pitch;
+        if (++pictureNumber_ == 0) pictureNumber_ = 1;
     }
     if (video_->FrameNum == video_->Frames) Close();
 }

@@ -41,6 +41,9 @@ public:
     // width x 4 bytes; null until the first frame is decoded and once closed.
     const uint8_t* GetFrameBuffer() const { return frame_; }
     uint32_t GetRowPitch() const { return rowPitch_; }
+    // Which picture GetFrameBuffer shows: a new number for every picture converted
+    // (the decoder converts into the same rows each time), 0 while there is none.
+    uint32_t GetPictureNumber() const { return frame_ != nullptr ? pictureNumber_ : 0; }
     void Pause(bool set, uint32_t flag);
     uint32_t GetPauseFlags() const { return pauseFlags_; }
     void SetVolume(float volume);
@@ -50,5 +53,6 @@ private:
     uint32_t pauseFlags_ = 0;
     const uint8_t* frame_ = nullptr;
     uint32_t rowPitch_ = 0;
+    uint32_t pictureNumber_ = 0;  // counts every picture converted, across movies
     HBINK video_ = nullptr;
 };

@@ -197,6 +197,11 @@ bool mmLowMovie_WriteFrame(MovieRowsWriter write, void* user) {
     return true;
 }
 
+uint32_t mmLowMovie_GetPictureNumber() {
+    MovieLock hold;
+    return gVideo != nullptr && gVideo->GetState() == kDShowOpen ? gVideo->GetPictureNumber() : 0;
+}
+
 void MovieSetAppPause(bool pause) {
     MovieLock hold;
     if (gVideo != nullptr) gVideo->Pause(pause, kDShowPauseApp);

@@ -74,6 +74,9 @@ using MovieRowsWriter = bool (*)(void* user, const uint8_t* rows, uint32_t pitch
 // no copy between (zero rows, a band at a time, before the first frame is decoded);
 // false when no movie is open or write wrote nothing.
 bool mmLowMovie_WriteFrame(MovieRowsWriter write, void* user);
+// Which picture the video player shows: a new number for each picture it decodes (also
+// across movies), 0 while it shows none (no movie open, or none decoded yet).
+uint32_t mmLowMovie_GetPictureNumber();
 
 // The window's activation pause (flag value 2 of the video player).
 void MovieSetAppPause(bool pause);

@@ -62,6 +62,15 @@ bool PoolUpload(GptTexture* texture, const uint8_t* rows, uint32_t pitch, uint32
 const MmMovieTextureInterface kPoolTextures = {PoolCreate, PoolLock, PoolUnlock, gptReleaseTexture, PoolUpload};
 const MmMovieTextureInterface* gTextures = &kPoolTextures;
 
+// The texture that holds the video player's picture of that number, so that a game
+// frame between two of the movie's pictures (a 30-a-second movie at 60 frames a
+// second, or a paused one) writes nothing. One video player: one pair.
+struct WrittenPicture {
+    GptTexture* texture = nullptr;
+    uint32_t number = 0;
+};
+WrittenPicture gWritten;
+
 mmLowMoviePlayer* PlayerOf(mmMOVIEHandle* m) {
     return static_cast<mmLowMoviePlayer*>(m->head.moviePlayer);
 }
@@ -81,6 +90,7 @@ void SetMovieVolume(mmMOVIEHandle* m, float volume) {
 // Drops the texture, so drawing stops at once.
 void ReleaseTexture(mmMOVIEHandle* m) {
     if (m->texture != nullptr) gTextures->release(m->texture);
+    if (gWritten.texture == m->texture) gWritten = {};
     m->texture = nullptr;
     m->frameReady = 0;
 }
@@ -174,13 +184,17 @@ bool SetupAndStart(mmMOVIEHandle* m) {
     return true;
 }
 
-// Writes the video player's frame into the texture, as far as both sizes reach.
+// Writes the video player's picture into the texture, as far as both sizes reach,
+// when the texture does not hold that picture yet.
 void UpdateFrame(mmMOVIEHandle* m) {
     if (mmLowMovie_GetStatus(PlayerOf(m)) != kMmLowMoviePlaying) {
         m->frameReady = 0;
         return;
     }
     if (m->texture == nullptr) return;
+    const uint32_t number = mmLowMovie_GetPictureNumber();
+    if (number != 0 && m->frameReady != 0 && gWritten.texture == m->texture && gWritten.number == number) return;
+    gWritten = {};
     if (gTextures->upload != nullptr) {
         const auto write = [](void* user, const uint8_t* rows, uint32_t pitch, uint32_t width, uint32_t top,
                               uint32_t count) {
@@ -188,6 +202,7 @@ void UpdateFrame(mmMOVIEHandle* m) {
         };
         if (mmLowMovie_WriteFrame(write, m->texture)) {
             m->frameReady = 1;
+            gWritten = {m->texture, number};
             return;
         }
     }
@@ -196,7 +211,9 @@ void UpdateFrame(mmMOVIEHandle* m) {
     if (pixels == nullptr) return;
     const bool copied = mmLowMovie_CopyFrame(pixels, pitch, width, height);
     gTextures->unlock(m->texture);
-    if (copied) m->frameReady = 1;
+    if (!copied) return;
+    m->frameReady = 1;
+    gWritten = {m->texture, number};
 }
 
 void FadeStep(mmHandle* h, float fps) {

@@ -44,6 +44,7 @@ struct FakeTexture {
 std::map<GptTexture*, FakeTexture> gTextures;
 int gCreates = 0;
 int gLocks = 0;
+int gWrites = 0;  // locks and row writes
 bool gFailCreate = false;
 GptTexture* FakeCreate(const char*, int32_t w, int32_t h) {
     ++gCreates;
@@ -55,6 +56,7 @@ GptTexture* FakeCreate(const char*, int32_t w, int32_t h) {
 }
 uint8_t* FakeLock(GptTexture* t, uint32_t* pitch, uint32_t* w, uint32_t* h) {
     ++gLocks;
+    ++gWrites;
     FakeTexture& f = gTextures.at(t);
     *pitch = f.width * 4;
     *w = f.width;
@@ -67,6 +69,7 @@ bool FakeRelease(GptTexture* t) {
     return found;
 }
 bool FakeUpload(GptTexture* t, const uint8_t* rows, uint32_t pitch, uint32_t width, uint32_t top, uint32_t count) {
+    ++gWrites;
     FakeTexture& f = gTextures.at(t);
     if (width != f.width || pitch < width * 4 || top > f.height || count > f.height - top) return false;
     for (uint32_t row = 0; row < count; ++row)
@@ -228,6 +231,42 @@ TEST(MovieTest, AMoviePausedBeforeItsFirstPictureShowsClearRows) {
             MovieSetAppPause(false);
             Frame(2);
             CHILD_CHECK(TextureFrameNumber(h) == 0);
+            return failures;
+        }, path.textures);
+    }
+}
+
+// The texture is written once for each picture: a game frame between two of a
+// 30-a-second movie's pictures, or one while the movie is paused, writes nothing, and
+// the texture keeps showing the last picture.
+TEST(MovieTest, EachPictureIsWrittenIntoTheTextureOnce) {
+    for (const TexturePath& path : kTexturePaths) {
+        SCOPED_TRACE(path.name);
+        RunScenario(Archive(), [] {
+            std::string failures;
+            mmHandle* h = mmPlayMOVIE(0, "/movie/long.mkv", -1, 0);
+            Frame(6);
+            const auto framesWriting = [](int frames) {
+                int writing = 0;
+                for (int i = 0; i < frames; ++i) {
+                    const int before = gWrites;
+                    Frame();
+                    writing += gWrites != before;
+                }
+                return writing;
+            };
+            const int32_t first = TextureFrameNumber(h);
+            CHILD_CHECK(first >= 0);
+            CHILD_CHECK(framesWriting(8) == 4);
+            CHILD_CHECK(TextureFrameNumber(h) == first + 4);
+            MovieSetAppPause(true);
+            Frame();  // the picture decoded in the last frame before the pause arrives
+            const int32_t held = TextureFrameNumber(h);
+            CHILD_CHECK(framesWriting(6) == 0);
+            CHILD_CHECK(TextureFrameNumber(h) == held);
+            MovieSetAppPause(false);  // the pictures go on, each written once
+            const int writing = framesWriting(6);
+            CHILD_CHECK(writing >= 2 && TextureFrameNumber(h) == held + writing);
             return failures;
         }, path.textures);
     }
