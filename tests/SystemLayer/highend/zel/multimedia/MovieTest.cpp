@@ -171,6 +171,14 @@ struct TexturePath {
 };
 const TexturePath kTexturePaths[] = {{"lock", &kFakeTextures, true}, {"upload", &kUploadTextures, false}};
 
+// A scenario played once each way into the texture.
+void RunEachTexturePath(const std::function<std::string()>& body) {
+    for (const TexturePath& path : kTexturePaths) {
+        SCOPED_TRACE(path.name);
+        RunScenario(Archive(), body, path.textures);
+    }
+}
+
 TEST(MovieTest, AMoviePlaysIntoItsTextureAndIsReleasedThreeFramesAfterItsEnd) {
     for (const TexturePath& path : kTexturePaths) {
         SCOPED_TRACE(path.name);
@@ -198,78 +206,69 @@ TEST(MovieTest, AMoviePlaysIntoItsTextureAndIsReleasedThreeFramesAfterItsEnd) {
 }
 
 TEST(MovieTest, TheFrameCopyFollowsTheRowPitchOfAnOddWidth) {
-    for (const TexturePath& path : kTexturePaths) {
-        SCOPED_TRACE(path.name);
-        RunScenario(Archive(), [] {
-            std::string failures;
-            mmHandle* h = mmPlayMOVIE(0, "/movie/wide.mkv", 0, 0);
-            Frame(4);
-            CHILD_CHECK(TextureFrameNumber(h) == 0);
-            Frame(2);
-            CHILD_CHECK(TextureFrameNumber(h) == 1);
-            return failures;
-        }, path.textures);
-    }
+    RunEachTexturePath([] {
+        std::string failures;
+        mmHandle* h = mmPlayMOVIE(0, "/movie/wide.mkv", 0, 0);
+        Frame(4);
+        CHILD_CHECK(TextureFrameNumber(h) == 0);
+        Frame(2);
+        CHILD_CHECK(TextureFrameNumber(h) == 1);
+        return failures;
+    });
 }
 
 // A movie held by the window's pause before its first picture is decoded shows clear
 // rows, whichever way they reach the texture; its pictures follow once it goes on.
 TEST(MovieTest, AMoviePausedBeforeItsFirstPictureShowsClearRows) {
-    for (const TexturePath& path : kTexturePaths) {
-        SCOPED_TRACE(path.name);
-        RunScenario(Archive(), [] {
-            std::string failures;
-            MovieSetAppPause(true);
-            mmHandle* h = mmPlayMOVIE(0, "/movie/ten.mkv", -1, 0);
-            Frame(4);
-            GptTexture* t = mmHandleGetMovieTexture(h);
-            CHILD_CHECK(t != nullptr);
-            if (t != nullptr) {
-                const std::vector<uint8_t>& pixels = gTextures.at(t).pixels;
-                CHILD_CHECK(std::all_of(pixels.begin(), pixels.end(), [](uint8_t b) { return b == 0; }));
-            }
-            MovieSetAppPause(false);
-            Frame(2);
-            CHILD_CHECK(TextureFrameNumber(h) == 0);
-            return failures;
-        }, path.textures);
-    }
+    RunEachTexturePath([] {
+        std::string failures;
+        MovieSetAppPause(true);
+        mmHandle* h = mmPlayMOVIE(0, "/movie/ten.mkv", -1, 0);
+        Frame(4);
+        GptTexture* t = mmHandleGetMovieTexture(h);
+        CHILD_CHECK(t != nullptr);
+        if (t != nullptr) {
+            const std::vector<uint8_t>& pixels = gTextures.at(t).pixels;
+            CHILD_CHECK(std::all_of(pixels.begin(), pixels.end(), [](uint8_t b) { return b == 0; }));
+        }
+        MovieSetAppPause(false);
+        Frame(2);
+        CHILD_CHECK(TextureFrameNumber(h) == 0);
+        return failures;
+    });
 }
 
 // The texture is written once for each picture: a game frame between two of a
 // 30-a-second movie's pictures, or one while the movie is paused, writes nothing, and
 // the texture keeps showing the last picture.
 TEST(MovieTest, EachPictureIsWrittenIntoTheTextureOnce) {
-    for (const TexturePath& path : kTexturePaths) {
-        SCOPED_TRACE(path.name);
-        RunScenario(Archive(), [] {
-            std::string failures;
-            mmHandle* h = mmPlayMOVIE(0, "/movie/long.mkv", -1, 0);
-            Frame(6);
-            const auto framesWriting = [](int frames) {
-                int writing = 0;
-                for (int i = 0; i < frames; ++i) {
-                    const int before = gWrites;
-                    Frame();
-                    writing += gWrites != before;
-                }
-                return writing;
-            };
-            const int32_t first = TextureFrameNumber(h);
-            CHILD_CHECK(first >= 0);
-            CHILD_CHECK(framesWriting(8) == 4);
-            CHILD_CHECK(TextureFrameNumber(h) == first + 4);
-            MovieSetAppPause(true);
-            Frame();  // the picture decoded in the last frame before the pause arrives
-            const int32_t held = TextureFrameNumber(h);
-            CHILD_CHECK(framesWriting(6) == 0);
-            CHILD_CHECK(TextureFrameNumber(h) == held);
-            MovieSetAppPause(false);  // the pictures go on, each written once
-            const int writing = framesWriting(6);
-            CHILD_CHECK(writing >= 2 && TextureFrameNumber(h) == held + writing);
-            return failures;
-        }, path.textures);
-    }
+    RunEachTexturePath([] {
+        std::string failures;
+        mmHandle* h = mmPlayMOVIE(0, "/movie/long.mkv", -1, 0);
+        Frame(6);
+        const auto framesWriting = [](int frames) {
+            int writing = 0;
+            for (int i = 0; i < frames; ++i) {
+                const int before = gWrites;
+                Frame();
+                writing += gWrites != before;
+            }
+            return writing;
+        };
+        const int32_t first = TextureFrameNumber(h);
+        CHILD_CHECK(first >= 0);
+        CHILD_CHECK(framesWriting(8) == 4);
+        CHILD_CHECK(TextureFrameNumber(h) == first + 4);
+        MovieSetAppPause(true);
+        Frame();  // the picture decoded in the last frame before the pause arrives
+        const int32_t held = TextureFrameNumber(h);
+        CHILD_CHECK(framesWriting(6) == 0);
+        CHILD_CHECK(TextureFrameNumber(h) == held);
+        MovieSetAppPause(false);  // the pictures go on, each written once
+        const int writing = framesWriting(6);
+        CHILD_CHECK(writing >= 2 && TextureFrameNumber(h) == held + writing);
+        return failures;
+    });
 }
 
 // A movie read from memory through the decoder's file callbacks.
