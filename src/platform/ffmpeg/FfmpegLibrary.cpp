@@ -63,7 +63,9 @@ const FfmpegLibrary* FfmpegLoad() {
 }
 
 void FfmpegLoadInBackground() {
-    std::thread([] { FfmpegLoad(); }).detach();
+    // Once: a part that opens again (the logos after the title) starts no second thread.
+    static std::once_flag started;
+    std::call_once(started, [] { std::thread([] { FfmpegLoad(); }).detach(); });
 }
 
 const FfmpegLibrary& Ffmpeg() {

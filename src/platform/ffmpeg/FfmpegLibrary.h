@@ -69,8 +69,9 @@ struct FfmpegLibrary {
 // missing (the reason goes to standard error once); a movie then fails to open.
 const FfmpegLibrary* FfmpegLoad();
 
-// Starts FfmpegLoad() on a thread of its own and returns at once, so that the loading
-// overlaps what comes before the first movie; that movie waits only for what is left.
+// Starts FfmpegLoad() on a thread of its own (the first call only) and returns at once,
+// so that the loading overlaps what comes before the first movie; that movie waits only
+// for what is left.
 void FfmpegLoadInBackground();
 
 // The loaded functions. Only for code that has had a non-null FfmpegLoad() (a movie

@@ -25,10 +25,10 @@ constexpr uint32_t kPlayWorkFlags = 1;
 constexpr int32_t kMaxSetupAttempts = 3;
 constexpr float kFallbackFps = 60.0f;
 
-// The movie's texture is rewritten every frame, straight from the decoder's picture
-// (PoolUpload). Where that cannot be, its surface keeps its upload pixel buffer from
-// one frame to the next instead of making and freeing a frame's worth of driver
-// memory each time; the buffer goes with the texture.
+// The movie's texture is rewritten for each new picture, straight from the decoder's
+// rows (PoolUpload). Where that cannot be, its surface keeps its upload pixel buffer
+// from one picture to the next instead of making and freeing a picture's worth of
+// driver memory each time; the buffer goes with the texture.
 GptTexture* PoolCreate(const char* name, int32_t width, int32_t height) {
     GptTexture* texture = gptCreateTexture(name, width, height);
     CTexture* device = texture != nullptr ? texture->descriptor.texture : nullptr;
