@@ -137,8 +137,13 @@ private:
     Positions beforeAt_[2], afterAt_[2];
 };
 
+bool Overlap(const DamageRect& a, const DamageRect& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
 // Joins the pair whose union wastes least, as long as there are more than maxRects or
-// the waste is small; overlapping rectangles always join.
+// the waste is small; overlapping rectangles always join (a pixel in two would be drawn
+// twice), the overlapping pair that wastes least first.
 void JoinRects(std::vector<DamageRect>* rects, size_t maxRects) {
     // A change of many draws is drawn as one rectangle: the search below is cubic.
     if (rects->size() > kMaxSearched) {
@@ -148,8 +153,8 @@ void JoinRects(std::vector<DamageRect>* rects, size_t maxRects) {
         rects->assign(1, all);
     }
     while (rects->size() > 1) {
-        size_t bestA = 0, bestB = 0;
-        int64_t bestWaste = INT64_MAX;
+        size_t bestA = 0, bestB = 0, overlapA = 0, overlapB = 0;
+        int64_t bestWaste = INT64_MAX, overlapWaste = INT64_MAX;
         for (size_t a = 0; a < rects->size(); ++a) {
             for (size_t b = a + 1; b < rects->size(); ++b) {
                 const DamageRect joined = UnionOf((*rects)[a], (*rects)[b]);
@@ -159,9 +164,18 @@ void JoinRects(std::vector<DamageRect>* rects, size_t maxRects) {
                     bestA = a;
                     bestB = b;
                 }
+                if (waste < overlapWaste && Overlap((*rects)[a], (*rects)[b])) {
+                    overlapWaste = waste;
+                    overlapA = a;
+                    overlapB = b;
+                }
             }
         }
-        if (rects->size() <= maxRects && bestWaste > kJoinSlack) return;
+        if (rects->size() <= maxRects && bestWaste > kJoinSlack) {
+            if (overlapWaste == INT64_MAX) return;
+            bestA = overlapA;
+            bestB = overlapB;
+        }
         (*rects)[bestA] = UnionOf((*rects)[bestA], (*rects)[bestB]);
         rects->erase(rects->begin() + static_cast<std::ptrdiff_t>(bestB));
     }

@@ -559,6 +559,12 @@ TEST_F(PrimTest, TheChangedRectanglesAreThoseOfTheDrawsAddedRemovedOrChanged) {
     EXPECT_EQ(two, (std::vector<DamageRect>{card, UnionOf(panel, moved)}));
     EXPECT_EQ(FindChangedRects(record(movedPanel), record(otherTexture), 1),
               (std::vector<DamageRect>{UnionOf(card, UnionOf(panel, moved))}));
+    // Two changes that cross join however much their union wastes: apart, the pixels
+    // they share would be drawn twice. One near them but apart stays apart.
+    FrameDraws crossing;
+    crossing.draws = {{0x1, {100, 500, 1100, 510}}, {0x2, {600, 10, 610, 1010}}, {0x3, {1500, 10, 1510, 1010}}};
+    EXPECT_EQ(FindChangedRects(FrameDraws{}, crossing, 3),
+              (std::vector<DamageRect>{{100, 10, 1100, 1010}, {1500, 10, 1510, 1010}}));
 }
 
 // A frame that draws through another set than the 2D ones, or holds another module's
