@@ -295,16 +295,17 @@ struct AutoGroup {
     OptionRect headerRect, speedRect, stopRect;
 };
 
+// A switch row's rectangle reaches over its value, which a click there flips.
 const AutoGroup kAutoGroups[3] = {
     {0, advConfigGetSkipAllSpeed, advConfigSetSkipAllSpeed, advConfigGetSkipAllStopAtSelect,
      advConfigSetSkipAllStopAtSelect, 39, 40, 41, 42, 43,
-     {190, 165, 440, 240}, {190, 233, 440, 308}, {190, 301, 440, 376}},
+     {190, 165, 440, 240}, {190, 233, 440, 308}, {190, 301, 900, 376}},
     {3, advConfigGetSkipReadSpeed, advConfigSetSkipReadSpeed, advConfigGetSkipReadStopAtSelect,
      advConfigSetSkipReadStopAtSelect, 44, 45, 46, 47, 48,
-     {190, 369, 440, 444}, {190, 437, 440, 512}, {190, 505, 440, 580}},
+     {190, 369, 440, 444}, {190, 437, 440, 512}, {190, 505, 900, 580}},
     {6, advConfigGetAutoSpeed, advConfigSetAutoSpeed, advConfigGetAutoStopAtSelect,
      advConfigSetAutoStopAtSelect, 49, 50, 51, 52, 53,
-     {190, 573, 440, 648}, {190, 641, 440, 716}, {190, 709, 440, 784}},
+     {190, 573, 440, 648}, {190, 641, 440, 716}, {190, 709, 900, 784}},
 };
 constexpr OptionRect kAutoBackRect = {190, 777, 320, 852};
 
@@ -450,13 +451,19 @@ void AutoInGroup(AutoSkipWork* work, WindowRecord* window) {
         wndPlaySe(3);
         return;
     }
-    if (work->row == second && AutoTakeDecide()) {
-        group->setStop(group->getStop() != 0 ? 0 : 1);
-        AutoBuildText(work);
-        work->helpId = AutoRowHelp(work->row);
-        optionWindowSetText(window);
-        wndPlaySe(0);
-    }
+    if (work->row != second) return;
+    // The stop-at-choice switch: decide flips it; left stops at a choice and right goes
+    // on past it, as the game window's switches take left and right.
+    const int32_t before = group->getStop() != 0 ? 1 : 0;
+    const bool decided = AutoTakeDecide();
+    const int32_t step = decided ? 0 : optionHorizontal();
+    const int32_t after = decided ? 1 - before : step < 0 ? 1 : step > 0 ? 0 : before;
+    if (after == before) return;
+    group->setStop(after);
+    AutoBuildText(work);
+    work->helpId = AutoRowHelp(work->row);
+    optionWindowSetText(window);
+    wndPlaySe(decided ? 0 : 3);
 }
 
 bool AutoUpdate(void* raw, WindowRecord* window) {

@@ -334,7 +334,7 @@ TEST_F(Options, TheEffectSwitchGoesOffToTheRightAndTheSkipModeToAll) {
     EXPECT_EQ(Result("uiOptionGame"), 30);
 }
 
-TEST_F(Options, AStopSwitchFlipsItsLabelAndHelpAndCancelReturnsToTheHeader) {
+TEST_F(Options, AStopSwitchFlipsItsLabelAndHelpByKeyOrClickAndCancelReturnsToTheHeader) {
     Open();
     Frames(12);
     OpenCategory(0);
@@ -365,6 +365,22 @@ TEST_F(Options, AStopSwitchFlipsItsLabelAndHelpAndCancelReturnsToTheHeader) {
     EXPECT_EQ(Result("uiOptionGameAutoSkip"), 43);
     EXPECT_EQ(count("S37"), 2);
     EXPECT_EQ(count("S38"), 1);
+    // Left stops at a choice again, right goes on; at either end nothing changes.
+    const struct {
+        uint32_t direction;
+        uint32_t stop;
+        int stopLabels;
+    } steps[] = {{kMkPadLeft, 1, 3}, {kMkPadLeft, 1, 3}, {kMkPadRight, 0, 2}, {kMkPadRight, 0, 2}};
+    for (const auto& step : steps) {
+        Repeat(step.direction);
+        EXPECT_EQ(advConfigGetSkipAllStopAtSelect(), step.stop);
+        EXPECT_EQ(count("S37"), step.stopLabels);
+    }
+    // A click on the value itself, right of the row's title, flips it.
+    Point(560, 340, true);
+    Release();
+    EXPECT_EQ(advConfigGetSkipAllStopAtSelect(), 1u);
+    EXPECT_EQ(count("S37"), 3);
     Cancel();
     EXPECT_EQ(Result("uiOptionGameAutoSkip"), 40) << "back on the group's header";
     Cancel();
