@@ -114,7 +114,7 @@ page 3 flags 0xA3 ui 0x2 window 0: 1 texts, 43 bytes
   {9; 2, 500; t0 = "mio", t1 = "cross"}
   {10; 0, 0, 1440, 36, 2, 1; t0 = "mio"}
   {6; 2, 0, 1; t0 = "Mio"}
-  {6; 4, 10002, 1, 2; t0 = "mio"}
+  {6; 4, 40001, 1, 2; t0 = "mio"}
   {6; 1; t0 = "Shall we walk to the station, or stay in?"}
   {13; 1; t0 = "walk"}
   {13; 0, 1, -1; t0 = "Walk to the station", t1 = "station"}

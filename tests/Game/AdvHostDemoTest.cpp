@@ -23,6 +23,7 @@
 #include "Game/AdvDatabase.h"
 #include "Game/AdvGameHost.h"
 #include "Game/GameStarter.h"
+#include "Game/screens/data/GameDatabase.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "support/ChildProcess.h"
@@ -157,6 +158,20 @@ TEST_F(AdvHostDemo, PathAnswersNameTheDemosFiles) {
         << path;
 }
 
+// Each voice the demo's scenes speak lies in the group of its speaker's row of the voice
+// options, so the speaker's own volume and switch rule it.
+TEST_F(AdvHostDemo, EveryVoiceOfTheScenesBelongsToItsSpeakersRow) {
+    const struct {
+        int32_t voice;
+        const char* speaker;
+    } voices[] = {{10001, "Aoi"}, {40001, "Mio"}, {19001, "Aoi"}};
+    for (const auto& voice : voices) {
+        const uint32_t row = dbOptionVoiceFind(static_cast<uint32_t>(voice.voice / 10000));
+        ASSERT_LT(row, dbOptionVoiceCount()) << voice.voice << " has no row";
+        EXPECT_STREQ(dbOptionVoiceGetName(dbOptionVoiceGet(row)), voice.speaker) << voice.voice;
+    }
+}
+
 // The prologue's music, voices and effects: the sound engine streams a path as the cue
 // of its file's stem in the bank its folder names, from the banks in data/.
 TEST(AdvHostDemoSound, SoundAnswersNameTheDemosCues) {
@@ -172,7 +187,7 @@ TEST(AdvHostDemoSound, SoundAnswersNameTheDemosCues) {
     const Sound sounds[] = {
         {"music", kAdvPathMusic, 1, kXactBankBgm},
         {"voice", kAdvPathVoice, 10001, kXactBankVoice},
-        {"voice", kAdvPathVoice, 10002, kXactBankVoice},
+        {"voice", kAdvPathVoice, 40001, kXactBankVoice},
         {"sound effect", kAdvPathSoundEffect, 1, kXactBankSse},
         {"loop effect", kAdvPathLoopEffect, 1, kXactBankLoopSe},
     };

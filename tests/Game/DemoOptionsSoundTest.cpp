@@ -63,7 +63,7 @@ double Max(const std::vector<double>& values, size_t begin, size_t end) {
 
 // The title's options entry (right of new game) opens the options; the sound window's music row goes from 25 to
 // 0 in five steps; the character window plays Aoi's test voice (the I key, the pad's
-// 0x8000), then, a row down, Ren's.
+// 0x8000), then, two rows down past Mio's, Ren's.
 const std::string kScript = std::string(velmora::test::kScriptOpenOptions) + R"(wait 20
 key Down
 wait 5
@@ -97,6 +97,8 @@ until-window uiOptionSoundChara 300
 wait 20
 key I
 wait 150
+key Down
+wait 5
 key Down
 wait 5
 key I

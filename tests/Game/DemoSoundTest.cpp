@@ -345,7 +345,7 @@ TEST(DemoSoundTest, ThePrologueFromTheMenuVoicesAoisLineOverTheDuckedMusicAndSto
     EXPECT_NEAR((voiceEnd - voice) * kHopSeconds, kVoiceSeconds, 0.06);
     EXPECT_NEAR(Mean(heard.voice, voice + 5, voiceEnd - 5), level, 0.015);
     // BGM01, which the prologue faded in over 2 s, half as loud under the voice and back
-    // up before the next page's voice (10002, at 330 Hz) comes.
+    // up before the next page's voice (Mio's 40001, at 330 Hz) comes.
     std::vector<double> second;
     {
         const std::vector<float> samples = testdemo::ReadHeard(raw);
