@@ -2,8 +2,8 @@
 // switches): the voiced characters eight a page on rows 0..7, then the page buttons'
 // row (column 0 the previous page, or the next one on the first page; column 1 the next
 // page on a middle page) and the back button's row. The functions take the window's
-// work, which holds the page, the page count and the cursor (page, pageCount, column,
-// row). Main thread only.
+// work, which holds the page, the page count, the cursor and the label text (page,
+// pageCount, column, row, text). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -123,6 +123,36 @@ void optionCharaAppendButtons(const Work* work, char* text, size_t size) {
         }
     }
     optionAppendLabel(text, size, 0, 612, 78);
+}
+
+// The two labels each character's row shows beside its name (the ends of its volume,
+// or its on and off), at their x in the window.
+struct OptionCharaRowLabels {
+    int32_t leftX, left;
+    int32_t rightX, right;
+    bool blankPastTable;  // a row past the table still gets a place, with no text
+};
+
+// The page's label text, rebuilt in the work's text: each character of the page with its
+// name at column 0 of its row and its two labels, then the page buttons and back.
+template <class Work>
+void optionCharaBuildText(Work* work, const OptionCharaRowLabels& labels) {
+    char* text = work->text;
+    const size_t size = sizeof work->text;
+    text[0] = '\0';
+    for (uint32_t row = 0; row < kOptionCharaPageRows; ++row) {
+        const int32_t index = optionCharaIndex(work, row);
+        const int32_t y = 68 * static_cast<int32_t>(row);
+        if (index < 0) {
+            if (labels.blankPastTable) optionAppendText(text, size, 0, y, "");
+            continue;
+        }
+        optionAppendText(text, size, 0, y,
+                         dbOptionVoiceGetName(dbOptionVoiceGet(static_cast<uint32_t>(index))));
+        optionAppendLabel(text, size, labels.leftX, y, labels.left);
+        optionAppendLabel(text, size, labels.rightX, y, labels.right);
+    }
+    optionCharaAppendButtons(work, text, size);
 }
 
 // The helps a character window gives for the cursor's cell.

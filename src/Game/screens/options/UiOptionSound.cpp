@@ -228,23 +228,11 @@ uint32_t CharaHelp(const CharaWork* work) {
 }
 
 void CharaBuildText(CharaWork* work) {
-    char* t = work->text;
-    const size_t n = sizeof work->text;
-    t[0] = '\0';
-    for (uint32_t row = 0; row < kPageRows; ++row) {
-        const int32_t index = optionCharaIndex(work, row);
-        const int32_t y = 68 * static_cast<int32_t>(row);
-        if (index < 0) {
-            optionAppendText(t, n, 0, y, "");
-            continue;
-        }
-        optionAppendText(t, n, 0, y, dbOptionVoiceGetName(dbOptionVoiceGet(static_cast<uint32_t>(index))));
-        optionAppendLabel(t, n, CharaColumnX(2), y, 81);
-        optionAppendLabel(t, n, CharaColumnX(4), y, 82);
-    }
-    optionCharaAppendButtons(work, t, n);
+    optionCharaBuildText(work, {CharaColumnX(2), 81, CharaColumnX(4), 82, true});
     // Entry 116 carries its own positions.
     const char* extra = strOptionGet(116);
+    char* t = work->text;
+    const size_t n = sizeof work->text;
     if (extra != nullptr && extra[0] != '\0') {
         const size_t used = std::strlen(t);
         if (used + 1 < n) std::snprintf(t + used, n - used, "%s", extra);

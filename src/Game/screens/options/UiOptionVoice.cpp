@@ -180,18 +180,7 @@ uint32_t CharaHelp(const CharaWork* work) {
 }
 
 void CharaBuildText(CharaWork* work) {
-    char* t = work->text;
-    const size_t n = sizeof work->text;
-    t[0] = '\0';
-    for (uint32_t row = 0; row < kPageRows; ++row) {
-        const int32_t index = optionCharaIndex(work, row);
-        if (index < 0) continue;
-        const int32_t y = 68 * static_cast<int32_t>(row);
-        optionAppendText(t, n, 0, y, dbOptionVoiceGetName(dbOptionVoiceGet(static_cast<uint32_t>(index))));
-        optionAppendLabel(t, n, ColumnX(2), y, 96);
-        optionAppendLabel(t, n, ColumnX(3), y, 97);
-    }
-    optionCharaAppendButtons(work, t, n);
+    optionCharaBuildText(work, {ColumnX(2), 96, ColumnX(3), 97, false});
 }
 
 void CharaInit(void* raw, WindowRecord* window) {
