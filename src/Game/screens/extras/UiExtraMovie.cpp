@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/MkPad.h"
@@ -11,11 +10,11 @@
 #include "Game/scene/UiScreenTask.h"
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/extras/UiExtraCommon.h"
+#include "Game/screens/extras/UiExtraRoom.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
-#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
@@ -29,7 +28,6 @@ constexpr const char* kTexturePaths[kMovieTextures] = {
     "/EXTRA/MOVIE/MOVIE_NONE_02.tid"};
 constexpr float kFadeTime = 0.25f;
 constexpr uint32_t kPadUp = 0x1, kPadDown = 0x2, kPadLeft = 0x4, kPadRight = 0x8;
-constexpr uint32_t kFlagDrawn = 0x1;
 constexpr float kTileW = 352.0f, kTileH = 448.0f;
 constexpr float kFirstX = 1520.0f, kFirstY = 140.0f, kStepX = 346.0f, kStepY = 428.0f;
 // The mouse grid: columns 0..3 and rows 0..1.
@@ -37,12 +35,8 @@ constexpr int32_t kGridX[kMovieColumns] = {1175, 825, 475, 125};
 constexpr int32_t kGridY[kMovieRows] = {160, 580};
 constexpr int32_t kGridW = 345, kGridH = 420;
 
+// After the states every room shares.
 enum : uint32_t {
-    kStateFadeOut = 0,
-    kStateBuild = 1,
-    kStateWaitLoad = 2,
-    kStateShow = 3,
-    kStateInput = 4,
     kStatePlay = 5,
     kStateMovie = 6,
     kStateLeave = 7,
@@ -61,13 +55,8 @@ bool Exists(const ExtraMovieWork* work, uint32_t column, uint32_t row, uint32_t 
     return (row + page * kMovieRows) * kMovieColumns + column < work->count;
 }
 
-void PlaceBar(ExtraMovieWork* work) {
-    if (work->bar.count > 0) scrollBarPlaceV(&work->bar);
-}
-
 bool Loading(const ExtraMovieWork* work) {
-    for (GptTexture* texture : work->textures)
-        if (uiExtraTextureLoading(texture)) return true;
+    if (uiExtraRoomTexturesLoading(work->textures)) return true;
     for (uint32_t i = 0; i < work->count; ++i)
         if (uiExtraTextureLoading(work->tiles[i].texture)) return true;
     return false;
@@ -111,9 +100,7 @@ void DrawTiles(ExtraMovieWork* work, float alpha) {
             MovieTile& tile = work->tiles[i];
             MovieTileLook& look = tile.looks[static_cast<int32_t>(i) == current ? 0 : 1];
             if (tile.flags & kMovieTileSeen) {
-                for (PrimVertex& vertex : look.sprite.vertices)
-                    vertex.a = alpha;
-                uiDrawSpriteQuad(&look.sprite, look.x, look.y, tile.texture);
+                uiExtraRoomDrawQuad(&look.sprite, look.x, look.y, tile.texture, alpha);
             } else {
                 uiDrawSprite(look.x - look.width, look.y, 0.0f, look.sourceX, look.sourceY,
                              look.width, look.height, alpha, locked);
@@ -122,36 +109,21 @@ void DrawTiles(ExtraMovieWork* work, float alpha) {
     }
 }
 
-uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
-    if (message != kTaskMsgStep) return 0;
-    ExtraMovieWork* work = WorkOf(reinterpret_cast<Task*>(GetTaskUserData(draw)));
-    if (work == nullptr) return 0;
-    gptBeginScreenDraw();
-    if (work->flags & kFlagDrawn) {
-        uiDrawTexture(0.0f, 0.0f, 0.0f, 1.0f, work->textures[kMovieBg]);
-        DrawCount(work, 1.0f);
-        DrawIcons(work, 1.0f);
-        scrollBarDraw(&work->bar, 1.0f, uiCommonTexture());
-        DrawTiles(work, 1.0f);
-    }
-    uiExtraDrawFade(work->fadeColor, work->fadeValue);
-    return 0;
+void Paint(ExtraMovieWork* work) {
+    uiDrawTexture(0.0f, 0.0f, 0.0f, 1.0f, work->textures[kMovieBg]);
+    DrawCount(work, 1.0f);
+    DrawIcons(work, 1.0f);
+    scrollBarDraw(&work->bar, 1.0f, uiCommonTexture());
+    DrawTiles(work, 1.0f);
 }
 
 // The scroll bar, the pad and the mouse; true when the bar was used (no decide then).
 bool Navigate(ExtraMovieWork* work, const MkPadState* pad, const TouchEmulation* mouse) {
-    if (work->bar.count > 0) {
-        const int32_t before = work->bar.position;
-        if (scrollBarUpdate(&work->bar)) {
-            if (work->bar.position != before && work->bar.position >= 0) {
-                const int32_t change = work->bar.position - static_cast<int32_t>(work->page);
-                work->page = static_cast<uint32_t>(work->bar.position);
-                work->row = static_cast<uint32_t>(
-                    std::clamp(static_cast<int32_t>(work->row) - change, 0, 1));
-            }
-            return true;
-        }
-    }
+    if (uiExtraRoomBarStep(&work->bar, &work->page, [work](int32_t change) {
+            work->row =
+                static_cast<uint32_t>(std::clamp(static_cast<int32_t>(work->row) - change, 0, 1));
+        }))
+        return true;
     // Touch: no touch panel on this platform.
     bool moved = false;
     if (pad != nullptr && pad->IsRepeated(0xF)) {
@@ -199,7 +171,7 @@ void InputStep(ExtraMovieWork* work) {
 }
 
 void Play(Task* task, ExtraMovieWork* work) {
-    work->flags &= ~kFlagDrawn;
+    work->flags &= ~kExtraRoomDrawn;
     uiCurveSet(&work->fade, 0.0f);
     work->fadeValue = 0.0f;
     if (!CurrentSeen(work)) return;
@@ -212,33 +184,24 @@ void Play(Task* task, ExtraMovieWork* work) {
 void ShowAgain(ExtraMovieWork* work) {
     uiCurveSet(&work->fade, 1.0f);
     work->fadeValue = 1.0f;
-    work->state = kStateShow;
+    work->state = kExtraRoomShow;
 }
 
 bool Update(Task* task, ExtraMovieWork* work) {
     work->fadeValue = uiExtraStepCurve(&work->fade);
     switch (work->state) {
-        case kStateFadeOut:
-            uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
-            work->state = kStateBuild;
+        case kExtraRoomFadeOut:
+        case kExtraRoomBuild:
+        case kExtraRoomWaitLoad:
+            if (!uiExtraRoomOpening(work, kFadeTime, extraMovieBuild, Loading, extraMovieLayout))
+                return true;
             [[fallthrough]];
-        case kStateBuild:
-            extraMovieBuild(work);
-            work->state = kStateWaitLoad;
-            [[fallthrough]];
-        case kStateWaitLoad:
-            if (Loading(work) || !uiExtraCurveDone(&work->fade)) return true;
-            extraMovieLayout(work);
-            work->state = kStateShow;
-            [[fallthrough]];
-        case kStateShow:
+        case kExtraRoomShow:
             advSoundPlayBgm(1, 0.0f, 0);
-            work->flags |= kFlagDrawn;
-            uiCurveMoveTo(&work->fade, 0.0f, kFadeTime);
-            work->state = kStateInput;
+            uiExtraRoomShow(work, kFadeTime);
             InputStep(work);
             return true;
-        case kStateInput:
+        case kExtraRoomInput:
             InputStep(work);
             return true;
         case kStatePlay:
@@ -253,31 +216,19 @@ bool Update(Task* task, ExtraMovieWork* work) {
             return true;
         case kStateLeave:
         case kStateLeaveWait:
-            if (!uiExtraLeave(&work->fade, kFadeTime, &work->state, kStateLeaveWait)) return true;
-            work->flags &= ~kFlagDrawn;
-            return false;
+            return uiExtraRoomLeaving(work, kFadeTime, kStateLeaveWait);
         default:
             return false;
     }
 }
 
-void Release(ExtraMovieWork* work) {
-    extraMovieFree(work);
-    uiExtraReleaseTextures(work->textures);
-}
-
 constexpr UiScreenTask<ExtraMovieWork> kScreen = {
     .name = "UiExtraMovie",
-    .open =
-        [](Task*, ExtraMovieWork* work) {
-            scrollBarInit(&work->bar);
-            work->fade.type = kEaseLinear;
-            return true;
-        },
+    .open = uiExtraRoomInit<ExtraMovieWork>,
     .update = Update,
-    .release = Release,
+    .release = uiExtraRoomRelease<ExtraMovieWork, extraMovieFree>,
     .drawName = "UiExtraMovie-Draw",
-    .drawProc = DrawProc,
+    .drawProc = uiExtraRoomDrawProc<ExtraMovieWork, Paint>,
 };
 
 uint32_t MovieProc(TaskManager*, uint32_t message, Task* task) {
@@ -302,28 +253,14 @@ void extraMovieCountGlyphs(uint32_t count, int32_t glyphs[2]) {
 }
 
 void extraMovieFree(ExtraMovieWork* work) {
-    touchItemListFree(&work->bar.items);
-    work->bar.count = work->bar.position = 0;
-    if (work->tiles != nullptr) {
-        for (uint32_t i = 0; i < work->count; ++i)
-            uiExtraReleaseTexture(&work->tiles[i].texture);
-        MemoryAreas::FreeInterface(work->tiles);
-    }
-    work->tiles = nullptr;
-    work->count = work->seenCount = 0;
+    uiExtraRoomFreeList(&work->bar, &work->tiles, &work->count,
+                        [](MovieTile* tile) { uiExtraReleaseTexture(&tile->texture); });
+    work->seenCount = 0;
 }
 
 void extraMovieBuild(ExtraMovieWork* work) {
     extraMovieFree(work);
-    const uint32_t count = dbLibMovieCount();
-    if (count > 0) {
-        work->tiles = static_cast<MovieTile*>(
-            MemoryAreas::AllocInterfaceLow(sizeof(MovieTile) * count, "UI_EXTRA_MOVIE_LIST"));
-        if (work->tiles != nullptr) {
-            std::memset(work->tiles, 0, sizeof(MovieTile) * count);
-            work->count = count;
-        }
-    }
+    uiExtraRoomAllocList(dbLibMovieCount(), "UI_EXTRA_MOVIE_LIST", &work->tiles, &work->count);
     for (uint32_t i = 0; i < work->count; ++i) {
         MovieTile& tile = work->tiles[i];
         tile.number = i + 1;
@@ -335,8 +272,7 @@ void extraMovieBuild(ExtraMovieWork* work) {
             ++work->seenCount;
         }
     }
-    for (uint32_t i = 0; i < kMovieTextures; ++i)
-        uiExtraLoadInto(&work->textures[i], kUiExtraGameArchive, kTexturePaths[i]);
+    uiExtraRoomLoadTextures(work->textures, kTexturePaths);
     for (uint32_t i = 0; i < work->count; ++i) {
         if (work->tiles[i].record == nullptr) continue;
         char path[64];
@@ -374,7 +310,7 @@ void extraMovieLayout(ExtraMovieWork* work) {
     } else {
         work->bar.count = work->bar.position = 0;
     }
-    PlaceBar(work);
+    uiExtraRoomPlaceBar(&work->bar);
 }
 
 int32_t extraMovieCurrent(const ExtraMovieWork* work) {
@@ -419,7 +355,7 @@ bool extraMovieMoveRow(ExtraMovieWork* work, int32_t d, bool wrap) {
         work->row = static_cast<uint32_t>(row);
         work->page = static_cast<uint32_t>(page);
         work->bar.position = page;
-        PlaceBar(work);
+        uiExtraRoomPlaceBar(&work->bar);
         return true;
     }
     return false;
@@ -430,8 +366,7 @@ bool UiExtraMovieCreate(Task* parent, uint32_t kind) {
 }
 
 bool UiExtraMovieIsOpening(Task* task) {
-    const ExtraMovieWork* work = WorkOf(task);
-    return work != nullptr && work->state <= kStateWaitLoad;
+    return uiExtraRoomIsOpening<ExtraMovieWork>(task);
 }
 
 ExtraMovieWork* UiExtraMovieGetWork(Task* task) {

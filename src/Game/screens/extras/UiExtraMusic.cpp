@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/MkPad.h"
@@ -13,12 +12,12 @@
 #include "Game/screens/data/GameDatabase.h"
 #include "Game/screens/data/StringList.h"
 #include "Game/screens/extras/UiExtraCommon.h"
+#include "Game/screens/extras/UiExtraRoom.h"
 #include "Game/screens/ui/UiDraw.h"
 #include "SystemLayer/highend/zel/AdvShared.h"
 #include "SystemLayer/highend/zel/GameCore.h"
 #include "SystemLayer/highend/zel/GptDraw.h"
 #include "SystemLayer/highend/zel/GptTexture.h"
-#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/MkPrim.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/TexturePool.h"
@@ -34,30 +33,19 @@ constexpr const char* kPictureFormat = "/EXTRA/MUSIC/IMAGE/%02u.tid";
 constexpr float kFadeTime = 0.25f;
 constexpr uint32_t kPadUp = 0x1, kPadDown = 0x2, kPadLeft = 0x4, kPadRight = 0x8;
 constexpr uint32_t kStopButton = 0x4000;
-constexpr uint32_t kFlagDrawn = 0x1;
 constexpr int32_t kLockedTitle = 26;  // strGame entry for a track not yet open
 constexpr uint32_t kSlotsEnglish = 10, kSlotsStrips = 8;
 constexpr int32_t kStripW = 64, kStripH = 672;
 constexpr float kStripStep = 61.0f, kRowStep = 40.0f;
 
+// After the states every room shares.
 enum : uint32_t {
-    kStateFadeOut = 0,
-    kStateBuild = 1,
-    kStateWaitLoad = 2,
-    kStateShow = 3,
-    kStateInput = 4,
     kStateLeave = 5,
     kStateLeaveWait = 6,
 };
 
 ExtraMusicWork* WorkOf(Task* task) {
     return advTaskWork<ExtraMusicWork>(task);
-}
-
-void PlaceBar(ExtraMusicWork* work) {
-    if (work->bar.count <= 0) return;
-    if (work->bar.kind == kScrollBarHorizontal) scrollBarPlaceH(&work->bar);
-    else scrollBarPlaceV(&work->bar);
 }
 
 // Asks for a track's picture file once.
@@ -106,9 +94,7 @@ bool SelectedLoading(const ExtraMusicWork* work) {
 }
 
 bool Loading(const ExtraMusicWork* work) {
-    for (GptTexture* texture : work->textures)
-        if (uiExtraTextureLoading(texture)) return true;
-    return SelectedLoading(work);
+    return uiExtraRoomTexturesLoading(work->textures) || SelectedLoading(work);
 }
 
 bool SelectedOpen(const ExtraMusicWork* work) {
@@ -192,9 +178,8 @@ void DrawTracks(ExtraMusicWork* work, float alpha) {
         }
         MusicTrackLook& look = track.looks[isSelected ? 0 : 1];
         if (track.flags & kMusicTrackOpen) {
-            for (PrimVertex& vertex : look.sprite.vertices)
-                vertex.a = alpha;
-            uiDrawSpriteQuad(&look.sprite, x * 2.0f, y * 2.0f, track.sheet == 1 ? sheet1 : sheet2);
+            uiExtraRoomDrawQuad(&look.sprite, x * 2.0f, y * 2.0f,
+                                track.sheet == 1 ? sheet1 : sheet2, alpha);
         } else {
             uiDrawSprite((x - look.sprite.anchorX + 14.0f) * 2.0f, (y - look.sprite.anchorY) * 2.0f,
                          0.0f, 0.0f, look.sourceY, look.width, look.height, alpha, sheet1);
@@ -202,26 +187,16 @@ void DrawTracks(ExtraMusicWork* work, float alpha) {
     }
 }
 
-uint32_t DrawProc(TaskManager*, uint32_t message, Task* draw) {
-    if (message != kTaskMsgStep) return 0;
-    ExtraMusicWork* work = WorkOf(reinterpret_cast<Task*>(GetTaskUserData(draw)));
-    if (work == nullptr) return 0;
-    gptBeginScreenDraw();
-    KeepSelectedPicture(work);
-    if (work->flags & kFlagDrawn) {
-        uiDrawTexture(0.0f, 0.0f, 0.0f, 1.0f, work->textures[kMusicBg]);
-        DrawIcons(work, 1.0f);
-        scrollBarDraw(&work->bar, 1.0f, uiCommonTexture());
-        DrawMark(work, 1.0f);
-        DrawTracks(work, 1.0f);
-    }
-    uiExtraDrawFade(work->fadeColor, work->fadeValue);
-    return 0;
+void Paint(ExtraMusicWork* work) {
+    uiDrawTexture(0.0f, 0.0f, 0.0f, 1.0f, work->textures[kMusicBg]);
+    DrawIcons(work, 1.0f);
+    scrollBarDraw(&work->bar, 1.0f, uiCommonTexture());
+    DrawMark(work, 1.0f);
+    DrawTracks(work, 1.0f);
 }
 
 void StartLoads(ExtraMusicWork* work) {
-    for (uint32_t i = 0; i < kMusicTextures; ++i)
-        uiExtraLoadInto(&work->textures[i], kUiExtraGameArchive, kTexturePaths[i]);
+    uiExtraRoomLoadTextures(work->textures, kTexturePaths);
     const int32_t selected = extraMusicSelected(work);
     if (selected >= 0) ReadPicture(&work->tracks[selected]);
     for (uint32_t i = 0; i < work->count; ++i)
@@ -230,21 +205,14 @@ void StartLoads(ExtraMusicWork* work) {
 
 // The scroll bar, the pad and the mouse; true when the bar was used.
 bool Navigate(ExtraMusicWork* work, const MkPadState* pad, const TouchEmulation* mouse) {
-    if (work->bar.count > 0) {
-        const int32_t before = work->bar.position;
-        if (scrollBarUpdate(&work->bar)) {
-            if (work->bar.position != before && work->bar.position >= 0) {
-                const int32_t change = work->bar.position - static_cast<int32_t>(work->scroll);
-                work->scroll = static_cast<uint32_t>(work->bar.position);
-                const int32_t last = std::min(static_cast<int32_t>(work->count) - 1 -
-                                                  static_cast<int32_t>(work->scroll),
-                                              extraMusicLastSlot(work));
-                work->cursor = static_cast<uint32_t>(
-                    std::clamp(static_cast<int32_t>(work->cursor) - change, 0, std::max(last, 0)));
-            }
-            return true;
-        }
-    }
+    if (uiExtraRoomBarStep(&work->bar, &work->scroll, [work](int32_t change) {
+            const int32_t last =
+                std::min(static_cast<int32_t>(work->count) - 1 - static_cast<int32_t>(work->scroll),
+                         extraMusicLastSlot(work));
+            work->cursor = static_cast<uint32_t>(
+                std::clamp(static_cast<int32_t>(work->cursor) - change, 0, std::max(last, 0)));
+        }))
+        return true;
     // Touch: no touch panel on this platform.
     bool moved = false;
     if (pad != nullptr) {
@@ -283,57 +251,41 @@ void InputStep(ExtraMusicWork* work) {
 bool Update(ExtraMusicWork* work) {
     work->fadeValue = uiExtraStepCurve(&work->fade);
     switch (work->state) {
-        case kStateFadeOut:
-            uiCurveMoveTo(&work->fade, 1.0f, kFadeTime);
-            work->state = kStateBuild;
+        case kExtraRoomFadeOut:
+        case kExtraRoomBuild:
+        case kExtraRoomWaitLoad:
+            if (!uiExtraRoomOpening(
+                    work, kFadeTime,
+                    [](ExtraMusicWork* built) {
+                        extraMusicBuild(built);
+                        StartLoads(built);
+                    },
+                    Loading, extraMusicLayout))
+                return true;
             [[fallthrough]];
-        case kStateBuild:
-            extraMusicBuild(work);
-            StartLoads(work);
-            work->state = kStateWaitLoad;
-            [[fallthrough]];
-        case kStateWaitLoad:
-            if (Loading(work) || !uiExtraCurveDone(&work->fade)) return true;
-            extraMusicLayout(work);
-            work->state = kStateShow;
-            [[fallthrough]];
-        case kStateShow:
+        case kExtraRoomShow:
             if (SelectedLoading(work)) return true;
-            work->flags |= kFlagDrawn;
-            uiCurveMoveTo(&work->fade, 0.0f, kFadeTime);
-            work->state = kStateInput;
+            uiExtraRoomShow(work, kFadeTime);
             InputStep(work);
             return true;
-        case kStateInput:
+        case kExtraRoomInput:
             InputStep(work);
             return true;
         case kStateLeave:
         case kStateLeaveWait:
-            if (!uiExtraLeave(&work->fade, kFadeTime, &work->state, kStateLeaveWait)) return true;
-            work->flags &= ~kFlagDrawn;
-            return false;
+            return uiExtraRoomLeaving(work, kFadeTime, kStateLeaveWait);
         default:
             return false;
     }
 }
 
-void Release(ExtraMusicWork* work) {
-    extraMusicFree(work);
-    uiExtraReleaseTextures(work->textures);
-}
-
 constexpr UiScreenTask<ExtraMusicWork> kScreen = {
     .name = "UiExtraMusic",
-    .open =
-        [](Task*, ExtraMusicWork* work) {
-            scrollBarInit(&work->bar);
-            work->fade.type = kEaseLinear;
-            return true;
-        },
+    .open = uiExtraRoomInit<ExtraMusicWork>,
     .update = [](Task*, ExtraMusicWork* work) { return Update(work); },
-    .release = Release,
+    .release = uiExtraRoomRelease<ExtraMusicWork, extraMusicFree>,
     .drawName = "UiExtraMusic-Draw",
-    .drawProc = DrawProc,
+    .drawProc = uiExtraRoomDrawProc<ExtraMusicWork, Paint, KeepSelectedPicture>,
 };
 
 uint32_t MusicProc(TaskManager*, uint32_t message, Task* task) {
@@ -377,7 +329,7 @@ bool extraMusicMove(ExtraMusicWork* work, int32_t d, bool wrap) {
         work->cursor = static_cast<uint32_t>(cursor);
     }
     work->bar.position = static_cast<int32_t>(work->scroll);
-    PlaceBar(work);
+    uiExtraRoomPlaceBar(&work->bar);
     return true;
 }
 
@@ -397,29 +349,13 @@ int32_t extraMusicSlotAtMouse(const ExtraMusicWork* work) {
 }
 
 void extraMusicFree(ExtraMusicWork* work) {
-    touchItemListFree(&work->bar.items);
-    work->bar.count = work->bar.position = 0;
-    if (work->tracks != nullptr) {
-        for (uint32_t i = 0; i < work->count; ++i)
-            FreeTrack(&work->tracks[i]);
-        MemoryAreas::FreeInterface(work->tracks);
-    }
-    work->tracks = nullptr;
-    work->count = 0;
+    uiExtraRoomFreeList(&work->bar, &work->tracks, &work->count, FreeTrack);
 }
 
 void extraMusicBuild(ExtraMusicWork* work) {
     extraMusicFree(work);
     work->english = SlGetLanguage() == 1 ? 1 : 0;
-    const uint32_t count = dbLibMusicCount();
-    if (count > 0) {
-        work->tracks = static_cast<MusicTrack*>(
-            MemoryAreas::AllocInterfaceLow(sizeof(MusicTrack) * count, "UI_EXTRA_MUSIC_LIST"));
-        if (work->tracks != nullptr) {
-            std::memset(work->tracks, 0, sizeof(MusicTrack) * count);
-            work->count = count;
-        }
-    }
+    uiExtraRoomAllocList(dbLibMusicCount(), "UI_EXTRA_MUSIC_LIST", &work->tracks, &work->count);
     AdvTextParam style;
     advTextParamInit(&style);
     style.fontSize = 32;
@@ -491,7 +427,7 @@ void extraMusicLayout(ExtraMusicWork* work) {
     } else {
         work->bar.count = work->bar.position = 0;
     }
-    PlaceBar(work);
+    uiExtraRoomPlaceBar(&work->bar);
 }
 
 bool UiExtraMusicCreate(Task* parent, uint32_t kind) {
@@ -499,8 +435,7 @@ bool UiExtraMusicCreate(Task* parent, uint32_t kind) {
 }
 
 bool UiExtraMusicIsOpening(Task* task) {
-    const ExtraMusicWork* work = WorkOf(task);
-    return work != nullptr && work->state <= kStateWaitLoad;
+    return uiExtraRoomIsOpening<ExtraMusicWork>(task);
 }
 
 ExtraMusicWork* UiExtraMusicGetWork(Task* task) {

@@ -866,6 +866,150 @@ uint32_t VerticesPerPrimitive(int32_t kind) {
     return 0;
 }
 
+// Follows a state command into the replay state; false for a command that sets none.
+bool ApplyStateCommand(const PrimCommand& command, ReplayState* state) {
+    const PrimCallback callback = command.callback;
+    if (callback == ReplayCull) {
+        std::memcpy(&state->cull, command.payload, sizeof state->cull);
+    } else if (callback == ReplayDepthFunc) {
+        std::memcpy(&state->depthFunc, command.payload, sizeof state->depthFunc);
+    } else if (callback == ReplayDepthWrite) {
+        state->depthWrite = *static_cast<const uint8_t*>(command.payload);
+    } else if (callback == ReplayScissor) {
+        std::memcpy(state->scissor, command.payload, sizeof state->scissor);
+        state->scissorOn = true;
+    } else if (callback == ReplayFullScissor) {
+        state->scissorOn = false;
+    } else if (callback == ReplayMatrix) {
+        std::memcpy(&state->matrix, command.payload, sizeof state->matrix);
+        state->matrixKnown = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A draw's index and vertex bytes, as far as its indices reach into the vertices.
+struct DrawBytes {
+    const uint8_t* indices;
+    const uint8_t* vertices;
+    size_t indexLength, vertexLength;
+    size_t stride;
+    uint32_t vertexCount;  // one more than the largest index
+};
+
+// The draw's bytes, checked to lie in this frame's index and vertex areas; false when
+// any of them lies outside.
+bool BytesOfDraw(const PrimContext& context, const PrimDrawPayload& draw, DrawBytes* bytes) {
+    bytes->indices = reinterpret_cast<const uint8_t*>(draw.indices);
+    bytes->vertices = static_cast<const uint8_t*>(draw.vertices);
+    bytes->indexLength = static_cast<size_t>(draw.indexCount) * sizeof(uint16_t);
+    if (bytes->indices < context.indices.base || bytes->indices > context.indices.write ||
+        bytes->indexLength > static_cast<size_t>(context.indices.write - bytes->indices) ||
+        bytes->vertices < context.vertices.base || bytes->vertices > context.vertices.write) {
+        return false;
+    }
+    bytes->vertexCount = 0;
+    for (int32_t i = 0; i < draw.indexCount; ++i) {
+        uint16_t index;
+        std::memcpy(&index, bytes->indices + i * sizeof index, sizeof index);
+        bytes->vertexCount = std::max<uint32_t>(bytes->vertexCount, index + 1u);
+    }
+    bytes->stride = draw.texture ? kTexturedStride : kFlatStride;
+    bytes->vertexLength = bytes->vertexCount * bytes->stride;
+    return bytes->vertexLength <= static_cast<size_t>(context.vertices.write - bytes->vertices);
+}
+
+// Every input of the draw's pixels but its vertices and indices: the layer, the shader
+// set, the texture with its contents' stamp, the kind and the replay state.
+FrameDigest ShapeOfDraw(uint32_t layer, const PrimDrawPayload& draw, CTexture* texture,
+                        const ReplayState& state) {
+    FrameDigest shape;
+    shape.AddValue(layer);
+    shape.AddValue(draw.set);
+    shape.AddValue(draw.texture);
+    if (draw.texture) {
+        shape.AddValue(texture);
+        shape.AddValue(draw.texture->descriptor.created);
+        shape.AddValue(gfxTextureWriteStamp(texture));
+    }
+    shape.AddValue(draw.kind);
+    shape.AddValue(state.cull);
+    shape.AddValue(state.depthFunc);
+    shape.AddValue(state.depthWrite);
+    shape.AddValue(state.scissorOn);
+    if (state.scissorOn) shape.AddValue(state.scissor);
+    shape.AddValue(state.matrixKnown);
+    if (state.matrixKnown) shape.AddValue(state.matrix);
+    return shape;
+}
+
+// The draw's primitives into the frame's parts, each keyed by its vertices' bytes with
+// the pixels it reaches: drawn under one shape, equal bytes give equal pixels. The
+// record keeps the shape and where its parts stand.
+void AddPrimitives(const PrimDrawPayload& draw, const DrawBytes& bytes, uint32_t perPrimitive,
+                   const std::vector<float>& screen, float reach, const ReplayState& state,
+                   int32_t width, int32_t height, uint64_t shape, DrawRecord* record,
+                   FrameDraws* out) {
+    record->shape = shape | 1u;  // never 0, which says there are none
+    record->firstPart = static_cast<uint32_t>(out->parts.size());
+    record->partCount = static_cast<uint32_t>(draw.indexCount) / perPrimitive;
+    for (uint32_t p = 0; p < record->partCount; ++p) {
+        const uint16_t* indices = draw.indices + static_cast<size_t>(p) * perPrimitive;
+        FrameDigest part;
+        for (uint32_t v = 0; v < perPrimitive; ++v) {
+            uint16_t index;
+            std::memcpy(&index, indices + v, sizeof index);
+            part.Add(bytes.vertices + index * bytes.stride, bytes.stride);
+        }
+        out->parts.push_back({part.Value(), PixelsOfVertices(screen, indices, perPrimitive, reach,
+                                                             state, width, height)});
+    }
+}
+
+// The draw command's record (and its primitives) into the frame's draws and its reach
+// into the replay's list; false for a draw that cannot be described: one not of the 2D
+// shader sets, one that samples a texture the frame draws into, or one whose bytes lie
+// outside the frame's areas.
+bool RecordDraw(const PrimContext& context, uint32_t layer, const PrimCommand& command,
+                const ReplayState& state, int32_t width, int32_t height, CTexture* const* unsampled,
+                size_t unsampledCount, FrameDraws* out) {
+    PrimDrawPayload draw;
+    std::memcpy(&draw, command.payload, sizeof draw);
+    if (!IsTwoDimensionalSet(draw.set) || draw.indexCount < 0) return false;
+    CTexture* texture = draw.texture ? draw.texture->descriptor.texture : nullptr;
+    for (size_t i = 0; i < unsampledCount; ++i)
+        if (texture && texture == unsampled[i]) return false;
+    DrawBytes bytes;
+    if (!BytesOfDraw(context, draw, &bytes)) return false;
+    DrawRecord record{};
+    static std::vector<float> screen;
+    const float reach = ReachOf(draw.kind);
+    const bool placed =
+        ScreenPositions(draw, state, width, height, bytes.stride, bytes.vertexCount, &screen);
+    record.rect = placed
+                      ? PixelsOfVertices(screen, draw.indices, static_cast<size_t>(draw.indexCount),
+                                         reach, state, width, height)
+                      : WholeTarget(width, height);
+    const FrameDigest shape = ShapeOfDraw(layer, draw, texture, state);
+    FrameDigest digest = shape;
+    digest.AddValue(draw.indexCount);
+    digest.Add(bytes.indices, bytes.indexLength);
+    digest.Add(bytes.vertices, bytes.vertexLength);
+    digest.AddValue(record.rect);
+    record.key = digest.Value();
+    const uint32_t perPrimitive = VerticesPerPrimitive(draw.kind);
+    if (placed && perPrimitive != 0 && draw.indexCount % static_cast<int32_t>(perPrimitive) == 0)
+        AddPrimitives(draw, bytes, perPrimitive, screen, reach, state, width, height, shape.Value(),
+                      &record, out);
+    out->draws.push_back(record);
+    gDrawReach.push_back({command.payload, record.rect});
+    return true;
+}
+
+// Every draw of the recording as a record, the layers' state commands followed as the
+// replay follows them; false (with the records cut short) when a command is neither a
+// known state command nor a draw that can be described.
 bool CollectDrawRecords(int32_t width, int32_t height, CTexture* const* unsampled, size_t unsampledCount,
                         FrameDraws* out) {
     out->Clear();
@@ -881,100 +1025,11 @@ bool CollectDrawRecords(int32_t width, int32_t height, CTexture* const* unsample
         if (layer == 0 || layer == 2 || layer == 3) state.matrixKnown = false;
         state.scissorOn = false;
         for (const PrimCommand* command = context->heads[layer]; command; command = command->next) {
-            const PrimCallback callback = command->callback;
-            if (callback == ReplayCull) {
-                std::memcpy(&state.cull, command->payload, sizeof state.cull);
-            } else if (callback == ReplayDepthFunc) {
-                std::memcpy(&state.depthFunc, command->payload, sizeof state.depthFunc);
-            } else if (callback == ReplayDepthWrite) {
-                state.depthWrite = *static_cast<const uint8_t*>(command->payload);
-            } else if (callback == ReplayScissor) {
-                std::memcpy(state.scissor, command->payload, sizeof state.scissor);
-                state.scissorOn = true;
-            } else if (callback == ReplayFullScissor) {
-                state.scissorOn = false;
-            } else if (callback == ReplayMatrix) {
-                std::memcpy(&state.matrix, command->payload, sizeof state.matrix);
-                state.matrixKnown = true;
-            } else if (callback == PrimReplayDraw) {
-                PrimDrawPayload draw;
-                std::memcpy(&draw, command->payload, sizeof draw);
-                if (!IsTwoDimensionalSet(draw.set) || draw.indexCount < 0) return false;
-                CTexture* texture = draw.texture ? draw.texture->descriptor.texture : nullptr;
-                for (size_t i = 0; i < unsampledCount; ++i)
-                    if (texture && texture == unsampled[i]) return false;
-                // The indices and the vertices they name lie in this frame's areas.
-                const auto* indexBytes = reinterpret_cast<const uint8_t*>(draw.indices);
-                const auto* vertexBytes = static_cast<const uint8_t*>(draw.vertices);
-                const size_t indexLength = static_cast<size_t>(draw.indexCount) * sizeof(uint16_t);
-                if (indexBytes < context->indices.base || indexBytes > context->indices.write ||
-                    indexLength > static_cast<size_t>(context->indices.write - indexBytes) ||
-                    vertexBytes < context->vertices.base || vertexBytes > context->vertices.write) {
-                    return false;
-                }
-                uint32_t vertexCount = 0;
-                for (int32_t i = 0; i < draw.indexCount; ++i) {
-                    uint16_t index;
-                    std::memcpy(&index, indexBytes + i * sizeof index, sizeof index);
-                    vertexCount = std::max<uint32_t>(vertexCount, index + 1u);
-                }
-                const size_t stride = draw.texture ? kTexturedStride : kFlatStride;
-                const size_t vertexLength = vertexCount * stride;
-                if (vertexLength > static_cast<size_t>(context->vertices.write - vertexBytes)) return false;
-                DrawRecord record{};
-                static std::vector<float> screen;
-                const float reach = ReachOf(draw.kind);
-                const bool placed = ScreenPositions(draw, state, width, height, stride, vertexCount, &screen);
-                record.rect = placed ? PixelsOfVertices(screen, draw.indices, static_cast<size_t>(draw.indexCount),
-                                                        reach, state, width, height)
-                                     : WholeTarget(width, height);
-                FrameDigest shape;
-                shape.AddValue(layer);
-                shape.AddValue(draw.set);
-                shape.AddValue(draw.texture);
-                if (draw.texture) {
-                    shape.AddValue(texture);
-                    shape.AddValue(draw.texture->descriptor.created);
-                    shape.AddValue(gfxTextureWriteStamp(texture));
-                }
-                shape.AddValue(draw.kind);
-                shape.AddValue(state.cull);
-                shape.AddValue(state.depthFunc);
-                shape.AddValue(state.depthWrite);
-                shape.AddValue(state.scissorOn);
-                if (state.scissorOn) shape.AddValue(state.scissor);
-                shape.AddValue(state.matrixKnown);
-                if (state.matrixKnown) shape.AddValue(state.matrix);
-                FrameDigest digest = shape;
-                digest.AddValue(draw.indexCount);
-                digest.Add(indexBytes, indexLength);
-                digest.Add(vertexBytes, vertexLength);
-                digest.AddValue(record.rect);
-                record.key = digest.Value();
-                // The primitives, each keyed by its vertices' bytes: drawn under one
-                // shape, equal bytes give equal pixels.
-                const uint32_t perPrimitive = VerticesPerPrimitive(draw.kind);
-                if (placed && perPrimitive != 0 && draw.indexCount % static_cast<int32_t>(perPrimitive) == 0) {
-                    record.shape = shape.Value() | 1u;  // never 0, which says there are none
-                    record.firstPart = static_cast<uint32_t>(out->parts.size());
-                    record.partCount = static_cast<uint32_t>(draw.indexCount) / perPrimitive;
-                    for (uint32_t p = 0; p < record.partCount; ++p) {
-                        const uint16_t* indices = draw.indices + static_cast<size_t>(p) * perPrimitive;
-                        FrameDigest part;
-                        for (uint32_t v = 0; v < perPrimitive; ++v) {
-                            uint16_t index;
-                            std::memcpy(&index, indices + v, sizeof index);
-                            part.Add(vertexBytes + index * stride, stride);
-                        }
-                        out->parts.push_back({part.Value(), PixelsOfVertices(screen, indices, perPrimitive, reach,
-                                                                             state, width, height)});
-                    }
-                }
-                out->draws.push_back(record);
-                gDrawReach.push_back({command->payload, record.rect});
-            } else {
+            if (ApplyStateCommand(*command, &state)) continue;
+            if (command->callback != PrimReplayDraw ||
+                !RecordDraw(*context, layer, *command, state, width, height, unsampled,
+                            unsampledCount, out))
                 return false;
-            }
         }
     }
     return true;
