@@ -368,10 +368,13 @@ TEST(AdvScene, AQuickLoadTwoPagesOnComesBackToTheSavedPageWithItsVariables) {
     EXPECT_NE(out.find("choice 0 on page 3 (read) -> page 1 of station, result 2:"),
               std::string::npos)
         << out;
-    // After the cueing: the question again, with the variables it was saved with.
+    // After the cueing: the question again, with the variables it was saved with. The
+    // page's tint fades in again as its set-up replays; its flush still puts the
+    // question into the talk window with Mio's plate.
     EXPECT_NE(out.find("advInputQuickLoad on page 1 -> page 3 of start_aoi, result 2: "
                        "advDataBatchProcWindow advDataBatchProcWindow advDataBatchProcWindow "
-                       "advDataBatchProcMessage"),
+                       "advDataBatchProcMessage advDataBatchProcMessage advDataBatchProcMessage "
+                       "advTalkSetText advTalkSetNamePlate\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("trust 0\n"), std::string::npos) << out;
@@ -422,9 +425,12 @@ TEST(AdvScene, AGameSavedToAFileResumesOnItsPageInAFreshEngine) {
     std::cout << resumed.output;
     const std::string& out = resumed.output;
     EXPECT_NE(out.find("accepted yes\n"), std::string::npos) << out;
-    // The saved page replayed behind the reserved layer: its window and message items ran.
+    // The saved page replayed behind the reserved layer: its window and message items
+    // ran, and its flush put the question into the talk window.
     EXPECT_NE(out.find("resume -> page 3 of start_aoi, result 2: advDataBatchProcWindow "
-                       "advDataBatchProcWindow advDataBatchProcWindow advDataBatchProcMessage"),
+                       "advDataBatchProcWindow advDataBatchProcWindow advDataBatchProcMessage "
+                       "advDataBatchProcMessage advDataBatchProcMessage advTalkSetText "
+                       "advTalkSetNamePlate\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("choice 1 on page 3 (read) -> page 4 of start_aoi, result 2:"),
