@@ -171,23 +171,38 @@ void RestoreRest() {
 }
 
 // The saved page's set-up once more: only flushes, system operations, windows and
-// messages act, and the cursor moves on whatever an item answers.
-void ReplayPage() {
+// messages act, and the cursor moves on whatever an item answers, but for the flush.
+// A replayed system operation may start a screen fade again (the page's tint), which
+// would hold the flush back; behind the curtain the fade is at its end at once, as the
+// restored levels already are. A flush that something else still holds stays under
+// the cursor for the next frame: passing over it would leave the talk window without
+// its text and the page without its choice. False while the flush waits.
+bool ReplayPage() {
     AdvEngine_GlobalData* data = advDataMainGetData();
     Batch* batch = data ? data->currentBatch : nullptr;
-    if (!batch) return;
+    if (!batch) return true;
     for (Batch_item* item = batch->cursor; item && item != &batch->tailItem; item = item->next) {
-        advDataBatchProcStart(item, true);
+        if (item->code == kBatchFlush) {
+            advScreenEffectFinishAll(advScreenEffectManageGetWork());
+            if (!advDataBatchProcStart(item, true)) return false;
+        } else {
+            advDataBatchProcStart(item, true);
+        }
         batch->cursor = item->next;
     }
+    return true;
 }
 
-// Step 4: once everything stands and the effects took their saved state again.
+// Step 4: once everything stands and the effects took their saved state again, the
+// sounds (once; sub-step 1 marks them restored), then the page's set-up.
 void Replay() {
     advEngineFrameUpdate();
-    if (advDataBatchIsBusy() || !advEffectReapplyState()) return;
-    advSoundRestoreState(LoadSnapshot());
-    ReplayPage();
+    if (advDataBatchGetCueingSubStep() == 0) {
+        if (advDataBatchIsBusy() || !advEffectReapplyState()) return;
+        advSoundRestoreState(LoadSnapshot());
+        advDataBatchNextCueingSubStep();
+    }
+    if (!ReplayPage()) return;
     StartFadeIn();
     advDataBatchNextCueingStep();
 }

@@ -101,6 +101,12 @@ bool advScreenEffectIsFading(const AdvScreenEffectManageWork* manage) {
     return false;
 }
 
+void advScreenEffectFinishAll(AdvScreenEffectManageWork* manage) {
+    if (!manage) return;
+    for (AdvTween& fade : manage->fades)
+        advTweenFinish(&fade);
+}
+
 void advPictureFinishTweens(AdvPictureRecord* picture) {
     if (!picture) return;
     for (AdvPicturePlane& plane : picture->planes)

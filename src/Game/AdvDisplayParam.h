@@ -151,6 +151,8 @@ void advCameraFinishAll(AdvCameraManageWork* manage);
 void advCameraCountMoving(AdvCameraManageWork* manage, int32_t* count, int32_t* looping);
 // One of the ten fade tweens is short of its end.
 bool advScreenEffectIsFading(const AdvScreenEffectManageWork* manage);
+// Every delay and level of the five channels at its end at once.
+void advScreenEffectFinishAll(AdvScreenEffectManageWork* manage);
 // Both plane fades of one picture task at their ends.
 void advPictureFinishTweens(AdvPictureRecord* picture);
 // The same for every picture task of the picture manager (its work's first word is its task).

@@ -34,6 +34,7 @@
 #include "Game/scene/AdvCamera.h"
 #include "Game/scene/AdvChara.h"
 #include "Game/scene/AdvInterface.h"
+#include "Game/scene/AdvUiSelect.h"
 #include "Game/scene/AdvPicture.h"
 #include "Game/scene/AdvWindow.h"
 #include "SystemLayer/highend/loader/DataBaseCore.h"
@@ -368,10 +369,13 @@ TEST(AdvScene, AQuickLoadTwoPagesOnComesBackToTheSavedPageWithItsVariables) {
     EXPECT_NE(out.find("choice 0 on page 3 (read) -> page 1 of station, result 2:"),
               std::string::npos)
         << out;
-    // After the cueing: the question again, with the variables it was saved with.
+    // After the cueing: the question again, with the variables it was saved with. The
+    // page's tint fades in again as its set-up replays; its flush still puts the
+    // question into the talk window with Mio's plate.
     EXPECT_NE(out.find("advInputQuickLoad on page 1 -> page 3 of start_aoi, result 2: "
                        "advDataBatchProcWindow advDataBatchProcWindow advDataBatchProcWindow "
-                       "advDataBatchProcMessage"),
+                       "advDataBatchProcMessage advDataBatchProcMessage advDataBatchProcMessage "
+                       "advTalkSetText advTalkSetNamePlate\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("trust 0\n"), std::string::npos) << out;
@@ -379,6 +383,148 @@ TEST(AdvScene, AQuickLoadTwoPagesOnComesBackToTheSavedPageWithItsVariables) {
     EXPECT_NE(out.find("choice 1 on page 3 (read) -> page 4 of start_aoi, result 2:"),
               std::string::npos)
         << out;
+}
+
+// A moment of the prologue a player can quick save at, reached from the start. The
+// saving keys are taken while a page waits for the player (its line may still type,
+// its tint or wipe still run), so each moment is a waiting page; `onward` plays on one
+// page before the quick load comes back, where there is a page to play on to; `talk`:
+// the page's line is in the talk window (not on the novel page), and the load puts it
+// there again with its name plate; `shows` is what the loaded page has to show besides
+// (or null).
+struct SaveMoment {
+    const char* name;
+    bool (*reach)(Play& play);
+    bool onward;
+    bool talk = true;
+    const char* shows = nullptr;
+};
+
+bool Started(Play& play) {
+    if (!AdvGameStart(nullptr, kPrologue, "start_aoi", false) || !advfaketalk::Install())
+        return false;
+    play.state = advProcGetState();
+    play.Run();
+    return play.Page() == 1;
+}
+
+// Aoi's first line with auto or skip turned on by its key.
+bool StartedWith(Play& play, const char* toggle, uint32_t mode) {
+    if (!Started(play)) return false;
+    advinput::Press(toggle);
+    advboot::Frame();
+    advinput::Release();
+    return (play.state->mode & mode) != 0;
+}
+
+const SaveMoment kSaveMoments[] = {
+    // Aoi's line as it types, its word in the glossary pop-up.
+    {"while a line types, with the glossary pop-up", Started, true, true, "glossary pop-up\n"},
+    {"on the novel page",
+     [](Play& play) {
+         if (!Started(play)) return false;
+         play.Press();
+         return play.Page() == 2;
+     },
+     true, false},
+    // Mio's question under the tint, once played through: its choice has a time limit.
+    {"at the timed question under a tint",
+     [](Play& play) {
+         advDataFlagSetByName("select_limit", 1);
+         return PlayToTheQuestion(play);
+     },
+     true, true, "choice menu, limit 10000 ms, timed 10 s\n"},
+    // The platform's line as the blackout wipe uncovers it; the scene's last page.
+    {"as a blackout wipe uncovers the page",
+     [](Play& play) {
+         if (!PlayToTheQuestion(play)) return false;
+         play.Choose(0);
+         return std::strcmp(advDataMainGetData()->script.current.label, "station") == 0;
+     },
+     false},
+    {"with auto on",
+     [](Play& play) { return StartedWith(play, "advInputToggleAuto", kAdvModeAuto); }, true},
+    {"with skip on",
+     [](Play& play) { return StartedWith(play, "advInputToggleSkip", kAdvModeSkip); }, true},
+};
+
+// The next press or decide on the waiting page; true when it took the story to another
+// page.
+bool PlaysOn(Play& play) {
+    const int32_t page = play.Page();
+    const std::string label = advDataMainGetData()->script.current.label;
+    if (Play::ChoiceMenu())
+        play.Choose(1);
+    else
+        play.Press();
+    return play.Page() != page || label != advDataMainGetData()->script.current.label;
+}
+
+// Wherever the player quick saves, the quick load comes back onto the saved page,
+// waiting for the player (the question with its choice menu and its time limit again),
+// and the next press or decide takes the story on.
+TEST(AdvScene, AQuickLoadFromEachSaveMomentPlaysOn) {
+    for (const SaveMoment& moment : kSaveMoments) {
+        SCOPED_TRACE(moment.name);
+        const testchild::Result run = testchild::Run(
+            [&] {
+                if (!BootDemo()) return std::string("boot");
+                Play play;
+                if (!moment.reach(play)) return play.log + "not reached";
+                play.Quick("advInputQuickSave");
+                if (!advSaveHasQuickData()) return play.log + "no quick data";
+                const std::string saved = std::to_string(play.Page()) + " of " +
+                                          advDataMainGetData()->script.current.label;
+                if (moment.onward && !PlaysOn(play)) return play.log + "no page after it";
+                play.Quick("advInputQuickLoad");
+                const size_t loadNote = play.log.rfind("advInputQuickLoad");
+                const bool talkText = loadNote != std::string::npos &&
+                                      play.log.find("advTalkSetText advTalkSetNamePlate\n",
+                                                    loadNote) != std::string::npos;
+                std::string text = talkText ? "talk text\n" : "";
+                if (advTaskFindChild(advInterfaceGetWork(), kAdvUiGlossaryPopUp))
+                    text += "glossary pop-up\n";
+                text += "saved on " + saved + ", loaded onto " + std::to_string(play.Page()) +
+                        " of " + advDataMainGetData()->script.current.label + "\n";
+                if (advProcIsCueing() || advProcIsResumePending()) text += "still cueing\n";
+                if (play.state->mode & (kAdvModeAuto | kAdvModeSkip)) text += "auto or skip on\n";
+                const bool waits = play.state->lastResult == kAdvRunWaitClick ||
+                                   play.state->lastResult == kAdvRunChoice;
+                text +=
+                    waits ? "waits\n" : "result " + std::to_string(play.state->lastResult) + "\n";
+                if (Task* menu = Play::ChoiceMenu()) {
+                    advboot::Settle();
+                    const AdvUiSelectState* select = advUiSelectGetState(menu);
+                    text += "choice menu, limit " +
+                            std::to_string(advDataSelectGetList()->timeLimitMs) + " ms, " +
+                            (select && select->timed ? "timed " : "untimed ") +
+                            (select ? std::to_string(static_cast<int>(select->timeLeft + 0.5f))
+                                    : std::string("?")) +
+                            " s\n";
+                }
+                text += PlaysOn(play) ? "plays on\n" : "stuck\n";
+                return text + play.log;
+            },
+            120);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        std::cout << moment.name << ":\n" << run.output;
+        const std::string& out = run.output;
+        EXPECT_EQ(out.find("still cueing"), std::string::npos) << out;
+        EXPECT_EQ(out.find("auto or skip on"), std::string::npos) << out;
+        EXPECT_NE(out.find("waits\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("plays on\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("talk text\n") != std::string::npos, moment.talk) << out;
+        if (moment.shows) {
+            EXPECT_NE(out.find(moment.shows), std::string::npos) << out;
+        }
+        const size_t on = out.find("saved on ");
+        ASSERT_NE(on, std::string::npos) << out;
+        // The same page and scene on both sides of "loaded onto".
+        const std::string line = out.substr(on + 9, out.find('\n', on) - on - 9);
+        const size_t comma = line.find(", loaded onto ");
+        ASSERT_NE(comma, std::string::npos) << line;
+        EXPECT_EQ(line.substr(0, comma), line.substr(comma + 14)) << line;
+    }
 }
 
 TEST(AdvScene, AGameSavedToAFileResumesOnItsPageInAFreshEngine) {
@@ -422,9 +568,12 @@ TEST(AdvScene, AGameSavedToAFileResumesOnItsPageInAFreshEngine) {
     std::cout << resumed.output;
     const std::string& out = resumed.output;
     EXPECT_NE(out.find("accepted yes\n"), std::string::npos) << out;
-    // The saved page replayed behind the reserved layer: its window and message items ran.
+    // The saved page replayed behind the reserved layer: its window and message items
+    // ran, and its flush put the question into the talk window.
     EXPECT_NE(out.find("resume -> page 3 of start_aoi, result 2: advDataBatchProcWindow "
-                       "advDataBatchProcWindow advDataBatchProcWindow advDataBatchProcMessage"),
+                       "advDataBatchProcWindow advDataBatchProcWindow advDataBatchProcMessage "
+                       "advDataBatchProcMessage advDataBatchProcMessage advTalkSetText "
+                       "advTalkSetNamePlate\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("choice 1 on page 3 (read) -> page 4 of start_aoi, result 2:"),
