@@ -76,3 +76,8 @@ int32_t ScrConfGetResult(WindowRecord* window) {
     if (gServices == nullptr || gServices->confGetResult == nullptr) return 0;
     return gServices->confGetResult(window);
 }
+
+int32_t ScrConfPollAnswer(WindowRecord* window) {
+    if (gServices == nullptr || gServices->confPollAnswer == nullptr) return -1;
+    return gServices->confPollAnswer(window);
+}

@@ -60,7 +60,9 @@ struct ScreenServices {
     // The yes/no dialog's window forms: words 0 to 13 of the block for the running
     // language; the low form ("uiConfWnd" at 0.78 of the screen's height) with
     // labels, and once into a slot; the half-size form once into a slot; the answer
-    // of a window polled this frame (0 while it is open or fading out).
+    // of a window polled this frame (0 while it is open or fading out); the same for
+    // an owner that waits on its question, where a window that could not be made or
+    // is gone answers -1, no.
     void (*confTextParam)(ConfParam* param);
     WindowRecord* (*confOpenWindowLow)(const char* message, const ConfParam* param,
                                        const char* first, const char* second);
@@ -69,6 +71,7 @@ struct ScreenServices {
     void (*confOpenWindowAltOnce)(WindowRecord** slot, const char* message,
                                   const ConfParam* param);
     int32_t (*confGetResult)(WindowRecord* window);
+    int32_t (*confPollAnswer)(WindowRecord* window);
 };
 
 // Installs the table (kept by pointer; it must outlive its use). Null removes it.
@@ -94,3 +97,6 @@ WindowRecord* ScrConfOpenWindowLow(const char* message, const ConfParam* param, 
 void ScrConfOpenWindowLowOnce(WindowRecord** slot, const char* message, const ConfParam* param);
 void ScrConfOpenWindowAltOnce(WindowRecord** slot, const char* message, const ConfParam* param);
 int32_t ScrConfGetResult(WindowRecord* window);
+// For a wait on the answer: -1 (no) for a window that does not exist, and without a
+// table or entry, where no window can have been made; so the wait always ends.
+int32_t ScrConfPollAnswer(WindowRecord* window);

@@ -1,6 +1,7 @@
 #include "DeviceLayer/Win32ShaderSet.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -115,6 +116,20 @@ constexpr AttributeName kAttributeNames[] = {
 };
 
 constexpr size_t kUniformNameBuffer = 260;
+
+// The location of a declaration element left out at the link: above every attribute,
+// so no stream feeds it.
+constexpr uint16_t kDroppedLocation = 0xFFFF;
+
+// The attribute name bound to a location, for a report ("" when none is).
+const char* AttributeNameAt(uint32_t location) {
+    for (const AttributeName& entry : kAttributeNames) {
+        if (std::strchr(entry.name, '[') != nullptr) continue;
+        const uint32_t columns = entry.index == kAttributeInstanceMatrix ? 4 : 1;
+        if (location >= entry.index && location < entry.index + columns) return entry.name;
+    }
+    return "";
+}
 
 // Every attribute name is bound to its index before a link, so that its location is
 // known before the link and is the same whichever driver links.
@@ -354,19 +369,14 @@ bool IWin32ShaderSet::Link() {
     if (link_ == LinkState::kLinked) return true;
     if (link_ != LinkState::kPending) return false;
     program_ = TakeProgram(vertex_->GetGlShader(), fragment_->GetGlShader());
-    if (program_ != 0 && DiscoverAttributes()) {
+    if (program_ != 0) {
+        DiscoverAttributes();
         DiscoverUniforms();
         link_ = LinkState::kLinked;
         return true;
     }
-    if (program_)
-        DebugPrint("shader set %s: its vertex declaration feeds an attribute %s does not read; the set draws nothing\n",
-                   name_, vertex_->GetName());
-    else
-        DebugPrint("shader set %s: %s and %s do not link; the set draws nothing\n", name_, vertex_->GetName(),
-                   fragment_->GetName());
-    if (program_) DropProgram(program_, this);
-    program_ = 0;
+    DebugPrint("shader set %s: %s and %s do not link; the set draws nothing\n", name_, vertex_->GetName(),
+               fragment_->GetName());
     DestroyParameters(spare_);
     link_ = LinkState::kFailed;
     return false;
@@ -413,9 +423,9 @@ void IWin32ShaderSet::ReserveParameters(const std::string& vertexBody) {
 }
 
 // Locations of the active attributes by the name table; a mat4 fills four indices.
-// False when an element of the vertex declaration feeds a location no active
-// attribute has.
-bool IWin32ShaderSet::DiscoverAttributes() {
+// An element of the vertex declaration that feeds a location no active attribute has
+// is left out, so that the set still draws what the program reads.
+void IWin32ShaderSet::DiscoverAttributes() {
     for (int32_t& entry : attributeLocations_) entry = -1;
     GLint count = 0, longest = 0;
     glGetProgramiv(program_, GL_ACTIVE_ATTRIBUTES, &count);
@@ -443,11 +453,18 @@ bool IWin32ShaderSet::DiscoverAttributes() {
     }
     std::free(name);
     for (uint16_t i = 0; i < elementCount_; ++i) {
+        VertexElement& element = elements_[i];
+        if (element.location == kDroppedLocation) continue;
         bool active = false;
-        for (const int32_t location : attributeLocations_) active = active || location == elements_[i].location;
-        if (!active) return false;
+        for (const int32_t location : attributeLocations_) active = active || location == element.location;
+        if (active) continue;
+        std::fprintf(stderr,
+                     "shader set %s: the linker left out attribute %u (%s) of %s, which its vertex "
+                     "declaration feeds; that element is left out\n",
+                     name_, static_cast<unsigned>(element.location), AttributeNameAt(element.location),
+                     vertex_->GetName());
+        element.location = kDroppedLocation;
     }
-    return true;
 }
 
 // A record per active uniform, with its semantic; samplers and texture semantics

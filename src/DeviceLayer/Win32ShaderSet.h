@@ -13,9 +13,11 @@
 // the linked program (a uniform, a sampler, the program itself, a draw) links it
 // first. The parameter records are made with the set, one for each uniform its bodies
 // name, and filled in by the link, so that the game's heap holds the same whenever a
-// set links. The link checks the declaration against the linker's active attributes; a
-// link that fails, there or in the driver, is reported once with the set's name, and
-// the set then draws nothing.
+// set links. The link checks the declaration against the linker's active attributes:
+// an element that feeds an attribute the linker left out (a driver may drop one the
+// body names but whose value reaches no output) is left out of the declaration, with
+// one line on standard error, and the set draws with the rest. A link that fails in
+// the driver is reported once with the set's name, and the set then draws nothing.
 #pragma once
 
 #include <GL/glew.h>
@@ -376,7 +378,9 @@ private:
     // From the vertex body (the source after its common header).
     void PredictAttributes(const std::string& vertexBody);
     void ReserveParameters(const std::string& vertexBody);
-    bool DiscoverAttributes();
+    // After the link: the active attributes' locations; elements of the declaration
+    // that feed none of them are left out.
+    void DiscoverAttributes();
     void DiscoverUniforms();
     void DestroyParameters(LinkedList<CShaderParameter>& list);
     CShaderParameter* FindParameter(const LinkedList<CShaderParameter>& list, uint32_t semantic,

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "DeviceLayer/ShaderObjects.h"
 #include "DeviceLayer/Texture.h"
@@ -319,42 +320,90 @@ TEST_F(ShaderSetTest, ASetLinksAtItsFirstUseAndItsEarlierAnswersAreTheLinkersOwn
 }
 
 TEST_F(ShaderSetTest, ALinkThatFailsShowsAtTheFirstUseAndTheSetNeverDraws) {
-    // Bodies that compile but do not link, or link without the colour the declaration feeds.
+    // Bodies that compile but do not link.
     const velmora::test::FakeShaderLoader loader({
         {9000, "void main() { gl_Position = vec4(vinPosition, 1.0); voutColor = vinColor; }"},
         {9001, "vec4 Undefined(); void main() { fragColor = Undefined(); }"},
+    });
+    CShaderSet* set = Link("unresolved", 9000, "failing_vp", 9001, "unresolved");
+    ASSERT_NE(set, nullptr) << "made: the programs compiled and are of their stages";
+    ASSERT_TRUE(set->BindPosition(0, 0, kElementFloat, 3));
+    ASSERT_TRUE(set->AddVertexStream(16, 0, 0));
+    ASSERT_TRUE(set->CommitVertexDeclaration());
+
+    EXPECT_FALSE(set->Begin(0));
+    EXPECT_FALSE(set->GetWin32()->IsProgramLinked());
+    EXPECT_EQ(set->GetWin32()->GetGlProgram(), 0u);
+    EXPECT_TRUE(set->GetWin32()->Uniforms().IsEmpty());
+    EXPECT_FALSE(set->GetWin32()->Link()) << "tried once, not again at every draw";
+    set->End();
+}
+
+// A driver may drop an attribute the vertex body names when its value reaches no
+// output: the element that feeds it is left out, said once, and the set draws.
+TEST_F(ShaderSetTest, AnElementFeedingADroppedAttributeIsLeftOutAndTheSetDraws) {
+    const velmora::test::FakeShaderLoader loader({
+        {9000, "void main() { gl_Position = vec4(vinPosition, 1.0); voutColor = vinColor; }"},
         {9002, "void main() { fragColor = vec4(1.0); }"},  // reads no colour: the linker drops vinColor
     });
-    struct Case {
-        const char* name;
-        uint32_t fragment;
-    } cases[] = {{"unresolved", 9001}, {"colourless", 9002}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CShaderSet* set = Link(c.name, 9000, "failing_vp", c.fragment, c.name);
-        ASSERT_NE(set, nullptr) << "made: the programs compiled and are of their stages";
-        ASSERT_TRUE(set->BindPosition(0, 0, kElementFloat, 3));
-        ASSERT_TRUE(set->BindColor(0, 12, kElementUnsignedByteNormalized, 4)) << "the vertex body reads it";
-        ASSERT_TRUE(set->AddVertexStream(16, 0, 0));
-        ASSERT_TRUE(set->CommitVertexDeclaration());
-
-        EXPECT_FALSE(set->Begin(0));
-        EXPECT_FALSE(set->GetWin32()->IsProgramLinked());
-        EXPECT_EQ(set->GetWin32()->GetGlProgram(), 0u);
-        EXPECT_TRUE(set->GetWin32()->Uniforms().IsEmpty());
-        EXPECT_FALSE(set->GetWin32()->Link()) << "tried once, not again at every draw";
-        set->End();
-    }
-    // The pair without the colour links as soon as its declaration no longer feeds it.
-    CShaderSet* set = container_->FindShaderSetByName("colourless");
+    CShaderSet* set = Link("colourless", 9000, "colourless_vp", 9002, "colourless_fp");
     ASSERT_NE(set, nullptr);
-    CShaderProgram* vertex = set->GetVertexProgram();
-    CShaderProgram* fragment = set->GetFragmentProgram();
-    ASSERT_TRUE(set->LinkPrograms("colourless", 0, vertex, fragment, nullptr));
     ASSERT_TRUE(set->BindPosition(0, 0, kElementFloat, 3));
-    EXPECT_TRUE(set->Begin(0));
+    ASSERT_TRUE(set->BindColor(0, 12, kElementUnsignedByteNormalized, 4)) << "the vertex body reads it";
+    ASSERT_TRUE(set->AddVertexStream(16, 0, 0));
+    ASSERT_TRUE(set->CommitVertexDeclaration());
+    const GLint colour = set->GetWin32()->GetAttributeLocation(kAttributeColor);
+    ASSERT_GE(colour, 0);
+
+    struct Corner {
+        float x, y, z;
+        uint8_t rgba[4];
+    };
+    const Corner corners[4] = {{-1, -1, 0, {0, 0, 0, 255}}, {1, -1, 0, {0, 0, 0, 255}},
+                               {1, 1, 0, {0, 0, 0, 255}}, {-1, 1, 0, {0, 0, 0, 255}}};
+    static_assert(sizeof(Corner) == 16);
+    // A small target of its own, so the read-back does not hang on the hidden window.
+    GLuint target = 0, framebuffer = 0;
+    glGenTextures(1, &target);
+    glBindTexture(GL_TEXTURE_2D, target);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glViewport(0, 0, 16, 16);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(set->Begin(0));
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(set->GetWin32()->IsProgramLinked());
+    set->GetWin32()->SetVertexStream(0, corners);
+    GLint enabled = 1;
+    glGetVertexAttribiv(static_cast<GLuint>(colour), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    EXPECT_EQ(enabled, 0) << "the colour element is left out";
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     set->End();
+    const std::vector<uint8_t> pixel = velmora::test::ReadFrameRgba(8, 8, 1, 1);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &target);
+    ASSERT_EQ(pixel.size(), 4u);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 255);
+    EXPECT_EQ(pixel[2], 255);
+
+    EXPECT_NE(said.find("shader set colourless"), std::string::npos) << said;
+    EXPECT_NE(said.find("vinColor"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(set->Begin(0));
+    set->End();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "said at the link only";
     container_->ReleaseShaderSet(set);
 }
 

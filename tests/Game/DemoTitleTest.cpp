@@ -4,11 +4,16 @@
 // opening and the prompt, and probes the menu once it takes input: the logo at its menu
 // place, the highlighted first entry with the cursor marker behind it, the next entry's
 // normal picture, the record entry greyed at half brightness (no story cleared yet) and
-// the background of the menu.
+// the background of the menu. Beside them, a keyboard player's way to the menu with a
+// damaged key row in the settings.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/DemoGame.h"
 #include "support/DemoScript.h"
@@ -64,6 +69,56 @@ TEST(DemoTitleTest, TheMenuOfEachLayoutStandsWhereItsPicturesSay) {
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.output, "status 0 ") << run.output;
     }
+}
+
+// A settings file whose decide row names no key (numbers past any key, one beyond 32
+// bits) leaves decide on its default keys: a keyboard player answers the first start's
+// questions and leaves the prompt with Return. Standard error names the row once, and
+// the file holds decide's defaults again.
+TEST(DemoTitleTest, ADamagedDecideRowLeavesTheKeyboardAWayToTheMenu) {
+    testpack::TempFolder sandbox;
+    const std::string said = sandbox / "stderr.txt";
+    velmora::test::DemoScript script("damaged-decide");
+    velmora::test::DefineTitleCommands(&script);
+    std::string error;
+    ASSERT_TRUE(script.Parse(
+        "clock 16\nboot\ntap-until-title-menu\nwait 10\ntitle-cursor 0\nquit\n", &error))
+        << error;
+    script.SetShotFolder(sandbox.path().string());
+    const testchild::Result run = testchild::Run(
+        [&]() -> std::string {
+            const int file = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (file < 0 || dup2(file, STDERR_FILENO) < 0) return "no stderr file";
+            close(file);
+            velmora::test::DemoScriptInstall(&script);
+            const int status = velmora::test::RunDemoGame(
+                VELMORA_DEMO_FOLDER, sandbox, velmora::test::DemoScriptFrameEnd,
+                "[Controller {6f1d2b60-d5a0-11cf-bfc7-444553540000}]\n"
+                "Input04 = 99999999,-1,7,4294967296\n");
+            std::string out = "status " + std::to_string(status);
+            if (!script.Failure().empty()) out += " " + script.Failure();
+            return out;
+        },
+        testdemo::kDemoGameSeconds);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, "status 0");
+
+    const std::vector<uint8_t> errBytes = testpack::ReadFile(said);
+    const std::string errors(errBytes.begin(), errBytes.end());
+    const std::string row = "Input04 = \"99999999,-1,7,4294967296\"";
+    const size_t first = errors.find(row);
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(row, first + 1), std::string::npos) << "said once: " << errors;
+
+    const std::vector<uint8_t> iniBytes =
+        testpack::ReadFile((sandbox / "cloud") + "/VelmoraMiro.ini");
+    const std::string settings(iniBytes.begin(), iniBytes.end());
+    const size_t section = settings.find("[Controller {6f1d2b60-d5a0-11cf-bfc7-444553540000}]");
+    ASSERT_NE(section, std::string::npos) << settings;
+    const size_t next = settings.find("\n[", section);
+    const std::string rows =
+        settings.substr(section, next == std::string::npos ? std::string::npos : next - section);
+    EXPECT_NE(rows.find("Input04 = 1,37,1,28"), std::string::npos) << rows;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The demo game as a player starts it, for the suites that check what it shows: the
 // game's WinMain on the demo's working folder, with a fresh cloud folder in the
-// sandbox whose settings ask for a 1920x1080 window, and a hook called at the end of
-// every frame.
+// sandbox whose settings ask for a 1920x1080 window (and hold whatever more settings
+// a suite gives), and a hook called at the end of every frame.
 #pragma once
 
 #include <stdlib.h>
@@ -26,7 +26,8 @@ namespace velmora::test {
 
 // WinMain's status, or -1 when the working folder is missing. Run it in a child
 // process (support/ChildProcess.h).
-inline int RunDemoGame(const char* demoFolder, const testpack::TempFolder& sandbox, AppFrameEndHook hook) {
+inline int RunDemoGame(const char* demoFolder, const testpack::TempFolder& sandbox,
+                       AppFrameEndHook hook, const std::string& moreSettings = "") {
 #ifdef VELMORA_CHILD_LEAK_CHECK
     // What the game leaves at exit is the business of its modules' suites.
     __lsan_disable();
@@ -38,7 +39,8 @@ inline int RunDemoGame(const char* demoFolder, const testpack::TempFolder& sandb
     setenv("VELMORA_CLOUD_DIR", cloud.c_str(), 1);
     std::filesystem::create_directories(cloud);
     testpack::WriteFile(cloud + "/VelmoraMiro.ini",
-                        testpack::Bytes("[GRAPHICS]\nFullScreen=0\nWidth=1920\nHeight=1080\n"));
+                        testpack::Bytes("[GRAPHICS]\nFullScreen=0\nWidth=1920\nHeight=1080\n" +
+                                        moreSettings));
     AppSetFrameworkMaker(sizeof(CFramework), CFramework::Make);
     AppSetFrameEndHook(hook);
     char commandLine[] = "";

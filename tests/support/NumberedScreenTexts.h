@@ -5,7 +5,8 @@
 // log as "simpleOpenWindow <text>". The yes/no windows are plain windows named
 // "uiConfWnd" too, recorded with their text (the low forms in the stub log as
 // "confOpenWindowLowOnce <text>" and "confOpenWindowLow <text> [<first>|<second>]"),
-// and answered with whatever ConfSetAnswer set (0: open) while they are live.
+// and answered with whatever ConfSetAnswer set (0: open) while they are live; a
+// waiting owner's poll of a window that is not there answers -1.
 #pragma once
 
 #include <cstdint>
@@ -99,8 +100,25 @@ inline int32_t ConfResult(WindowRecord* window) {
                : 0;
 }
 
+// A waiting owner's poll: a window that is not there answers no.
+inline int32_t ConfPoll(WindowRecord* window) {
+    return window != nullptr && wndInDrawList(window) ? ConfResult(window) : -1;
+}
+
 inline const ScreenServices kNumberedTexts = {
-    nullptr,  SystemText, OptionText,  nullptr,     nullptr,   RecordedMessage, PlainMessage,
-    ConfText, ConfLow,    ConfLowOnce, ConfAltOnce, ConfResult};
+    .strListLoad = nullptr,
+    .strSystemGet = SystemText,
+    .strOptionGet = OptionText,
+    .dbEntryMovieFind = nullptr,
+    .dbGetString4 = nullptr,
+    .simpleOpenWindow = RecordedMessage,
+    .simpleSaveVerOpenWindow = PlainMessage,
+    .confTextParam = ConfText,
+    .confOpenWindowLow = ConfLow,
+    .confOpenWindowLowOnce = ConfLowOnce,
+    .confOpenWindowAltOnce = ConfAltOnce,
+    .confGetResult = ConfResult,
+    .confPollAnswer = ConfPoll,
+};
 
 }  // namespace testscreens

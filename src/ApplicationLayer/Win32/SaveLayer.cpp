@@ -532,7 +532,8 @@ void BootWrite(SystemDataWork* work, bool timeUp) {
 }
 
 // A first run's two questions, asked once the first write has started: whether to keep
-// the key configuration, and the movies' resolution.
+// the key configuration, and the movies' resolution. A question whose window could not
+// be made, or is gone, answers no, so the boot goes on.
 void BootQuestions(SystemDataWork* work, bool timeUp) {
     switch (work->state) {
         case kBootKeyQuestion: {
@@ -547,7 +548,7 @@ void BootQuestions(SystemDataWork* work, bool timeUp) {
             break;
         }
         case kBootKeyAnswer: {
-            const int32_t answer = ScrConfGetResult(work->question);
+            const int32_t answer = ScrConfPollAnswer(work->question);
             if (answer != 1 && answer != -1) break;
             if (answer == 1) KeyConfigSave();
             work->question = wndClose(work->question);
@@ -567,7 +568,7 @@ void BootQuestions(SystemDataWork* work, bool timeUp) {
             [[fallthrough]];  // polled at once
         }
         case kBootMovieAnswer: {
-            const int32_t answer = ScrConfGetResult(work->question);
+            const int32_t answer = ScrConfPollAnswer(work->question);
             if (answer != 1 && answer != -1) break;
             UtilMovieSetResolution(answer == -1 ? 1 : 2);
             UtilMovieSaveResolution();

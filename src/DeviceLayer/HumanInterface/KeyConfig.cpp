@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/IniFile.h"
 #include "platform/base/DebugPrint.h"
+#include "platform/base/TextConvert.h"
 #include "platform/win32/Win32Thread.h"
 
 namespace {
@@ -46,32 +48,71 @@ void InputKey(int32_t action, char16_t (&out)[16]) {
     Widen(key, out, 16);
 }
 
-// Reads up to four comma-separated decimal numbers, as "%d,%d,%d,%d" does, into
-// numbers (left as they are past the last one read). A number beyond 32 bits ends
-// the reading like a non-number. Answers how many were read.
-int ReadNumbers(const char16_t* text, int32_t (&numbers)[4]) {
-    int read = 0;
-    const char16_t* at = text;
-    while (read < 4) {
+// Reads a stored row: two or four comma-separated decimal numbers of 32 bits, as
+// "%d,%d" or "%d,%d,%d,%d" writes them (blanks around a number allowed), into
+// numbers (left as they are past the last one). Anything else (too few or too many
+// numbers, a number beyond 32 bits, other characters) answers false.
+bool ReadRow(const char16_t* text, int32_t (&numbers)[4]) {
+    auto skipBlanks = [](const char16_t* at) {
         while (*at == u' ' || *at == u'\t')
             ++at;
+        return at;
+    };
+    int read = 0;
+    const char16_t* at = text;
+    while (true) {
+        at = skipBlanks(at);
         bool negative = false;
         if (*at == u'+' || *at == u'-') negative = *at++ == u'-';
-        if (*at < u'0' || *at > u'9') break;
+        if (*at < u'0' || *at > u'9') return false;
         int64_t value = 0;
-        bool fits = true;
         for (; *at >= u'0' && *at <= u'9'; ++at) {
-            if (!fits) continue;
             value = value * 10 + (*at - u'0');
-            fits = value <= int64_t{INT32_MAX} + 1;
+            if (value > int64_t{INT32_MAX} + 1) return false;
         }
         if (negative) value = -value;
-        if (!fits || value > INT32_MAX) break;
+        if (value > INT32_MAX) return false;
         numbers[read++] = static_cast<int32_t>(value);
-        if (*at != u',') break;
+        at = skipBlanks(at);
+        if (*at != u',' || read == 4) break;
         ++at;
     }
-    return read;
+    return *at == 0 && (read == 2 || read == 4);
+}
+
+// Whether a stored (type, index) may replace a binding of the set's device: -1 leaves
+// the binding as it is, (0, 0) binds nothing, and the others name a key, axis
+// direction, button or hat direction that kind of device has.
+bool StoredBindingUsable(const prController* device, int32_t type, int32_t index) {
+    if (type == -1) return true;
+    if (type == kObjectNone) return index == 0;
+    return type >= kObjectKey && type <= kObjectHat && device->ObjectInRange(type, index);
+}
+
+// A row that names no key is refused whole, so that its action keeps both defaults
+// (a row cut to a key type without its key would leave decide or cancel bound to
+// nothing, and the player without a way on); the player is told which row it was.
+void ReportRefusedRow(const char16_t* section, const char16_t* key, const char16_t* value) {
+    // UTF-8 for the terminal, control characters shown as '?'.
+    constexpr size_t kShownBytes = kSectionChars * 3 + 1;
+    auto narrow = [](const char16_t* text, char (&out)[kShownBytes]) {
+        const size_t units = std::char_traits<char16_t>::length(text);
+        if (!Utf16ToUtf8(out, sizeof(out), text, (units + 1) * sizeof(char16_t)))
+            std::snprintf(out, sizeof(out), "(not valid UTF-16)");
+        for (char* c = out; *c; ++c) {
+            if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) *c = '?';
+        }
+    };
+    char sectionText[kShownBytes];
+    char keyText[kShownBytes];
+    char valueText[kShownBytes];
+    narrow(section, sectionText);
+    narrow(key, keyText);
+    narrow(value, valueText);
+    std::fprintf(stderr,
+                 "settings: [%s] %s = \"%s\" names no key or button; the action keeps its "
+                 "default keys\n",
+                 sectionText, keyText, valueText);
 }
 
 bool SameText(const char16_t* a, const char16_t* b) {
@@ -101,9 +142,12 @@ void ApplyStoredBindings(KeyConfigSet* set) {
         char16_t value[kValueChars];
         IniReadString(section, key, u"-1,-1,-1,-1", value, kValueChars, IniGetFilePath());
         int32_t numbers[4] = {-1, -1, -1, -1};
-        ReadNumbers(value, numbers);
-        // The numbers are kept as read: every reader checks its index, and the file
-        // comes back unchanged.
+        if (!ReadRow(value, numbers) ||
+            !StoredBindingUsable(set->device, numbers[0], numbers[1]) ||
+            !StoredBindingUsable(set->device, numbers[2], numbers[3])) {
+            ReportRefusedRow(section, key, value);
+            continue;
+        }
         if (numbers[0] != -1) ReplaceBinding(action, 0, numbers[0], numbers[1]);
         if (numbers[2] != -1) ReplaceBinding(action, 1, numbers[2], numbers[3]);
     }

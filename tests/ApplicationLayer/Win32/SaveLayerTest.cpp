@@ -229,16 +229,28 @@ TEST_F(SaveLayerTest, AFirstRunAsksItsQuestionsAndWritesTheSystemData) {
 TEST_F(SaveLayerTest, TheQuestionsAnswersReachTheKeyConfigurationAndMovieResolution) {
     FakeInputBackend devices;
     stmCtrlSetSamplingMode();  // the keyboard and mouse set is active
+    // Question windows that cannot be made: each question is taken as answered no.
+    ScreenServices noQuestions = testscreens::kNumberedTexts;
+    noQuestions.confOpenWindowLow = [](const char*, const ConfParam*, const char*,
+                                       const char*) -> WindowRecord* { return nullptr; };
+    noQuestions.confOpenWindowLowOnce = [](WindowRecord**, const char*, const ConfParam*) {};
     const struct {
         int32_t answer;
+        const ScreenServices* services;
         bool keysSaved;
         uint16_t resolution;
-    } cases[] = {{1, true, 2}, {-1, false, 1}};
+    } cases[] = {{1, &testscreens::kNumberedTexts, true, 2},
+                 {1, &noQuestions, false, 1},
+                 {-1, &testscreens::kNumberedTexts, false, 1}};
     for (const auto& c : cases) {
         storage.files.clear();
+        ScreenServicesInstall(c.services);
         testscreens::ConfSetAnswer(c.answer);
         const BootTrace trace = Boot();
         ASSERT_TRUE(trace.done) << c.answer;
+        if (c.services == &noQuestions) {
+            EXPECT_EQ(trace.messages, (std::vector<int>{24, 26, 35, 36, 28}));
+        }
         const std::string settings = File(kSettingsFile);
         EXPECT_EQ(settings.find("Controller") != std::string::npos, c.keysSaved)
             << c.answer;  // the bindings were written

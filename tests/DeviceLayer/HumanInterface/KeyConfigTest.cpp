@@ -1,5 +1,6 @@
 #include "DeviceLayer/HumanInterface/KeyConfig.h"
 
+#include <iterator>
 #include <string>
 
 #include "DeviceLayer/CloudStorage.h"
@@ -107,38 +108,77 @@ TEST_F(KeyConfigTest, TheStoredSetIsActiveWhenItsDeviceIsPresent) {
     EXPECT_EQ(Active()->device, GetMouseDevice());
 }
 
-TEST_F(KeyConfigTest, HostileStoredNumbersReadNothingAndComeBackUnchanged) {
+// A stored row that names no key, or cannot be read, is refused whole: its action
+// keeps both default bindings (so decide still leaves the title's first page), the
+// file gets the defaults back, and standard error names the row once.
+TEST_F(KeyConfigTest, DamagedRowsKeepTheirDefaultsAndAreNamedOnce) {
     const struct {
         const char16_t* key;
         const char16_t* stored;
         const char16_t* saved;
-    } cases[] = {
-        {u"Input00", u"99999,-5,4,-1", u"99999,-5,4,-1"},
-        {u"Input01", u"2,40,3,8", u"2,40,3,8"},
-        {u"Input02", u"1,-1,1,256", u"1,-1,1,256"},
-        {u"Input03", u"abc", u"1,205,0,0"},
-        {u"Input04", u"12345678901234567890,1", u"1,37,1,28"},
-        {u"Input05", u"1,12345678901234567890", u"1,-1,1,14"},  // the index never read
-        {u"Input06", u"2147483648,0", u"1,24,1,57"},
-        {u"Input07", u"-2147483648,0", u"-2147483648,0,1,157"},
+    } refused[] = {
+        {u"Input00", u"99999,-5,4,-1", u"1,200,0,0"},               // no such type
+        {u"Input01", u"2,40,3,8", u"1,208,0,0"},                    // a mouse has 6 axis directions
+        {u"Input02", u"1,-1,1,256", u"1,203,0,0"},                  // negative, past key 255
+        {u"Input03", u"abc", u"1,205,0,0"},                         // not numbers
+        {u"Input04", u"99999999,-1,7,4294967296", u"1,37,1,28"},    // over 32 bits
+        {u"Input05", u"1,12345678901234567890", u"1,38,1,14"},
+        {u"Input06", u"-2147483648,0", u"1,24,1,57"},
+        {u"Input07", u"1", u"1,23,1,157"},                          // a type without its key
+        {u"Input08", u"1,15,3", u"1,15,0,0"},
+        {u"Input09", u"1,48,1,30,1", u"1,48,0,0"},                  // five numbers
+        {u"Input10", u"1,36x", u"1,36,1,71"},
+        {u"Input11", u"0,7", u"1,39,1,73"},                         // none, yet with an index
+        {u"Input12", u"", u"1,17,0,0"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : refused)
         Store(kMouseSection, c.key, c.stored);
+    // Rows the game writes, or a hand writes tidily, are taken.
+    Store(kMouseSection, u"Input13", u" 1 , 57 ");
+    Store(kMouseSection, u"Input14", u"-1,-1,1,40");
+    testing::internal::CaptureStderr();
     StartUp();
-    Press(200);
-    Press(205);
-    for (int frame = 0; frame < 2; ++frame)
-        PadRead(0);
-    for (int action = 0; action < 3; ++action) {
-        EXPECT_EQ(KeyConfigAction(Active(), action)->value, 0.0f) << action;
-    }
-    EXPECT_EQ(PadGetHeld(0) & kPadRight, kPadRight);  // "abc" left the default
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(Binding(13, 0), (InputBinding{1, 57}));
+    EXPECT_EQ(Binding(14, 0), (InputBinding{1, 30}));
+    EXPECT_EQ(Binding(14, 1), (InputBinding{1, 40}));
     Press(37);
     PadRead(0);
-    EXPECT_EQ(PadGetHeld(0) & kPadDecide, kPadDecide);  // as did 20 digits
-    for (const auto& c : cases) {
-        EXPECT_EQ(Stored(kMouseSection, c.key), c.saved) << std::string(c.key, c.key + 7);
+    EXPECT_EQ(PadGetHeld(0) & kPadDecide, kPadDecide);
+    size_t lines = 0;
+    for (size_t at = said.find("settings: ["); at != std::string::npos;
+         at = said.find("settings: [", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, std::size(refused)) << said;
+    for (const auto& c : refused) {
+        const std::string key(c.key, c.key + 7);
+        const std::u16string stored(c.stored);
+        const std::string row = key + " = \"" + std::string(stored.begin(), stored.end()) + "\"";
+        EXPECT_NE(said.find(row), std::string::npos) << row << "\n" << said;
+        EXPECT_EQ(Stored(kMouseSection, c.key), c.saved) << key;
     }
+    // The file now holds the defaults: the next start has nothing to refuse.
+    testing::internal::CaptureStderr();
+    StartUp();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("settings: ["), std::string::npos);
+}
+
+// What a row may name follows the set's device: a pad has 32 buttons and 16 hat
+// directions, a mouse 8 buttons.
+TEST_F(KeyConfigTest, StoredObjectsAreCheckedAgainstTheSetsDevice) {
+    backend.AddPad(1, kPadAxes, 10, 1);
+    Store(kPadSection, u"Input04", u"3,20");
+    Store(kPadSection, u"Input05", u"4,16");
+    Store(kMouseSection, u"Input04", u"3,20");
+    testing::internal::CaptureStderr();
+    StartUp();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(Active()->device, Joystick());
+    EXPECT_EQ(Binding(4, 0), (InputBinding{3, 20}));
+    EXPECT_EQ(Binding(5, 0), (InputBinding{3, 1}));  // the pad's default
+    EXPECT_NE(said.find("Input05 = \"4,16\""), std::string::npos) << said;
+    EXPECT_NE(said.find("Input04 = \"3,20\""), std::string::npos) << said;  // the mouse's row
 }
 
 TEST_F(KeyConfigTest, StickBytesFromActionPairs) {

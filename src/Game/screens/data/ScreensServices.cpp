@@ -8,10 +8,19 @@
 
 namespace {
 constexpr ScreenServices kServices = {
-    strListLoad,      strSystemGet,           strOptionGet, dbEntryMovieFind, dbGetString4,
-    simpleOpenWindow, simpleSaveVerOpenWindow,
-    confTextParam,    confOpenWindowLow,      confOpenWindowLowOnce, confOpenWindowAltOnce,
-    confGetResult,
+    .strListLoad = strListLoad,
+    .strSystemGet = strSystemGet,
+    .strOptionGet = strOptionGet,
+    .dbEntryMovieFind = dbEntryMovieFind,
+    .dbGetString4 = dbGetString4,
+    .simpleOpenWindow = simpleOpenWindow,
+    .simpleSaveVerOpenWindow = simpleSaveVerOpenWindow,
+    .confTextParam = confTextParam,
+    .confOpenWindowLow = confOpenWindowLow,
+    .confOpenWindowLowOnce = confOpenWindowLowOnce,
+    .confOpenWindowAltOnce = confOpenWindowAltOnce,
+    .confGetResult = confGetResult,
+    .confPollAnswer = confPollAnswer,
 };
 }  // namespace
 

@@ -332,6 +332,8 @@ TEST_F(Conf, ThePadStickModeIsTwoWhileOpenAndComesBack) {
     EXPECT_EQ(pad->stickDirectionMode, 1);
 }
 
+// The boot's questions reach the dialog through the game's table, and their wait
+// ends on a window that could not be made, as it does without any table.
 TEST_F(Conf, TheServicesTableReachesTheDialog) {
     WindowRecord* window = nullptr;
     ScrConfOpenWindowLowOnce(&window, "Boot?", &param);
@@ -339,6 +341,36 @@ TEST_F(Conf, TheServicesTableReachesTheDialog) {
     windows.push_back(window);
     EXPECT_EQ(confGetWork(window)->layout, kConfLayoutLow);
     EXPECT_EQ(ScrConfGetResult(window), 0);
+    EXPECT_EQ(ScrConfPollAnswer(window), 0);
+    confTestSetAnswer(1);
+    EXPECT_EQ(ScrConfPollAnswer(window), 1);
+    confTestSetAnswer(0);
+
+    WindowRecord* refused = nullptr;
+    confTestRefuseWindow(true);
+    ScrConfOpenWindowLowOnce(&refused, "Boot?", &param);
+    confTestRefuseWindow(false);
+    ASSERT_EQ(refused, nullptr);
+    EXPECT_EQ(ScrConfGetResult(refused), 0);
+    EXPECT_EQ(ScrConfPollAnswer(refused), -1);
+    ScreenServicesInstall(nullptr);
+    EXPECT_EQ(ScrConfPollAnswer(window), -1);
+}
+
+// Every entry of the game's table is filled: an entry added to the table and left out
+// here would answer "" or no window in a screen that needs it.
+TEST_F(Conf, TheGamesServicesTableHasNoEmptyEntry) {
+    using AnyFunction = void (*)();
+    static_assert(sizeof(ScreenServices) % sizeof(AnyFunction) == 0);
+    const ScreenServices* table = ScreenServicesGet();
+    ASSERT_NE(table, nullptr);
+    constexpr size_t kEntries = sizeof(ScreenServices) / sizeof(AnyFunction);
+    for (size_t i = 0; i < kEntries; ++i) {
+        AnyFunction entry = nullptr;
+        std::memcpy(&entry, reinterpret_cast<const char*>(table) + i * sizeof(AnyFunction),
+                    sizeof(AnyFunction));
+        EXPECT_NE(entry, nullptr) << "entry " << i;
+    }
 }
 
 }  // namespace
