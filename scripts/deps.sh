@@ -13,7 +13,7 @@ packages=(
   fonts-droid-fallback fonts-dejavu-core
   libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth libxtst-dev
 )
 
 # One query for all of them; packages dpkg has never heard of print nothing.

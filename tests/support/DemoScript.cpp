@@ -31,6 +31,7 @@
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32Window.h"
 #include "support/GlTestEnvironment.h"
+#include "support/XPointer.h"
 
 namespace velmora::test {
 
@@ -305,6 +306,16 @@ void PointAt(int x, int y) {
     gPointer = {x, y};
 }
 
+// The X server's pointer to client pixel (x, y), with the window given the focus: the
+// game reads where the server has it, not the point put in place for "point" and "click".
+bool XPointerAt(int x, int y, std::string* message) {
+    Focus();
+    Win32SetCursorPosOverride(false, 0, 0);
+    if (XPointerMoveTo(GameWindow(), x, y)) return true;
+    *message = "there is no X display to move the pointer on";
+    return false;
+}
+
 void Button(bool down) {
     SDL_Event event{};
     event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -545,6 +556,19 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
     if (c == "click" || c == "point")
         return count(2, 2, c == "click" ? "click X Y" : "point X Y") &&
                number(0, 0, 32767, &line->a, "x") && number(1, 0, 32767, &line->b, "y");
+    if (c == "x-point")
+        return count(2, 2, "x-point X Y") && number(0, 0, 32767, &line->a, "x") &&
+               number(1, 0, 32767, &line->b, "y");
+    if (c == "x-drag") {
+        int64_t frames = kDemoScriptDragFrames;
+        if (!count(4, 5, "x-drag X0 Y0 X1 Y1 [frames]") || !number(0, 0, 32767, &line->a, "x0") ||
+            !number(1, 0, 32767, &line->b, "y0") || !number(2, 0, 32767, &line->c, "x1") ||
+            !number(3, 0, 32767, &line->d, "y1") ||
+            (w.size() == 5 && !number(4, 1, 600, &frames, "the frame count")))
+            return false;
+        line->name = std::to_string(frames);
+        return true;
+    }
     if (c == "until-window-size") {
         line->c = kDemoScriptDefaultMaxFrames;
         return count(2, 3, "until-window-size W H [max-frames]") &&
@@ -673,6 +697,33 @@ DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* mes
             PointAt(static_cast<int>(line.a), static_cast<int>(line.b));
         }
         return frame > 0 ? DemoStep::kDone : DemoStep::kWaiting;
+    }
+    // The X server's own pointer: a jump there, as a tablet or a remote desktop moves
+    // it, seen by the game in the next frame.
+    if (c == "x-point") {
+        if (frame == 0 && !XPointerAt(static_cast<int>(line.a), static_cast<int>(line.b), message))
+            return DemoStep::kFailed;
+        return frame > 0 ? DemoStep::kDone : DemoStep::kWaiting;
+    }
+    // A drag through the X server: the pointer to the start, the left button down in
+    // the next frame, a jump a frame to the points on the way to the end, the button up
+    // in the frame after the last, and one frame more so the game sees the release.
+    if (c == "x-drag") {
+        const int steps = std::stoi(line.name);
+        const int x0 = static_cast<int>(line.a), y0 = static_cast<int>(line.b);
+        const int x1 = static_cast<int>(line.c), y1 = static_cast<int>(line.d);
+        bool sent = true;
+        if (frame == 0) {
+            sent = XPointerAt(x0, y0, message);
+        } else if (frame == 1 || frame == steps + 2) {
+            sent = XPointerLeftButton(frame == 1);
+            if (!sent) *message = "the X server takes no button presses (no XTest extension)";
+        } else if (frame <= steps + 1) {
+            const int k = frame - 1;
+            sent = XPointerAt(x0 + (x1 - x0) * k / steps, y0 + (y1 - y0) * k / steps, message);
+        }
+        if (!sent) return DemoStep::kFailed;
+        return frame > steps + 2 ? DemoStep::kDone : DemoStep::kWaiting;
     }
     if (c == "text") {
         Text(line.rest);

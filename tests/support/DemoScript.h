@@ -25,6 +25,14 @@
 //   text UTF8                    the rest of the line as typed text
 //   click X Y                    the left button at client pixel (X, Y), held 2 frames
 //   point X Y                    the pointer moved to client pixel (X, Y), no button
+//   x-point X Y                  the X server's own pointer jumps to client pixel (X, Y)
+//                                (a warp: the absolute move of a tablet or a remote
+//                                desktop), no button
+//   x-drag X0 Y0 X1 Y1 [frames]  a drag through the X server: the pointer jumps to
+//                                (X0, Y0), the left button goes down (XTest) a frame
+//                                later, the pointer jumps a frame along the way to
+//                                (X1, Y1) in `frames` steps (3 by default), and the
+//                                button goes up the frame after
 //   wheel N                      N notches (up is positive)
 //   pad BUTTON [frames]          an SDL controller button ("a", "dpdown"), held 4 frames
 //   shot NAME                    the frame into <checks folder>/NAME.png; fails when it
@@ -44,9 +52,9 @@
 //
 // Commands that take no frame (text, wheel, shot, probe, quit, clock, movie-clock) run
 // in the frame the command before them ended in, so a probe after a shot reads the
-// frame shot. Every key, click, wheel and pad press first gives the window the focus,
-// since a bare X server does not always give it and the input devices read only a
-// focused window. A script that runs to its end ends the game with status 0.
+// frame shot. Every key, click, wheel, pad press and X pointer move first gives the
+// window the focus, since a bare X server does not always give it and the input devices
+// read only a focused window. A script that runs to its end ends the game with status 0.
 //
 // A text that the game asks of its string lists and the demo's lists lack in some
 // language (an index past a list, an empty entry) fails the line it showed up in with
@@ -81,6 +89,7 @@ constexpr int kDemoScriptFailStatus = 3;
 constexpr int kDemoScriptDefaultMaxFrames = 6000;
 constexpr int kDemoScriptKeyFrames = 4;
 constexpr int kDemoScriptClickFrames = 2;
+constexpr int kDemoScriptDragFrames = 3;
 
 // What a command answers each frame it runs.
 enum class DemoStep {

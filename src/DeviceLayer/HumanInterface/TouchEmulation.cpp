@@ -36,6 +36,7 @@ void ResetPointer(TouchEmulation& touch) {
         touch.held[i] = 0;
         touch.notHeld[i] = 1;
         touch.pressed[i] = 0;
+        touch.clickArmed[i] = touch.clickReleased[i] = 0;
     }
 }
 
@@ -45,8 +46,11 @@ void ResetPointer(TouchEmulation& touch) {
 int32_t UpdateButton(TouchEmulation& touch, int32_t i, uint8_t& b, uint32_t now) {
     const bool down = (b & 0x82) == 0x80;
     touch.releaseEvent[i] = touch.released[i] = touch.doubleClick[i] = 0;
+    touch.clickReleased[i] = 0;
     if (!touch.notHeld[i] && !down) {
         touch.releaseEvent[i] = touch.released[i] = 1;
+        touch.clickReleased[i] = touch.clickArmed[i];
+        touch.clickArmed[i] = 0;
         const bool soon =
             touch.releaseTime[i] != 0 && now - touch.releaseTime[i] <= touch.doubleClickTime;
         if (soon && !touch.moved) {
@@ -68,6 +72,7 @@ int32_t UpdateButton(TouchEmulation& touch, int32_t i, uint8_t& b, uint32_t now)
     if (touch.pressed[i]) {
         touch.holdFrames[i] = 0;
         touch.pressSequence[i] = gPressCounter++;
+        touch.clickArmed[i] = 1;
         touch.pressX[i] = touch.x;
         touch.pressY[i] = touch.y;
     }
@@ -98,6 +103,7 @@ int32_t UpdateButton(TouchEmulation& touch, int32_t i, uint8_t& b, uint32_t now)
         } else if (touch.x > px + 5 && alongY) {
             touch.flick[i] = kFlickRight;
         }
+        if (touch.flick[i] != kFlickNone) touch.clickArmed[i] = 0;
     }
     return touch.flick[i];
 }

@@ -62,6 +62,10 @@ struct TouchEmulation {
     int32_t activeFrames;  // frames since the pointer became usable, up to 1000
     uint32_t doubleClickTime;
     uint32_t pressSequence[kMouseButtons];
+    // A click is a press and its release with no flick between them: a flick is a
+    // gesture of its own, so the release that ends it is no click.
+    uint8_t clickArmed[kMouseButtons];     // pressed, and no flick found since
+    uint8_t clickReleased[kMouseButtons];  // this frame's release ended a click
 
     // The fields under the names the screens use; 0 for a button outside 0..7.
     uint8_t MouseMoved() const { return moved; }
@@ -70,6 +74,7 @@ struct TouchEmulation {
     uint8_t MouseUp(int32_t button) const { return Byte(notHeld, button); }
     uint8_t MouseClicked(int32_t button) const { return Byte(tap, button); }
     uint8_t MouseDoubleClicked(int32_t button) const { return Byte(doubleClick, button); }
+    uint8_t MouseClickReleased(int32_t button) const { return Byte(clickReleased, button); }
     int32_t MouseFlick(int32_t button) const {
         return button >= 0 && button < kMouseButtons ? flick[button] : kFlickNone;
     }

@@ -72,8 +72,12 @@ bool advKeyBindTest(const AdvKeyBinding& binding) {
     }
 }
 
+// The mouse advances on the release of a click, not on the press: a press may begin a
+// flick, which asks for the menu or a quick save or load of the line shown; turning
+// the page on its press would save or load the next line, or lose the flick while
+// the page changes.
 bool advInputAdvance() {
-    return Bound(kAdvBindAdvance) || Mouse().MouseTriggered(kMouseLeft) != 0;
+    return Bound(kAdvBindAdvance) || Mouse().MouseClickReleased(kMouseLeft) != 0;
 }
 
 bool advInputCancel() {

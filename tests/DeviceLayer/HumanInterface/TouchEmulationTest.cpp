@@ -172,6 +172,38 @@ TEST_F(TouchEmulationTest, AFlickIsFoundInTheFirstFramesOfADrag) {
     EXPECT_EQ(Frame().MouseFlick(kMouseLeft), kFlickRight);
 }
 
+// A click is a press and its release with no flick between them, however long the
+// hold; the release that ends a flick is none, nor is the first live frame's.
+TEST_F(TouchEmulationTest, AReleaseIsAClickUnlessTheHoldFlicked) {
+    Wake();
+    EXPECT_EQ(Frame().MouseClickReleased(kMouseLeft), 0);
+    const struct {
+        int holdFrames;
+        LONG moveX, moveY;  // client pixels on the second frame of the hold
+        uint8_t click;
+    } holds[] = {
+        {2, 0, 0, 1},
+        {30, 0, 0, 1},   // past the tap's frames
+        {3, 2, 2, 1},    // 3 virtual pixels each way: too short for a flick
+        {4, -6, 0, 0},   // 9 virtual pixels left: a flick
+        {4, 0, 6, 0},    // down
+        {12, 30, 30, 1},  // a diagonal drag is no flick
+    };
+    for (const auto& hold : holds) {
+        SCOPED_TRACE(testing::Message() << hold.holdFrames << " " << hold.moveX << "," << hold.moveY);
+        MoveTo(640, 360);
+        Frame();
+        Button(kMouseLeft, true);
+        EXPECT_EQ(Frame().MouseClickReleased(kMouseLeft), 0);
+        MoveTo(640 + hold.moveX, 360 + hold.moveY);
+        for (int frame = 2; frame <= hold.holdFrames; ++frame)
+            EXPECT_EQ(Frame().MouseClickReleased(kMouseLeft), 0);
+        Button(kMouseLeft, false);
+        EXPECT_EQ(Frame().MouseClickReleased(kMouseLeft), hold.click);
+        EXPECT_EQ(Frame().MouseClickReleased(kMouseLeft), 0) << "one frame only";
+    }
+}
+
 TEST_F(TouchEmulationTest, WheelAndRawState) {
     Wake();
     backend.mouse.lZ = 360;  // three notches up

@@ -131,8 +131,11 @@ TEST_F(Input, MouseGesturesAnswerWithoutAPad) {
     EXPECT_TRUE(advInputOpenBacklog());
     mouse->wheel = 0;
     mouse->pressed[kMouseLeft] = 1;
-    EXPECT_TRUE(advInputAdvance());
+    EXPECT_FALSE(advInputAdvance()) << "a press may begin a flick";
     mouse->pressed[kMouseLeft] = 0;
+    mouse->clickReleased[kMouseLeft] = 1;
+    EXPECT_TRUE(advInputAdvance());
+    mouse->clickReleased[kMouseLeft] = 0;
     mouse->held[kMouseMiddle] = 1;
     EXPECT_TRUE(advInputToggleSkip());
     mouse->held[kMouseMiddle] = 0;
