@@ -89,7 +89,7 @@ bool advInputToggleAuto() {
 }
 
 bool advInputToggleSkip() {
-    return Bound(kAdvBindSkip) || Mouse().MouseHeld(kMouseMiddle) != 0;
+    return Bound(kAdvBindSkip) || Mouse().MouseTriggered(kMouseMiddle) != 0;
 }
 
 bool advInputToggleSkipMode() {

@@ -136,8 +136,13 @@ TEST_F(Input, MouseGesturesAnswerWithoutAPad) {
     mouse->clickReleased[kMouseLeft] = 1;
     EXPECT_TRUE(advInputAdvance());
     mouse->clickReleased[kMouseLeft] = 0;
+    // The middle button toggles skip on the frame it goes down; held on, it toggles
+    // nothing more, or a click of a few frames would flip skip once a frame.
+    mouse->pressed[kMouseMiddle] = 1;
     mouse->held[kMouseMiddle] = 1;
     EXPECT_TRUE(advInputToggleSkip());
+    mouse->pressed[kMouseMiddle] = 0;
+    EXPECT_FALSE(advInputToggleSkip()) << "the button is only held now";
     mouse->held[kMouseMiddle] = 0;
 
     // Without a pad state only the mouse answers.
