@@ -302,8 +302,11 @@ int32_t WordAt(const DictTableWork* work, const TouchEmulation* mouse) {
         const AdvTextItem& t = work->words[i].text;
         bool hit;
         if (work->english) {
-            const float b = 160.0f + 64.0f * static_cast<float>(k);
-            hit = MouseIn(mouse, 392.0f - 2.0f * t.width, b, 1392.0f, b + 2.0f * t.height);
+            // The row the word is drawn on (from y 228, 64 apart), where its highlight
+            // stands: rows placed higher than that and as tall as twice the text lay
+            // over the row below, so the upper half of a word lit the word above it.
+            const float b = 228.0f + 64.0f * static_cast<float>(k);
+            hit = MouseIn(mouse, 392.0f - 2.0f * t.width, b, 1392.0f, b + 63.0f);
         } else {
             const float x = VerticalX(work, i);
             hit = MouseIn(mouse, x - t.width, 320.0f, x + t.width, 320.0f + 2.0f * t.height);

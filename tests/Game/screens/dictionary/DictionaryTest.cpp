@@ -334,6 +334,34 @@ TEST_F(DictionaryTable, EachWordsGlyphsStandInItsOwnColumnInBothVerticalStyles) 
     }
 }
 
+// In the English layout the pointer lights the word whose drawn row (from y 228, 64
+// apart) it is on, at the row's top and bottom alike, and a press there opens that word.
+TEST_F(DictionaryTable, TheEnglishPointerLightsTheRowItIsOn) {
+    SlSetLanguage(1);
+    for (uint32_t id = 2; id <= 4; ++id)
+        Meet(id);
+    DictTableWork* work = Open();
+    ASSERT_NE(work, nullptr);
+    ASSERT_TRUE(work->english);
+    TouchEmulation* mouse = GetTouchEmulation();
+    for (uint32_t k : {2u, 0u, 3u, 1u})
+        for (const float dy : {2.0f, 32.0f, 61.0f}) {
+            mouse->x = 600.0f;
+            mouse->y = 228.0f + 64.0f * static_cast<float>(k) + dy;
+            mouse->moved = 1;
+            Frame();
+            EXPECT_EQ(work->row, k) << "y " << mouse->y;
+        }
+    // Still on row 1 (word 2, met): a press without movement opens it.
+    mouse->pressed[kMouseLeft] = 1;
+    Frame();
+    mouse->pressed[kMouseLeft] = 0;
+    EXPECT_EQ(work->state, 4u);
+    Task* detail = Find("AdvUiDictionaryDetail", Find("AdvUiDictionaryTable"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(advUiDictDetailGetWork(detail)->wordId, 2u);
+}
+
 TEST_F(DictionaryTable, OpeningAWordClearsItsNewFlagAndTheBadgesGoWhenThePageCloses) {
     Meet(1);
     DictTableWork* work = Open();
