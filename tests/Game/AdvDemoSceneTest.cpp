@@ -93,7 +93,7 @@ page 1 flags 0xA1 ui 0x0 window 0: 1 texts, 39 bytes
   {5; 1}
   {6; 2, 0, 1; t0 = "Aoi"}
   {6; 4, 10001, 1, 2; t0 = "aoi"}
-  "SetDictionary" {4; 9, 2; t0 = ""}
+  "SetDictionary" {4; 9, 2; t0 = "Night Rain"}
   {6; 1; t0 = "Good morning. The Night Rain stopped."}
   "UiDictionaryPopUp-Open" {14; 7}
   "batch()" {1}

@@ -74,9 +74,11 @@ std::vector<std::pair<uint32_t, std::string>> Characters(const std::string& text
 TEST(DemoTexts, EveryCharacterOfEveryListHasAGlyphInEveryFont) {
     const fs::path work = VELMORA_DEMO_WORK;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> images;
-    for (const auto& entry : fs::directory_iterator(work / "fonts"))
+    // The shared fonts and the Japanese and Chinese editions' copies below them.
+    for (const auto& entry : fs::recursive_directory_iterator(work / "fonts"))
         if (entry.path().extension() == ".ffu")
-            images.emplace_back(entry.path().filename().string(), ReadAll(entry.path()));
+            images.emplace_back(fs::relative(entry.path(), work / "fonts").string(),
+                                ReadAll(entry.path()));
     ASSERT_FALSE(images.empty()) << "no fonts in " << (work / "fonts") << " (build the demo)";
     std::vector<std::unique_ptr<FontSlot>> fonts;
     for (auto& [name, image] : images) {

@@ -167,6 +167,26 @@ float VerticalX(const DictTableWork* work, uint32_t i) {
     return 1260.0f + 92.0f * (static_cast<float>(work->top) - static_cast<float>(i));
 }
 
+// The middle, in x, of the glyphs a laid-out text draws, relative to the point it is
+// drawn at (0 for an empty text). A vertical text's first column opens left of that
+// point by the column step, spacing plus the font's widest glyph, and right of it when
+// the spacing is the more negative; the ink, not the step, says where the column is.
+float InkMiddleX(const TextObject* object) {
+    if (!object || !object->buffer || object->glyphCount <= 0) return 0.0f;
+    const auto* records = static_cast<const TextGlyphRecord*>(object->buffer);
+    float left = records[0].centreX + records[0].left * records[0].scaleX;
+    float right = records[0].centreX + records[0].right * records[0].scaleX;
+    for (int32_t k = 1; k < object->glyphCount; ++k) {
+        const TextGlyphRecord& r = records[k];
+        left = std::min(left, r.centreX + r.left * r.scaleX);
+        right = std::max(right, r.centreX + r.right * r.scaleX);
+    }
+    float topLeft[2] = {}, bottomRight[2] = {};
+    TextGetBounds(object, topLeft, bottomRight);
+    const float origin = topLeft[0] - object->minX * object->fitX;
+    return (left + right) / 2.0f * object->fitX + origin;
+}
+
 void CategoryCentre(const DictTableWork* work, uint32_t k, float* x, float* y) {
     if (work->english) *x = 624.0f + 80.0f * static_cast<float>(k), *y = 136.0f;
     else *x = 1516.0f, *y = 168.0f + 80.0f * static_cast<float>(k);
@@ -211,8 +231,7 @@ void DrawWords(const DictTableWork* work, GptTexture* parts) {
             x = 350.0f, y = 228.0f + 64.0f * slot;
             bx = 168.0f, by = y;
         } else {
-            x = 2.0f * (630.0f + 46.0f * (static_cast<float>(work->top) - static_cast<float>(i))) -
-                42.0f + item.text.width;
+            x = advUiDictTableWordX(work, i);
             y = 320.0f;
             bx = VerticalX(work, i) - 32.0f, by = 148.0f;
         }
@@ -283,8 +302,11 @@ int32_t WordAt(const DictTableWork* work, const TouchEmulation* mouse) {
         const AdvTextItem& t = work->words[i].text;
         bool hit;
         if (work->english) {
-            const float b = 160.0f + 64.0f * static_cast<float>(k);
-            hit = MouseIn(mouse, 392.0f - 2.0f * t.width, b, 1392.0f, b + 2.0f * t.height);
+            // The row the word is drawn on (from y 228, 64 apart), where its highlight
+            // stands: rows placed higher than that and as tall as twice the text lay
+            // over the row below, so the upper half of a word lit the word above it.
+            const float b = 228.0f + 64.0f * static_cast<float>(k);
+            hit = MouseIn(mouse, 392.0f - 2.0f * t.width, b, 1392.0f, b + 63.0f);
         } else {
             const float x = VerticalX(work, i);
             hit = MouseIn(mouse, x - t.width, 320.0f, x + t.width, 320.0f + 2.0f * t.height);
@@ -553,6 +575,13 @@ void AdvUiDictionaryTable(Task* parent, uint32_t kind, int32_t drawPriority) {
     if (!parent) parent = gTaskSystem.workRoot;
     gDrawPriority = drawPriority;
     CreateTask(parent, 0, "AdvUiDictionaryTable", kind, 0, TableProc, 0);
+}
+
+float advUiDictTableWordX(const DictTableWork* work, uint32_t i) {
+    if (!work || i >= work->wordCount) return 0.0f;
+    const AdvTextItem& text = work->words[i].text;
+    if (work->english) return 350.0f;
+    return VerticalX(work, i) - InkMiddleX(text.object);
 }
 
 DictTableWork* advUiDictTableGetWork(Task* table) {

@@ -62,6 +62,10 @@ void AdvUiDictionary(Task* parent, uint32_t kind, int32_t drawPriority);
 void AdvUiDictionaryTable(Task* parent, uint32_t kind, int32_t drawPriority);
 
 DictTableWork* advUiDictTableGetWork(Task* table);
+// The x at which word i's text is drawn: in the vertical layout its glyphs centred on
+// its column's x, where its highlight and cursor icon stand and its pointer area is
+// centred, whatever the column step of the font and spacing; 350 in the English one.
+float advUiDictTableWordX(const DictTableWork* work, uint32_t i);
 // Loads category c (1..10): its words in table order, top and row 0.
 void advUiDictTableSelect(DictTableWork* work, uint32_t c);
 // One word step (+1 next, -1 previous); wrap allows the turn at either end. In skipping

@@ -96,10 +96,16 @@ void Init(DictDetailWork* work) {
     TextParam(&param);
     advTextItemCreate(&work->name, &param, "ADV_UI_DICTIONARY_DETAIL-Name");
     advTextItemCreate(&work->explain, &param, "ADV_UI_DICTIONARY_DETAIL-Explain");
-    work->name.x = 1340.0f;
+    // The vertical styles write the name down the column at x 1340 and the explanation
+    // in the columns from x 1148 leftwards. Language 1 writes across: from those points
+    // both would start on one line, the explanation over the name and both over the
+    // picture (x 1356..1868) and past the right edge, so there the name stands at the
+    // panel's left and the explanation on the line below it.
+    const bool across = SlGetLanguage() == kLanguageEnglish;
+    work->name.x = across ? 240.0f : 1340.0f;
     work->name.y = 184.0f;
-    work->explain.x = 1148.0f;
-    work->explain.y = 184.0f;
+    work->explain.x = across ? 240.0f : 1148.0f;
+    work->explain.y = across ? 290.0f : 184.0f;
 }
 
 DictPictureNode* FindNode(DictDetailWork* work, uint16_t number) {

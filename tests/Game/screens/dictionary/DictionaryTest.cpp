@@ -300,6 +300,68 @@ TEST_F(DictionaryTable, RepeatStopsAtTheEndAndAFreshPressWraps) {
     EXPECT_EQ(work->top + work->row, 11u);
 }
 
+// The glyphs of every visible word, drawn where the table draws them, stand inside the
+// band of their own column (1260 - 92k, 92 wide) in both vertical styles: Chinese's
+// column spacing of -40 exceeds the test font's widest glyph (24), so its columns open
+// right of their draw point, Japanese's spacing of 0 opens them left of it.
+TEST_F(DictionaryTable, EachWordsGlyphsStandInItsOwnColumnInBothVerticalStyles) {
+    for (const int32_t language : {4, 0}) {
+        SCOPED_TRACE(language);
+        SlSetLanguage(language);
+        SceneHost::InstallTestFont(language == 4 ? 7 : 10);
+        for (uint32_t id = 1; id <= kDictVisibleWords; ++id)
+            Meet(id);
+        DictTableWork* work = Open();
+        ASSERT_NE(work, nullptr);
+        for (uint32_t k = 0; k < kDictVisibleWords; ++k) {
+            const TextObject* text = work->words[k].text.object;
+            ASSERT_NE(text, nullptr);
+            ASSERT_GT(text->glyphCount, 0);
+            const float drawX = advUiDictTableWordX(work, k);
+            const float column = 1260.0f - 92.0f * static_cast<float>(k);
+            const auto* records = static_cast<const TextGlyphRecord*>(text->buffer);
+            for (int32_t g = 0; g < text->glyphCount; ++g) {
+                const TextGlyphRecord& r = records[g];
+                const float left = drawX + r.centreX + r.left * r.scaleX;
+                const float right = drawX + r.centreX + r.right * r.scaleX;
+                EXPECT_GE(left, column - 46.0f) << "word " << k;
+                EXPECT_LE(right, column + 46.0f) << "word " << k;
+            }
+        }
+        for (Task* t = Find("AdvUiDictionaryTable"); t; t = Find("AdvUiDictionaryTable"))
+            KillTask(t);
+        Frame();
+    }
+}
+
+// In the English layout the pointer lights the word whose drawn row (from y 228, 64
+// apart) it is on, at the row's top and bottom alike, and a press there opens that word.
+TEST_F(DictionaryTable, TheEnglishPointerLightsTheRowItIsOn) {
+    SlSetLanguage(1);
+    for (uint32_t id = 2; id <= 4; ++id)
+        Meet(id);
+    DictTableWork* work = Open();
+    ASSERT_NE(work, nullptr);
+    ASSERT_TRUE(work->english);
+    TouchEmulation* mouse = GetTouchEmulation();
+    for (uint32_t k : {2u, 0u, 3u, 1u})
+        for (const float dy : {2.0f, 32.0f, 61.0f}) {
+            mouse->x = 600.0f;
+            mouse->y = 228.0f + 64.0f * static_cast<float>(k) + dy;
+            mouse->moved = 1;
+            Frame();
+            EXPECT_EQ(work->row, k) << "y " << mouse->y;
+        }
+    // Still on row 1 (word 2, met): a press without movement opens it.
+    mouse->pressed[kMouseLeft] = 1;
+    Frame();
+    mouse->pressed[kMouseLeft] = 0;
+    EXPECT_EQ(work->state, 4u);
+    Task* detail = Find("AdvUiDictionaryDetail", Find("AdvUiDictionaryTable"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(advUiDictDetailGetWork(detail)->wordId, 2u);
+}
+
 TEST_F(DictionaryTable, OpeningAWordClearsItsNewFlagAndTheBadgesGoWhenThePageCloses) {
     Meet(1);
     DictTableWork* work = Open();
