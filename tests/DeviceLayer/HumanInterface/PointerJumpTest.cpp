@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "DeviceLayer/HumanInterface/InputFixture.h"
+#include "DeviceLayer/HumanInterface/PointerWindow.h"
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/LibWin.h"
 #include "DeviceLayer/ProcessLocks.h"
@@ -17,12 +18,8 @@ namespace {
 class PointerJumpTest : public InputTest {
 protected:
     void SetUp() override {
-        InitializeProcessLocks();
-        Win32SetDesktopSizeOverride(0, 0);
-        libWinSetAppParams(GetModuleHandleW(nullptr), "", SW_SHOWNORMAL, 101, u"Velmora pointer");
-        ASSERT_TRUE(libWinInitialize(1280.0f, 720.0f, 1280.0f, 720.0f));
-        libWinChangeScreenMode(kLibWinWindowed);
-        libWinSetWindowSize(1280.0f, 720.0f, true);
+        OpenPointerWindow(SW_SHOWNORMAL);
+        if (HasFatalFailure()) return;
         // On the screen, so that the pointer can be over it.
         ShowWindow(libWinGetWork()->window, SW_SHOWNORMAL);
         StartUp();

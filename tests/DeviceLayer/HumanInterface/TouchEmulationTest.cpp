@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "DeviceLayer/HumanInterface/InputFixture.h"
+#include "DeviceLayer/HumanInterface/PointerWindow.h"
 #include "DeviceLayer/LibWin.h"
 #include "DeviceLayer/ProcessLocks.h"
 #include "platform/win32/Win32Input.h"
@@ -16,13 +17,8 @@ namespace {
 class TouchEmulationTest : public InputTest {
 protected:
     void SetUp() override {
-        InitializeProcessLocks();
-        Win32SetDesktopSizeOverride(0, 0);
-        libWinSetAppParams(GetModuleHandleW(nullptr), "", SW_HIDE, 101, u"Velmora pointer");
-        ASSERT_TRUE(libWinInitialize(1280.0f, 720.0f, 1280.0f, 720.0f));
-        // Without settings the game starts in full screen.
-        libWinChangeScreenMode(kLibWinWindowed);
-        libWinSetWindowSize(1280.0f, 720.0f, true);
+        OpenPointerWindow(SW_HIDE);
+        if (HasFatalFailure()) return;
         StartUp();
         TouchEmulationReset();
         ASSERT_TRUE(ClientToScreen(libWinGetWork()->window, &origin_));
