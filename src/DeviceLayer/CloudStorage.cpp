@@ -29,10 +29,7 @@ Target Resolve(const char16_t* name) {
         return target;
     }
     // Said once a call, so that a save that cannot be stored does not fail unseen.
-    const size_t units = std::char_traits<char16_t>::length(name);
-    std::string shown(units * 3 + 1, '\0');
-    if (!Utf16ToUtf8(shown.data(), shown.size(), name, (units + 1) * sizeof(char16_t)))
-        shown = "(not valid UTF-16)";
+    const std::string shown = Utf16ForMessage(name);
     std::fprintf(stderr,
                  "cloud storage: the name \"%s\" cannot be stored (too long, or not all in "
                  "code page 932)\n",

@@ -93,26 +93,11 @@ bool StoredBindingUsable(const prController* device, int32_t type, int32_t index
 // (a row cut to a key type without its key would leave decide or cancel bound to
 // nothing, and the player without a way on); the player is told which row it was.
 void ReportRefusedRow(const char16_t* section, const char16_t* key, const char16_t* value) {
-    // UTF-8 for the terminal, control characters shown as '?'.
-    constexpr size_t kShownBytes = kSectionChars * 3 + 1;
-    auto narrow = [](const char16_t* text, char (&out)[kShownBytes]) {
-        const size_t units = std::char_traits<char16_t>::length(text);
-        if (!Utf16ToUtf8(out, sizeof(out), text, (units + 1) * sizeof(char16_t)))
-            std::snprintf(out, sizeof(out), "(not valid UTF-16)");
-        for (char* c = out; *c; ++c) {
-            if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) *c = '?';
-        }
-    };
-    char sectionText[kShownBytes];
-    char keyText[kShownBytes];
-    char valueText[kShownBytes];
-    narrow(section, sectionText);
-    narrow(key, keyText);
-    narrow(value, valueText);
     std::fprintf(stderr,
                  "settings: [%s] %s = \"%s\" names no key or button; the action keeps its "
                  "default keys\n",
-                 sectionText, keyText, valueText);
+                 Utf16ForMessage(section).c_str(), Utf16ForMessage(key).c_str(),
+                 Utf16ForMessage(value).c_str());
 }
 
 bool SameText(const char16_t* a, const char16_t* b) {

@@ -153,6 +153,19 @@ bool Utf8ToUtf16(char16_t* out, size_t outBytes, const char* text, size_t textBy
     return CopyOut(out, outBytes, result.data(), result.size() * sizeof(char16_t));
 }
 
+std::string Utf16ForMessage(const char16_t* text) {
+    if (!text) return {};
+    const size_t units = std::char_traits<char16_t>::length(text);
+    std::string shown(units * 3 + 1, '\0');
+    if (!Utf16ToUtf8(shown.data(), shown.size(), text, (units + 1) * sizeof(char16_t)))
+        return "(not valid UTF-16)";
+    shown.resize(std::strlen(shown.c_str()));
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return shown;
+}
+
 bool Utf16ToUtf8(char* out, size_t outBytes, const char16_t* text, size_t textBytes) {
     if (!out || !text) return false;
     size_t units = Utf16Length(text, textBytes / sizeof(char16_t));

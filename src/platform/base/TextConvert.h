@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Lead bytes of a double-byte character in code page 932; the trail byte after one
 // may have the value of an ASCII character such as the backslash.
@@ -26,3 +27,6 @@ bool Utf16ToSjis(char* out, size_t outBytes, const char16_t* text, size_t textBy
 bool Utf16ToSjisExact(char* out, size_t outBytes, const char16_t* text, size_t textBytes);
 // Shift-JIS to UTF-16, reading at most textBytes bytes.
 bool SjisToUtf16(char16_t* out, size_t outBytes, const char* text, size_t textBytes);
+// A terminated UTF-16 text as UTF-8 for a message on a terminal: control characters
+// shown as '?', and "(not valid UTF-16)" for a text that does not convert.
+std::string Utf16ForMessage(const char16_t* text);

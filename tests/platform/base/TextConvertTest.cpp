@@ -96,3 +96,11 @@ TEST(TextConvert, InputStopsAtTheGivenSize) {
 }
 
 }  // namespace
+
+TEST(TextConvert, AMessageShowsTheTextWithItsControlCharactersAsQuestionMarks) {
+    EXPECT_EQ(Utf16ForMessage(u"Input04 = \u5b57"), "Input04 = \xe5\xad\x97");
+    EXPECT_EQ(Utf16ForMessage(u"a\tb\nc\x7f"), "a?b?c?");
+    const char16_t lone[] = {u'a', 0xD800, u'b', 0};
+    EXPECT_EQ(Utf16ForMessage(lone), "(not valid UTF-16)");
+    EXPECT_EQ(Utf16ForMessage(u""), "");
+}
