@@ -11,6 +11,10 @@
 namespace {
 
 constexpr int32_t kActiveFramesCap = 1000;
+// A flick moves more than this many virtual pixels from its press along one axis...
+constexpr float kFlickMove = 5.0f;
+// ...and stays within this band across it.
+constexpr float kFlickBand = 10.0f;
 // The pointer comes alive once it has been usable for more than this many frames.
 constexpr int32_t kWakeFrames = 3;
 
@@ -88,23 +92,27 @@ int32_t UpdateButton(TouchEmulation& touch, int32_t i, uint8_t& b, uint32_t now)
     }
     touch.dragging[i] = touch.held[i] && !touch.pressed[i];
 
+    const float px = touch.pressX[i];
+    const float py = touch.pressY[i];
     touch.flick[i] = kFlickNone;
     if (touch.dragging[i] && touch.repeatCount[i] < 5) {
-        const float px = touch.pressX[i];
-        const float py = touch.pressY[i];
-        const bool alongX = px - 10 < touch.x && touch.x < px + 10;
-        const bool alongY = py - 10 < touch.y && touch.y < py + 10;
-        if (py - 5 > touch.y && alongX) {
+        const bool alongX = px - kFlickBand < touch.x && touch.x < px + kFlickBand;
+        const bool alongY = py - kFlickBand < touch.y && touch.y < py + kFlickBand;
+        if (py - kFlickMove > touch.y && alongX) {
             touch.flick[i] = kFlickUp;
-        } else if (touch.y > py + 5 && alongX) {
+        } else if (touch.y > py + kFlickMove && alongX) {
             touch.flick[i] = kFlickDown;
-        } else if (px - 5 > touch.x && alongY) {
+        } else if (px - kFlickMove > touch.x && alongY) {
             touch.flick[i] = kFlickLeft;
-        } else if (touch.x > px + 5 && alongY) {
+        } else if (touch.x > px + kFlickMove && alongY) {
             touch.flick[i] = kFlickRight;
         }
         if (touch.flick[i] != kFlickNone) touch.clickArmed[i] = 0;
     }
+    // A hold that wandered further than a flick's small move from its press, at any
+    // pace and in any direction, is a drag, and its release no click.
+    if (touch.held[i] && (std::fabs(touch.x - px) > kFlickMove || std::fabs(touch.y - py) > kFlickMove))
+        touch.clickArmed[i] = 0;
     return touch.flick[i];
 }
 

@@ -62,9 +62,10 @@ struct TouchEmulation {
     int32_t activeFrames;  // frames since the pointer became usable, up to 1000
     uint32_t doubleClickTime;
     uint32_t pressSequence[kMouseButtons];
-    // A click is a press and its release with no flick between them: a flick is a
-    // gesture of its own, so the release that ends it is no click.
-    uint8_t clickArmed[kMouseButtons];     // pressed, and no flick found since
+    // A click is a press and its release with no flick or drag between them: a flick is
+    // a gesture of its own and a drag moves the pointer, so the release that ends
+    // either is no click.
+    uint8_t clickArmed[kMouseButtons];     // pressed, and held within a flick's small move since
     uint8_t clickReleased[kMouseButtons];  // this frame's release ended a click
 
     // The fields under the names the screens use; 0 for a button outside 0..7.

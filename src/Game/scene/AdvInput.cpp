@@ -11,6 +11,9 @@
 namespace {
 
 AdvKeyBinding gBindings[kAdvKeyBindingCount];
+// The press sequence of the left button's press that the scene read as it went down;
+// 0 when its click has been used or no press was the scene's.
+uint32_t gScenePress = 0;
 
 // The stick directions in the order they are tried: the right stick's x and y, then
 // the left stick's. Negative: the axis below -threshold.
@@ -75,9 +78,19 @@ bool advKeyBindTest(const AdvKeyBinding& binding) {
 // The mouse advances on the release of a click, not on the press: a press may begin a
 // flick, which asks for the menu or a quick save or load of the line shown; turning
 // the page on its press would save or load the next line, or lose the flick while
-// the page changes.
+// the page changes. Only a press that the scene itself saw go down counts: a question,
+// the menu, a choice row or the backlog over the scene decide on the press, and the
+// button comes up after they have closed, when the scene reads the mouse again.
 bool advInputAdvance() {
-    return Bound(kAdvBindAdvance) || Mouse().MouseClickReleased(kMouseLeft) != 0;
+    const TouchEmulation& mouse = Mouse();
+    if (mouse.MouseTriggered(kMouseLeft)) gScenePress = mouse.pressSequence[kMouseLeft];
+    bool click = false;
+    if (mouse.MouseClickReleased(kMouseLeft) && gScenePress != 0 &&
+        mouse.pressSequence[kMouseLeft] == gScenePress) {
+        click = true;
+        gScenePress = 0;  // one click turns one line
+    }
+    return Bound(kAdvBindAdvance) || click;
 }
 
 bool advInputCancel() {

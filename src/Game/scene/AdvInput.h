@@ -49,7 +49,8 @@ enum : uint32_t {
     kAdvBindQuickSave = 8,
 };
 
-// Binding 0, or the advance flag (a tap) of mouse button 0.
+// Binding 0, or the release of a click of mouse button 0 whose press this function
+// read as it went down (a press some window over the scene took turns nothing).
 bool advInputAdvance();
 bool advInputCancel();
 // Binding 6, or a wheel movement this frame.

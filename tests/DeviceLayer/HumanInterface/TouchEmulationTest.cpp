@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "DeviceLayer/HumanInterface/InputFixture.h"
 #include "DeviceLayer/HumanInterface/PointerWindow.h"
 #include "DeviceLayer/LibWin.h"
@@ -170,30 +172,39 @@ TEST_F(TouchEmulationTest, AFlickIsFoundInTheFirstFramesOfADrag) {
 
 // A click is a press and its release with no flick between them, however long the
 // hold; the release that ends a flick is none, nor is the first live frame's.
-TEST_F(TouchEmulationTest, AReleaseIsAClickUnlessTheHoldFlicked) {
+TEST_F(TouchEmulationTest, AReleaseIsAClickUnlessTheHoldFlickedOrDragged) {
     Wake();
     EXPECT_EQ(Frame().MouseClickReleased(kMouseLeft), 0);
     const struct {
         int holdFrames;
-        LONG moveX, moveY;  // client pixels on the second frame of the hold
+        LONG moveX, moveY;  // client pixels (1.5 virtual pixels each) by the end of the ramp
+        int firstFrame;     // of the hold that moves (the press is frame 1)
+        int rampFrames;     // the move is spread evenly over that many frames
         uint8_t click;
     } holds[] = {
-        {2, 0, 0, 1},
-        {30, 0, 0, 1},   // past the tap's frames
-        {3, 2, 2, 1},    // 3 virtual pixels each way: too short for a flick
-        {4, -6, 0, 0},   // 9 virtual pixels left: a flick
-        {4, 0, 6, 0},    // down
-        {12, 30, 30, 1},  // a diagonal drag is no flick
+        {2, 0, 0, 2, 1, 1},
+        {30, 0, 0, 2, 1, 1},    // past the tap's frames
+        {3, 2, 2, 2, 1, 1},     // 3 virtual pixels each way: within a flick's small move
+        {4, -6, 0, 2, 1, 0},    // 9 virtual pixels left: a flick
+        {4, 0, 6, 2, 1, 0},     // down
+        {12, 30, 30, 2, 1, 0},  // a diagonal drag is no flick, and no click either
+        // A slow drag that starts after a flick's frames, 200 virtual pixels within a
+        // second, and a creep of a virtual pixel a frame: drags, no clicks.
+        {60, 133, 0, 6, 54, 0},
+        {60, 0, 40, 2, 59, 0},
     };
     for (const auto& hold : holds) {
-        SCOPED_TRACE(testing::Message() << hold.holdFrames << " " << hold.moveX << "," << hold.moveY);
+        SCOPED_TRACE(testing::Message() << hold.holdFrames << " " << hold.moveX << "," << hold.moveY
+                                        << " from frame " << hold.firstFrame << " over " << hold.rampFrames);
         MoveTo(640, 360);
         Frame();
         Button(kMouseLeft, true);
         EXPECT_EQ(Frame().MouseClickReleased(kMouseLeft), 0);
-        MoveTo(640 + hold.moveX, 360 + hold.moveY);
-        for (int frame = 2; frame <= hold.holdFrames; ++frame)
+        for (int frame = 2; frame <= hold.holdFrames; ++frame) {
+            const int along = std::clamp(frame - hold.firstFrame + 1, 0, hold.rampFrames);
+            MoveTo(640 + hold.moveX * along / hold.rampFrames, 360 + hold.moveY * along / hold.rampFrames);
             EXPECT_EQ(Frame().MouseClickReleased(kMouseLeft), 0);
+        }
         Button(kMouseLeft, false);
         EXPECT_EQ(Frame().MouseClickReleased(kMouseLeft), hold.click);
         EXPECT_EQ(Frame().MouseClickReleased(kMouseLeft), 0) << "one frame only";

@@ -131,10 +131,16 @@ TEST_F(Input, MouseGesturesAnswerWithoutAPad) {
     EXPECT_TRUE(advInputOpenBacklog());
     mouse->wheel = 0;
     mouse->pressed[kMouseLeft] = 1;
+    mouse->pressSequence[kMouseLeft] = 7;
     EXPECT_FALSE(advInputAdvance()) << "a press may begin a flick";
     mouse->pressed[kMouseLeft] = 0;
     mouse->clickReleased[kMouseLeft] = 1;
     EXPECT_TRUE(advInputAdvance());
+    EXPECT_FALSE(advInputAdvance()) << "a click turns one line, however often it is asked";
+    // A press that went down while something else read the mouse (a question over the
+    // scene took it) turns nothing when it comes up.
+    mouse->pressSequence[kMouseLeft] = 8;
+    EXPECT_FALSE(advInputAdvance());
     mouse->clickReleased[kMouseLeft] = 0;
     // The middle button toggles skip on the frame it goes down; held on, it toggles
     // nothing more, or a click of a few frames would flip skip once a frame.
