@@ -553,9 +553,15 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
         }
         return true;
     }
-    if (c == "click" || c == "point")
-        return count(2, 2, c == "click" ? "click X Y" : "point X Y") &&
-               number(0, 0, 32767, &line->a, "x") && number(1, 0, 32767, &line->b, "y");
+    if (c == "click") {
+        line->c = kDemoScriptClickFrames;
+        return count(2, 3, "click X Y [frames]") && number(0, 0, 32767, &line->a, "x") &&
+               number(1, 0, 32767, &line->b, "y") &&
+               (w.size() < 3 || number(2, 1, kFrames, &line->c, "the frame count"));
+    }
+    if (c == "point")
+        return count(2, 2, "point X Y") && number(0, 0, 32767, &line->a, "x") &&
+               number(1, 0, 32767, &line->b, "y");
     if (c == "x-point")
         return count(2, 2, "x-point X Y") && number(0, 0, 32767, &line->a, "x") &&
                number(1, 0, 32767, &line->b, "y");
@@ -673,7 +679,7 @@ DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* mes
     // Presses: down at the line's first frame, up after the held frames, and one frame
     // more so the game sees the release before the next press.
     if (c == "key" || c == "pad" || c == "click") {
-        const int held = c == "click" ? kDemoScriptClickFrames : static_cast<int>(line.a);
+        const int held = static_cast<int>(c == "click" ? line.c : line.a);
         const bool down = frame == 0, up = frame == held;
         if (down || up) {
             if (c == "key") {

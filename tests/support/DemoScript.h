@@ -23,7 +23,8 @@
 //                                until the game's window draws W x H pixels
 //   key NAME [frames]            an SDL key name ("Return", "Down", "A"), held 4 frames
 //   text UTF8                    the rest of the line as typed text
-//   click X Y                    the left button at client pixel (X, Y), held 2 frames
+//   click X Y [frames]           the left button at client pixel (X, Y), held 8 frames
+//                                (as long as a hand holds a click) or the frames given
 //   point X Y                    the pointer moved to client pixel (X, Y), no button
 //   x-point X Y                  the X server's own pointer jumps to client pixel (X, Y)
 //                                (a warp: the absolute move of a tablet or a remote
@@ -88,7 +89,7 @@ constexpr int kDemoScriptFailStatus = 3;
 // The bound of the waits that give none.
 constexpr int kDemoScriptDefaultMaxFrames = 6000;
 constexpr int kDemoScriptKeyFrames = 4;
-constexpr int kDemoScriptClickFrames = 2;
+constexpr int kDemoScriptClickFrames = 8;
 constexpr int kDemoScriptDragFrames = 3;
 
 // What a command answers each frame it runs.
