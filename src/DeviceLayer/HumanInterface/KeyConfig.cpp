@@ -82,11 +82,17 @@ bool ReadRow(const char16_t* text, int32_t (&numbers)[4]) {
 
 // Whether a stored (type, index) may replace a binding of the set's device: -1 leaves
 // the binding as it is, (0, 0) binds nothing, and the others name a key, axis
-// direction, button or hat direction that kind of device has.
+// direction, button or hat direction that kind of device has. A key is one that has a
+// name, as the key assignment takes only such keys: a code no key has (0, or one past
+// the named ones) would leave the action on nothing a player can press.
 bool StoredBindingUsable(const prController* device, int32_t type, int32_t index) {
     if (type == -1) return true;
     if (type == kObjectNone) return index == 0;
-    return type >= kObjectKey && type <= kObjectHat && device->ObjectInRange(type, index);
+    if (type < kObjectKey || type > kObjectHat || !device->ObjectInRange(type, index)) return false;
+    if (type != kObjectKey) return true;
+    char name[64];
+    KeyName(index, name, sizeof(name));
+    return name[0] != 0;
 }
 
 // A row that names no key is refused whole, so that its action keeps both defaults

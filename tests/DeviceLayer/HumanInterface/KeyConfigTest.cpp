@@ -130,12 +130,15 @@ TEST_F(KeyConfigTest, DamagedRowsKeepTheirDefaultsAndAreNamedOnce) {
         {u"Input10", u"1,36x", u"1,36,1,71"},
         {u"Input11", u"0,7", u"1,39,1,73"},                         // none, yet with an index
         {u"Input12", u"", u"1,17,0,0"},
+        {u"Input15", u"1,0,1,0", u"1,32,0,0"},                      // codes no key has
+        {u"Input16", u"1,255,1,254", u"1,72,0,0"},
     };
     for (const auto& c : refused)
         Store(kMouseSection, c.key, c.stored);
     // Rows the game writes, or a hand writes tidily, are taken.
     Store(kMouseSection, u"Input13", u" 1 , 57 ");
     Store(kMouseSection, u"Input14", u"-1,-1,1,40");
+    Store(kMouseSection, u"Input17", u"1,76,0,0");  // the second binding none
     testing::internal::CaptureStderr();
     StartUp();
     const std::string said = testing::internal::GetCapturedStderr();
@@ -143,6 +146,8 @@ TEST_F(KeyConfigTest, DamagedRowsKeepTheirDefaultsAndAreNamedOnce) {
     EXPECT_EQ(Binding(13, 0), (InputBinding{1, 57}));
     EXPECT_EQ(Binding(14, 0), (InputBinding{1, 30}));
     EXPECT_EQ(Binding(14, 1), (InputBinding{1, 40}));
+    EXPECT_EQ(Binding(17, 0), (InputBinding{1, 76}));
+    EXPECT_EQ(Binding(17, 1), (InputBinding{0, 0}));
     Press(37);
     PadRead(0);
     EXPECT_EQ(PadGetHeld(0) & kPadDecide, kPadDecide);
