@@ -39,7 +39,8 @@ bool KeyConfigSectionName(const KeyConfigSet* set, char16_t* out, size_t outChar
 // row), and chooses the active set: the one the stored "System"/"Controller" names,
 // when its device is present, else the first in the list.
 void KeyConfigLoad();
-// Writes the active set's section name and bindings.
+// Writes the active set's section name and bindings, and in every other set's section
+// the rows the last load refused, with the defaults their actions kept.
 void KeyConfigSave();
 
 void PadEmulationReset();

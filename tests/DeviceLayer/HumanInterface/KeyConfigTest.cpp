@@ -170,7 +170,8 @@ TEST_F(KeyConfigTest, DamagedRowsKeepTheirDefaultsAndAreNamedOnce) {
 }
 
 // What a row may name follows the set's device: a pad has 32 buttons and 16 hat
-// directions, a mouse 8 buttons.
+// directions, a mouse 8 buttons. A refused row is written back with its defaults in its
+// own section, the active one or not, and the other rows there stay as they were.
 TEST_F(KeyConfigTest, StoredObjectsAreCheckedAgainstTheSetsDevice) {
     backend.AddPad(1, kPadAxes, 10, 1);
     Store(kPadSection, u"Input04", u"3,20");
@@ -184,6 +185,13 @@ TEST_F(KeyConfigTest, StoredObjectsAreCheckedAgainstTheSetsDevice) {
     EXPECT_EQ(Binding(5, 0), (InputBinding{3, 1}));  // the pad's default
     EXPECT_NE(said.find("Input05 = \"4,16\""), std::string::npos) << said;
     EXPECT_NE(said.find("Input04 = \"3,20\""), std::string::npos) << said;  // the mouse's row
+    EXPECT_EQ(Stored(kPadSection, u"Input05"), u"3,1,0,0");
+    EXPECT_EQ(Stored(kMouseSection, u"Input04"), u"1,37,1,28");
+    EXPECT_EQ(Stored(kMouseSection, u"Input05"), u"(missing)");
+    EXPECT_EQ(Stored(u"System", u"Controller"), kPadSection);
+    testing::internal::CaptureStderr();
+    StartUp();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("settings: ["), std::string::npos);
 }
 
 TEST_F(KeyConfigTest, StickBytesFromActionPairs) {
