@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "Game/AdvDataBackLog.h"
@@ -170,20 +171,30 @@ void RestoreRest() {
     advHostSendEvent(kAdvEventRestoreShownWords, &request, nullptr);
 }
 
+// Behind the curtain nothing needs its time: once no picture is loading, every fade,
+// move and wait of the page (the screen effect's too) is brought to its end, as the
+// fast-forward does, so that the replay never waits on a page that stays busy. The
+// blackout layers are stepped to their ends at once; the curtain, shown, stays as it is.
+void FinishBehindCurtain() {
+    if (advDataBatchIsPictureLoading()) return;
+    advProcFinishMotion(INT32_MAX);
+    advScreenEffectFinishAll(advScreenEffectManageGetWork());
+}
+
 // The saved page's set-up once more: only flushes, system operations, windows and
 // messages act, and the cursor moves on whatever an item answers, but for the flush.
-// A replayed system operation may start a screen fade again (the page's tint), which
-// would hold the flush back; behind the curtain the fade is at its end at once, as the
-// restored levels already are. A flush that something else still holds stays under
-// the cursor for the next frame: passing over it would leave the talk window without
-// its text and the page without its choice. False while the flush waits.
+// A replayed system operation may start a fade again (the page's tint), which would
+// hold the flush back, so what it started is finished first. A flush that something
+// still holds (a load, or a change that ends in the next frame) stays under the cursor
+// for the next frame: passing over it would leave the talk window without its text and
+// the page without its choice. False while the flush waits.
 bool ReplayPage() {
     AdvEngine_GlobalData* data = advDataMainGetData();
     Batch* batch = data ? data->currentBatch : nullptr;
     if (!batch) return true;
     for (Batch_item* item = batch->cursor; item && item != &batch->tailItem; item = item->next) {
         if (item->code == kBatchFlush) {
-            advScreenEffectFinishAll(advScreenEffectManageGetWork());
+            FinishBehindCurtain();
             if (!advDataBatchProcStart(item, true)) return false;
         } else {
             advDataBatchProcStart(item, true);
@@ -194,9 +205,11 @@ bool ReplayPage() {
 }
 
 // Step 4: once everything stands and the effects took their saved state again, the
-// sounds (once; sub-step 1 marks them restored), then the page's set-up.
+// sounds (once; sub-step 1 marks them restored), then the page's set-up. Every frame
+// first finishes what still moves.
 void Replay() {
     advEngineFrameUpdate();
+    FinishBehindCurtain();
     if (advDataBatchGetCueingSubStep() == 0) {
         if (advDataBatchIsBusy() || !advEffectReapplyState()) return;
         advSoundRestoreState(LoadSnapshot());

@@ -260,14 +260,8 @@ void FastForward(AdvProcState* state) {
     if (advDataCharaIsBusy()) return;
     if (advDataBatchIsPictureLoading()) return;
     if (advBlackoutGetStateBits(false) & kAdvBlackoutFadingIn) return;
-    AdvEngine_GlobalData* data = advDataMainGetData();
-    const int32_t wait = data ? data->waitCounter : 0;
-    advDataCharaFinishAll();
-    advPictureFinishAll(advPictureManageGetWork());
-    advEffectFinishFades();
-    advCameraFinishAll(advCameraManageGetWork());
-    advBlackoutStepAll(wait);
-    if (data) data->waitCounter = 0;
+    const AdvEngine_GlobalData* data = advDataMainGetData();
+    advProcFinishMotion(data ? data->waitCounter : 0);
 }
 
 void AutoNotification(AdvProcState* state) {
@@ -296,6 +290,16 @@ void DecideItem(const AdvSelectItem& item) {
 }
 
 }  // namespace
+
+void advProcFinishMotion(int32_t blackoutFrames) {
+    AdvEngine_GlobalData* data = advDataMainGetData();
+    advDataCharaFinishAll();
+    advPictureFinishAll(advPictureManageGetWork());
+    advEffectFinishFades();
+    advCameraFinishAll(advCameraManageGetWork());
+    advBlackoutStepAll(blackoutFrames);
+    if (data) data->waitCounter = 0;
+}
 
 Task* advProcCreate(Task* parent, const uint32_t* creationWord, bool loadGlossary) {
     if (!parent) parent = gTaskSystem.workRoot;

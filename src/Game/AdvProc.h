@@ -201,6 +201,10 @@ void advProcBacklogJump(AdvProcState* state, int32_t n);
 
 // Internal to the process: the page advance.
 void advProcAdvancePage(AdvProcState* state);
+// The page's motion at its end at once, as a fast-forward brings it: the characters, the
+// pictures' and effects' fades and the camera; the fading blackout layers but the
+// reserved ones go `blackoutFrames` frames on; the page's wait is over.
+void advProcFinishMotion(int32_t blackoutFrames);
 // Every child of the process's interface, or one, through the interface's close callback.
 void advProcCloseInterfaceChildren();
 void advProcCloseInterfaceChild(Task* child);

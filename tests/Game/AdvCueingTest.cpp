@@ -335,6 +335,36 @@ TEST_F(Cueing, OnlyTheReplayRunsItemsAndTheScreenStaysCoveredUntilTheFade) {
     EXPECT_EQ(gRan.size(), 4u);
 }
 
+// The replayed system operation sets the background fading out over ten minutes, which
+// nothing here advances (no device gives the frames a length): the replay brings it to
+// its end, the picture goes at its next step and the flush puts the page up.
+TEST_F(Cueing, APictureThatStaysBusyDoesNotHoldTheReplaysFlush) {
+    Batch* page = advDataBatchCreateData();
+    page->pageFlags = kBatchPageMessage;
+    for (uint32_t code : {kBatchSystem, kBatchFlush})
+        advDataBatchSetItemCode(advDataBatchCreateItemData(page, nullptr), code);
+    advDataBatchFirst();
+    RecordExecutors();
+    advDataBatchSetProc(kBatchFlush, saved[kBatchFlush]);
+    advDataBatchSetProc(kBatchSystem, [](Batch_item* item) {
+        gRan.push_back({item->code, advDataBatchGetCueingStep()});
+        AdvPictureRecord* picture = advPictureGet(0);
+        for (AdvPicturePlane& plane : picture->planes) {
+            plane.fade.time = 0.0f;
+            plane.fade.duration = 600.0f;
+        }
+        picture->state = kAdvPictureFadingOut;
+        return true;
+    });
+    Snapshot snapshot;
+    ASSERT_TRUE(snapshot.Load());
+    const std::vector<uint32_t> steps = Resume();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), kAdvCueingReplay), 2) << "one frame held";
+    EXPECT_EQ(advPictureGet(0)->state, kAdvPictureIdle);
+    EXPECT_EQ(page->cursor, &page->tailItem);
+    EXPECT_EQ(gRan, (std::vector<Ran>{{kBatchSystem, kAdvCueingReplay}}));
+}
+
 TEST_F(Cueing, TheCharactersWaitForThePicturesToSettle) {
     Pages(1);
     Snapshot snapshot;

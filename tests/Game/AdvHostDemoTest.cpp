@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -28,8 +31,8 @@
 #include "SystemLayer/highend/loader/FileService.h"
 #include "support/ChildProcess.h"
 
-#if !defined(VELMORA_DEMO_FOLDER) || !defined(PACK_TOOL)
-#error "VELMORA_DEMO_FOLDER names the demo's working folder and PACK_TOOL the pack tool"
+#if !defined(VELMORA_DEMO_FOLDER) || !defined(PACK_TOOL) || !defined(VELMORA_PROJECT_DIR)
+#error "VELMORA_DEMO_FOLDER, PACK_TOOL and VELMORA_PROJECT_DIR: the demo, the pack tool, the sources"
 #endif
 
 namespace {
@@ -158,17 +161,53 @@ TEST_F(AdvHostDemo, PathAnswersNameTheDemosFiles) {
         << path;
 }
 
+// A voice a scene script speaks: where, its id, and the name its page's speaker line
+// gives (empty when none comes before it on the page).
+struct ScriptVoice {
+    std::string where;
+    int32_t id;
+    std::string speaker;
+};
+
+// Every voice line of the demo's script sources (the .s2 files under demo/), with the
+// speaker named before it on its page; a page ends at its "batch".
+std::vector<ScriptVoice> ScriptVoices() {
+    static const std::regex speakerLine(R"re(^\s*speaker\s+\d+\s*,\s*"([^"]*)")re");
+    static const std::regex voiceLine(R"re(^\s*voice\s+"[^"]*"\s*,\s*(\d+))re");
+    static const std::regex batchLine(R"re(^\s*batch\b)re");
+    std::vector<ScriptVoice> voices;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(VELMORA_PROJECT_DIR "/demo")) {
+        if (entry.path().extension() != ".s2") continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        std::string speaker;
+        std::smatch match;
+        for (int number = 1; std::getline(in, line); ++number) {
+            if (std::regex_search(line, batchLine)) {
+                speaker.clear();
+            } else if (std::regex_search(line, match, speakerLine)) {
+                speaker = match[1];
+            } else if (std::regex_search(line, match, voiceLine)) {
+                const std::string where =
+                    entry.path().filename().string() + ":" + std::to_string(number);
+                voices.push_back({where, std::stoi(match[1]), speaker});
+            }
+        }
+    }
+    return voices;
+}
+
 // Each voice the demo's scenes speak lies in the group of its speaker's row of the voice
 // options, so the speaker's own volume and switch rule it.
 TEST_F(AdvHostDemo, EveryVoiceOfTheScenesBelongsToItsSpeakersRow) {
-    const struct {
-        int32_t voice;
-        const char* speaker;
-    } voices[] = {{10001, "Aoi"}, {40001, "Mio"}, {19001, "Aoi"}};
-    for (const auto& voice : voices) {
-        const uint32_t row = dbOptionVoiceFind(static_cast<uint32_t>(voice.voice / 10000));
-        ASSERT_LT(row, dbOptionVoiceCount()) << voice.voice << " has no row";
-        EXPECT_STREQ(dbOptionVoiceGetName(dbOptionVoiceGet(row)), voice.speaker) << voice.voice;
+    const std::vector<ScriptVoice> voices = ScriptVoices();
+    ASSERT_FALSE(voices.empty());
+    for (const ScriptVoice& voice : voices) {
+        SCOPED_TRACE(voice.where + ": voice " + std::to_string(voice.id));
+        const uint32_t row = dbOptionVoiceFind(static_cast<uint32_t>(voice.id / 10000));
+        ASSERT_LT(row, dbOptionVoiceCount()) << "no row";
+        EXPECT_EQ(dbOptionVoiceGetName(dbOptionVoiceGet(row)), voice.speaker);
     }
 }
 

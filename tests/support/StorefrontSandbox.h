@@ -17,6 +17,7 @@ public:
 
     // Whole content of a file below the root; empty when missing.
     static std::string ReadFile(const std::string& path);
+    // Writes a file below the root, its folders made first.
     static void WriteFile(const std::string& path, const std::string& bytes);
     // Names of the entries of a folder, sorted.
     static std::string ListFolder(const std::string& path);

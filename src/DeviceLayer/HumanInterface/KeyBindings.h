@@ -35,6 +35,7 @@ struct InputAction {
 struct KeyConfigSet {
     prController* device = nullptr;
     ARRAY<InputAction> actions;  // exactly 20 once built, index = action number
+    uint32_t refusedRows = 0;    // bit n: action n's stored row was refused, not yet rewritten
 };
 
 // Every set, in device-list order; the active one and the one before it.

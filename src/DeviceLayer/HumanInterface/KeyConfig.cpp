@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/IniFile.h"
@@ -82,11 +83,17 @@ bool ReadRow(const char16_t* text, int32_t (&numbers)[4]) {
 
 // Whether a stored (type, index) may replace a binding of the set's device: -1 leaves
 // the binding as it is, (0, 0) binds nothing, and the others name a key, axis
-// direction, button or hat direction that kind of device has.
+// direction, button or hat direction that kind of device has. A key is one that has a
+// name, as the key assignment takes only such keys: a code no key has (0, or one past
+// the named ones) would leave the action on nothing a player can press.
 bool StoredBindingUsable(const prController* device, int32_t type, int32_t index) {
     if (type == -1) return true;
     if (type == kObjectNone) return index == 0;
-    return type >= kObjectKey && type <= kObjectHat && device->ObjectInRange(type, index);
+    if (type < kObjectKey || type > kObjectHat || !device->ObjectInRange(type, index)) return false;
+    if (type != kObjectKey) return true;
+    char name[64];
+    KeyName(index, name, sizeof(name));
+    return name[0] != 0;
 }
 
 // A row that names no key is refused whole, so that its action keeps both defaults
@@ -131,6 +138,7 @@ void ApplyStoredBindings(KeyConfigSet* set) {
             !StoredBindingUsable(set->device, numbers[0], numbers[1]) ||
             !StoredBindingUsable(set->device, numbers[2], numbers[3])) {
             ReportRefusedRow(section, key, value);
+            set->refusedRows |= 1u << i;
             continue;
         }
         if (numbers[0] != -1) ReplaceBinding(action, 0, numbers[0], numbers[1]);
@@ -174,6 +182,37 @@ uint8_t StickY(int32_t axis) {
     return static_cast<uint8_t>(255 - ((axis + 32768) >> 8));
 }
 
+// The texts of the rows of one set being written.
+struct SetRows {
+    char16_t section[kSectionChars];
+    char16_t keys[kInputActionCount][16];
+    char16_t values[kInputActionCount][64];
+};
+
+// The entries of the set's actions whose bit is in `actions`: "%d,%d,%d,%d" of both
+// bindings, "%d,%d" of binding 0 when the action has only one.
+void AddRows(KeyConfigSet* set, uint32_t actions, SetRows* text, std::vector<IniEntry>* entries) {
+    if (!KeyConfigSectionName(set, text->section, kSectionChars)) return;
+    for (int32_t i = 0; i < kInputActionCount; ++i) {
+        const InputAction* action = KeyConfigAction(set, i);
+        if (!action || !(actions & (1u << i))) continue;
+        char row[64];
+        const InputBinding* first = action->bindings.At(0);
+        const InputBinding* second = action->bindings.At(1);
+        if (!first) {
+            std::snprintf(row, sizeof(row), "-1,-1,-1,-1");
+        } else if (!second) {
+            std::snprintf(row, sizeof(row), "%d,%d", first->type, first->index);
+        } else {
+            std::snprintf(row, sizeof(row), "%d,%d,%d,%d", first->type, first->index,
+                          second->type, second->index);
+        }
+        InputKey(i, text->keys[i]);
+        Widen(row, text->values[i], 64);
+        entries->push_back({text->section, text->keys[i], text->values[i]});
+    }
+}
+
 }  // namespace
 
 bool KeyConfigSectionName(const KeyConfigSet* set, char16_t* out, size_t outChars) {
@@ -204,36 +243,27 @@ void KeyConfigLoad() {
 }
 
 void KeyConfigSave() {
-    KeyConfigSet* set = GetKeyConfigSets()->active;
-    char16_t section[kSectionChars];
-    if (!KeyConfigSectionName(set, section, kSectionChars)) return;
+    KeyConfigSets* sets = GetKeyConfigSets();
+    KeyConfigSet* active = sets->active;
+    char16_t controller[kSectionChars];
+    if (!KeyConfigSectionName(active, controller, kSectionChars)) return;
     // The file is written once, with the controller's name and every binding; it is
     // rewritten at every start, and one store a value cost the start-up a write (and
-    // its flush to disk) per action.
-    IniEntry entries[1 + kInputActionCount];
-    char16_t keys[kInputActionCount][16];
-    char16_t values[kInputActionCount][64];
-    size_t count = 0;
-    entries[count++] = {u"System", u"Controller", section};
-    for (int32_t i = 0; i < kInputActionCount; ++i) {
-        const InputAction* action = KeyConfigAction(set, i);
-        if (!action) continue;
-        char text[64];
-        const InputBinding* first = action->bindings.At(0);
-        const InputBinding* second = action->bindings.At(1);
-        if (!first) {
-            std::snprintf(text, sizeof(text), "-1,-1,-1,-1");
-        } else if (!second) {
-            std::snprintf(text, sizeof(text), "%d,%d", first->type, first->index);
-        } else {
-            std::snprintf(text, sizeof(text), "%d,%d,%d,%d", first->type, first->index,
-                          second->type, second->index);
-        }
-        InputKey(i, keys[i]);
-        Widen(text, values[i], 64);
-        entries[count++] = {section, keys[i], values[i]};
+    // its flush to disk) per action. A row refused at the load in another device's
+    // section goes back with the defaults its action kept, so that the file says what
+    // the game plays with and the next start names it no more.
+    std::vector<SetRows> rows(static_cast<size_t>(sets->sets.count));
+    std::vector<IniEntry> entries;
+    entries.push_back({u"System", u"Controller", controller});
+    for (int32_t s = 0; s < sets->sets.count; ++s) {
+        KeyConfigSet* set = sets->sets.At(s);
+        if (!set) continue;
+        const uint32_t written = set == active ? ~0u : set->refusedRows;
+        if (written != 0) AddRows(set, written, &rows[static_cast<size_t>(s)], &entries);
     }
-    IniWriteStrings(entries, count, IniGetFilePath());
+    if (!IniWriteStrings(entries.data(), entries.size(), IniGetFilePath())) return;
+    for (int32_t s = 0; s < sets->sets.count; ++s)
+        if (KeyConfigSet* set = sets->sets.At(s)) set->refusedRows = 0;
 }
 
 void PadEmulationReset() {

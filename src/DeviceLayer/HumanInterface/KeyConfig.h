@@ -34,12 +34,13 @@ struct PadSample {
 bool KeyConfigSectionName(const KeyConfigSet* set, char16_t* out, size_t outChars);
 
 // Rebuilds every set with its defaults, applies the stored bindings (a row that
-// cannot be read or names no object of the set's device is refused whole: its action
-// keeps its defaults, and standard error names the row), and chooses the active
-// set: the one the stored "System"/"Controller" names, when its device is present,
-// else the first in the list.
+// cannot be read or names no object of the set's device, a key with no name among
+// them, is refused whole: its action keeps its defaults, and standard error names the
+// row), and chooses the active set: the one the stored "System"/"Controller" names,
+// when its device is present, else the first in the list.
 void KeyConfigLoad();
-// Writes the active set's section name and bindings.
+// Writes the active set's section name and bindings, and in every other set's section
+// the rows the last load refused, with the defaults their actions kept.
 void KeyConfigSave();
 
 void PadEmulationReset();

@@ -43,8 +43,10 @@ std::vector<Registration> gRegistrations;
 std::atomic<SteamWriteHook> gWriteHook{nullptr};
 
 // The crash note is written from signal handlers, so its path is made at start-up
-// and the comment lives in fixed storage.
+// and the comment lives in fixed storage; so is its folder's path, which the note's
+// write makes when it is not there yet.
 char gCrashNotePath[4096];
+char gCrashNoteFolder[4096];
 std::atomic<bool> gCrashNotePathReady{false};
 char gDumpComment[1024];
 std::atomic<size_t> gDumpCommentLength{0};
@@ -96,6 +98,18 @@ size_t CopyHex32(char* out, size_t at, size_t cap, uint32_t value) {
     for (int shift = 28; shift >= 0 && at < cap; shift -= 4)
         out[at++] = digits[(value >> shift) & 15];
     return at;
+}
+
+// Makes the crash note's folder and those above it, as far as they are missing: each
+// "/" of the path is cut in turn (mkdir is safe in a signal handler).
+void MakeCrashNoteFolder() {
+    for (size_t at = 1; gCrashNoteFolder[at - 1] != '\0'; ++at) {
+        const char c = gCrashNoteFolder[at];
+        if (c != '/' && c != '\0') continue;
+        gCrashNoteFolder[at] = '\0';
+        mkdir(gCrashNoteFolder, 0700);
+        gCrashNoteFolder[at] = c;
+    }
 }
 
 }  // namespace
@@ -248,9 +262,12 @@ bool SteamAPI_Init() {
     std::lock_guard lock(gApiMutex);
     if (gRunning) return true;
 
+    // Only the cloud folder is made here. The storefront folder holds no more than the
+    // achievements and the crash note, and is made when one of them is written: with
+    // the cloud folder elsewhere ($VELMORA_CLOUD_DIR), a start leaves no empty folder.
     std::string folder = SteamStandInFolder();
     std::string cloud = SteamStandInCloudFolder();
-    if (folder.empty() || !SteamMakeFolders(folder) || !SteamMakeFolders(cloud)) {
+    if (folder.empty() || !SteamMakeFolders(cloud)) {
         std::fprintf(stderr, "velmoramiro: cannot make the storefront folders %s and %s: %s\n",
                      folder.c_str(), cloud.c_str(), std::strerror(errno));
         return false;
@@ -259,6 +276,7 @@ bool SteamAPI_Init() {
     std::string note = folder + "/" + kSteamCrashNoteFileName;
     if (note.size() < sizeof(gCrashNotePath)) {
         std::memcpy(gCrashNotePath, note.c_str(), note.size() + 1);
+        std::memcpy(gCrashNoteFolder, folder.c_str(), folder.size() + 1);
         gCrashNotePathReady.store(true);
     }
 
@@ -389,6 +407,7 @@ void SteamAPI_WriteMiniDump(uint32_t exceptionCode, void* exceptionInfo, uint32_
     length = CopyText(note, length, sizeof(note), "\n");
 
     int savedErrno = errno;
+    MakeCrashNoteFolder();
     int fd = open(gCrashNotePath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
         WriteAll(fd, note, length);

@@ -145,7 +145,9 @@ public:
             // Never replace a file that could not be read.
             if (!gRunning || !gReadable) return false;
             std::string text = Serialise();
-            if (SteamWriteFileAtomic(gFilePath, text.data(), text.size())) {
+            // The storefront folder is made with its first file.
+            if (SteamMakeFolders(gFilePath.substr(0, gFilePath.rfind('/'))) &&
+                SteamWriteFileAtomic(gFilePath, text.data(), text.size())) {
                 stored.m_eResult = k_EResultOK;
                 for (auto& [name, a] : gAchievements) {
                     if (!a.achieved || a.stored) continue;

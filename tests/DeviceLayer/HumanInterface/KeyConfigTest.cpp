@@ -130,12 +130,15 @@ TEST_F(KeyConfigTest, DamagedRowsKeepTheirDefaultsAndAreNamedOnce) {
         {u"Input10", u"1,36x", u"1,36,1,71"},
         {u"Input11", u"0,7", u"1,39,1,73"},                         // none, yet with an index
         {u"Input12", u"", u"1,17,0,0"},
+        {u"Input15", u"1,0,1,0", u"1,32,0,0"},                      // codes no key has
+        {u"Input16", u"1,255,1,254", u"1,72,0,0"},
     };
     for (const auto& c : refused)
         Store(kMouseSection, c.key, c.stored);
     // Rows the game writes, or a hand writes tidily, are taken.
     Store(kMouseSection, u"Input13", u" 1 , 57 ");
     Store(kMouseSection, u"Input14", u"-1,-1,1,40");
+    Store(kMouseSection, u"Input17", u"1,76,0,0");  // the second binding none
     testing::internal::CaptureStderr();
     StartUp();
     const std::string said = testing::internal::GetCapturedStderr();
@@ -143,6 +146,8 @@ TEST_F(KeyConfigTest, DamagedRowsKeepTheirDefaultsAndAreNamedOnce) {
     EXPECT_EQ(Binding(13, 0), (InputBinding{1, 57}));
     EXPECT_EQ(Binding(14, 0), (InputBinding{1, 30}));
     EXPECT_EQ(Binding(14, 1), (InputBinding{1, 40}));
+    EXPECT_EQ(Binding(17, 0), (InputBinding{1, 76}));
+    EXPECT_EQ(Binding(17, 1), (InputBinding{0, 0}));
     Press(37);
     PadRead(0);
     EXPECT_EQ(PadGetHeld(0) & kPadDecide, kPadDecide);
@@ -165,7 +170,8 @@ TEST_F(KeyConfigTest, DamagedRowsKeepTheirDefaultsAndAreNamedOnce) {
 }
 
 // What a row may name follows the set's device: a pad has 32 buttons and 16 hat
-// directions, a mouse 8 buttons.
+// directions, a mouse 8 buttons. A refused row is written back with its defaults in its
+// own section, the active one or not, and the other rows there stay as they were.
 TEST_F(KeyConfigTest, StoredObjectsAreCheckedAgainstTheSetsDevice) {
     backend.AddPad(1, kPadAxes, 10, 1);
     Store(kPadSection, u"Input04", u"3,20");
@@ -179,6 +185,13 @@ TEST_F(KeyConfigTest, StoredObjectsAreCheckedAgainstTheSetsDevice) {
     EXPECT_EQ(Binding(5, 0), (InputBinding{3, 1}));  // the pad's default
     EXPECT_NE(said.find("Input05 = \"4,16\""), std::string::npos) << said;
     EXPECT_NE(said.find("Input04 = \"3,20\""), std::string::npos) << said;  // the mouse's row
+    EXPECT_EQ(Stored(kPadSection, u"Input05"), u"3,1,0,0");
+    EXPECT_EQ(Stored(kMouseSection, u"Input04"), u"1,37,1,28");
+    EXPECT_EQ(Stored(kMouseSection, u"Input05"), u"(missing)");
+    EXPECT_EQ(Stored(u"System", u"Controller"), kPadSection);
+    testing::internal::CaptureStderr();
+    StartUp();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("settings: ["), std::string::npos);
 }
 
 TEST_F(KeyConfigTest, StickBytesFromActionPairs) {

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -301,11 +302,40 @@ TEST(SteamStandIn, AnAchievementsFileThatReadsShortIsUnreadable) {
     ASSERT_TRUE(SteamAPI_Init());
     SteamAPI_Shutdown();
     const std::string file = sandbox.storefrontFolder() + "/" + kSteamAchievementsFileName;
+    ASSERT_TRUE(std::filesystem::create_directories(sandbox.storefrontFolder()));
     ASSERT_EQ(symlink(shortFile, file.c_str()), 0);
     ASSERT_TRUE(SteamAPI_Init());
     EXPECT_FALSE(SteamUserStats()->SetAchievement("ACHIEVEMENT_001"));
     EXPECT_FALSE(SteamUserStats()->StoreStats());
     SteamAPI_Shutdown();
+}
+
+// With the cloud folder set apart, a start under a home of its own makes that folder
+// alone; the storefront folder under the home comes with the first achievement stored.
+TEST(SteamStandIn, AStartMakesOnlyTheFoldersItWritesTo) {
+    StorefrontSandbox sandbox;
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    const std::string homeFolder = sandbox.root() + "/home";
+    ASSERT_EQ(mkdir(homeFolder.c_str(), 0700), 0);
+    setenv("HOME", homeFolder.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    const std::string storefront = homeFolder + "/.local/share/velmoramiro";
+    ASSERT_EQ(SteamStandInFolder(), storefront);
+
+    ASSERT_TRUE(SteamAPI_Init());
+    struct stat info {};
+    EXPECT_EQ(stat(sandbox.cloudFolder().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(StorefrontSandbox::ListFolder(homeFolder), "");
+    EXPECT_TRUE(SteamUserStats()->SetAchievement("ACHIEVEMENT_001"));
+    EXPECT_TRUE(SteamUserStats()->StoreStats());
+    EXPECT_EQ(StorefrontSandbox::ListFolder(storefront), kSteamAchievementsFileName);
+    SteamAPI_Shutdown();
+    if (home)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 TEST(SteamStandIn, CrashNoteHoldsTheCommentAndTheFaultCode) {

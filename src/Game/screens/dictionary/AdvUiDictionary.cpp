@@ -167,10 +167,21 @@ float VerticalX(const DictTableWork* work, uint32_t i) {
     return 1260.0f + 92.0f * (static_cast<float>(work->top) - static_cast<float>(i));
 }
 
+// A vertical text's first column opens left of the point it is drawn at by its column
+// step, the spacing plus the font's widest glyph (the spacing alone under that pitch);
+// a step below 0 opens it right of that point.
+bool ColumnOpensRight(const TextObject* object) {
+    if (!object || !object->buffer || object->glyphCount <= 0) return false;
+    const TextFontEntry* font = static_cast<const TextGlyphRecord*>(object->buffer)[0].font;
+    if (!font || !font->slot) return false;
+    const AdvTextParam& p = object->parameters.pitchMode == kTextPitchDefaults ? kTextEngineDefaults
+                                                                               : object->parameters;
+    const int64_t widest = p.pitchMode == kTextPitchSpacingOnly ? 0 : font->slot->GetMaxWidth();
+    return p.spacing + widest < 0;
+}
+
 // The middle, in x, of the glyphs a laid-out text draws, relative to the point it is
-// drawn at (0 for an empty text). A vertical text's first column opens left of that
-// point by the column step, spacing plus the font's widest glyph, and right of it when
-// the spacing is the more negative; the ink, not the step, says where the column is.
+// drawn at (0 for an empty text).
 float InkMiddleX(const TextObject* object) {
     if (!object || !object->buffer || object->glyphCount <= 0) return 0.0f;
     const auto* records = static_cast<const TextGlyphRecord*>(object->buffer);
@@ -581,7 +592,12 @@ float advUiDictTableWordX(const DictTableWork* work, uint32_t i) {
     if (!work || i >= work->wordCount) return 0.0f;
     const AdvTextItem& text = work->words[i].text;
     if (work->english) return 350.0f;
-    return VerticalX(work, i) - InkMiddleX(text.object);
+    // A column that lies left of its draw point stands in its own column when drawn 42
+    // left of that column's middle plus the text's width; one that opens right of its
+    // draw point would stand a column further right, and is centred on its column by
+    // where its glyphs are instead.
+    if (ColumnOpensRight(text.object)) return VerticalX(work, i) - InkMiddleX(text.object);
+    return VerticalX(work, i) - 42.0f + text.width;
 }
 
 DictTableWork* advUiDictTableGetWork(Task* table) {

@@ -62,9 +62,11 @@ void AdvUiDictionary(Task* parent, uint32_t kind, int32_t drawPriority);
 void AdvUiDictionaryTable(Task* parent, uint32_t kind, int32_t drawPriority);
 
 DictTableWork* advUiDictTableGetWork(Task* table);
-// The x at which word i's text is drawn: in the vertical layout its glyphs centred on
-// its column's x, where its highlight and cursor icon stand and its pointer area is
-// centred, whatever the column step of the font and spacing; 350 in the English one.
+// The x at which word i's text is drawn: in the vertical layout 42 left of its column's
+// x plus the text's width, or, where the column opens right of the draw point (a column
+// spacing more negative than the font's widest glyph), its glyphs centred on its
+// column's x, so that they stand in their own column in either case; 350 in the English
+// one.
 float advUiDictTableWordX(const DictTableWork* work, uint32_t i);
 // Loads category c (1..10): its words in table order, top and row 0.
 void advUiDictTableSelect(DictTableWork* work, uint32_t c);

@@ -303,7 +303,8 @@ TEST_F(DictionaryTable, RepeatStopsAtTheEndAndAFreshPressWraps) {
 // The glyphs of every visible word, drawn where the table draws them, stand inside the
 // band of their own column (1260 - 92k, 92 wide) in both vertical styles: Chinese's
 // column spacing of -40 exceeds the test font's widest glyph (24), so its columns open
-// right of their draw point, Japanese's spacing of 0 opens them left of it.
+// right of their draw point, Japanese's spacing of 0 opens them left of it, and those are
+// drawn at 42 left of the column plus the text's width.
 TEST_F(DictionaryTable, EachWordsGlyphsStandInItsOwnColumnInBothVerticalStyles) {
     for (const int32_t language : {4, 0}) {
         SCOPED_TRACE(language);
@@ -319,6 +320,9 @@ TEST_F(DictionaryTable, EachWordsGlyphsStandInItsOwnColumnInBothVerticalStyles) 
             ASSERT_GT(text->glyphCount, 0);
             const float drawX = advUiDictTableWordX(work, k);
             const float column = 1260.0f - 92.0f * static_cast<float>(k);
+            if (language == 0) {
+                EXPECT_FLOAT_EQ(drawX, column - 42.0f + work->words[k].text.width) << k;
+            }
             const auto* records = static_cast<const TextGlyphRecord*>(text->buffer);
             for (int32_t g = 0; g < text->glyphCount; ++g) {
                 const TextGlyphRecord& r = records[g];
