@@ -7,6 +7,8 @@
 //                               once the title shows its menu; done when the menu
 //                               takes input
 //   until-title-menu [max]      the same wait without a key
+//   until-title-prompt [max]    until the title shows its prompt and takes the press
+//                               that brings its menu
 //   until-logo-still A|B [max]  until that logo still has faded in
 //   until-logo-movie N [max]    until the logo part plays its movie N (1 to 3)
 //   until-movie-frame N [max]   until the movie playing has shown its frame N (1 the first)
@@ -32,26 +34,51 @@
 //   until-picture-alpha P in|out A [max]  until picture P fades in with its incoming
 //                               plane at alpha A or more, or is erased with its plane
 //                               at A or less
+// and the waits on a screen's loads and fades, for a key, a probe or a shot that needs
+// the screen to stand still and take input however slowly its loads come in:
+//   until-screen NAME [max]     until the screen NAME (a task, or the glossary's detail
+//                               window AdvUiDictionaryDetail) has opened: its loads
+//                               done, its fades (of the screen, its cards, its panel)
+//                               at their ends, and it takes input; the screens it knows
+//                               are those of kDemoScreens below
+//   until-scene-input [max]     until the scene's page is complete and waits for a click
+//                               (the state in which it opens its menu and its backlog),
+//                               with no menu or backlog over it
 // with the heap checks of DemoHeap.h (heap-mark, heap-same).
 #pragma once
 
 #include <SDL.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "DeviceLayer/DShow.h"
 #include "DeviceLayer/MovieLow.h"
+#include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDatabase.h"
+#include "Game/AdvProc.h"
 #include "Game/scene/AdvChara.h"
 #include "Game/scene/AdvPicture.h"
+#include "Game/screens/dictionary/AdvUiDictionary.h"
+#include "Game/screens/dictionary/AdvUiDictionaryDetail.h"
 #include "Game/screens/extras/UiExtraCommon.h"
+#include "Game/screens/extras/UiExtraGalleryView.h"
+#include "Game/screens/extras/UiExtraMovie.h"
+#include "Game/screens/extras/UiExtraMusic.h"
+#include "Game/screens/extras/UiExtraTop.h"
 #include "Game/screens/extras/UiGalleryChara.h"
+#include "Game/screens/extras/UiGalleryThumbnail.h"
+#include "Game/screens/menu/AdvCstmUiLog.h"
+#include "Game/screens/menu/AdvUiMenu.h"
 #include "Game/screens/parts/PartLogo.h"
 #include "Game/screens/parts/PartTitle.h"
 #include "Game/screens/ui/UiNameEntryOsk.h"
+#include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/KeyboardSystem.h"
+#include "SystemLayer/highend/zel/window/WindowApi.h"
+#include "SystemLayer/highend/zel/window/WindowRecord.h"
 #include "support/DemoHeap.h"
 #include "support/DemoScript.h"
 
@@ -86,6 +113,143 @@ inline bool NameEntryReady() {
     const NameEntryOskWork* work = NameEntryWork();
     return work != nullptr && work->step == kNameStepInput && !(work->fadeValue > 0.0f) &&
            !KeyboardScreenIsOpen();
+}
+
+// A fade over a screen has ended with the screen in view (the fade's value 0).
+inline bool FadedIn(const EaseCurve& fade, float value) {
+    return uiExtraCurveDone(&fade) && !(value > 0.0f);
+}
+
+// The character cards have faded in: the screen, its fade and every card's alpha at
+// their ends, the cards taking input.
+inline bool GalleryCardsShown(Task* cards) {
+    const GalleryCharaWork* work = UiGalleryCharaGetWork(cards);
+    if (work == nullptr || UiGalleryCharaIsOpening(cards) || !FadedIn(work->fade, work->fadeValue) ||
+        !uiExtraCurveDone(&work->screenAlpha))
+        return false;
+    for (uint32_t i = 0; i < work->count; ++i)
+        if (!uiExtraCurveDone(&work->cards[i].alpha)) return false;
+    return true;
+}
+
+// The glossary's word view (a task, or a window over a scene) shows its word: loaded,
+// its dimming and its panel at their ends.
+inline bool DictDetailShown(const DictDetailWork* work) {
+    return work != nullptr && work->state == kDictDetailShown && uiExtraCurveDone(&work->dim) &&
+           uiExtraCurveDone(&work->panel);
+}
+
+// The menu's step that takes input (after its opening, before a child or its closing).
+constexpr uint32_t kDemoMenuStepInput = 3;
+// The backlog's phase that takes input.
+constexpr uint32_t kDemoBacklogPhaseInput = 1;
+
+// The glossary's word list's state that takes input.
+constexpr uint32_t kDemoGlossaryStateInput = 3;
+
+// A screen that until-screen knows: its task's name and when it has opened.
+struct DemoScreen {
+    const char* name;
+    bool (*shown)(Task* task);
+};
+
+inline constexpr DemoScreen kDemoScreens[] = {
+    {"UiExtraTop",
+     [](Task* t) {
+         const ExtraTopWork* work = UiExtraTopGetWork(t);
+         return work != nullptr && (work->flags & 1) != 0 && FadedIn(work->fade, work->fadeValue);
+     }},
+    {"UiGalleryChara", GalleryCardsShown},
+    {"PartCharaSelect",
+     [](Task* t) {
+         Task* cards = uiExtraChildOfKind(t, 0);
+         return cards != nullptr && GalleryCardsShown(cards);
+     }},
+    {"UiGalleryThumbnail",
+     [](Task* t) {
+         const GalleryThumbWork* work = UiGalleryThumbnailGetWork(t);
+         return work != nullptr && !UiGalleryThumbnailIsOpening(t) && (work->flags & 1) != 0 &&
+                FadedIn(work->fade, work->fadeValue);
+     }},
+    {"UiExtraGalleryView",
+     [](Task* t) {
+         const GalleryViewWork* work = UiExtraGalleryViewGetWork(t);
+         return work != nullptr && !UiExtraGalleryViewIsOpening(t) &&
+                FadedIn(work->fade, work->fadeValue);
+     }},
+    {"UiExtraMovie",
+     [](Task* t) {
+         const ExtraMovieWork* work = UiExtraMovieGetWork(t);
+         return work != nullptr && !UiExtraMovieIsOpening(t) && FadedIn(work->fade, work->fadeValue);
+     }},
+    {"UiExtraMusic",
+     [](Task* t) {
+         const ExtraMusicWork* work = UiExtraMusicGetWork(t);
+         return work != nullptr && !UiExtraMusicIsOpening(t) && FadedIn(work->fade, work->fadeValue);
+     }},
+    {"AdvUiMenu",
+     [](Task* t) {
+         const AdvUiMenuWork* work = advUiMenuGetWork(t);
+         if (work == nullptr || work->step != kDemoMenuStepInput || work->panelDelay > 0.0f ||
+             work->listDelay > 0.0f)
+             return false;
+         // Back from a page the menu takes input while its backdrop still fades.
+         for (const AdvUiMenuCurve* curve : {&work->backdropAlpha, &work->dim, &work->panelOffset,
+                                             &work->panelAlpha, &work->listAlpha, &work->fade})
+             if (!uiExtraCurveDone(&curve->curve)) return false;
+         for (uint32_t i = 0; i < work->count; ++i) {
+             const AdvUiMenuEntry& entry = work->entries[i];
+             for (const AdvUiMenuCurve* curve : {&entry.px, &entry.py, &entry.alpha, &entry.delay})
+                 if (!uiExtraCurveDone(&curve->curve)) return false;
+         }
+         return true;
+     }},
+    {"AdvCstmUiLog",
+     [](Task* t) {
+         const AdvCstmUiLogWork* work = advCstmUiLogGetWork(t);
+         if (work == nullptr || work->phase != kDemoBacklogPhaseInput) return false;
+         for (uint32_t i = 0; i < work->count; ++i)
+             if (!uiExtraCurveDone(&work->entries[i].x) || !uiExtraCurveDone(&work->entries[i].y))
+                 return false;
+         return true;
+     }},
+    {"AdvUiDictionaryTable",
+     [](Task* t) {
+         const DictTableWork* work = advUiDictTableGetWork(t);
+         return work != nullptr && work->state == kDemoGlossaryStateInput && (work->flags & 1) != 0 &&
+                uiExtraCurveDone(&work->easeA) && FadedIn(work->easeB, work->valueB);
+     }},
+    {"AdvUiDictionaryDetail", [](Task* t) { return DictDetailShown(advUiDictDetailGetWork(t)); }},
+};
+
+// The screen NAME has opened (false while it is missing or unknown).
+inline bool DemoScreenShown(const std::string& name) {
+    for (const DemoScreen& screen : kDemoScreens) {
+        if (name != screen.name) continue;
+        if (Task* task = DemoFindWorkTask(screen.name)) return screen.shown(task);
+        // The glossary's word view over a scene is a window of that name.
+        if (name == "AdvUiDictionaryDetail") {
+            WindowRecord* window = DemoFindWindow(screen.name);
+            return window != nullptr && !(window->style & kWndStyleAnimating) &&
+                   DictDetailShown(static_cast<const DictDetailWork*>(wndGetWork(window)));
+        }
+        return false;
+    }
+    return false;
+}
+
+inline bool DemoScreenKnown(const std::string& name) {
+    for (const DemoScreen& screen : kDemoScreens)
+        if (name == screen.name) return true;
+    return false;
+}
+
+// The scene's page is complete and waits for a click, nothing over it.
+inline bool SceneTakesInput() {
+    const AdvProcState* state = advProcGetState();
+    return state != nullptr && state->phase == kAdvPhasePlay &&
+           state->lastResult == kAdvRunWaitClick &&
+           !(state->mode & (kAdvModeHidden | kAdvModeBacklog | kAdvModeMenu));
 }
 
 // The frame bound of a wait: its word, else the default.
@@ -142,6 +306,9 @@ inline void DefineTitleCommands(DemoScript* script) {
                        return DemoStep::kWaiting;
                    });
     script->DefineUntil("until-title-menu", TitleMenuReady, "no title menu");
+    script->DefineUntil(
+        "until-title-prompt",
+        [] { return TitleStep() == static_cast<int32_t>(kTitleStepPressStart); }, "no title prompt");
     script->Define("until-logo-still", -1,
                    [](const std::vector<std::string>& words, int frame, std::string* message) {
                        const int32_t still = !words.empty() && words[0] == "B" ? 1 : 0;
@@ -274,6 +441,22 @@ inline void DefineTitleCommands(DemoScript* script) {
                        }
                    });
     script->DefineUntil("until-name-entry", NameEntryReady, "the name entry took no input");
+    script->Define("until-screen", -1,
+                   [](const std::vector<std::string>& words, int frame, std::string* message) {
+                       if (words.empty() || !DemoScreenKnown(words[0])) {
+                           *message = "until-screen takes one of the screens it knows, not '" +
+                                      (words.empty() ? std::string() : words[0]) + "'";
+                           return DemoStep::kFailed;
+                       }
+                       // The screen's own loads are in; a picture it shows may come
+                       // from loads of its parent's.
+                       if (DemoScreenShown(words[0]) && !fsoIsAnyLoadPending()) return DemoStep::kDone;
+                       if (frame < WaitBound(words, 1)) return DemoStep::kWaiting;
+                       *message = "the screen " + words[0] + " not shown after " +
+                                  std::to_string(frame) + " frames";
+                       return DemoStep::kFailed;
+                   });
+    script->DefineUntil("until-scene-input", SceneTakesInput, "the scene took no input");
     script->Define("until-keyboard", -1,
                    [](const std::vector<std::string>& words, int frame, std::string* message) {
                        const bool open = !words.empty() && words[0] == "open";
