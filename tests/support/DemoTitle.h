@@ -58,6 +58,7 @@
 #include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDatabase.h"
 #include "Game/AdvProc.h"
+#include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvChara.h"
 #include "Game/scene/AdvPicture.h"
 #include "Game/screens/dictionary/AdvUiDictionary.h"
@@ -71,6 +72,9 @@
 #include "Game/screens/extras/UiGalleryThumbnail.h"
 #include "Game/screens/menu/AdvCstmUiLog.h"
 #include "Game/screens/menu/AdvUiMenu.h"
+#include "Game/screens/records/UiRecord.h"
+#include "Game/screens/records/UiRecordFeeling.h"
+#include "Game/screens/records/UiRecordPages.h"
 #include "Game/screens/parts/PartLogo.h"
 #include "Game/screens/parts/PartTitle.h"
 #include "Game/screens/ui/UiNameEntryOsk.h"
@@ -147,6 +151,18 @@ constexpr uint32_t kDemoBacklogPhaseInput = 1;
 // The glossary's word list's state that takes input.
 constexpr uint32_t kDemoGlossaryStateInput = 3;
 
+// The record's pages take input while the record polls them (its states 5, 7, 9, 12
+// and 15) with its panel and its black at their ends.
+inline bool RecordPagePolled(uint32_t pollState) {
+    Task* root = DemoFindWorkTask("UiRecord");
+    const UiRecordWork* work = root != nullptr ? uiRecordGetWork(root) : nullptr;
+    return work != nullptr && work->state == pollState && uiExtraCurveDone(&work->panelEase) &&
+           FadedIn(work->overlayEase, work->overlayValue);
+}
+
+// The feeling page's step that takes input, its pictures placed.
+constexpr uint32_t kDemoFeelingStepInput = 3;
+
 // A screen that until-screen knows: its task's name and when it has opened.
 struct DemoScreen {
     const char* name;
@@ -213,6 +229,16 @@ inline constexpr DemoScreen kDemoScreens[] = {
                  return false;
          return true;
      }},
+    {"UiRecordCharaTable",
+     [](Task* t) { return !uiRecordCharaTableIsBusy(t) && RecordPagePolled(5); }},
+    {"UiRecordTable", [](Task*) { return RecordPagePolled(7); }},
+    {"UiRecordSynopsisTable", [](Task*) { return RecordPagePolled(9); }},
+    {"UiRecordFeeling",
+     [](Task* t) {
+         const UiRecordFeelingWork* work = uiRecordFeelingGetWork(t);
+         return work != nullptr && work->placed != 0 && work->step == kDemoFeelingStepInput &&
+                (RecordPagePolled(12) || RecordPagePolled(15));
+     }},
     {"AdvUiDictionaryTable",
      [](Task* t) {
          const DictTableWork* work = advUiDictTableGetWork(t);
@@ -244,13 +270,18 @@ inline bool DemoScreenKnown(const std::string& name) {
     return false;
 }
 
-// The scene's page is complete and waits for a click, nothing over it.
+// The scene's page is complete and waits for a click, nothing over it: no fade of a
+// black-out runs, and the curtain that hides a resumed save has gone.
 inline bool SceneTakesInput() {
     const AdvProcState* state = advProcGetState();
-    return state != nullptr && state->phase == kAdvPhasePlay &&
-           state->lastResult == kAdvRunWaitClick &&
-           !(state->mode & (kAdvModeHidden | kAdvModeBacklog | kAdvModeMenu));
+    if (state == nullptr || state->phase != kAdvPhasePlay || state->lastResult != kAdvRunWaitClick ||
+        (state->mode & (kAdvModeHidden | kAdvModeBacklog | kAdvModeMenu)) || advBlackoutIsBusy(false))
+        return false;
+    const AdvBlackoutLayer* curtain = advBlackoutFindLayer(kAdvBlackoutSystemLayerId);
+    return curtain == nullptr || curtain->state[0].phase == kAdvBlackoutOff;
 }
+
+constexpr int kSceneInputFrames = 3;
 
 // The frame bound of a wait: its word, else the default.
 inline int WaitBound(const std::vector<std::string>& words, size_t at) {
@@ -456,7 +487,19 @@ inline void DefineTitleCommands(DemoScript* script) {
                                   std::to_string(frame) + " frames";
                        return DemoStep::kFailed;
                    });
-    script->DefineUntil("until-scene-input", SceneTakesInput, "the scene took no input");
+    // The proc's record keeps the runner's last result while a load starts the scene
+    // again, until the runner's first frame: the state counts once it has held for
+    // kSceneInputFrames frames in a row.
+    script->Define("until-scene-input", -1,
+                   [](const std::vector<std::string>& words, int frame, std::string* message) {
+                       static int held = 0;
+                       if (frame == 0) held = 0;
+                       held = SceneTakesInput() ? held + 1 : 0;
+                       if (held >= kSceneInputFrames) return DemoStep::kDone;
+                       if (frame < WaitBound(words, 0)) return DemoStep::kWaiting;
+                       *message = "the scene took no input after " + std::to_string(frame) + " frames";
+                       return DemoStep::kFailed;
+                   });
     script->Define("until-keyboard", -1,
                    [](const std::vector<std::string>& words, int frame, std::string* message) {
                        const bool open = !words.empty() && words[0] == "open";
