@@ -67,6 +67,7 @@
 #include "Game/screens/extras/UiExtraGalleryView.h"
 #include "Game/screens/extras/UiExtraMovie.h"
 #include "Game/screens/extras/UiExtraMusic.h"
+#include "Game/screens/extras/UiExtraRoom.h"
 #include "Game/screens/extras/UiExtraTop.h"
 #include "Game/screens/extras/UiGalleryChara.h"
 #include "Game/screens/extras/UiGalleryThumbnail.h"
@@ -136,6 +137,14 @@ inline bool GalleryCardsShown(Task* cards) {
     return true;
 }
 
+// An extras room is drawn, has faded in and takes input (not while it plays what the
+// player chose).
+template <class Work>
+bool RoomShown(const Work* work) {
+    return work != nullptr && (work->state == kExtraRoomShow || work->state == kExtraRoomInput) &&
+           (work->flags & kExtraRoomDrawn) != 0 && FadedIn(work->fade, work->fadeValue);
+}
+
 // The glossary's word view (a task, or a window over a scene) shows its word: loaded,
 // its dimming and its panel at their ends.
 inline bool DictDetailShown(const DictDetailWork* work) {
@@ -193,16 +202,8 @@ inline constexpr DemoScreen kDemoScreens[] = {
          return work != nullptr && !UiExtraGalleryViewIsOpening(t) &&
                 FadedIn(work->fade, work->fadeValue);
      }},
-    {"UiExtraMovie",
-     [](Task* t) {
-         const ExtraMovieWork* work = UiExtraMovieGetWork(t);
-         return work != nullptr && !UiExtraMovieIsOpening(t) && FadedIn(work->fade, work->fadeValue);
-     }},
-    {"UiExtraMusic",
-     [](Task* t) {
-         const ExtraMusicWork* work = UiExtraMusicGetWork(t);
-         return work != nullptr && !UiExtraMusicIsOpening(t) && FadedIn(work->fade, work->fadeValue);
-     }},
+    {"UiExtraMovie", [](Task* t) { return RoomShown(UiExtraMovieGetWork(t)); }},
+    {"UiExtraMusic", [](Task* t) { return RoomShown(UiExtraMusicGetWork(t)); }},
     {"AdvUiMenu",
      [](Task* t) {
          const AdvUiMenuWork* work = advUiMenuGetWork(t);
