@@ -238,12 +238,6 @@ bool WindowOpen(const char* name) {
     return DemoFindWindow(name) != nullptr;
 }
 
-// Such a window whose opening animation has ended: it takes input.
-bool WindowShown(const char* name) {
-    const WindowRecord* window = DemoFindWindow(name);
-    return window != nullptr && !(window->style & kWndStyleAnimating);
-}
-
 // The game's clock once a script has fixed it: a set step a frame, whatever the machine's
 // pace, so that timed waits and fades take the same frames on a loaded machine. The
 // sound's mixing and the movie decoder read it on threads of their own.
@@ -526,10 +520,8 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
         line->a = kDemoScriptDefaultMaxFrames;
         return w.size() < 2 || number(1, 1, kFrames, &line->a, "the frame bound");
     }
-    if (c == "until-window" || c == "until-window-shown") {
-        if (!count(1, 2, c == "until-window" ? "until-window NAME [max-frames]"
-                                             : "until-window-shown NAME [max-frames]"))
-            return false;
+    if (c == "until-window") {
+        if (!count(1, 2, "until-window NAME [max-frames]")) return false;
         if (w[0].size() >= kWndNameSize) {
             *why = "a window name has at most 31 characters";
             return false;
@@ -541,12 +533,6 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
     if (c == "until-idle") {
         line->a = kDemoScriptDefaultMaxFrames;
         return count(0, 0, "until-idle");
-    }
-    if (c == "until-idle-for") {
-        line->b = kDemoScriptDefaultMaxFrames;
-        return count(1, 2, "until-idle-for N [max-frames]") &&
-               number(0, 1, kFrames, &line->a, "the frame count") &&
-               (w.size() < 2 || number(1, 1, kFrames, &line->b, "the frame bound"));
     }
     if (c == "yes") {
         line->a = kDemoScriptDefaultMaxFrames;
@@ -677,32 +663,18 @@ DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* mes
         *message = "the boot did not end after " + std::to_string(line.a) + " frames";
         return DemoStep::kFailed;
     }
-    if (c == "until-task" || c == "until-gone" || c == "until-idle" || c == "until-window" ||
-        c == "until-window-shown") {
-        const bool met = c == "until-task"           ? TaskAlive(line.name.c_str())
-                         : c == "until-gone"         ? !TaskAlive(line.name.c_str())
-                         : c == "until-window"       ? WindowOpen(line.name.c_str())
-                         : c == "until-window-shown" ? WindowShown(line.name.c_str())
-                                                     : !fsoIsAnyLoadPending();
+    if (c == "until-task" || c == "until-gone" || c == "until-idle" || c == "until-window") {
+        const bool met = c == "until-task"     ? TaskAlive(line.name.c_str())
+                         : c == "until-gone"   ? !TaskAlive(line.name.c_str())
+                         : c == "until-window" ? WindowOpen(line.name.c_str())
+                                               : !fsoIsAnyLoadPending();
         if (met) return DemoStep::kDone;
         if (frame < line.a) return DemoStep::kWaiting;
-        *message = (c == "until-task"           ? "no task '" + line.name + "'"
-                    : c == "until-gone"         ? "task '" + line.name + "' still alive"
-                    : c == "until-window"       ? "no window '" + line.name + "'"
-                    : c == "until-window-shown" ? "window '" + line.name + "' not shown"
-                                                : std::string("loads still pending")) +
+        *message = (c == "until-task"     ? "no task '" + line.name + "'"
+                    : c == "until-gone"   ? "task '" + line.name + "' still alive"
+                    : c == "until-window" ? "no window '" + line.name + "'"
+                                          : std::string("loads still pending")) +
                    " after " + std::to_string(line.a) + " frames";
-        return DemoStep::kFailed;
-    }
-    // A screen that builds from its loads may start more once the first are in: the
-    // loads count as done once none has been pending for the frames asked.
-    if (c == "until-idle-for") {
-        if (frame == 0) idleFrames_ = 0;
-        idleFrames_ = fsoIsAnyLoadPending() ? 0 : idleFrames_ + 1;
-        if (idleFrames_ >= line.a) return DemoStep::kDone;
-        if (frame < line.b) return DemoStep::kWaiting;
-        *message = "loads not idle for " + std::to_string(line.a) + " frames after " +
-                   std::to_string(line.b) + " frames";
         return DemoStep::kFailed;
     }
     if (c == "until-window-size") {

@@ -11,9 +11,6 @@
 //   until-task NAME [max-frames] until a live task has that name
 //   until-gone NAME [max-frames] until no live task has that name
 //   until-idle                   until no file load is pending
-//   until-idle-for N [max-frames] until no file load has been pending for N frames in
-//                                a row (a screen that builds from its loads in stages
-//                                starts more once the first are in)
 //   yes [max-frames]             waits for a yes/no window and answers it with its
 //                                first button as boot does
 //   boot [max-frames]            a first start: answers each of the boot's yes/no
@@ -22,9 +19,6 @@
 //                                A too); done once both are answered and closed, or
 //                                once the logo part runs (a start that asks nothing)
 //   until-window NAME [max-frames] until a window of that name is open (not closing)
-//   until-window-shown NAME [max-frames]
-//                                until such a window has ended its opening animation
-//                                (it takes input)
 //   until-window-size W H [max-frames]
 //                                until the game's window draws W x H pixels
 //   key NAME [frames]            an SDL key name ("Return", "Down", "A"), held 4 frames
@@ -176,7 +170,6 @@ private:
     std::vector<DemoScriptLine> lines_;
     size_t next_ = 0;
     int frame_ = 0;  // frames the current line has run
-    int idleFrames_ = 0;  // until-idle-for: frames in a row without a pending load
     int frames_ = 0;
     bool started_ = false;
     bool finished_ = false;

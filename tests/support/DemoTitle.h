@@ -73,11 +73,12 @@
 #include "Game/screens/extras/UiGalleryThumbnail.h"
 #include "Game/screens/menu/AdvCstmUiLog.h"
 #include "Game/screens/menu/AdvUiMenu.h"
+#include "Game/screens/parts/PartDlcScript.h"
+#include "Game/screens/parts/PartLogo.h"
+#include "Game/screens/parts/PartTitle.h"
 #include "Game/screens/records/UiRecord.h"
 #include "Game/screens/records/UiRecordFeeling.h"
 #include "Game/screens/records/UiRecordPages.h"
-#include "Game/screens/parts/PartLogo.h"
-#include "Game/screens/parts/PartTitle.h"
 #include "Game/screens/ui/UiNameEntryOsk.h"
 #include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
@@ -169,6 +170,9 @@ inline bool RecordPagePolled(uint32_t pollState) {
            FadedIn(work->overlayEase, work->overlayValue);
 }
 
+// The downloadable scenarios' step that takes input on their plates.
+constexpr uint32_t kDemoDlcStepMenu = 11;
+
 // The feeling page's step that takes input, its pictures placed.
 constexpr uint32_t kDemoFeelingStepInput = 3;
 
@@ -245,6 +249,11 @@ inline constexpr DemoScreen kDemoScreens[] = {
          const DictTableWork* work = advUiDictTableGetWork(t);
          return work != nullptr && work->state == kDemoGlossaryStateInput && (work->flags & 1) != 0 &&
                 uiExtraCurveDone(&work->easeA) && FadedIn(work->easeB, work->valueB);
+     }},
+    {"PartDlcScript",
+     [](Task* t) {
+         const DlcScriptWork* work = partDlcScriptGetWork(t);
+         return work != nullptr && work->step == kDemoDlcStepMenu && FadedIn(work->fade, work->fadeValue);
      }},
     {"AdvUiDictionaryDetail", [](Task* t) { return DictDetailShown(advUiDictDetailGetWork(t)); }},
 };
