@@ -216,6 +216,23 @@ bool DemoTaskAlive(const char* name) {
 
 namespace {
 
+Task* FindBelow(Task* parent, const char* name) {
+    for (Task* t = parent != nullptr ? parent->firstChild : nullptr; t != nullptr; t = t->next) {
+        if ((t->flags & kTaskFlagKilled) == 0 && std::strncmp(GetTaskName(t), name, kTaskNameSize) == 0)
+            return t;
+        if (Task* found = FindBelow(t, name)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Task* DemoFindWorkTask(const char* name) {
+    return FindBelow(gTaskSystem.workRoot, name);
+}
+
+namespace {
+
 // A window of that name is in the draw list and not closing.
 bool WindowOpen(const char* name) {
     return DemoFindWindow(name) != nullptr;

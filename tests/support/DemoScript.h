@@ -80,6 +80,7 @@
 #include <string>
 #include <vector>
 
+struct Task;
 struct WindowRecord;
 
 namespace velmora::test {
@@ -196,6 +197,9 @@ void DemoPushText(const std::string& utf8);
 WindowRecord* DemoFindWindow(const char* name);
 // A live task of that name.
 bool DemoTaskAlive(const char* name);
+// The first live task of that name in the game's work tree (not a draw task, which
+// may go by its screen's name), or null.
+Task* DemoFindWorkTask(const char* name);
 
 // Answers the open yes/no windows with their first button, one press a step: Left, then
 // decide, each held 4 frames (the keyboard's key and the controller's button).

@@ -7,6 +7,8 @@
 //                               once the title shows its menu; done when the menu
 //                               takes input
 //   until-title-menu [max]      the same wait without a key
+//   until-title-prompt [max]    until the title shows its prompt and takes the press
+//                               that brings its menu
 //   until-logo-still A|B [max]  until that logo still has faded in
 //   until-logo-movie N [max]    until the logo part plays its movie N (1 to 3)
 //   until-movie-frame N [max]   until the movie playing has shown its frame N (1 the first)
@@ -32,26 +34,57 @@
 //   until-picture-alpha P in|out A [max]  until picture P fades in with its incoming
 //                               plane at alpha A or more, or is erased with its plane
 //                               at A or less
+// and the waits on a screen's loads and fades, for a key, a probe or a shot that needs
+// the screen to stand still and take input however slowly its loads come in:
+//   until-screen NAME [max]     until the screen NAME (a task, or the glossary's detail
+//                               window AdvUiDictionaryDetail) has opened: its loads
+//                               done, its fades (of the screen, its cards, its panel)
+//                               at their ends, and it takes input; the screens it knows
+//                               are those of kDemoScreens below
+//   until-scene-input [max]     until the scene's page is complete and waits for a click
+//                               (the state in which it opens its menu and its backlog),
+//                               with no menu or backlog over it
 // with the heap checks of DemoHeap.h (heap-mark, heap-same).
 #pragma once
 
 #include <SDL.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "DeviceLayer/DShow.h"
 #include "DeviceLayer/MovieLow.h"
+#include "Game/AdvDataBatchRun.h"
 #include "Game/AdvDatabase.h"
+#include "Game/AdvProc.h"
+#include "Game/scene/AdvBlackout.h"
 #include "Game/scene/AdvChara.h"
 #include "Game/scene/AdvPicture.h"
+#include "Game/screens/dictionary/AdvUiDictionary.h"
+#include "Game/screens/dictionary/AdvUiDictionaryDetail.h"
 #include "Game/screens/extras/UiExtraCommon.h"
+#include "Game/screens/extras/UiExtraGalleryView.h"
+#include "Game/screens/extras/UiExtraMovie.h"
+#include "Game/screens/extras/UiExtraMusic.h"
+#include "Game/screens/extras/UiExtraRoom.h"
+#include "Game/screens/extras/UiExtraTop.h"
 #include "Game/screens/extras/UiGalleryChara.h"
+#include "Game/screens/extras/UiGalleryThumbnail.h"
+#include "Game/screens/menu/AdvCstmUiLog.h"
+#include "Game/screens/menu/AdvUiMenu.h"
+#include "Game/screens/parts/PartDlcScript.h"
 #include "Game/screens/parts/PartLogo.h"
 #include "Game/screens/parts/PartTitle.h"
+#include "Game/screens/records/UiRecord.h"
+#include "Game/screens/records/UiRecordFeeling.h"
+#include "Game/screens/records/UiRecordPages.h"
 #include "Game/screens/ui/UiNameEntryOsk.h"
+#include "SystemLayer/highend/loader/FileService.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/window/KeyboardSystem.h"
+#include "SystemLayer/highend/zel/window/WindowApi.h"
+#include "SystemLayer/highend/zel/window/WindowRecord.h"
 #include "support/DemoHeap.h"
 #include "support/DemoScript.h"
 
@@ -87,6 +120,178 @@ inline bool NameEntryReady() {
     return work != nullptr && work->step == kNameStepInput && !(work->fadeValue > 0.0f) &&
            !KeyboardScreenIsOpen();
 }
+
+// A fade over a screen has ended with the screen in view (the fade's value 0).
+inline bool FadedIn(const EaseCurve& fade, float value) {
+    return uiExtraCurveDone(&fade) && !(value > 0.0f);
+}
+
+// The character cards have faded in: the screen, its fade and every card's alpha at
+// their ends, the cards taking input.
+inline bool GalleryCardsShown(Task* cards) {
+    const GalleryCharaWork* work = UiGalleryCharaGetWork(cards);
+    if (work == nullptr || UiGalleryCharaIsOpening(cards) || !FadedIn(work->fade, work->fadeValue) ||
+        !uiExtraCurveDone(&work->screenAlpha))
+        return false;
+    for (uint32_t i = 0; i < work->count; ++i)
+        if (!uiExtraCurveDone(&work->cards[i].alpha)) return false;
+    return true;
+}
+
+// An extras room is drawn, has faded in and takes input (not while it plays what the
+// player chose).
+template <class Work>
+bool RoomShown(const Work* work) {
+    return work != nullptr && (work->state == kExtraRoomShow || work->state == kExtraRoomInput) &&
+           (work->flags & kExtraRoomDrawn) != 0 && FadedIn(work->fade, work->fadeValue);
+}
+
+// The glossary's word view (a task, or a window over a scene) shows its word: loaded,
+// its dimming and its panel at their ends.
+inline bool DictDetailShown(const DictDetailWork* work) {
+    return work != nullptr && work->state == kDictDetailShown && uiExtraCurveDone(&work->dim) &&
+           uiExtraCurveDone(&work->panel);
+}
+
+// The menu's step that takes input (after its opening, before a child or its closing).
+constexpr uint32_t kDemoMenuStepInput = 3;
+// The backlog's phase that takes input.
+constexpr uint32_t kDemoBacklogPhaseInput = 1;
+
+// The glossary's word list's state that takes input.
+constexpr uint32_t kDemoGlossaryStateInput = 3;
+
+// The record's pages take input while the record polls them (its states 5, 7, 9, 12
+// and 15) with its panel and its black at their ends.
+inline bool RecordPagePolled(uint32_t pollState) {
+    Task* root = DemoFindWorkTask("UiRecord");
+    const UiRecordWork* work = root != nullptr ? uiRecordGetWork(root) : nullptr;
+    return work != nullptr && work->state == pollState && uiExtraCurveDone(&work->panelEase) &&
+           FadedIn(work->overlayEase, work->overlayValue);
+}
+
+// The downloadable scenarios' step that takes input on their plates.
+constexpr uint32_t kDemoDlcStepMenu = 11;
+
+// The feeling page's step that takes input, its pictures placed.
+constexpr uint32_t kDemoFeelingStepInput = 3;
+
+// A screen that until-screen knows: its task's name and when it has opened.
+struct DemoScreen {
+    const char* name;
+    bool (*shown)(Task* task);
+};
+
+inline constexpr DemoScreen kDemoScreens[] = {
+    {"UiExtraTop",
+     [](Task* t) {
+         const ExtraTopWork* work = UiExtraTopGetWork(t);
+         return work != nullptr && (work->flags & 1) != 0 && FadedIn(work->fade, work->fadeValue);
+     }},
+    {"UiGalleryChara", GalleryCardsShown},
+    {"PartCharaSelect",
+     [](Task* t) {
+         Task* cards = uiExtraChildOfKind(t, 0);
+         return cards != nullptr && GalleryCardsShown(cards);
+     }},
+    {"UiGalleryThumbnail",
+     [](Task* t) {
+         const GalleryThumbWork* work = UiGalleryThumbnailGetWork(t);
+         return work != nullptr && !UiGalleryThumbnailIsOpening(t) && (work->flags & 1) != 0 &&
+                FadedIn(work->fade, work->fadeValue);
+     }},
+    {"UiExtraGalleryView",
+     [](Task* t) {
+         const GalleryViewWork* work = UiExtraGalleryViewGetWork(t);
+         return work != nullptr && !UiExtraGalleryViewIsOpening(t) &&
+                FadedIn(work->fade, work->fadeValue);
+     }},
+    {"UiExtraMovie", [](Task* t) { return RoomShown(UiExtraMovieGetWork(t)); }},
+    {"UiExtraMusic", [](Task* t) { return RoomShown(UiExtraMusicGetWork(t)); }},
+    {"AdvUiMenu",
+     [](Task* t) {
+         const AdvUiMenuWork* work = advUiMenuGetWork(t);
+         if (work == nullptr || work->step != kDemoMenuStepInput || work->panelDelay > 0.0f ||
+             work->listDelay > 0.0f)
+             return false;
+         // Back from a page the menu takes input while its backdrop still fades.
+         for (const AdvUiMenuCurve* curve : {&work->backdropAlpha, &work->dim, &work->panelOffset,
+                                             &work->panelAlpha, &work->listAlpha, &work->fade})
+             if (!uiExtraCurveDone(&curve->curve)) return false;
+         for (uint32_t i = 0; i < work->count; ++i) {
+             const AdvUiMenuEntry& entry = work->entries[i];
+             for (const AdvUiMenuCurve* curve : {&entry.px, &entry.py, &entry.alpha, &entry.delay})
+                 if (!uiExtraCurveDone(&curve->curve)) return false;
+         }
+         return true;
+     }},
+    {"AdvCstmUiLog",
+     [](Task* t) {
+         const AdvCstmUiLogWork* work = advCstmUiLogGetWork(t);
+         if (work == nullptr || work->phase != kDemoBacklogPhaseInput) return false;
+         for (uint32_t i = 0; i < work->count; ++i)
+             if (!uiExtraCurveDone(&work->entries[i].x) || !uiExtraCurveDone(&work->entries[i].y))
+                 return false;
+         return true;
+     }},
+    {"UiRecordCharaTable",
+     [](Task* t) { return !uiRecordCharaTableIsBusy(t) && RecordPagePolled(5); }},
+    {"UiRecordTable", [](Task*) { return RecordPagePolled(7); }},
+    {"UiRecordSynopsisTable", [](Task*) { return RecordPagePolled(9); }},
+    {"UiRecordFeeling",
+     [](Task* t) {
+         const UiRecordFeelingWork* work = uiRecordFeelingGetWork(t);
+         return work != nullptr && work->placed != 0 && work->step == kDemoFeelingStepInput &&
+                (RecordPagePolled(12) || RecordPagePolled(15));
+     }},
+    {"AdvUiDictionaryTable",
+     [](Task* t) {
+         const DictTableWork* work = advUiDictTableGetWork(t);
+         return work != nullptr && work->state == kDemoGlossaryStateInput && (work->flags & 1) != 0 &&
+                uiExtraCurveDone(&work->easeA) && FadedIn(work->easeB, work->valueB);
+     }},
+    {"PartDlcScript",
+     [](Task* t) {
+         const DlcScriptWork* work = partDlcScriptGetWork(t);
+         return work != nullptr && work->step == kDemoDlcStepMenu && FadedIn(work->fade, work->fadeValue);
+     }},
+    {"AdvUiDictionaryDetail", [](Task* t) { return DictDetailShown(advUiDictDetailGetWork(t)); }},
+};
+
+// The screen NAME has opened (false while it is missing or unknown).
+inline bool DemoScreenShown(const std::string& name) {
+    for (const DemoScreen& screen : kDemoScreens) {
+        if (name != screen.name) continue;
+        if (Task* task = DemoFindWorkTask(screen.name)) return screen.shown(task);
+        // The glossary's word view over a scene is a window of that name.
+        if (name == "AdvUiDictionaryDetail") {
+            WindowRecord* window = DemoFindWindow(screen.name);
+            return window != nullptr && !(window->style & kWndStyleAnimating) &&
+                   DictDetailShown(static_cast<const DictDetailWork*>(wndGetWork(window)));
+        }
+        return false;
+    }
+    return false;
+}
+
+inline bool DemoScreenKnown(const std::string& name) {
+    for (const DemoScreen& screen : kDemoScreens)
+        if (name == screen.name) return true;
+    return false;
+}
+
+// The scene's page is complete and waits for a click, nothing over it: no fade of a
+// black-out runs, and the curtain that hides a resumed save has gone.
+inline bool SceneTakesInput() {
+    const AdvProcState* state = advProcGetState();
+    if (state == nullptr || state->phase != kAdvPhasePlay || state->lastResult != kAdvRunWaitClick ||
+        (state->mode & (kAdvModeHidden | kAdvModeBacklog | kAdvModeMenu)) || advBlackoutIsBusy(false))
+        return false;
+    const AdvBlackoutLayer* curtain = advBlackoutFindLayer(kAdvBlackoutSystemLayerId);
+    return curtain == nullptr || curtain->state[0].phase == kAdvBlackoutOff;
+}
+
+constexpr int kSceneInputFrames = 3;
 
 // The frame bound of a wait: its word, else the default.
 inline int WaitBound(const std::vector<std::string>& words, size_t at) {
@@ -142,6 +347,9 @@ inline void DefineTitleCommands(DemoScript* script) {
                        return DemoStep::kWaiting;
                    });
     script->DefineUntil("until-title-menu", TitleMenuReady, "no title menu");
+    script->DefineUntil(
+        "until-title-prompt",
+        [] { return TitleStep() == static_cast<int32_t>(kTitleStepPressStart); }, "no title prompt");
     script->Define("until-logo-still", -1,
                    [](const std::vector<std::string>& words, int frame, std::string* message) {
                        const int32_t still = !words.empty() && words[0] == "B" ? 1 : 0;
@@ -274,6 +482,34 @@ inline void DefineTitleCommands(DemoScript* script) {
                        }
                    });
     script->DefineUntil("until-name-entry", NameEntryReady, "the name entry took no input");
+    script->Define("until-screen", -1,
+                   [](const std::vector<std::string>& words, int frame, std::string* message) {
+                       if (words.empty() || !DemoScreenKnown(words[0])) {
+                           *message = "until-screen takes one of the screens it knows, not '" +
+                                      (words.empty() ? std::string() : words[0]) + "'";
+                           return DemoStep::kFailed;
+                       }
+                       // The screen's own loads are in; a picture it shows may come
+                       // from loads of its parent's.
+                       if (DemoScreenShown(words[0]) && !fsoIsAnyLoadPending()) return DemoStep::kDone;
+                       if (frame < WaitBound(words, 1)) return DemoStep::kWaiting;
+                       *message = "the screen " + words[0] + " not shown after " +
+                                  std::to_string(frame) + " frames";
+                       return DemoStep::kFailed;
+                   });
+    // The proc's record keeps the runner's last result while a load starts the scene
+    // again, until the runner's first frame: the state counts once it has held for
+    // kSceneInputFrames frames in a row.
+    script->Define("until-scene-input", -1,
+                   [](const std::vector<std::string>& words, int frame, std::string* message) {
+                       static int held = 0;
+                       if (frame == 0) held = 0;
+                       held = SceneTakesInput() ? held + 1 : 0;
+                       if (held >= kSceneInputFrames) return DemoStep::kDone;
+                       if (frame < WaitBound(words, 0)) return DemoStep::kWaiting;
+                       *message = "the scene took no input after " + std::to_string(frame) + " frames";
+                       return DemoStep::kFailed;
+                   });
     script->Define("until-keyboard", -1,
                    [](const std::vector<std::string>& words, int frame, std::string* message) {
                        const bool open = !words.empty() && words[0] == "open";
