@@ -76,6 +76,7 @@
 #include "Game/screens/parts/PartDlcScript.h"
 #include "Game/screens/parts/PartLogo.h"
 #include "Game/screens/parts/PartTitle.h"
+#include "Game/screens/records/AdvUiStatus.h"
 #include "Game/screens/records/UiRecord.h"
 #include "Game/screens/records/UiRecordFeeling.h"
 #include "Game/screens/records/UiRecordPages.h"
@@ -157,6 +158,8 @@ inline bool DictDetailShown(const DictDetailWork* work) {
 constexpr uint32_t kDemoMenuStepInput = 3;
 // The backlog's phase that takes input.
 constexpr uint32_t kDemoBacklogPhaseInput = 1;
+// The status screen's step that shows its pictures and takes cancel.
+constexpr uint32_t kDemoStatusStepShown = 2;
 
 // The glossary's word list's state that takes input.
 constexpr uint32_t kDemoGlossaryStateInput = 3;
@@ -224,6 +227,12 @@ inline constexpr DemoScreen kDemoScreens[] = {
                  if (!uiExtraCurveDone(&curve->curve)) return false;
          }
          return true;
+     }},
+    {"AdvUiStatus",
+     [](Task* t) {
+         const AdvUiStatusWork* work = advUiStatusGetWork(t);
+         return work != nullptr && work->step == kDemoStatusStepShown &&
+                FadedIn(work->fade, work->fadeValue);
      }},
     {"AdvCstmUiLog",
      [](Task* t) {
