@@ -110,6 +110,12 @@ void mmLowMovie_Pause(mmLowMoviePlayer* player, int32_t pause) {
     if (gVideo != nullptr) gVideo->Pause(pause != 0, kDShowPauseMovie);
 }
 
+int32_t mmLowMovie_GetPause(mmLowMoviePlayer* player) {
+    if (player == nullptr) return 0;
+    MovieLock hold;
+    return player->pause;
+}
+
 void mmLowMovie_Stop(mmMOVIEHandle* handle) {
     if (handle == nullptr) return;
     MovieLock hold;

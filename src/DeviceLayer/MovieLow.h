@@ -53,6 +53,8 @@ void mmLowMovie_FreePlaybackWork(mmLowMoviePlayer* player);
 void mmLowMovie_Start(mmLowMoviePlayer* player);
 void mmLowMovie_Loop(mmLowMoviePlayer* player, int32_t loop);
 void mmLowMovie_Pause(mmLowMoviePlayer* player, int32_t pause);
+// The last pause recorded (0 after a stop).
+int32_t mmLowMovie_GetPause(mmLowMoviePlayer* player);
 // Stops the handle's player and closes the movie; the handle's state becomes 6.
 void mmLowMovie_Stop(mmMOVIEHandle* handle);
 int32_t mmLowMovie_GetStatus(mmLowMoviePlayer* player);
