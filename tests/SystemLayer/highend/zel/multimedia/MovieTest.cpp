@@ -459,6 +459,34 @@ TEST(MovieTest, NullAndInactiveHandlesAnswerAndChangeNothing) {
     });
 }
 
+// One video player serves both handles: a pause or a stop of the movie that waits for
+// its turn reaches only that movie, which goes without ever being set up, and the one
+// that plays goes on.
+TEST(MovieTest, APauseOrStopOfAWaitingMovieLeavesThePlayingOneAlone) {
+    const struct {
+        const char* name;
+        void (*stop)(mmHandle*);
+    } stops[] = {{"handle stop", mmHandleStop},
+                 {"movie stop", [](mmHandle*) { mmStopMOVIE(0, 1); }}};
+    for (const auto& way : stops) {
+        SCOPED_TRACE(way.name);
+        RunScenario(Archive(), [&way] {
+            std::string failures;
+            mmHandle* first = mmPlayMOVIE(0, "/movie/long.mkv", -1, 0);
+            mmHandle* second = mmPlayMOVIE(0, "/movie/ten.mkv", -1, 0);
+            Frame(6);
+            CHILD_CHECK(first->state == kMmStatePlaying && second->state == kMmMovieWaitHeader);
+            mmHandlePause(second, 1);
+            CHILD_CHECK(mmHandleIsHalted(second) == 1 && mmHandleIsHalted(first) == 0);
+            CHILD_CHECK(PicturesOver(first, 4) == 2);
+            way.stop(second);
+            CHILD_CHECK(PicturesOver(first, 4) == 2 && mmHandleIsPlaying(first));
+            CHILD_CHECK(second->active == 0 && gCreates == 1);
+            return failures;
+        });
+    }
+}
+
 TEST(MovieTest, TheMovieVolumeReachesTheDecoderScaledBy32768) {
     RunScenario(Archive(), [] {
         std::string failures;
