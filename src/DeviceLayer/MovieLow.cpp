@@ -17,6 +17,9 @@ mmLowMoviePlayer gPlayers[kMmLowMoviePlayerCount];
 CRITICAL_SECTION gLock;
 bool gLockMade = false;
 DShow* gVideo = nullptr;
+// The player whose start opened the movie the video player holds: a stop or a pause
+// of any other player (one still waiting for its header) leaves that movie alone.
+mmLowMoviePlayer* gVideoOwner = nullptr;
 
 class MovieLock {
 public:
@@ -93,7 +96,8 @@ void mmLowMovie_Start(mmLowMoviePlayer* player) {
     player->status = kMmLowMoviePlaying;
     Trace("mmLowMovie_Start", player);
     if (gVideo == nullptr) return;
-    if (gVideo->GetState() == kDShowClosed) gVideo->Open(player->path, player->pack);
+    if (gVideo->GetState() == kDShowClosed && gVideo->Open(player->path, player->pack))
+        gVideoOwner = player;
     gVideo->GetInfo(&player->info[0], &player->info[1], &player->info[2], &player->info[3]);
 }
 
@@ -107,18 +111,28 @@ void mmLowMovie_Pause(mmLowMoviePlayer* player, int32_t pause) {
     if (player == nullptr) return;
     MovieLock hold;
     player->pause = pause != 0 ? 1 : 0;
-    if (gVideo != nullptr) gVideo->Pause(pause != 0, kDShowPauseMovie);
+    if (gVideo != nullptr && gVideoOwner == player) gVideo->Pause(pause != 0, kDShowPauseMovie);
+}
+
+int32_t mmLowMovie_GetPause(mmLowMoviePlayer* player) {
+    if (player == nullptr) return 0;
+    MovieLock hold;
+    return player->pause;
 }
 
 void mmLowMovie_Stop(mmMOVIEHandle* handle) {
     if (handle == nullptr) return;
     MovieLock hold;
-    if (auto* player = static_cast<mmLowMoviePlayer*>(handle->head.moviePlayer)) {
+    auto* player = static_cast<mmLowMoviePlayer*>(handle->head.moviePlayer);
+    if (player != nullptr) {
         player->status = kMmLowMovieStopped;
         player->pause = 0;
         Trace("mmLowMovie_Stop", player);
     }
-    if (gVideo != nullptr) gVideo->Close();
+    if (gVideo != nullptr && player != nullptr && gVideoOwner == player) {
+        gVideo->Close();
+        gVideoOwner = nullptr;
+    }
     handle->head.state = kMmMovieStopRequested;
 }
 

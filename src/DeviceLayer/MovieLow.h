@@ -52,8 +52,11 @@ void mmLowMovie_SetPlaybackWork(mmLowMoviePlayer* player, void* work, int32_t si
 void mmLowMovie_FreePlaybackWork(mmLowMoviePlayer* player);
 void mmLowMovie_Start(mmLowMoviePlayer* player);
 void mmLowMovie_Loop(mmLowMoviePlayer* player, int32_t loop);
+// Records the pause; the video player's movie pauses with it when this player opened it.
 void mmLowMovie_Pause(mmLowMoviePlayer* player, int32_t pause);
-// Stops the handle's player and closes the movie; the handle's state becomes 6.
+// The last pause recorded (0 after a stop).
+int32_t mmLowMovie_GetPause(mmLowMoviePlayer* player);
+// Stops the handle's player and closes the movie it opened; the handle's state becomes 6.
 void mmLowMovie_Stop(mmMOVIEHandle* handle);
 int32_t mmLowMovie_GetStatus(mmLowMoviePlayer* player);
 bool mmLowMovie_GetMovieInfo(mmLowMoviePlayer* player, mmMovieInfo* info);

@@ -71,8 +71,11 @@ struct WrittenPicture {
 };
 WrittenPicture gWritten;
 
+mmLowMoviePlayer* PlayerOf(mmHandle* h) {
+    return static_cast<mmLowMoviePlayer*>(h->moviePlayer);
+}
 mmLowMoviePlayer* PlayerOf(mmMOVIEHandle* m) {
-    return static_cast<mmLowMoviePlayer*>(m->head.moviePlayer);
+    return PlayerOf(&m->head);
 }
 
 mmMOVIEHandle* MovieOf(mmHandle* h) {
@@ -309,6 +312,29 @@ void UpdateOne(mmMOVIEHandle* m, mmMOVIEHandle* other, float fps) {
 
 }  // namespace
 
+bool mmMovieHandleIsPlaying(mmHandle* h) {
+    const int32_t status = mmLowMovie_GetStatus(PlayerOf(h));
+    return status != kMmLowMovieStopped && status != kMmLowMoviePlayEnd;
+}
+
+int32_t mmMovieHandleIsReady(mmHandle* h) {
+    const int32_t status = mmLowMovie_GetStatus(PlayerOf(h));
+    return status == kMmLowMoviePrep || status == kMmLowMoviePlaying ? 1 : 0;
+}
+
+void mmMovieHandleStop(mmHandle* h) {
+    mmLowMovie_Stop(MovieOf(h));
+}
+
+void mmMovieHandlePause(mmHandle* h, int32_t pause) {
+    const int32_t want = pause != 0 ? 1 : 0;
+    if (mmLowMovie_GetPause(PlayerOf(h)) != want) mmLowMovie_Pause(PlayerOf(h), want);
+}
+
+int32_t mmMovieHandleIsHalted(mmHandle* h) {
+    return mmLowMovie_GetPause(PlayerOf(h));
+}
+
 void mmSetMovieTextureInterface(const MmMovieTextureInterface* api) {
     gTextures = api != nullptr ? api : &kPoolTextures;
 }
@@ -337,8 +363,7 @@ mmHandle* mmPlayMOVIE_Detailed(int32_t id, const char* path, float startVolume,
     mmMOVIEHandle* m = nullptr;
     if (n >= 0) {
         m = &movies[n];
-        const int32_t status = m->head.active != 0 ? mmLowMovie_GetStatus(PlayerOf(m)) : 0;
-        if (m->head.active != 0 && status != kMmLowMovieStopped && status != kMmLowMoviePlayEnd) {
+        if (mmHandleIsPlaying(&m->head)) {
             // Busy: stop it and keep the request until the handle is released.
             mmLowMovie_Stop(m);
             ReleaseTexture(m);

@@ -28,3 +28,13 @@ void mmLowSoundPlayStream(AtomExPlayerRecord* player, int32_t streamTarget, int3
                           const char* path, int32_t fileType, int32_t channelMode);
 void mmLowSoundPlayData(AtomExPlayerRecord* player, const void* data, size_t size,
                         int32_t fileType, int32_t channelMode);
+
+// The movie side of the handle operations, for an active handle with a movie player:
+// playing while its player's status is neither stopped nor at its end; ready (1) while
+// the player prepares or plays; a stop that the update follows to the release; a pause
+// passed on when it changes the player's; halted is the player's pause.
+bool mmMovieHandleIsPlaying(mmHandle* h);
+int32_t mmMovieHandleIsReady(mmHandle* h);
+void mmMovieHandleStop(mmHandle* h);
+void mmMovieHandlePause(mmHandle* h, int32_t pause);
+int32_t mmMovieHandleIsHalted(mmHandle* h);

@@ -422,14 +422,17 @@ float mmGetDuckLevel() { return gCore ? gCore->duckLevel : 0.0f; }
 float mmGetDuckFactor() { return gCore ? gCore->duckFactor : 0.0f; }
 
 bool mmHandleIsPlaying(mmHandle* h) {
-    if (h == nullptr || h->active == 0 || h->soundPlayer == nullptr) return false;
+    if (h == nullptr || h->active == 0) return false;
+    if (h->moviePlayer != nullptr) return mmMovieHandleIsPlaying(h);
+    if (h->soundPlayer == nullptr) return false;
     const int32_t status = gPlayers->getStatus(h->soundPlayer);
     return status == kAtomExStatusPrep || status == kAtomExStatusPlaying;
 }
 
 int32_t mmHandleIsReady(mmHandle* h) {
-    if (h == nullptr || h->active == 0 || h->state != kMmStateHeld || h->soundPlayer == nullptr)
-        return -1;
+    if (h == nullptr || h->active == 0 || h->state != kMmStateHeld) return -1;
+    if (h->moviePlayer != nullptr) return mmMovieHandleIsReady(h);
+    if (h->soundPlayer == nullptr) return -1;
     return gPlayers->getStatus(h->soundPlayer) == kAtomExStatusPlaying ? 1 : 0;
 }
 
@@ -459,18 +462,28 @@ float mmHandleGetVolume(mmHandle* h) {
 }
 
 void mmHandleStop(mmHandle* h) {
-    if (h == nullptr || h->active == 0 || h->soundPlayer == nullptr) return;
-    StopAndRelease(h);
+    if (h == nullptr || h->active == 0) return;
+    if (h->moviePlayer != nullptr)
+        mmMovieHandleStop(h);
+    else if (h->soundPlayer != nullptr)
+        StopAndRelease(h);
 }
 
 void mmHandlePause(mmHandle* h, int32_t pause) {
-    if (h == nullptr || h->active == 0 || h->soundPlayer == nullptr) return;
+    if (h == nullptr || h->active == 0) return;
+    if (h->moviePlayer != nullptr) {
+        mmMovieHandlePause(h, pause);
+        return;
+    }
+    if (h->soundPlayer == nullptr) return;
     h->soundPlayer->pauseFlag = pause != 0 ? 1 : 0;
     gPlayers->pause(h->soundPlayer, pause != 0 ? 1 : 0);
 }
 
 int32_t mmHandleIsHalted(mmHandle* h) {
-    if (h == nullptr || h->active == 0 || h->soundPlayer == nullptr) return -1;
+    if (h == nullptr || h->active == 0) return -1;
+    if (h->moviePlayer != nullptr) return mmMovieHandleIsHalted(h);
+    if (h->soundPlayer == nullptr) return -1;
     return gPlayers->getStatus(h->soundPlayer) == kAtomExStatusStop ? 1 : 0;
 }
 

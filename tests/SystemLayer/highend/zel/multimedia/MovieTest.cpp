@@ -157,6 +157,13 @@ int32_t TextureFrameNumber(mmHandle* h) {
     return MovieReadFrameNumber(f.pixels.data(), f.width * 4, f.width, f.height);
 }
 
+// How many pictures the handle's texture moves on over the frames; -1 without a picture.
+int32_t PicturesOver(mmHandle* h, int frames) {
+    const int32_t before = TextureFrameNumber(h);
+    Frame(frames);
+    return before >= 0 ? TextureFrameNumber(h) - before : -1;
+}
+
 MovieArchive& Archive() {
     static MovieArchive archive;
     return archive;
@@ -361,6 +368,123 @@ TEST(MovieTest, TheFrameCopyWritesWithinPitchTimesHeight) {
         EXPECT_NE(std::memcmp(first, "\xA5\xA5\xA5\xA5", 4), 0);
     }
     BinkSetOSFileCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The handle operations on a movie through its life: playing from the request until
+// the stop, never ready (a movie is never held), halted exactly while paused. A paused
+// movie keeps its picture and its clock; a stop leaves the handle active until the
+// update sees the idle player, and the movie after it is not left paused.
+TEST(MovieTest, TheHandleOperationsFollowAMovieThroughItsLife) {
+    RunScenario(Archive(), [] {
+        std::string failures;
+        mmHandle* h = mmPlayMOVIE(0, "/movie/long.mkv", -1, 0);
+        CHILD_CHECK(mmHandleIsPlaying(h) && mmHandleIsReady(h) == -1 && mmHandleIsHalted(h) == 0);
+        Frame(6);
+        CHILD_CHECK(h->state == kMmStatePlaying && mmHandleIsPlaying(h));
+        CHILD_CHECK(mmHandleIsReady(h) == -1);
+        const HBINK video = mmLowMovie_GetVideoPlayer()->GetVideo();
+
+        mmHandlePause(h, 1);
+        CHILD_CHECK(mmHandleIsHalted(h) == 1 && mmHandleIsPlaying(h));
+        Frame();  // the picture decoded in the last frame before the pause arrives
+        const uint32_t decoded = video->FrameNum;
+        const int writes = gWrites;
+        CHILD_CHECK(PicturesOver(h, 20) == 0 && gWrites == writes);  // ten of the movie's frames
+        CHILD_CHECK(video->FrameNum == decoded && mmHandleIsPlaying(h));
+
+        mmHandlePause(h, 0);
+        CHILD_CHECK(mmHandleIsHalted(h) == 0);
+        // Six game frames are three of the movie's: no catching up on the paused time.
+        const int32_t advanced = PicturesOver(h, 6);
+        CHILD_CHECK(advanced >= 2 && advanced <= 3);
+
+        mmHandlePause(h, 1);
+        mmHandleStop(h);
+        CHILD_CHECK(h->active != 0 && h->state == kMmMovieStopRequested && !mmIsMovieEnd());
+        CHILD_CHECK(!mmHandleIsPlaying(h) && mmHandleIsHalted(h) == 0);
+        CHILD_CHECK(mmHandleGetMovieTexture(h) == nullptr);
+        CHILD_CHECK(mmLowMovie_GetVideoPlayer()->GetState() == kDShowClosed);
+        mmHandleStop(h);  // a second stop changes nothing
+        Frame();
+        CHILD_CHECK(h->active != 0 && h->state == kMmMovieStopping);
+        Frame();
+        CHILD_CHECK(h->active == 0 && mmIsMovieEnd() && gTextures.size() == 0);
+        CHILD_CHECK(!mmHandleIsPlaying(h) && mmHandleIsHalted(h) == -1);
+
+        CHILD_CHECK(mmPlayMOVIE(0, "/movie/ten.mkv", -1, 0) == h);
+        Frame(6);
+        CHILD_CHECK(PicturesOver(h, 4) == 2 && mmHandleIsHalted(h) == 0);
+        return failures;
+    });
+}
+
+// Null and inactive handles, movie and sound: the queries answer "not playing", -1 and
+// -1, and a stop or a pause changes nothing: the inactive handle stays free and the
+// movie on the other handle plays on.
+TEST(MovieTest, NullAndInactiveHandlesAnswerAndChangeNothing) {
+    RunScenario(Archive(), [] {
+        std::string failures;
+        mmHandle* playing = mmPlayMOVIE(0, "/movie/long.mkv", 1, 0);
+        Frame(6);
+        struct Row {
+            const char* name;
+            int32_t (*call)(mmHandle*);
+            int32_t answer;
+        };
+        const Row rows[] = {
+            {"stop", [](mmHandle* h) { mmHandleStop(h); return int32_t{0}; }, 0},
+            {"pause", [](mmHandle* h) { mmHandlePause(h, 1); return int32_t{0}; }, 0},
+            {"playing", [](mmHandle* h) { return int32_t{mmHandleIsPlaying(h)}; }, 0},
+            {"ready", mmHandleIsReady, -1},
+            {"halted", mmHandleIsHalted, -1},
+        };
+        mmHandle* movie = &Movie(0).head;
+        mmHandle* sound = &mmGetSEHandles()[0].head;
+        const struct {
+            const char* name;
+            mmHandle* handle;
+        } handles[] = {{"null", nullptr}, {"inactive movie", movie}, {"inactive sound", sound}};
+        for (const Row& row : rows)
+            for (const auto& [name, h] : handles)
+                if (const int32_t got = row.call(h); got != row.answer)
+                    failures += std::string(row.name) + " of " + name + ": " + std::to_string(got) + "\n";
+        CHILD_CHECK(movie->active == 0 && movie->state == kMmStateFadingOut);
+        CHILD_CHECK(mmLowMovie_GetPause(static_cast<mmLowMoviePlayer*>(movie->moviePlayer)) == 0);
+        CHILD_CHECK(sound->active == 0 && sound->soundPlayer->pauseFlag == 0);
+        CHILD_CHECK(mmHandleIsHalted(playing) == 0);
+        CHILD_CHECK(mmLowMovie_GetVideoPlayer()->GetPauseFlags() == 0);
+        CHILD_CHECK(PicturesOver(playing, 4) == 2);
+        CHILD_CHECK(mmPlayMOVIE(0, "/movie/ten.mkv", -1, 0) == movie);  // still free
+        return failures;
+    });
+}
+
+// One video player serves both handles: a pause or a stop of the movie that waits for
+// its turn reaches only that movie, which goes without ever being set up, and the one
+// that plays goes on.
+TEST(MovieTest, APauseOrStopOfAWaitingMovieLeavesThePlayingOneAlone) {
+    const struct {
+        const char* name;
+        void (*stop)(mmHandle*);
+    } stops[] = {{"handle stop", mmHandleStop},
+                 {"movie stop", [](mmHandle*) { mmStopMOVIE(0, 1); }}};
+    for (const auto& way : stops) {
+        SCOPED_TRACE(way.name);
+        RunScenario(Archive(), [&way] {
+            std::string failures;
+            mmHandle* first = mmPlayMOVIE(0, "/movie/long.mkv", -1, 0);
+            mmHandle* second = mmPlayMOVIE(0, "/movie/ten.mkv", -1, 0);
+            Frame(6);
+            CHILD_CHECK(first->state == kMmStatePlaying && second->state == kMmMovieWaitHeader);
+            mmHandlePause(second, 1);
+            CHILD_CHECK(mmHandleIsHalted(second) == 1 && mmHandleIsHalted(first) == 0);
+            CHILD_CHECK(PicturesOver(first, 4) == 2);
+            way.stop(second);
+            CHILD_CHECK(PicturesOver(first, 4) == 2 && mmHandleIsPlaying(first));
+            CHILD_CHECK(second->active == 0 && gCreates == 1);
+            return failures;
+        });
+    }
 }
 
 TEST(MovieTest, TheMovieVolumeReachesTheDecoderScaledBy32768) {
