@@ -365,6 +365,43 @@ TEST_F(Cueing, APictureThatStaysBusyDoesNotHoldTheReplaysFlush) {
     EXPECT_EQ(gRan, (std::vector<Ran>{{kBatchSystem, kAdvCueingReplay}}));
 }
 
+// The replayed system operation starts a wipe of more frames than a frame counter holds:
+// the replay ends it, the flush puts the page up, and the curtain's own fade, started
+// after it, still takes its frames.
+TEST_F(Cueing, AWipeLongerThanAFrameCounterDoesNotHoldTheReplaysFlush) {
+    Batch* page = advDataBatchCreateData();
+    page->pageFlags = kBatchPageMessage;
+    for (uint32_t code : {kBatchSystem, kBatchFlush})
+        advDataBatchSetItemCode(advDataBatchCreateItemData(page, nullptr), code);
+    advDataBatchFirst();
+    RecordExecutors();
+    advDataBatchSetProc(kBatchFlush, saved[kBatchFlush]);
+    advDataBatchSetProc(kBatchSystem, [](Batch_item* item) {
+        gRan.push_back({item->code, advDataBatchGetCueingStep()});
+        AdvBlackoutLayer* layer = advBlackoutGetLayer(5);
+        AdvBlackoutState& wipe = layer->state[0];
+        wipe.phase = kAdvBlackoutIn;
+        wipe.tileWidth = 1;
+        wipe.tileHeight = kAdvBlackoutScreenHeight;
+        wipe.columns = kAdvBlackoutScreenWidth;
+        wipe.rows = 1;
+        wipe.tileTime = 1;
+        wipe.stagger = 1 << 21;
+        layer->edit = 1;  // shown at its end
+        EXPECT_GT(advBlackoutWipeLength(wipe), int64_t{INT32_MAX});
+        return true;
+    });
+    blackouts = advBlackoutManageCreate(nullptr, 3);
+    Snapshot snapshot;
+    ASSERT_TRUE(snapshot.Load());
+    const std::vector<uint32_t> steps = Resume();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), kAdvCueingReplay), 1);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), kAdvCueingFadeIn), 32);
+    EXPECT_EQ(advBlackoutFindLayer(5)->state[0].phase, kAdvBlackoutOn);
+    EXPECT_EQ(page->cursor, &page->tailItem);
+    EXPECT_EQ(gRan, (std::vector<Ran>{{kBatchSystem, kAdvCueingReplay}}));
+}
+
 TEST_F(Cueing, TheCharactersWaitForThePicturesToSettle) {
     Pages(1);
     Snapshot snapshot;
