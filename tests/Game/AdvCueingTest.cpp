@@ -158,6 +158,20 @@ protected:
         advDataBatchFirst();
     }
 
+    // One page, current, of a system operation run by `system` and the flush; the
+    // other executors record what they ran.
+    Batch* SystemThenFlush(BatchProc system) {
+        Batch* page = advDataBatchCreateData();
+        page->pageFlags = kBatchPageMessage;
+        for (uint32_t code : {kBatchSystem, kBatchFlush})
+            advDataBatchSetItemCode(advDataBatchCreateItemData(page, nullptr), code);
+        advDataBatchFirst();
+        RecordExecutors();
+        advDataBatchSetProc(kBatchFlush, saved[kBatchFlush]);
+        advDataBatchSetProc(kBatchSystem, system);
+        return page;
+    }
+
     // Runner frames until the snapshot is gone (at most `limit`): the resume step each
     // frame started in.
     static std::vector<uint32_t> Resume(int limit = 60) {
@@ -339,14 +353,7 @@ TEST_F(Cueing, OnlyTheReplayRunsItemsAndTheScreenStaysCoveredUntilTheFade) {
 // nothing here advances (no device gives the frames a length): the replay brings it to
 // its end, the picture goes at its next step and the flush puts the page up.
 TEST_F(Cueing, APictureThatStaysBusyDoesNotHoldTheReplaysFlush) {
-    Batch* page = advDataBatchCreateData();
-    page->pageFlags = kBatchPageMessage;
-    for (uint32_t code : {kBatchSystem, kBatchFlush})
-        advDataBatchSetItemCode(advDataBatchCreateItemData(page, nullptr), code);
-    advDataBatchFirst();
-    RecordExecutors();
-    advDataBatchSetProc(kBatchFlush, saved[kBatchFlush]);
-    advDataBatchSetProc(kBatchSystem, [](Batch_item* item) {
+    Batch* page = SystemThenFlush([](Batch_item* item) {
         gRan.push_back({item->code, advDataBatchGetCueingStep()});
         AdvPictureRecord* picture = advPictureGet(0);
         for (AdvPicturePlane& plane : picture->planes) {
@@ -369,14 +376,7 @@ TEST_F(Cueing, APictureThatStaysBusyDoesNotHoldTheReplaysFlush) {
 // the replay ends it, the flush puts the page up, and the curtain's own fade, started
 // after it, still takes its frames.
 TEST_F(Cueing, AWipeLongerThanAFrameCounterDoesNotHoldTheReplaysFlush) {
-    Batch* page = advDataBatchCreateData();
-    page->pageFlags = kBatchPageMessage;
-    for (uint32_t code : {kBatchSystem, kBatchFlush})
-        advDataBatchSetItemCode(advDataBatchCreateItemData(page, nullptr), code);
-    advDataBatchFirst();
-    RecordExecutors();
-    advDataBatchSetProc(kBatchFlush, saved[kBatchFlush]);
-    advDataBatchSetProc(kBatchSystem, [](Batch_item* item) {
+    Batch* page = SystemThenFlush([](Batch_item* item) {
         gRan.push_back({item->code, advDataBatchGetCueingStep()});
         AdvBlackoutLayer* layer = advBlackoutGetLayer(5);
         AdvBlackoutState& wipe = layer->state[0];
