@@ -43,5 +43,14 @@ bool IniParseStored(const char* data, size_t bytes, IniDocument& ini);
 // when ini holds the stored settings or there are none (no file, or an empty
 // one); false when a stored file could not be read or parsed.
 bool IniLoadFromCloud(const char16_t* path, IniDocument& ini);
-// Serialises ini and stores it whole; CloudWrite's result.
+// What IniStoreToCloud made of a document.
+enum class IniStoreResult {
+    kStored,
+    kTooLarge,  // larger than a read takes (kIniFileCap): the stored file is kept
+    kRefused,   // not serialised, or the storage refused it
+};
+// Serialises ini and stores it whole, unless the text is larger than the next read
+// would take: such a file would leave every later start on the defaults.
+IniStoreResult IniStoreToCloud(const char16_t* path, const IniDocument& ini);
+// The same, true when the file was stored.
 bool IniSaveToCloud(const char16_t* path, const IniDocument& ini);

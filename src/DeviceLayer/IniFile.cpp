@@ -189,10 +189,17 @@ bool IniLoadFromCloud(const char16_t* path, IniDocument& ini) {
     return CloudGetFileSize(path) == 0 && CloudRead(path, &probe, 1) == 0;
 }
 
-bool IniSaveToCloud(const char16_t* path, const IniDocument& ini) {
+IniStoreResult IniStoreToCloud(const char16_t* path, const IniDocument& ini) {
     std::string text;
-    if (ini.Save(text, ini.IsUnicode()) < 0 || text.size() > INT32_MAX) return false;
-    return CloudWrite(path, text.data(), static_cast<int32_t>(text.size()));
+    if (ini.Save(text, ini.IsUnicode()) < 0) return IniStoreResult::kRefused;
+    if (text.size() > static_cast<size_t>(kIniFileCap)) return IniStoreResult::kTooLarge;
+    return CloudWrite(path, text.data(), static_cast<int32_t>(text.size()))
+               ? IniStoreResult::kStored
+               : IniStoreResult::kRefused;
+}
+
+bool IniSaveToCloud(const char16_t* path, const IniDocument& ini) {
+    return IniStoreToCloud(path, ini) == IniStoreResult::kStored;
 }
 
 // --- The wrapper ------------------------------------------------------------
@@ -249,17 +256,33 @@ namespace {
 // Set once a write failed and said so; a write that succeeds clears it, so each run
 // of failures is said once on standard error, not at every setting.
 std::atomic<bool> gWriteFailureSaid{false};
+// Set once a write was refused for the file's size. That file stays as it is, and
+// every later write that adds to it is refused too, whatever succeeds between them:
+// said once for the whole run.
+std::atomic<bool> gTooLargeSaid{false};
+
+void SayWriteFailure(const char* reason) {
+    std::fprintf(stderr,
+                 "settings: VelmoraMiro.ini cannot be written (%s); settings changed now "
+                 "last only until the game ends\n",
+                 reason);
+}
 
 bool WriteOutcome(bool stored, const char* reason) {
-    if (stored) {
+    if (stored)
         gWriteFailureSaid.store(false);
-    } else if (!gWriteFailureSaid.exchange(true)) {
-        std::fprintf(stderr,
-                     "settings: VelmoraMiro.ini cannot be written (%s); settings changed now "
-                     "last only until the game ends\n",
-                     reason);
-    }
+    else if (!gWriteFailureSaid.exchange(true))
+        SayWriteFailure(reason);
     return stored;
+}
+
+bool StoreOutcome(const char16_t* path, const IniDocument& ini) {
+    const IniStoreResult result = IniStoreToCloud(path, ini);
+    if (result != IniStoreResult::kTooLarge)
+        return WriteOutcome(result == IniStoreResult::kStored, "the storage refused the file");
+    if (!gTooLargeSaid.exchange(true))
+        SayWriteFailure("it would grow past the 1 MiB a start reads, so it is left as it is");
+    return false;
 }
 
 }  // namespace
@@ -272,7 +295,7 @@ bool IniWriteString(const char16_t* section, const char16_t* key, const char16_t
     if (!IniLoadFromCloud(path, document.ini))
         return WriteOutcome(false, "the stored file cannot be read, so it is left as it is");
     if (document.ini.SetValue(section, key, value) < 0) return false;
-    return WriteOutcome(IniSaveToCloud(path, document.ini), "the storage refused the file");
+    return StoreOutcome(path, document.ini);
 }
 
 bool IniWriteStrings(const IniEntry* entries, size_t count, const char16_t* path) {
@@ -287,5 +310,5 @@ bool IniWriteStrings(const IniEntry* entries, size_t count, const char16_t* path
             document.ini.SetValue(entry.section, entry.key, entry.value) < 0)
             set = false;
     }
-    return WriteOutcome(IniSaveToCloud(path, document.ini), "the storage refused the file") && set;
+    return StoreOutcome(path, document.ini) && set;
 }

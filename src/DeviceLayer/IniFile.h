@@ -10,7 +10,8 @@
 inline constexpr char16_t kIniFileName[] = u"VelmoraMiro.ini";
 // The buffer size callers of IniGetFilePath give, in UTF-16 units.
 inline constexpr size_t kIniPathChars = 260;
-// A stored settings file larger than this is not read (and so never replaced).
+// A stored settings file larger than this is not read (and so never replaced), and
+// no write stores a larger one.
 inline constexpr int32_t kIniFileCap = 1 << 20;
 
 // The settings file's path (its cloud-storage name).
@@ -32,7 +33,8 @@ size_t IniReadString(const char16_t* section, const char16_t* key, const char16_
 
 // Sets the value (creating the section and key when needed) and stores the whole
 // file; a missing file is created. False when the value cannot be set or stored,
-// and when a stored file exists that cannot be read: it is left as it was.
+// and when a stored file exists that cannot be read or the file would grow past
+// kIniFileCap: it is left as it was.
 bool IniWriteString(const char16_t* section, const char16_t* key, const char16_t* value,
                     const char16_t* path);
 
@@ -46,5 +48,6 @@ struct IniEntry {
 // Sets the values in their order and stores the whole file once, as the same
 // IniWriteString calls one after another would leave it (an entry with a null name
 // or value is left out, as that call refuses it). False when the file cannot be
-// stored or a stored file exists that cannot be read (it is then left as it was).
+// stored, would grow past kIniFileCap, or a stored file exists that cannot be read
+// (it is then left as it was).
 bool IniWriteStrings(const IniEntry* entries, size_t count, const char16_t* path);

@@ -174,10 +174,11 @@ void RestoreRest() {
 // Behind the curtain nothing needs its time: once no picture is loading, every fade,
 // move and wait of the page (the screen effect's too) is brought to its end, as the
 // fast-forward does, so that the replay never waits on a page that stays busy. The
-// blackout layers are stepped to their ends at once; the curtain, shown, stays as it is.
+// blackout layers are ended at once, however long their wipes; the curtain, shown, stays
+// as it is.
 void FinishBehindCurtain() {
     if (advDataBatchIsPictureLoading()) return;
-    advProcFinishMotion(INT32_MAX);
+    advProcFinishAllMotion();
     advScreenEffectFinishAll(advScreenEffectManageGetWork());
 }
 

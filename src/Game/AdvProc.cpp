@@ -289,16 +289,25 @@ void DecideItem(const AdvSelectItem& item) {
     if (AdvProcState* state = advProcGetState()) advProcAdvancePage(state);
 }
 
-}  // namespace
-
-void advProcFinishMotion(int32_t blackoutFrames) {
-    AdvEngine_GlobalData* data = advDataMainGetData();
+// The page's motion but the blackout layers at its end, and the page's wait over.
+void FinishMotionButBlackouts() {
     advDataCharaFinishAll();
     advPictureFinishAll(advPictureManageGetWork());
     advEffectFinishFades();
     advCameraFinishAll(advCameraManageGetWork());
+    if (AdvEngine_GlobalData* data = advDataMainGetData()) data->waitCounter = 0;
+}
+
+}  // namespace
+
+void advProcFinishMotion(int32_t blackoutFrames) {
+    FinishMotionButBlackouts();
     advBlackoutStepAll(blackoutFrames);
-    if (data) data->waitCounter = 0;
+}
+
+void advProcFinishAllMotion() {
+    FinishMotionButBlackouts();
+    advBlackoutFinishAll();
 }
 
 Task* advProcCreate(Task* parent, const uint32_t* creationWord, bool loadGlossary) {

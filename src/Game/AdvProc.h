@@ -205,6 +205,9 @@ void advProcAdvancePage(AdvProcState* state);
 // pictures' and effects' fades and the camera; the fading blackout layers but the
 // reserved ones go `blackoutFrames` frames on; the page's wait is over.
 void advProcFinishMotion(int32_t blackoutFrames);
+// The same, with the fading blackout layers but the reserved ones at their ends at once,
+// however long their wipes.
+void advProcFinishAllMotion();
 // Every child of the process's interface, or one, through the interface's close callback.
 void advProcCloseInterfaceChildren();
 void advProcCloseInterfaceChild(Task* child);

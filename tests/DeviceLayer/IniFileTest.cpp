@@ -295,6 +295,19 @@ TEST(IniFile, ALineOpeningASectionNameThatNeverClosesIsACommentAndNeverGrows) {
     CloudSetRemoteStorage(nullptr);
 }
 
+// The lines on standard error that say the settings cannot be written, while the
+// writes run.
+size_t said(const std::function<void()>& writes) {
+    testing::internal::CaptureStderr();
+    writes();
+    const std::string text = testing::internal::GetCapturedStderr();
+    size_t count = 0;
+    for (size_t at = text.find("cannot be written"); at != std::string::npos;
+         at = text.find("cannot be written", at + 1))
+        ++count;
+    return count;
+}
+
 // Settings that cannot be written are said on standard error, once for a run of
 // failed writes (every key the game stores fails the same way), and again after a
 // write that succeeded.
@@ -302,16 +315,6 @@ TEST(IniFile, AFailedWriteIsSaidOnceUntilAWriteSucceeds) {
     InitializeProcessLocks();
     FakeRemoteStorage storage;
     CloudSetRemoteStorage(&storage);
-    const auto said = [](const std::function<void()>& writes) {
-        testing::internal::CaptureStderr();
-        writes();
-        const std::string text = testing::internal::GetCapturedStderr();
-        size_t count = 0;
-        for (size_t at = text.find("cannot be written"); at != std::string::npos;
-             at = text.find("cannot be written", at + 1))
-            ++count;
-        return count;
-    };
     storage.failWrites = true;
     EXPECT_EQ(said([] {
                   for (const char16_t* key : {u"Width", u"Height", u"FullScreen"})
@@ -323,6 +326,48 @@ TEST(IniFile, AFailedWriteIsSaidOnceUntilAWriteSucceeds) {
     storage.failWrites = true;
     EXPECT_EQ(said([] { EXPECT_FALSE(IniWriteString(u"GRAPHICS", u"Width", u"2", kPath)); }), 1u);
     storage.failWrites = false;
+    CloudSetRemoteStorage(nullptr);
+}
+
+// A file just under the read cap, which a start's own writes (the Controller line, the
+// key rows) would push past it: a write that keeps the file within the cap is stored,
+// one that would not is refused and the file stays as the next start reads it. The
+// refusal is said once, though writes that succeed come between the refused ones.
+TEST(IniFile, NoWriteStoresAFileLargerThanAStartReads) {
+    InitializeProcessLocks();
+    FakeRemoteStorage storage;
+    CloudSetRemoteStorage(&storage);
+    std::string& stored = storage.files["VelmoraMiro.ini"];
+    const std::string head = "[GRAPHICS]\nWidth = 1280\nPad = ";
+    const auto file = [&](size_t size) {
+        return head + std::string(size - head.size() - 1, 'x') + "\n";
+    };
+    const auto controller = [] {
+        return IniWriteString(u"System", u"Controller", u"Controller {0A1B}", kPath);
+    };
+    stored = file(head.size() + 1);
+    ASSERT_TRUE(controller());
+    const size_t added = stored.size() - (head.size() + 1);
+
+    const size_t cap = static_cast<size_t>(kIniFileCap);
+    stored = file(cap - added);
+    EXPECT_TRUE(controller());
+    EXPECT_EQ(stored.size(), cap);
+    EXPECT_EQ(ReadString(u"System", u"Controller"), u"Controller {0A1B}");
+
+    const std::string under = file(cap - added + 1);
+    stored = under;
+    const IniEntry rows[] = {{u"Controller {0A1B}", u"Input00", u"1,2,3,4"},
+                             {u"Controller {0A1B}", u"Input01", u"5,6,7,8"}};
+    EXPECT_EQ(said([&] {
+                  EXPECT_FALSE(controller());
+                  EXPECT_FALSE(IniWriteStrings(rows, std::size(rows), kPath));
+                  EXPECT_TRUE(IniWriteString(u"GRAPHICS", u"Width", u"1280", kPath));
+                  EXPECT_FALSE(controller());
+              }),
+              1u);
+    EXPECT_EQ(stored, under);
+    EXPECT_EQ(IniReadInt(u"GRAPHICS", u"Width", 1920, kPath), 1280);
     CloudSetRemoteStorage(nullptr);
 }
 

@@ -158,6 +158,20 @@ protected:
         advDataBatchFirst();
     }
 
+    // One page, current, of a system operation run by `system` and the flush; the
+    // other executors record what they ran.
+    Batch* SystemThenFlush(BatchProc system) {
+        Batch* page = advDataBatchCreateData();
+        page->pageFlags = kBatchPageMessage;
+        for (uint32_t code : {kBatchSystem, kBatchFlush})
+            advDataBatchSetItemCode(advDataBatchCreateItemData(page, nullptr), code);
+        advDataBatchFirst();
+        RecordExecutors();
+        advDataBatchSetProc(kBatchFlush, saved[kBatchFlush]);
+        advDataBatchSetProc(kBatchSystem, system);
+        return page;
+    }
+
     // Runner frames until the snapshot is gone (at most `limit`): the resume step each
     // frame started in.
     static std::vector<uint32_t> Resume(int limit = 60) {
@@ -339,14 +353,7 @@ TEST_F(Cueing, OnlyTheReplayRunsItemsAndTheScreenStaysCoveredUntilTheFade) {
 // nothing here advances (no device gives the frames a length): the replay brings it to
 // its end, the picture goes at its next step and the flush puts the page up.
 TEST_F(Cueing, APictureThatStaysBusyDoesNotHoldTheReplaysFlush) {
-    Batch* page = advDataBatchCreateData();
-    page->pageFlags = kBatchPageMessage;
-    for (uint32_t code : {kBatchSystem, kBatchFlush})
-        advDataBatchSetItemCode(advDataBatchCreateItemData(page, nullptr), code);
-    advDataBatchFirst();
-    RecordExecutors();
-    advDataBatchSetProc(kBatchFlush, saved[kBatchFlush]);
-    advDataBatchSetProc(kBatchSystem, [](Batch_item* item) {
+    Batch* page = SystemThenFlush([](Batch_item* item) {
         gRan.push_back({item->code, advDataBatchGetCueingStep()});
         AdvPictureRecord* picture = advPictureGet(0);
         for (AdvPicturePlane& plane : picture->planes) {
@@ -361,6 +368,36 @@ TEST_F(Cueing, APictureThatStaysBusyDoesNotHoldTheReplaysFlush) {
     const std::vector<uint32_t> steps = Resume();
     EXPECT_EQ(std::count(steps.begin(), steps.end(), kAdvCueingReplay), 2) << "one frame held";
     EXPECT_EQ(advPictureGet(0)->state, kAdvPictureIdle);
+    EXPECT_EQ(page->cursor, &page->tailItem);
+    EXPECT_EQ(gRan, (std::vector<Ran>{{kBatchSystem, kAdvCueingReplay}}));
+}
+
+// The replayed system operation starts a wipe of more frames than a frame counter holds:
+// the replay ends it, the flush puts the page up, and the curtain's own fade, started
+// after it, still takes its frames.
+TEST_F(Cueing, AWipeLongerThanAFrameCounterDoesNotHoldTheReplaysFlush) {
+    Batch* page = SystemThenFlush([](Batch_item* item) {
+        gRan.push_back({item->code, advDataBatchGetCueingStep()});
+        AdvBlackoutLayer* layer = advBlackoutGetLayer(5);
+        AdvBlackoutState& wipe = layer->state[0];
+        wipe.phase = kAdvBlackoutIn;
+        wipe.tileWidth = 1;
+        wipe.tileHeight = kAdvBlackoutScreenHeight;
+        wipe.columns = kAdvBlackoutScreenWidth;
+        wipe.rows = 1;
+        wipe.tileTime = 1;
+        wipe.stagger = 1 << 21;
+        layer->edit = 1;  // shown at its end
+        EXPECT_GT(advBlackoutWipeLength(wipe), int64_t{INT32_MAX});
+        return true;
+    });
+    blackouts = advBlackoutManageCreate(nullptr, 3);
+    Snapshot snapshot;
+    ASSERT_TRUE(snapshot.Load());
+    const std::vector<uint32_t> steps = Resume();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), kAdvCueingReplay), 1);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), kAdvCueingFadeIn), 32);
+    EXPECT_EQ(advBlackoutFindLayer(5)->state[0].phase, kAdvBlackoutOn);
     EXPECT_EQ(page->cursor, &page->tailItem);
     EXPECT_EQ(gRan, (std::vector<Ran>{{kBatchSystem, kAdvCueingReplay}}));
 }

@@ -35,6 +35,7 @@ ADV_WORK_OPENS_WITH_TASK(AdvScreenEffectManageWork);
 TEST(PresentationStubs, EveryServiceIsDeclared) {
     const void* services[] = {
         SERVICE(advBlackoutCaptureState),
+        SERVICE(advBlackoutFinishAll),
         SERVICE(advBlackoutGetStateBits),
         SERVICE(advBlackoutIsBusy),
         SERVICE(advBlackoutManageCreate),

@@ -342,6 +342,14 @@ void advBlackoutStepAll(int32_t frames) {
     });
 }
 
+void advBlackoutFinishAll() {
+    ForEachLayer([](AdvBlackoutLayerTask& work) {
+        if (work.layer.flags & kAdvBlackoutFlagReserved) return;
+        work.layer.flags |= kAdvBlackoutFlagFinish;
+        StepLayer(&work.layer, 0, false);
+    });
+}
+
 uint32_t advBlackoutGetStateBits(bool reservedOnly) {
     uint32_t bits = 0;
     ForEachLayer([&](const AdvBlackoutLayerTask& work) {

@@ -133,6 +133,9 @@ void advBlackoutManageUpdate(bool holdReserved);
 // Every layer that is not reserved stepped by frames; a negative count finishes them at
 // their next step.
 void advBlackoutStepAll(int32_t frames);
+// Every layer that is not reserved at its end now, however long its wipe, its finish
+// flag taken (none is left set to cut short a fade started later).
+void advBlackoutFinishAll();
 uint32_t advBlackoutGetStateBits(bool reservedOnly);
 // A layer fades in or out.
 bool advBlackoutIsBusy(bool reservedOnly);

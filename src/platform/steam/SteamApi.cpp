@@ -129,6 +129,11 @@ std::string SteamStandInCloudFolder() {
     return folder + "/cloud";
 }
 
+std::string SteamStandInMakeCloudFolder() {
+    std::string cloud = SteamStandInCloudFolder();
+    return SteamMakeFolders(cloud) ? cloud : std::string();
+}
+
 uint32_t SteamStandInLanguageCode() {
     constexpr uint32_t kDefault = 4;
     const char* text = std::getenv("VELMORA_LANGUAGE");

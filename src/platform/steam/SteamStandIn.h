@@ -11,6 +11,9 @@ std::string SteamStandInFolder();
 
 // The cloud folder: $VELMORA_CLOUD_DIR, else the storefront folder's "cloud".
 std::string SteamStandInCloudFolder();
+// The same, made when missing (with the folders above it, each new one private);
+// empty when no cloud folder is known or it cannot be made.
+std::string SteamStandInMakeCloudFolder();
 
 // The language code the storefront reports: $VELMORA_LANGUAGE (0 to 255), else 4.
 uint32_t SteamStandInLanguageCode();

@@ -12,7 +12,7 @@
 #include <new>
 #include <string>
 
-#include "platform/win32/UserFolders.h"
+#include "platform/steam/SteamStandIn.h"
 #include "platform/win32/Win32Process.h"
 
 namespace {
@@ -38,24 +38,6 @@ struct NamedMutexHandle final : Win32KernelObject {
 
     NamedMutex* named;
 };
-
-// A folder that only this user can write to: made when missing, and refused when it
-// is a link, someone else's, or writable by the group or others.
-bool PrivateFolder(const std::string& path, bool create) {
-    if (path.empty() || path[0] != '/') return false;
-    if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-    if (info.st_uid != geteuid()) return false;
-    return (info.st_mode & 022) == 0;
-}
-
-// mkdir -p for the folders above the storefront folder, each new one private.
-void MakeParents(const std::string& path) {
-    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
-        mkdir(path.substr(0, at).c_str(), 0700);
-    }
-}
 
 // The mutex name as a file name: letters, digits and '-' stay, every other code unit
 // becomes "_hhhh", so distinct names never share a file and no name leaves the folder.
@@ -146,19 +128,8 @@ BOOL SetSecurityDescriptorDacl(SECURITY_DESCRIPTOR* descriptor, BOOL present, vo
 }
 
 bool Win32LockFolder(char* path, size_t size) {
-    std::string folder;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && PrivateFolder(runtime, false) &&
-        PrivateFolder(std::string(runtime) + "/velmoramiro", true)) {
-        folder = std::string(runtime) + "/velmoramiro";
-    } else {
-        const std::string base = UserDataFolder();
-        if (base.empty()) return false;
-        folder = base + "/velmoramiro";
-        MakeParents(folder);
-        if (!PrivateFolder(folder, true)) return false;
-    }
-    if (folder.size() + 1 > size) return false;
+    const std::string folder = SteamStandInMakeCloudFolder();
+    if (folder.empty() || folder.size() + 1 > size) return false;
     std::memcpy(path, folder.c_str(), folder.size() + 1);
     return true;
 }

@@ -51,10 +51,11 @@ void SetLastError(DWORD error);
 // the lock file cannot be made safely.
 HANDLE CreateNamedMutexW(BOOL initialOwner, LPCWSTR name);
 
-// The folder that holds the lock files of named mutexes: "velmoramiro" in
-// $XDG_RUNTIME_DIR when that is a private folder of this user, else the storefront
-// folder ($XDG_DATA_HOME/velmoramiro, else ~/.local/share/velmoramiro). False when
-// neither can be made private.
+// The folder that holds the lock files of named mutexes: the storefront's cloud
+// folder, which holds the settings and the saves, made when missing. So the game's
+// single-instance guard keeps one game to one cloud folder, whatever else differs
+// between two starts (the runtime folder, the spelling of the path). False when no
+// cloud folder is known or it cannot be made.
 bool Win32LockFolder(char* path, size_t size);
 
 BOOL IsDebuggerPresent();

@@ -368,6 +368,7 @@ TEST_F(AppMainTest, NoFolderForTheUsersFilesSaysWhyAndFails) {
     const ChildRun run = RunChild({.before = [] {
         unsetenv("XDG_RUNTIME_DIR");
         unsetenv("XDG_DATA_HOME");
+        unsetenv("VELMORA_CLOUD_DIR");
         setenv("HOME", "/proc/velmora-no-such-home", 1);
     }});
     EXPECT_EQ(run.exitCode, 1);
@@ -377,12 +378,13 @@ TEST_F(AppMainTest, NoFolderForTheUsersFilesSaysWhyAndFails) {
     EXPECT_FALSE(Has(run.calls, "SteamStartup"));
 }
 
+// The second start shares the cloud folder but not the runtime folder.
 TEST_F(AppMainTest, SecondInstanceShowsTheMessageAndLeavesTheFirstAlone) {
     HANDLE first = CreateMutexW(nullptr, TRUE, kAppTitle);
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(GetLastError(), ERROR_SUCCESS);
 
-    const ChildRun run = RunChild({});
+    const ChildRun run = RunChild({.before = [] { unsetenv("XDG_RUNTIME_DIR"); }});
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_FALSE(run.calls.empty());
     EXPECT_EQ(run.calls.front(),
