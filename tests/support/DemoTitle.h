@@ -43,7 +43,8 @@
 //                               are those of kDemoScreens below
 //   until-scene-input [max]     until the scene's page is complete and waits for a click
 //                               (the state in which it opens its menu and its backlog),
-//                               with no menu or backlog over it
+//                               its line typed to its end, with no menu, backlog or
+//                               question over it: a click would turn the line
 // with the heap checks of DemoHeap.h (heap-mark, heap-same).
 #pragma once
 
@@ -289,12 +290,18 @@ inline bool DemoScreenKnown(const std::string& name) {
     return false;
 }
 
-// The scene's page is complete and waits for a click, nothing over it: no fade of a
+// The scene's page is complete and waits for a click, nothing over it: a click now
+// would turn the line. Its text is shown and typed to its end, no question (the quick
+// save's or load's) stands over it, none of the scene's screens is busy, no fade of a
 // black-out runs, and the curtain that hides a resumed save has gone.
 inline bool SceneTakesInput() {
     const AdvProcState* state = advProcGetState();
     if (state == nullptr || state->phase != kAdvPhasePlay || state->lastResult != kAdvRunWaitClick ||
-        (state->mode & (kAdvModeHidden | kAdvModeBacklog | kAdvModeMenu)) || advBlackoutIsBusy(false))
+        (state->mode & (kAdvModeHidden | kAdvModeBacklog | kAdvModeMenu)) ||
+        (state->params.restriction & kAdvRestrictAdvance) || advBlackoutIsBusy(false))
+        return false;
+    if (!advProcIsMessageShown() || !advProcIsTextComplete() || !advProcIsDialogClosed() ||
+        DemoFindWindow("uiConfWnd") != nullptr || advProcInterfaceBusy())
         return false;
     const AdvBlackoutLayer* curtain = advBlackoutFindLayer(kAdvBlackoutSystemLayerId);
     return curtain == nullptr || curtain->state[0].phase == kAdvBlackoutOff;
