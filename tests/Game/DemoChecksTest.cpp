@@ -168,9 +168,31 @@ TEST(DemoScriptTest, ABadLineIsRefusedWithItsNumber) {
         {"language 256", "the language '256' is not a number from 0 to 255"},
         {"until-window-size 1280", "usage: until-window-size W H [max-frames]"},
         {"until-window-size 1280 0", "the height '0' is not a number from 1 to 32767"},
+        // The title's and the scene's waits, their bounds and their numbers.
+        {"until-scene-input soon", "the frame bound 'soon' is not a number from 1 to 1000000"},
+        {"until-scene-input 30 60", "usage: until-scene-input [max-frames]"},
+        {"tap-until-title-menu 0", "the frame bound '0' is not a number from 1 to 1000000"},
+        {"new-game 2x", "the frame bound '2x' is not a number from 1 to 1000000"},
+        {"until-screen AdvUiMenu soon", "the frame bound 'soon' is not a number from 1 to 1000000"},
+        {"until-screen NoSuchScreen 60",
+         "until-screen takes one of the screens it knows, not 'NoSuchScreen'"},
+        {"until-keyboard open soon", "the frame bound 'soon' is not a number from 1 to 1000000"},
+        {"until-logo-still A soon", "the frame bound 'soon' is not a number from 1 to 1000000"},
+        {"until-logo-movie 4", "the movie '4' is not a number from 1 to 3"},
+        {"until-logo-movie 1 soon", "the frame bound 'soon' is not a number from 1 to 1000000"},
+        {"until-movie-frame first", "the frame 'first' is not a number from 1 to 1000000"},
+        {"until-movie-frame 1 -5", "the frame bound '-5' is not a number from 1 to 1000000"},
+        {"until-blink aoi", "usage: until-blink NAME N [max-frames]"},
+        {"until-blink aoi one 400", "the frame 'one' is not a number from 0 to 255"},
+        {"until-mouth aoi 1 soon", "the frame bound 'soon' is not a number from 1 to 1000000"},
+        {"until-picture-alpha 1 in half 600", "the alpha 'half' is not a number from 0 to 1"},
+        {"until-picture-alpha 1 in 0.5 soon",
+         "the frame bound 'soon' is not a number from 1 to 1000000"},
+        {"title-cursor first", "the entry 'first' is not a number from 0 to 255"},
     };
     for (const Case& c : cases) {
         DemoScript script("bad.txt");
+        velmora::test::DefineTitleCommands(&script);
         std::string error;
         // Good lines, a comment and a blank line before the bad one: it is line 5.
         const std::string text =

@@ -424,8 +424,25 @@ void DemoPushText(const std::string& utf8) {
     Text(utf8);
 }
 
+bool DemoNumberWord(const std::string& word, int64_t low, int64_t high, const char* what,
+                    std::string* why, int64_t* out) {
+    int64_t value = 0;
+    if (ParseInt(word, low, high, out != nullptr ? out : &value)) return true;
+    *why = std::string(what) + " '" + word + "' is not a number from " + std::to_string(low) +
+           " to " + std::to_string(high);
+    return false;
+}
+
 void DemoScript::Define(const std::string& command, int arity, DemoCommand run) {
-    custom_[command] = {arity, std::move(run)};
+    Custom custom;
+    custom.arity = arity;
+    custom.run = std::move(run);
+    custom_[command] = std::move(custom);
+}
+
+void DemoScript::CheckWords(const std::string& command, DemoWordCheck check) {
+    const auto custom = custom_.find(command);
+    if (custom != custom_.end()) custom->second.check = std::move(check);
 }
 
 void DemoScript::DefineUntil(const std::string& command, std::function<bool()> met,
@@ -500,12 +517,9 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
     };
     const auto number = [&](size_t index, int64_t low, int64_t high, int64_t* out,
                             const char* what) {
-        if (ParseInt(w[index], low, high, out)) return true;
-        *why = std::string(what) + " '" + w[index] + "' is not a number from " +
-               std::to_string(low) + " to " + std::to_string(high);
-        return false;
+        return DemoNumberWord(w[index], low, high, what, why, out);
     };
-    constexpr int64_t kFrames = 1000000;
+    constexpr int64_t kFrames = kDemoScriptMaxFrames;
     if (c == "wait")
         return count(1, 1, "wait N") && number(0, 0, kFrames, &line->a, "the frame count");
     if (c == "until-task" || c == "until-gone") {
@@ -642,7 +656,7 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
             *why = c + " takes " + std::to_string(custom->second.arity) + " words";
             return false;
         }
-        return true;
+        return !custom->second.check || custom->second.check(w, why);
     }
     *why = "unknown command '" + c + "'";
     return false;

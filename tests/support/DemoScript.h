@@ -92,6 +92,8 @@ constexpr int kDemoScriptDefaultMaxFrames = 6000;
 constexpr int kDemoScriptKeyFrames = 4;
 constexpr int kDemoScriptClickFrames = 8;
 constexpr int kDemoScriptDragFrames = 3;
+// The largest frame count or frame bound a line may give.
+constexpr int64_t kDemoScriptMaxFrames = 1000000;
 
 // What a command answers each frame it runs.
 enum class DemoStep {
@@ -105,6 +107,15 @@ enum class DemoStep {
 // `message`.
 using DemoCommand =
     std::function<DemoStep(const std::vector<std::string>& words, int frame, std::string* message)>;
+// The check of a test command's words as the script is read: false, with why filled,
+// refuses the line.
+using DemoWordCheck = std::function<bool(const std::vector<std::string>& words, std::string* why)>;
+
+// A line's word as a whole decimal number within [low, high], into out when given;
+// false with why "<what> '<word>' is not a number from <low> to <high>", as the
+// built-in commands refuse theirs.
+bool DemoNumberWord(const std::string& word, int64_t low, int64_t high, const char* what,
+                    std::string* why, int64_t* out = nullptr);
 
 struct DemoScriptLine {
     int number = 0;                  // 1-based, in the file
@@ -124,6 +135,9 @@ public:
     // Adds a command of the test's own; arity is the number of words it takes (-1:
     // any). Call before Parse.
     void Define(const std::string& command, int arity, DemoCommand run);
+    // Has the words of a command defined before checked as the script is read, after
+    // its arity; a command not defined is left alone.
+    void CheckWords(const std::string& command, DemoWordCheck check);
     // A wait of the test's own, `command [max-frames]` like until-task: done once met()
     // holds, failed after max-frames (kDemoScriptDefaultMaxFrames when not given) with
     // "<waitedFor> after N frames".
@@ -159,6 +173,7 @@ private:
         int arity;
         DemoCommand run;
         bool until = false;  // takes [max-frames]
+        DemoWordCheck check;
     };
     bool ParseLine(DemoScriptLine* line, std::string* why) const;
     DemoStep Run(const DemoScriptLine& line, int frame, std::string* message);

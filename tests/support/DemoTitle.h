@@ -43,12 +43,15 @@
 //                               are those of kDemoScreens below
 //   until-scene-input [max]     until the scene's page is complete and waits for a click
 //                               (the state in which it opens its menu and its backlog),
-//                               with no menu or backlog over it
-// with the heap checks of DemoHeap.h (heap-mark, heap-same).
+//                               its line typed to its end, with no menu, backlog or
+//                               question over it: a click would turn the line
+// with the heap checks of DemoHeap.h (heap-mark, heap-same). Every command's words are
+// checked as the script is read: a bound or a number that is none refuses its line.
 #pragma once
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -289,12 +292,18 @@ inline bool DemoScreenKnown(const std::string& name) {
     return false;
 }
 
-// The scene's page is complete and waits for a click, nothing over it: no fade of a
+// The scene's page is complete and waits for a click, nothing over it: a click now
+// would turn the line. Its text is shown and typed to its end, no question (the quick
+// save's or load's) stands over it, none of the scene's screens is busy, no fade of a
 // black-out runs, and the curtain that hides a resumed save has gone.
 inline bool SceneTakesInput() {
     const AdvProcState* state = advProcGetState();
     if (state == nullptr || state->phase != kAdvPhasePlay || state->lastResult != kAdvRunWaitClick ||
-        (state->mode & (kAdvModeHidden | kAdvModeBacklog | kAdvModeMenu)) || advBlackoutIsBusy(false))
+        (state->mode & (kAdvModeHidden | kAdvModeBacklog | kAdvModeMenu)) ||
+        (state->params.restriction & kAdvRestrictAdvance) || advBlackoutIsBusy(false))
+        return false;
+    if (!advProcIsMessageShown() || !advProcIsTextComplete() || !advProcIsDialogClosed() ||
+        DemoFindWindow("uiConfWnd") != nullptr || advProcInterfaceBusy())
         return false;
     const AdvBlackoutLayer* curtain = advBlackoutFindLayer(kAdvBlackoutSystemLayerId);
     return curtain == nullptr || curtain->state[0].phase == kAdvBlackoutOff;
@@ -305,6 +314,43 @@ constexpr int kSceneInputFrames = 3;
 // The frame bound of a wait: its word, else the default.
 inline int WaitBound(const std::vector<std::string>& words, size_t at) {
     return words.size() > at ? std::stoi(words[at]) : kDemoScriptDefaultMaxFrames;
+}
+
+// A word of a command that is a whole number: its place and range, and what it is.
+struct TitleNumber {
+    size_t at;
+    int64_t low, high;
+    const char* what;
+};
+
+// The check of a wait's words as the script is read: from `least` to `most` words,
+// those of `numbers` whole numbers in their ranges, the word at `most - 1` (when given)
+// the frame bound, and then what `more` checks.
+inline DemoWordCheck WaitWords(const char* usage, size_t least, size_t most,
+                               std::vector<TitleNumber> numbers = {}, DemoWordCheck more = {}) {
+    return [=](const std::vector<std::string>& words, std::string* why) {
+        if (words.size() < least || words.size() > most) {
+            *why = std::string("usage: ") + usage;
+            return false;
+        }
+        for (const TitleNumber& number : numbers)
+            if (number.at < words.size() &&
+                !DemoNumberWord(words[number.at], number.low, number.high, number.what, why))
+                return false;
+        if (words.size() == most &&
+            !DemoNumberWord(words[most - 1], 1, kDemoScriptMaxFrames, "the frame bound", why))
+            return false;
+        return !more || more(words, why);
+    };
+}
+
+// A word that is a fraction from 0 to 1.
+inline bool FractionWord(const std::string& word, const char* what, std::string* why) {
+    char* end = nullptr;
+    const float value = word.empty() ? -1.0f : std::strtof(word.c_str(), &end);
+    if (end == word.c_str() + word.size() && value >= 0.0f && value <= 1.0f) return true;
+    *why = std::string(what) + " '" + word + "' is not a number from 0 to 1";
+    return false;
 }
 
 // The frame character NAME's blink (or mouth) shows now, -1 without that character.
@@ -552,6 +598,41 @@ inline void DefineTitleCommands(DemoScript* script) {
                        *message = "the title's cursor is not on entry " + words[0];
                        return DemoStep::kFailed;
                    });
+
+    // The words of the commands above, checked as the script is read.
+    script->CheckWords("until-blink", WaitWords("until-blink NAME N [max-frames]", 2, 3,
+                                                {{1, 0, 255, "the frame"}}));
+    script->CheckWords("until-mouth", WaitWords("until-mouth NAME N [max-frames]", 2, 3,
+                                                {{1, 0, 255, "the frame"}}));
+    script->CheckWords("tap-until-title-menu",
+                       WaitWords("tap-until-title-menu [max-frames]", 0, 1));
+    script->CheckWords("until-logo-still", WaitWords("until-logo-still A|B [max-frames]", 0, 2));
+    script->CheckWords("until-logo-movie", WaitWords("until-logo-movie N [max-frames]", 0, 2,
+                                                     {{0, 1, 3, "the movie"}}));
+    script->CheckWords("until-movie-frame", WaitWords("until-movie-frame N [max-frames]", 0, 2,
+                                                      {{0, 1, kDemoScriptMaxFrames, "the frame"}}));
+    script->CheckWords(
+        "until-picture-alpha",
+        WaitWords("until-picture-alpha P in|out A [max-frames]", 3, 4, {{0, 0, 1, "the picture"}},
+                  [](const std::vector<std::string>& words, std::string* why) {
+                      return FractionWord(words[2], "the alpha", why);
+                  }));
+    script->CheckWords("new-game", WaitWords("new-game [max-frames]", 0, 1));
+    script->CheckWords(
+        "until-screen",
+        WaitWords("until-screen NAME [max-frames]", 1, 2, {},
+                  [](const std::vector<std::string>& words, std::string* why) {
+                      if (DemoScreenKnown(words[0])) return true;
+                      *why = "until-screen takes one of the screens it knows, not '" + words[0] +
+                             "'";
+                      return false;
+                  }));
+    script->CheckWords("until-scene-input", WaitWords("until-scene-input [max-frames]", 0, 1));
+    script->CheckWords("until-keyboard",
+                       WaitWords("until-keyboard open|closed [max-frames]", 0, 2));
+    script->CheckWords("title-cursor", [](const std::vector<std::string>& words, std::string* why) {
+        return DemoNumberWord(words[0], 0, 255, "the entry", why);
+    });
 }
 
 // The opening of a play script that starts the game (answering a first start's
