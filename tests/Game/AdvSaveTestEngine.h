@@ -21,6 +21,7 @@
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/AdvPresentationStub.h"
+#include "support/FileServiceFixtures.h"
 #include "support/StubLog.h"
 
 inline bool AdvMakeSaveImages() {
@@ -35,7 +36,7 @@ inline bool AdvMakeSaveImages() {
 
 inline AdvEngine_GlobalData* AdvSaveTestEngine() {
     static const bool made = [] {
-        if (MemoryAreas::Initialize() < 0 || CreateTaskManager(&gTaskSystem) < 0) return false;
+        if (!testfso::EngineHeaps() || CreateTaskManager(&gTaskSystem) < 0) return false;
         return advDataMainCreateData(&kAdvGameInitParams.pools) && AdvMakeSaveImages() &&
                advDataBackLogCreate();
     }();
