@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,6 +74,45 @@ inline Result Run(const std::function<std::string()>& body, unsigned timeoutSeco
         if (__lsan_do_recoverable_leak_check() != 0) _exit(kLeakExitCode);
 #endif
         _exit(0);
+    }
+    close(pipeEnds[1]);
+    Result result;
+    result.output = ReadAll(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    return result;
+}
+
+// In a run that RunAloneInFreshProcess started.
+constexpr const char* kFreshRunVariable = "VELMORA_FRESH_RUN";
+inline bool InFreshRun() {
+    return std::getenv(kFreshRunVariable) != nullptr;
+}
+
+// Runs the test named "Suite.Name" again, alone, in a new run of this test binary, for
+// a test that needs process-wide state which is made once and which earlier tests of
+// the binary have used (the engine heaps and the pages they wrote): a fork would
+// inherit that state, an exec starts without it. In that run InFreshRun() is true and
+// the test runs its body. The run's output, both streams, comes back; it is killed
+// after timeoutSeconds.
+inline Result RunAloneInFreshProcess(const std::string& testName, unsigned timeoutSeconds = 60) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child < 0) return {};
+    if (child == 0) {
+        close(pipeEnds[0]);
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[1]);
+        alarm(timeoutSeconds);
+        setenv(kFreshRunVariable, "1", 1);
+        const std::string filter = "--gtest_filter=" + testName;
+        execl("/proc/self/exe", "fresh-run", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
     }
     close(pipeEnds[1]);
     Result result;
