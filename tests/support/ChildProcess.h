@@ -59,6 +59,17 @@ inline std::string ReadAll(int fd) {
     return text;
 }
 
+// In the parent: what the child wrote into the pipe, to its end, and how it ended.
+inline Result Collect(pid_t child, const int (&pipeEnds)[2]) {
+    close(pipeEnds[1]);
+    Result result;
+    result.output = ReadAll(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    return result;
+}
+
 // The child runs body, writes what it returns and exits 0; it is killed after
 // timeoutSeconds. Fork before starting any thread in the parent.
 inline Result Run(const std::function<std::string()>& body, unsigned timeoutSeconds = 30) {
@@ -75,13 +86,7 @@ inline Result Run(const std::function<std::string()>& body, unsigned timeoutSeco
 #endif
         _exit(0);
     }
-    close(pipeEnds[1]);
-    Result result;
-    result.output = ReadAll(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    return result;
+    return Collect(child, pipeEnds);
 }
 
 // In a run that RunAloneInFreshProcess started.
@@ -114,13 +119,7 @@ inline Result RunAloneInFreshProcess(const std::string& testName, unsigned timeo
         execl("/proc/self/exe", "fresh-run", filter.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    close(pipeEnds[1]);
-    Result result;
-    result.output = ReadAll(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    return result;
+    return Collect(child, pipeEnds);
 }
 
 // The text split at newlines, without empty last line.
