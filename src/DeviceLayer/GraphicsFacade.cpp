@@ -17,8 +17,9 @@
 
 namespace {
 
-CGraphicsDevice* gDevice = nullptr;       // the wrapper
-IGraphicsDevice* gNativeDevice = nullptr;  // the device behind it
+CGraphicsDevice* gDevice = nullptr;         // the wrapper
+IGraphicsDevice* gNativeDevice = nullptr;   // the device behind it
+CGraphicsDevice* gCreatedDevice = nullptr;  // the pair gfxCreateGraphicsDevice made
 LwMutexWork* gGpuMemLock = nullptr;
 LetterboxCallback gLetterbox = nullptr;
 FrameClock gFrameClock = nullptr;
@@ -39,7 +40,7 @@ bool gfxCreateGraphicsDevice() {
     CGraphicsDevice* device = CreateGraphicsPairNativeFirst<CGraphicsDevice, IWin32GraphicsDevice>(
         "GraphicsDeviceNativeInstance", "GraphicsDeviceGlobalInstance");
     if (!device) return false;
-    gDevice = device;
+    gDevice = gCreatedDevice = device;
     gNativeDevice = device->GetNative();
     return true;
 }
@@ -50,6 +51,10 @@ bool gfxInitializeDevice(const DisplayDesc* desc) {
 
 void gfxUseGraphicsDevice(IGraphicsDevice* device) {
     gNativeDevice = device;
+    if (gCreatedDevice && device == gCreatedDevice->GetNative()) {
+        gDevice = gCreatedDevice;  // put back: the created pair again
+        return;
+    }
     gDevice = device ? new (gTestWrapper) CGraphicsDevice(device) : nullptr;
 }
 

@@ -137,6 +137,7 @@ struct GpuMemFunctionTable {
 extern const GpuMemFunctionTable GpuMemFunctions;
 
 // Test seams: point the facade at another device (a recording fake; null for none),
-// and read the one it uses.
+// and read the one it uses. Putting back the device that gfxCreateGraphicsDevice made
+// uses its own wrapper again.
 void gfxUseGraphicsDevice(IGraphicsDevice* device);
 IGraphicsDevice* gfxGetGraphicsDevice();

@@ -99,6 +99,12 @@ bool advDbCreate() {
     return true;
 }
 
+void advDbDestroy() {
+    if (gDb) MemoryAreas::FreeInterface(gDb);
+    gDb = nullptr;
+    gCounts = {};
+}
+
 ADV_DATABASE* advDbGet() {
     return gDb;
 }

@@ -139,6 +139,8 @@ struct AdvDbCounts {
 // Makes the block ("ADV_DATABASE" in the interface heap) with the five built-in variable
 // definitions, unless it exists; false when it cannot be allocated.
 bool advDbCreate();
+// Frees the block and forgets every definition, so that advDbCreate starts anew.
+void advDbDestroy();
 ADV_DATABASE* advDbGet();
 const AdvDbCounts* advDbGetCounts();
 

@@ -177,7 +177,8 @@ TEST_F(BackLogTest, RegionReadersStayInTheirRows) {
     EXPECT_STREQ(advDataBackLogGetSaveName(nullptr), "");
 }
 
-// The Part's rows, kept apart from the code's table so that a changed row is noticed.
+// The snapshot's rows as the save layout gives them, written out apart from the code's
+// table so that a row moved or resized there is noticed.
 struct Row {
     AdvSnapField field;
     uint32_t offset;

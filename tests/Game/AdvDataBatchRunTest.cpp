@@ -78,6 +78,7 @@ protected:
         advTalkCloseAll();
         advLipsyncKillAll();
         if (blackouts) KillTask(blackouts);
+        AdvTestEndPageManagers();
     }
 
     // Answers of `frames` frames of the runner.

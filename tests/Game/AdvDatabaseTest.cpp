@@ -23,6 +23,8 @@ protected:
         ASSERT_NE(AdvSaveTestEngine(), nullptr);
         ASSERT_TRUE(advDbCreate());
     }
+    // Every test starts from the five built-in definitions alone.
+    void TearDown() override { advDbDestroy(); }
 };
 
 TEST_F(AdvDatabase, BuiltInVariablesComeFirstInTheirKinds) {

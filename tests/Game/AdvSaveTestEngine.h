@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "AdvTestProcess.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataFlag.h"
@@ -21,6 +24,7 @@
 #include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "support/AdvPresentationStub.h"
+#include "support/FileServiceFixtures.h"
 #include "support/StubLog.h"
 
 inline bool AdvMakeSaveImages() {
@@ -35,7 +39,7 @@ inline bool AdvMakeSaveImages() {
 
 inline AdvEngine_GlobalData* AdvSaveTestEngine() {
     static const bool made = [] {
-        if (MemoryAreas::Initialize() < 0 || CreateTaskManager(&gTaskSystem) < 0) return false;
+        if (!testfso::EngineHeaps() || CreateTaskManager(&gTaskSystem) < 0) return false;
         return advDataMainCreateData(&kAdvGameInitParams.pools) && AdvMakeSaveImages() &&
                advDataBackLogCreate();
     }();
@@ -53,15 +57,39 @@ inline AdvEngine_GlobalData* AdvSaveTestEngine() {
     return data;
 }
 
+// The managers that AdvTestPageManagers made at the work root.
+inline std::vector<Task*>& AdvTestPageManagerTasks() {
+    static std::vector<Task*> made;
+    return made;
+}
+
+// Ends the managers that AdvTestPageManagers made, those still at the work root, for
+// a suite whose tests leave none behind.
+inline void AdvTestEndPageManagers() {
+    for (Task* manager : AdvTestPageManagerTasks())
+        for (uint32_t n = 0; Task* child = GetChildTask(gTaskSystem.workRoot, n); ++n)
+            if (child == manager) {
+                KillTask(manager);
+                break;
+            }
+    AdvTestPageManagerTasks().clear();
+}
+
 // The presentation managers that pages reach without a process (pictures, cameras, the
 // message-window records, the talk windows, the lip-sync tasks, the screen effect), made
-// once at the work root.
+// at the work root. A novel process that a test starts makes managers of its own in
+// their place, and those end with it: the root's are then made again.
 inline bool AdvTestPageManagers() {
-    static const bool made = [] {
-        return advPictureManageCreate(nullptr, 7) && advCameraManageCreate(nullptr, 15) &&
-               advWindowManageCreate(nullptr, 5, kAdvWindowRecordCount) &&
-               advTalkManageCreate(nullptr, 4) && advLipsyncManageCreate(nullptr, 6) &&
-               advScreenEffectManageCreate(nullptr, 20);
-    }();
-    return made;
+    if (advPictureManageGetWork() && advCameraManageGetWork() && advWindowGetRecord(0) &&
+        advTalkManageGetWork() && advLipsyncManageGetWork() && advScreenEffectManageGetWork())
+        return true;
+    AdvTestEndPageManagers();
+    std::vector<Task*>& made = AdvTestPageManagerTasks();
+    made = {advPictureManageCreate(nullptr, 7),
+            advCameraManageCreate(nullptr, 15),
+            advWindowManageCreate(nullptr, 5, kAdvWindowRecordCount),
+            advTalkManageCreate(nullptr, 4),
+            advLipsyncManageCreate(nullptr, 6),
+            advScreenEffectManageCreate(nullptr, 20)};
+    return std::find(made.begin(), made.end(), nullptr) == made.end();
 }

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,6 +59,17 @@ inline std::string ReadAll(int fd) {
     return text;
 }
 
+// In the parent: what the child wrote into the pipe, to its end, and how it ended.
+inline Result Collect(pid_t child, const int (&pipeEnds)[2]) {
+    close(pipeEnds[1]);
+    Result result;
+    result.output = ReadAll(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    return result;
+}
+
 // The child runs body, writes what it returns and exits 0; it is killed after
 // timeoutSeconds. Fork before starting any thread in the parent.
 inline Result Run(const std::function<std::string()>& body, unsigned timeoutSeconds = 30) {
@@ -73,13 +86,40 @@ inline Result Run(const std::function<std::string()>& body, unsigned timeoutSeco
 #endif
         _exit(0);
     }
-    close(pipeEnds[1]);
-    Result result;
-    result.output = ReadAll(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    return result;
+    return Collect(child, pipeEnds);
+}
+
+// In a run that RunAloneInFreshProcess started.
+constexpr const char* kFreshRunVariable = "VELMORA_FRESH_RUN";
+inline bool InFreshRun() {
+    return std::getenv(kFreshRunVariable) != nullptr;
+}
+
+// Runs the test named "Suite.Name" again, alone, in a new run of this test binary, for
+// a test that needs process-wide state which is made once and which earlier tests of
+// the binary have used (the engine heaps and the pages they wrote): a fork would
+// inherit that state, an exec starts without it. In that run InFreshRun() is true and
+// the test runs its body. The run's output, both streams, comes back; it is killed
+// after timeoutSeconds.
+inline Result RunAloneInFreshProcess(const std::string& testName, unsigned timeoutSeconds = 60) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child < 0) return {};
+    if (child == 0) {
+        close(pipeEnds[0]);
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[1]);
+        alarm(timeoutSeconds);
+        setenv(kFreshRunVariable, "1", 1);
+        const std::string filter = "--gtest_filter=" + testName;
+        execl("/proc/self/exe", "fresh-run", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return Collect(child, pipeEnds);
 }
 
 // The text split at newlines, without empty last line.

@@ -21,13 +21,13 @@
 #include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/MkPad.h"
 #include "DeviceLayer/SystemCallback.h"
-#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "SystemLayer/highend/zel/TaskManager.h"
 #include "SystemLayer/highend/zel/multimedia/Multimedia.h"
 #include "SystemLayer/highend/zel/multimedia/UtilMovie.h"
 #include "SystemLayer/highend/zel/window/WindowList.h"
 #include "platform/steam/SteamApi.h"
 #include "support/FakeInputBackend.h"
+#include "support/FileServiceFixtures.h"
 #include "support/NumberedScreenTexts.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "support/SaveFixture.h"
@@ -95,8 +95,9 @@ struct BootTrace {
 
 class SaveLayerTest : public SaveFixture {
 protected:
+    // Runs once for each suite of the fixture: the heaps are made by the first.
     static void SetUpTestSuite() {
-        ASSERT_GE(MemoryAreas::Initialize(), 0);
+        ASSERT_TRUE(testfso::EngineHeaps());
         ASSERT_EQ(CreateTaskManager(&gTaskSystem), 0);
     }
     static void TearDownTestSuite() { DestroyTaskManager(&gTaskSystem); }

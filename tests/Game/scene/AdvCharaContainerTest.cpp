@@ -12,17 +12,15 @@
 #include <vector>
 
 #include "SystemLayer/highend/loader/Cl3Container.h"
-#include "SystemLayer/highend/zel/MemoryAreas.h"
 #include "cl3/Cl3Writer.h"
+#include "support/FileServiceFixtures.h"
 #include "tid/TidWriter.h"
 
 namespace {
 
-// The named heaps the copies come from (an existing set is kept).
+// The named heaps the copies come from, made once for the binary's suites.
 bool Heaps() {
-    static const int32_t heaps = MemoryAreas::Initialize();
-    (void)heaps;
-    return MemoryAreas::ResourceHeap() != nullptr;
+    return testfso::EngineHeaps();
 }
 
 std::vector<uint8_t> Tid(const char* name, uint8_t shade) {

@@ -121,11 +121,12 @@ protected:
     }
     NameEntryOskWork* Work() { return nameEntryOskGetWork(window); }
     // Opens the screen and runs it until it takes input, or its question is open and
-    // the screen has faded in.
+    // the screen has faded in. A screen closed before it (by an earlier test) leaves
+    // the input lock that follows a close: the screen takes input once that has run out.
     void Open() {
         window = nameEntryOskOpenWindow(0);
         ASSERT_NE(window, nullptr);
-        for (int i = 0; i < 60 && Work()->step != kNameStepInput &&
+        for (int i = 0; i < 60 && (Work()->step != kNameStepInput || nameEntryOskInputLock() > 0) &&
                         !(Work()->confirm != nullptr && !(Work()->fadeValue > 0.0f));
              ++i)
             Frame();

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "DeviceLayer/AllocHooks.h"
+#include "support/ChildProcess.h"
 #include "support/HeapChecker.h"
 
 namespace {
@@ -98,8 +100,16 @@ TEST(MemoryAreas, AllocationsAreZeroedNamedBlocksAtTheirEnd) {
 
 // The heaps' pages cost memory only once written: a large zeroed block that nothing
 // has written yet is zero without its pages being resident (the name tag at its end
-// takes one).
+// takes one). The tests before it write pages of the heaps, which are made once per
+// process, so it runs in a new process of its own.
 TEST(MemoryAreas, AFreshZeroedBlockLeavesItsPagesUnfaulted) {
+    if (!testchild::InFreshRun()) {
+        const testchild::Result fresh = testchild::RunAloneInFreshProcess(
+            "MemoryAreas.AFreshZeroedBlockLeavesItsPagesUnfaulted");
+        EXPECT_EQ(fresh.exitCode, 0) << fresh.output;
+        EXPECT_NE(fresh.output.find("[  PASSED  ] 1 test."), std::string::npos) << fresh.output;
+        return;
+    }
     ASSERT_EQ(InitializeOnce(), 0);
     constexpr size_t kBytes = 4u << 20;
     auto* block = static_cast<uint8_t*>(MemoryAreas::AllocResourceHigh(kBytes, "untouched"));

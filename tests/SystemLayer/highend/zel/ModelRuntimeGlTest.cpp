@@ -62,12 +62,16 @@ TEST(ModelRuntimeGlTest, SkinnedVertexProgramsOnlyWithSkinning) {
     EXPECT_EQ(Ism2GetAllocatorHooks().aligned, gDefaultAllocHooks.aligned);
 }
 
+// The runtime, once set up, stays for the process: a test before this one may have
+// made its container, which the create message replaces.
 TEST(ModelRuntimeGlTest, TheTaskSetsUpInItsCreateMessageAndEnds) {
     ASSERT_TRUE(velmora::test::EnsureGraphicsDevice());
+    const CShaderContainer* before = Ism2GetShaderContainer();
     EXPECT_EQ(Ism2GlobalProc(nullptr, kTaskMsgStep, nullptr), 0u);
-    EXPECT_EQ(Ism2GetShaderContainer(), nullptr);
+    EXPECT_EQ(Ism2GetShaderContainer(), before);
     EXPECT_EQ(Ism2GlobalProc(nullptr, kTaskMsgCreate, nullptr), 1u);
     ASSERT_NE(Ism2GetShaderContainer(), nullptr);
+    EXPECT_NE(Ism2GetShaderContainer(), before);
     EXPECT_EQ(Held(kVertexNames, true).size(), 13u);  // the device supports skinning
     // No render environment, so no shadow target and no shadow map.
     ASSERT_NE(Ism2GetGlobalParameter(), nullptr);

@@ -251,8 +251,11 @@ TEST_F(RenderEnvTest, AFrameLikeTheLastKeepsItsPictureUntilATextureOrTheOffscree
         RunFrame();
         return velmora::test::ReadFrameRgba(0, 0, 1920, 1080);
     };
-    // The first frame applies the window blit's pending sampler state, a texture change.
+    // The frame after a texture change is drawn, whatever the frames before it drew
+    // (in a new process the first frame makes one: it applies the window blit's
+    // pending sampler state).
     frameOfOneQuad();
+    gfxNoteTextureWrite();
     const RenderFrameCounts before = RenderEnvGetFrameCounts();
     const std::vector<uint8_t> drawn = frameOfOneQuad();
     ExpectNear(At(drawn, 1000, 700), green, "layer 3");
