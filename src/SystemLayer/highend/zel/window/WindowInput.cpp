@@ -273,7 +273,10 @@ bool wndPointerInput(WindowRecord* w, int32_t* cursorRow, uint32_t* bits) {
         int32_t row = -1;
         if (wndPointerRow(w, false, &row) && row >= 0) {
             if (row != *cursorRow) {
-                if (touch->moved) {
+                // A press on another row lights it as a move there would, and is no
+                // decide: a pointer that came to rest before the list took input would
+                // otherwise have its clicks dropped until it moved.
+                if (touch->moved || touch->pressed[0]) {
                     *cursorRow = row;
                     *bits &= ~kMoveBits;
                 }
