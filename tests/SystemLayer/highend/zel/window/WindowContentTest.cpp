@@ -452,6 +452,7 @@ TEST_F(WindowContentTest, HoldingThePointerOnTheScrollBarPagesEveryFrame) {
     touch->pressed[0] = 1;
     Frame(w, 0);
     EXPECT_EQ(w->topItem, 4);  // below the knob: a page down
+    EXPECT_EQ(w->cursorRow, 0) << "the press paged and lit no row beside the bar";
     touch->pressed[0] = 0;
     touch->dragging[0] = 1;  // held on: a page each frame
     Frame(w, 0);
