@@ -147,6 +147,7 @@ TEST(DemoScriptTest, ABadLineIsRefusedWithItsNumber) {
         {"until-idle 30", "usage: until-idle"},
         {"until-window uiSimpleWnd 0", "the frame bound '0' is not a number from 1 to 1000000"},
         {"until-window AWindowNameLongerThanTheRecordsField", "a window name has at most 31 characters"},
+        {"until-window-input", "usage: until-window-input NAME [max-frames]"},
         {"key Enterr", "unknown key 'Enterr'"},
         {"pad jump", "unknown pad button 'jump'"},
         {"text", "text takes UTF-8 text"},

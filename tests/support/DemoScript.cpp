@@ -238,6 +238,13 @@ bool WindowOpen(const char* name) {
     return DemoFindWindow(name) != nullptr;
 }
 
+// The window has been drawn and its opening has run to its end. A window made this
+// frame has not begun its opening yet.
+bool WindowOpened(const char* name) {
+    const WindowRecord* w = DemoFindWindow(name);
+    return w != nullptr && w->drawnPass != 0 && !(w->style & kWndStyleAnimating);
+}
+
 // The game's clock once a script has fixed it: a set step a frame, whatever the machine's
 // pace, so that timed waits and fades take the same frames on a loaded machine. The
 // sound's mixing and the movie decoder read it on threads of their own.
@@ -534,8 +541,8 @@ bool DemoScript::ParseLine(DemoScriptLine* line, std::string* why) const {
         line->a = kDemoScriptDefaultMaxFrames;
         return w.size() < 2 || number(1, 1, kFrames, &line->a, "the frame bound");
     }
-    if (c == "until-window") {
-        if (!count(1, 2, "until-window NAME [max-frames]")) return false;
+    if (c == "until-window" || c == "until-window-input") {
+        if (!count(1, 2, (c + " NAME [max-frames]").c_str())) return false;
         if (w[0].size() >= kWndNameSize) {
             *why = "a window name has at most 31 characters";
             return false;
@@ -681,6 +688,18 @@ DemoStep DemoScript::Run(const DemoScriptLine& line, int frame, std::string* mes
         if (yes.count >= 2 || TaskAlive("PartLogo")) return DemoStep::kDone;
         if (frame < line.a) return DemoStep::kWaiting;
         *message = "the boot did not end after " + std::to_string(line.a) + " frames";
+        return DemoStep::kFailed;
+    }
+    // In the frame a window's opening ends its owner's input step has already run and
+    // taken nothing: the window takes input once that state has held for a second frame.
+    if (c == "until-window-input") {
+        static int held = 0;
+        if (frame == 0) held = 0;
+        held = WindowOpened(line.name.c_str()) ? held + 1 : 0;
+        if (held >= 2) return DemoStep::kDone;
+        if (frame < line.a) return DemoStep::kWaiting;
+        *message = "window '" + line.name + "' took no input after " + std::to_string(line.a) +
+                   " frames";
         return DemoStep::kFailed;
     }
     if (c == "until-task" || c == "until-gone" || c == "until-idle" || c == "until-window") {

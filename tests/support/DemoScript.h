@@ -19,6 +19,9 @@
 //                                A too); done once both are answered and closed, or
 //                                once the logo part runs (a start that asks nothing)
 //   until-window NAME [max-frames] until a window of that name is open (not closing)
+//   until-window-input NAME [max-frames]
+//                                until that window's opening has ended and its owner's
+//                                input step has run on it since, so that it takes input
 //   until-window-size W H [max-frames]
 //                                until the game's window draws W x H pixels
 //   key NAME [frames]            an SDL key name ("Return", "Down", "A"), held 4 frames

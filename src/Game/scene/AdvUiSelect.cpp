@@ -274,13 +274,23 @@ bool PadStep(AdvUiSelectState* state) {
     return pad->IsTriggered(MkPadDecideMask) != 0;
 }
 
+// The mouse over a row of the page: moving onto it lights it, and a click decides the
+// lit row. A click with a still mouse on a row that is not lit lights that row and is
+// no decide: a mouse that came to rest before the rows were up would otherwise decide
+// the row the keys lit, or nothing while no row is lit.
 bool MouseStep(AdvUiSelectState* state) {
     const TouchEmulation* mouse = GetTouchEmulation();
     if (!mouse || mouse->x < 0.0f) return false;
     const int32_t row = RowAt(state, mouse->x, mouse->y);
     if (row < 0) return false;
-    if (mouse->dx != 0.0f || mouse->dy != 0.0f) Select(state, row);
-    return mouse->MouseTriggered(kMouseLeft) != 0 && state->cursorShown;
+    const bool pressed = mouse->MouseTriggered(kMouseLeft) != 0;
+    if (mouse->dx != 0.0f || mouse->dy != 0.0f) {
+        Select(state, row);
+    } else if (pressed && (row != state->selection || !state->cursorShown)) {
+        Select(state, row);
+        return false;
+    }
+    return pressed && state->cursorShown;
 }
 
 // ---- Deciding ----

@@ -1,8 +1,9 @@
 // The choice menu over a real process and interface: its layout by choice count (y
 // positions, pages of three with the paging rows, the clamp to nine), the pad's wrap
-// only on a fresh press, the time limit and its backlog line, the decided choice's
-// line, mark and decision, the taken-before colour, no time or input under a dialog,
-// and its boxes drawn from three slices of the parts texture.
+// only on a fresh press, a still mouse's clicks on a row, the time limit and its
+// backlog line, the decided choice's line, mark and decision, the taken-before colour,
+// no time or input under a dialog, and its boxes drawn from three slices of the parts
+// texture.
 #include "Game/scene/AdvUiSelect.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "ApplicationLayer/Win32/SaveLayer.h"
+#include "DeviceLayer/HumanInterface/TouchEmulation.h"
 #include "DeviceLayer/MkPad.h"
 #include "Game/AdvDataBackLog.h"
 #include "Game/AdvDataFlag.h"
@@ -52,6 +54,7 @@ protected:
     }
     void TearDown() override {
         pad->Reset();
+        *GetTouchEmulation() = TouchEmulation{};
         advUiSelectSetTextureForTest(nullptr);
         FakePrimKeepDraws(false);
         AdvTestSetProcess(nullptr);
@@ -163,6 +166,32 @@ TEST_F(Choice, AHeldUpStaysOnTheFirstRowAndAFreshPressWraps) {
     EXPECT_EQ(s->selection, 3);
     Frame(0x2);
     EXPECT_EQ(s->selection, 0);
+}
+
+// A mouse resting on the third row, with no row lit or with the keys' row lit: its
+// first click lights the third row and decides nothing, its second decides it.
+TEST_F(Choice, AClickWithAStillMouseOnAnUnlitRowLightsItAndTheNextDecidesIt) {
+    TouchEmulation* mouse = GetTouchEmulation();
+    for (const bool keysFirst : {false, true}) {
+        ASSERT_NE(Open(4), nullptr) << keysFirst;
+        const AdvUiSelectState* s = advUiSelectGetState(Menu());
+        if (keysFirst) Frame(0x2);  // the keys light the first row
+        mouse->x = 960.0f;
+        mouse->y = 139.0f + 160.0f * 2;  // the third row's middle
+        mouse->dx = mouse->dy = 0.0f;
+        mouse->pressed[kMouseLeft] = 1;
+        Frame();
+        mouse->pressed[kMouseLeft] = 0;
+        ASSERT_NE(Menu(), nullptr) << keysFirst;
+        EXPECT_TRUE(s->cursorShown) << keysFirst;
+        EXPECT_EQ(s->selection, 2) << keysFirst;
+        Frame();
+        mouse->pressed[kMouseLeft] = 1;
+        Frame();
+        mouse->pressed[kMouseLeft] = 0;
+        EXPECT_EQ(Menu(), nullptr) << keysFirst;
+        EXPECT_EQ(NextScript(), 102u) << keysFirst;
+    }
 }
 
 TEST_F(Choice, PagingRowsTurnThePageAndTheDecisionWritesItsLine) {

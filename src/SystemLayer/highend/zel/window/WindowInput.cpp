@@ -269,11 +269,16 @@ uint32_t wndPointerScrollPart(const WindowRecord* w) {
 bool wndPointerInput(WindowRecord* w, int32_t* cursorRow, uint32_t* bits) {
     TouchEmulation* touch = MkPadGetTouchEmulation();
     if (touch == nullptr) return true;
+    const uint32_t part = wndPointerScrollPart(w);
     if (!Dragging(touch)) {
         int32_t row = -1;
         if (wndPointerRow(w, false, &row) && row >= 0) {
             if (row != *cursorRow) {
-                if (touch->moved) {
+                // A press on another row lights it as a move there would, and is no
+                // decide: a pointer that came to rest before the list took input would
+                // otherwise have its clicks dropped until it moved. A press that pages
+                // from the scroll bar, which stands over the rows' right end, only pages.
+                if (touch->moved || (touch->pressed[0] && part == 0)) {
                     *cursorRow = row;
                     *bits &= ~kMoveBits;
                 }
@@ -284,7 +289,7 @@ bool wndPointerInput(WindowRecord* w, int32_t* cursorRow, uint32_t* bits) {
         }
     }
     const bool noPages = (w->style & kWndStyleNoPageMoves) != 0;
-    switch (wndPointerScrollPart(w)) {
+    switch (part) {
         case 1:
             *bits |= noPages ? kWndInputRowUp : kWndInputPageUp;
             break;

@@ -42,7 +42,8 @@ void wndRevealAll(WindowRecord* window);
 // Paged text without a refresh pending: the next page, or finished after the last.
 void wndNextPage(WindowRecord* window);
 // Pointer input of a list window: moves the cursor row onto the row under a moving
-// pointer, turns a click on the cursor row into a decide, pages from the scroll bar.
+// pointer or a press, turns a click on the cursor row into a decide, pages from the
+// scroll bar.
 bool wndPointerInput(WindowRecord* window, int32_t* cursorRow, uint32_t* bits);
 // The visible row under the pointer (-1 none); false when there is nothing to find
 // (no list, no rows, a drag, or a pointer that did not move when onlyWhenMoved).

@@ -381,7 +381,7 @@ TEST_F(WindowContentTest, ThePointerPicksRowsClicksAndPagesFromTheBar) {
         {"resting on another row", 1, 100, 2 * 60, false, false, 0, {}, false},
         {"moving onto a row", 1, 100, 2 * 60, true, false, 2, {3}, false},
         {"a click on the cursor row", 1, 100, 2 * 10, false, true, 0, {}, true},
-        {"a click on another row is no decide", 1, 100, 2 * 60, false, true, 0, {}, false},
+        {"a click on another row lights it, no decide", 1, 100, 2 * 60, false, true, 2, {3}, false},
         {"a full-screen list at full scale", 0, 100, 60, true, false, 2, {3}, false},
     };
     for (const Case& c : cases) {
@@ -404,6 +404,41 @@ TEST_F(WindowContentTest, ThePointerPicksRowsClicksAndPagesFromTheBar) {
     }
 }
 
+// The pointer came to rest on row 3 before the list took input, with the owner's
+// cursor on row 1: the list opens there, a click on row 3 lights it, and the click
+// after it decides row 3.
+TEST_F(WindowContentTest, AClickWithAStillPointerOnAnUnlitRowLightsItAndTheNextDecides) {
+    TouchEmulation* touch = MkPadGetTouchEmulation();
+    touch->x = 100;
+    touch->y = 2 * 84;  // row 3 of a halfScreen list
+    WindowRecord* w = Open(kWndStyleList | kWndStyleOwnerRows, 400, 24 * 4 + 4, 1, 1);
+    wndSetItemCount(w, 10);
+    wndSetCursorItem(w, 1);
+    Frame(w, 0);
+    Frame(w, 0);
+    EXPECT_EQ(w->cursor, 1);
+    const auto click = [&] {
+        touch->pressed[0] = touch->held[0] = 1;
+        Frame(w, 0);
+        const uint8_t decide = touch->injectedDecide;
+        touch->pressed[0] = 0;
+        touch->dragging[0] = 1;
+        Frame(w, 0);
+        touch->held[0] = touch->dragging[0] = 0;
+        touch->injectedDecide = 0;
+        Frame(w, 0);
+        return decide;
+    };
+    EXPECT_EQ(click(), 0);
+    EXPECT_EQ(w->cursor, 3);
+    EXPECT_EQ(SoundsPlayed(), std::vector<int32_t>{3});
+    EXPECT_FALSE(w->state & kWndStateFinished);
+    EXPECT_EQ(click(), 1);
+    EXPECT_EQ(w->cursor, 3);
+    EXPECT_TRUE(w->state & kWndStateFinished);
+    EXPECT_NE(std::find(gMessages.begin(), gMessages.end(), "20:0"), gMessages.end());
+}
+
 TEST_F(WindowContentTest, HoldingThePointerOnTheScrollBarPagesEveryFrame) {
     TouchEmulation* touch = MkPadGetTouchEmulation();
     WindowRecord* w = Open(kWndStyleList | kWndStyleOwnerRows | kWndStyleScrolled, 400, 24 * 4 + 4, 1, 0);
@@ -417,6 +452,7 @@ TEST_F(WindowContentTest, HoldingThePointerOnTheScrollBarPagesEveryFrame) {
     touch->pressed[0] = 1;
     Frame(w, 0);
     EXPECT_EQ(w->topItem, 4);  // below the knob: a page down
+    EXPECT_EQ(w->cursorRow, 0) << "the press paged and lit no row beside the bar";
     touch->pressed[0] = 0;
     touch->dragging[0] = 1;  // held on: a page each frame
     Frame(w, 0);
