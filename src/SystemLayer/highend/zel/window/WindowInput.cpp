@@ -277,12 +277,13 @@ bool wndPointerInput(WindowRecord* w, int32_t* cursorRow, uint32_t* bits) {
                 // A press on another row lights it as a move there would, and is no
                 // decide: a pointer that came to rest before the list took input would
                 // otherwise have its clicks dropped until it moved. A press that pages
-                // from the scroll bar, which stands over the rows' right end, only pages.
+                // from the scroll bar, which stands over the rows' right end, only pages,
+                // beside the lit row too.
                 if (touch->moved || (touch->pressed[0] && part == 0)) {
                     *cursorRow = row;
                     *bits &= ~kMoveBits;
                 }
-            } else if (touch->pressed[0]) {
+            } else if (touch->pressed[0] && part == 0) {
                 *bits |= kWndInputReveal | kWndInputDecide | kWndInputDecide2;
                 touch->injectedDecide = 1;
             }

@@ -464,6 +464,21 @@ TEST_F(WindowContentTest, HoldingThePointerOnTheScrollBarPagesEveryFrame) {
     touch->held[0] = 1;
     Frame(w, 0);
     EXPECT_EQ(w->topItem, 9);  // one row instead of a page
+
+    // A press on the bar beside the lit row pages and decides nothing.
+    touch->held[0] = 0;
+    touch->dragging[0] = 0;
+    Frame(w, 0);
+    w->style &= ~kWndStyleNoPageMoves;
+    w->topItem = 0;
+    w->cursorRow = 3;
+    touch->held[0] = 1;
+    touch->pressed[0] = 1;
+    touch->injectedDecide = 0;
+    Frame(w, 0);
+    EXPECT_EQ(w->topItem, 4);
+    EXPECT_EQ(touch->injectedDecide, 0) << "the press on the bar decided the row beside it";
+    EXPECT_EQ(w->state & kWndStateFinished, 0u);
 }
 
 // A client far taller than a float's int range (as a huge font scale makes it): the
