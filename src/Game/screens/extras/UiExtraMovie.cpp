@@ -117,7 +117,10 @@ void Paint(ExtraMovieWork* work) {
     DrawTiles(work, 1.0f);
 }
 
-// The scroll bar, the pad and the mouse; true when the bar was used (no decide then).
+// The scroll bar, the pad and the mouse; true when the bar was used or a click lit a
+// card (no decide then). A click with a still mouse on a card that is not lit lights it
+// as a move onto it would: a mouse that came to rest before the room took input would
+// otherwise decide the card the keys lit. The next click there decides it.
 bool Navigate(ExtraMovieWork* work, const MkPadState* pad, const TouchEmulation* mouse) {
     if (uiExtraRoomBarStep(&work->bar, &work->page, [work](int32_t change) {
             work->row =
@@ -133,7 +136,9 @@ bool Navigate(ExtraMovieWork* work, const MkPadState* pad, const TouchEmulation*
         else if (pad->IsRepeated(kPadUp)) moved = extraMovieMoveRow(work, -1, fresh(kPadUp));
         else if (pad->IsRepeated(kPadDown)) moved = extraMovieMoveRow(work, +1, fresh(kPadDown));
     }
-    if (mouse->MouseMoved())
+    const bool stillClick = !mouse->MouseMoved() && mouse->MouseTriggered(kMouseLeft);
+    bool lit = false;
+    if (mouse->MouseMoved() || stillClick)
         for (uint32_t row = 0; row < kMovieRows; ++row)
             for (uint32_t column = 0; column < kMovieColumns; ++column) {
                 if (!MouseInRect(kGridX[column], kGridY[row], kGridX[column] + kGridW,
@@ -143,9 +148,10 @@ bool Navigate(ExtraMovieWork* work, const MkPadState* pad, const TouchEmulation*
                 work->column = column;
                 work->row = row;
                 moved = true;
+                lit = stillClick;
             }
     if (moved) wndPlaySe(3);
-    return false;
+    return lit;
 }
 
 bool MouseOnGrid() {

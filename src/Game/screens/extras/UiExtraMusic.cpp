@@ -203,7 +203,10 @@ void StartLoads(ExtraMusicWork* work) {
         ReadPicture(&work->tracks[i]);
 }
 
-// The scroll bar, the pad and the mouse; true when the bar was used.
+// The scroll bar, the pad and the mouse; true when the bar was used or a click lit a
+// track (no decide then). A click with a still mouse on a track that is not lit lights
+// it as a move onto it would, rather than playing the track the keys lit; the next
+// click there plays it.
 bool Navigate(ExtraMusicWork* work, const MkPadState* pad, const TouchEmulation* mouse) {
     if (uiExtraRoomBarStep(&work->bar, &work->scroll, [work](int32_t change) {
             const int32_t last =
@@ -221,15 +224,18 @@ bool Navigate(ExtraMusicWork* work, const MkPadState* pad, const TouchEmulation*
         if (pad->IsRepeated(forward)) moved = extraMusicMove(work, +1, pad->IsTriggered(forward) != 0);
         else if (pad->IsRepeated(back)) moved = extraMusicMove(work, -1, pad->IsTriggered(back) != 0);
     }
-    if (mouse->MouseMoved()) {
+    const bool stillClick = !mouse->MouseMoved() && mouse->MouseTriggered(kMouseLeft);
+    bool lit = false;
+    if (mouse->MouseMoved() || stillClick) {
         const int32_t slot = extraMusicSlotAtMouse(work);
         if (slot >= 0 && static_cast<uint32_t>(slot) != work->cursor) {
             work->cursor = static_cast<uint32_t>(slot);
             moved = true;
+            lit = stillClick;
         }
     }
     if (moved) wndPlaySe(3);
-    return false;
+    return lit;
 }
 
 void InputStep(ExtraMusicWork* work) {

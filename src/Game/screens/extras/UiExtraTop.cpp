@@ -84,7 +84,8 @@ bool RoomOpening(Task* room, uint32_t item) {
 }
 
 // The pad and the mouse move the cursor; true when it moved.
-bool Navigate(ExtraTopWork* work, const MkPadState* pad, const TouchEmulation* mouse) {
+bool Navigate(ExtraTopWork* work, const MkPadState* pad, const TouchEmulation* mouse,
+              bool stillClick) {
     // Touch: no touch panel on this platform; the bytes stay clear.
     work->touchHeld = work->tapArmed = 0;
     const uint32_t start = work->cursor;
@@ -97,7 +98,7 @@ bool Navigate(ExtraTopWork* work, const MkPadState* pad, const TouchEmulation* m
             else if (pad->IsTriggered(kPadRight)) work->cursor = kUiExtraTopItems - 1;
         }
     }
-    if (mouse->MouseMoved())
+    if (mouse->MouseMoved() || stillClick)
         for (uint32_t i = 0; i < kUiExtraTopItems; ++i)
             if (MouseInRect(kItemX[i], 0, kItemX[i] + kItemW, 1080) && i != work->cursor)
                 work->cursor = i;
@@ -116,7 +117,13 @@ void InputStep(Task* task, ExtraTopWork* work) {
         work->state = kStateLeave;
         return;
     }
-    if (Navigate(work, pad, mouse)) wndPlaySe(3);
+    // A click with a still mouse on a room that is not lit lights it as a move onto it
+    // would, and opens nothing: a mouse that came to rest before the menu took input
+    // would otherwise open the room the keys lit. The next click there opens it.
+    const bool stillClick = !mouse->MouseMoved() && mouse->MouseTriggered(kMouseLeft);
+    const uint32_t lit = work->cursor;
+    if (Navigate(work, pad, mouse, stillClick)) wndPlaySe(3);
+    if (stillClick && work->cursor != lit) return;
     const bool decide = (pad != nullptr && pad->IsTriggered(MkPadDecideMask)) ||
                         mouse->MouseTriggered(kMouseLeft);
     if (!decide) return;

@@ -298,7 +298,12 @@ void InputStep(GalleryThumbWork* work) {
     else if (repeated(kPadRight)) moved = galleryThumbMoveColumn(work, -1, triggered(kPadRight));
     else if (repeated(kPadUp)) moved = galleryThumbMoveRow(work, -1, triggered(kPadUp));
     else if (repeated(kPadDown)) moved = galleryThumbMoveRow(work, +1, triggered(kPadDown));
-    if (mouse->MouseMoved()) HoverCells(work, &moved);
+    // A click with a still mouse on a cell that is not lit lights it as a move onto it
+    // would, and opens or replays nothing: a mouse that came to rest before the grid
+    // took input would otherwise open the cell the keys lit. The next click there acts.
+    if (mouse->MouseMoved() || mouse->MouseTriggered(kMouseLeft) ||
+        mouse->MouseTriggered(kMouseMiddle))
+        HoverCells(work, &moved);
     if (moved) {
         wndPlaySe(3);
         return;

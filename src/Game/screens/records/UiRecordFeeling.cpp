@@ -56,9 +56,15 @@ void Input(UiRecordFeelingWork* work) {
     else if (pad->IsTriggered(kKeysHigh)) SetCursor(work, 1);
     const bool inside = MouseInRect(static_cast<int32_t>(kLeft), static_cast<int32_t>(kTop),
                                     static_cast<int32_t>(kRight), static_cast<int32_t>(kBottom));
-    if (mouse != nullptr && mouse->MouseMoved() && inside)
-        SetCursor(work, uiRecordFeelingOptionAt(mouse->x, mouse->y));
     const bool click = mouse != nullptr && mouse->MouseTriggered(kMouseLeft) && inside;
+    if (mouse != nullptr && (mouse->MouseMoved() || click) && inside) {
+        // A click with a still mouse on the option that is not lit lights it and decides
+        // nothing: a mouse that came to rest before the page took input would otherwise
+        // decide the option the keys lit. The next click there decides it.
+        const int32_t before = work->cursor;
+        SetCursor(work, uiRecordFeelingOptionAt(mouse->x, mouse->y));
+        if (!mouse->MouseMoved() && work->cursor != before) return;
+    }
     if (pad->IsTriggered(MkPadDecideMask) || click) {
         wndPlaySe(0);
         work->chosen = static_cast<uint16_t>(work->cursor);

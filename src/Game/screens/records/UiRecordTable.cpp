@@ -153,7 +153,8 @@ const UiRecordTableItem* CursorItem(const UiRecordTableWork* work) {
     return &work->items[index];
 }
 
-void ListInput(UiRecordTableWork* work, const MkPadState* pad, const TouchEmulation* mouse) {
+// The list's own input; true when a click lit a scene (no decide then).
+bool ListInput(UiRecordTableWork* work, const MkPadState* pad, const TouchEmulation* mouse) {
     const bool english = English();
     const int32_t window = uiRecordTableWindow(english);
     // 1. The scroll bar first.
@@ -182,13 +183,21 @@ void ListInput(UiRecordTableWork* work, const MkPadState* pad, const TouchEmulat
             wndPlaySe(3);
         }
     }
-    // 4. Hovering a scene moves the cursor there.
-    if (mouse != nullptr && mouse->MouseMoved()) {
+    // 4. Hovering a scene moves the cursor there. A click with a still mouse on a scene
+    // that is not lit lights it the same way and decides nothing: a mouse that came to
+    // rest before the list took input would otherwise decide the scene the keys lit.
+    const bool stillClick =
+        mouse != nullptr && !mouse->MouseMoved() && mouse->MouseTriggered(kMouseLeft);
+    bool lit = false;
+    if (mouse != nullptr && (mouse->MouseMoved() || stillClick)) {
         for (int32_t k = 0; k < window; ++k) {
             const int32_t index = work->top + k;
             if (!InSlot(k) || index >= static_cast<int32_t>(work->count)) continue;
             if (work->items[index].type != kUiRecordItemScene) continue;
-            if (work->row != k) wndPlaySe(3);
+            if (work->row != k) {
+                wndPlaySe(3);
+                lit = stillClick;
+            }
             work->row = k;
         }
     }
@@ -205,6 +214,7 @@ void ListInput(UiRecordTableWork* work, const MkPadState* pad, const TouchEmulat
             wndPlaySe(3);
         }
     }
+    return lit;
 }
 
 void Input(Task* task, UiRecordTableWork* work) {
@@ -219,7 +229,7 @@ void Input(Task* task, UiRecordTableWork* work) {
         wndPlaySe(0);
         return;
     }
-    ListInput(work, pad, mouse);
+    if (ListInput(work, pad, mouse)) return;
     bool decide = pad->IsTriggered(MkPadDecideMask) != 0;
     const UiRecordTableItem* item = CursorItem(work);
     if (!decide && mouse != nullptr && mouse->MouseTriggered(kMouseLeft) && item != nullptr &&

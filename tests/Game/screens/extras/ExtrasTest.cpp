@@ -2,8 +2,9 @@
 // tracks with their title pictures) loaded by the real database core, the seen and
 // heard lists of a fresh system save image, and textures that stand in for the pool:
 // the menu's cursor, mouse columns, launches and stick mode; the movie room's tiles,
-// pages and glyphs; the music room's moves with fewer tracks than slots, and its
-// title pictures read through the file service and given back when it closes.
+// pages and glyphs; a still mouse's clicks on the menu, a card and a track; the music
+// room's moves with fewer tracks than slots, and its title pictures read through the
+// file service and given back when it closes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,6 +88,14 @@ protected:
         mouse->y = y;
         mouse->moved = 1;
     }
+    // A left click with the mouse resting at (x, y), and its frame.
+    void StillClick(float x, float y) {
+        TouchEmulation* mouse = GetTouchEmulation();
+        mouse->x = x;
+        mouse->y = y;
+        mouse->pressed[kMouseLeft] = 1;
+        Frame();
+    }
 };
 
 // ---- The menu ----
@@ -152,6 +161,25 @@ TEST_F(Extras, DecideStartsTheRoomOfTheCursorAndTheMenuComesBackOnIt) {
         KillTask(menu);
         Frame();
     }
+}
+
+// A mouse resting on the first room while the keys lit the third: the first click
+// lights the first room and opens nothing, the next opens it.
+TEST_F(Extras, AClickWithAStillMouseOnAnUnlitRoomLightsItAndTheNextOpensIt) {
+    ASSERT_TRUE(UiExtraTopCreate(nullptr, 0));
+    Task* menu = Find("UiExtraTop");
+    ExtraTopWork* work = UiExtraTopGetWork(menu);
+    Frames(3);
+    ASSERT_EQ(work->state, 3u);
+    work->cursor = 2;
+    sounds.clear();
+    StillClick(1600.0f, 500.0f);
+    EXPECT_EQ(work->cursor, 0u);
+    EXPECT_EQ(work->state, 3u);
+    EXPECT_EQ(Find("UiExtraMusic", menu), nullptr);
+    EXPECT_EQ(sounds, std::vector<uint32_t>{3});
+    StillClick(1600.0f, 500.0f);
+    EXPECT_NE(Find("UiExtraGallery", menu), nullptr);
 }
 
 // ---- The movie room ----
@@ -238,6 +266,26 @@ TEST_F(Extras, DecideOnALockedTileDoesNothingAndASeenOneLeavesForItsMovie) {
     EXPECT_EQ(extraMovieCurrent(work), 1);
 }
 
+// Two seen movies, the keys on the third card and the mouse resting on the second: the
+// first click lights the second card and plays nothing, the next plays it.
+TEST_F(Extras, AClickWithAStillMouseOnAnUnlitCardLightsItAndTheNextPlaysIt) {
+    dbLibMovieMarkSeen("mv1");
+    dbLibMovieMarkSeen("mv2");
+    ASSERT_TRUE(UiExtraMovieCreate(nullptr, 0));
+    ExtraMovieWork* work = UiExtraMovieGetWork(Find("UiExtraMovie"));
+    Frames(30);
+    ASSERT_EQ(work->state, 4u);
+    work->column = 2;
+    sounds.clear();
+    StillClick(1000.0f, 370.0f);
+    EXPECT_EQ(work->state, 4u);
+    EXPECT_EQ(extraMovieCurrent(work), 1);
+    EXPECT_EQ(sounds, std::vector<uint32_t>{3});
+    StillClick(1000.0f, 370.0f);
+    EXPECT_EQ(work->state, 5u);
+    EXPECT_EQ(extraMovieCurrent(work), 1);
+}
+
 // ---- The music room ----
 
 TEST_F(Extras, TwoTracksInEightSlotsKeepTheCursorOnATrack) {
@@ -283,6 +331,11 @@ TEST_F(Extras, OnlyAHeardTrackIsOpenAndCancelLeavesTheMusicRoom) {
     ASSERT_EQ(work->state, 4u);
     EXPECT_FALSE(work->tracks[0].flags & kMusicTrackOpen);
     EXPECT_TRUE(work->tracks[1].flags & kMusicTrackOpen);
+    // A click with the mouse resting on the unlit second track lights it, plays nothing.
+    sounds.clear();
+    StillClick(945.0f, 500.0f);
+    EXPECT_EQ(work->cursor, 1u);
+    EXPECT_EQ(sounds, std::vector<uint32_t>{3});
     pad->pressed = MkPadCancelMask;
     Frames(30);
     EXPECT_EQ(Find("UiExtraMusic"), nullptr);

@@ -428,6 +428,40 @@ TEST_F(Gallery, TheScreenDrawsTheLockedPlateAndTheSeenThumbnail) {
     EXPECT_EQ(work->state, 4u);
 }
 
+// The keys on the first cell, the mouse resting on the second: a left or middle click
+// lights the second cell and opens or replays nothing; the next click opens or replays
+// it.
+TEST_F(Gallery, AClickWithAStillMouseOnAnUnlitCellLightsItAndTheNextActsOnIt) {
+    See("ev1a");
+    See("ev1b");
+    struct Case {
+        int32_t button;
+        uint32_t acted;  // the state the second click leaves
+    };
+    for (const Case& c : {Case{kMouseLeft, 5u}, Case{kMouseMiddle, 9u}}) {
+        SCOPED_TRACE(c.button);
+        Task* screen = OpenThumbnails(1);
+        ASSERT_NE(screen, nullptr);
+        GalleryThumbWork* work = UiGalleryThumbnailGetWork(screen);
+        Frames(40);
+        ASSERT_EQ(work->state, 4u);
+        ASSERT_EQ(galleryThumbCurrent(work), 0);
+        TouchEmulation* mouse = GetTouchEmulation();
+        mouse->x = 1010.0f;
+        mouse->y = 230.0f;
+        mouse->pressed[c.button] = 1;
+        Frame();
+        EXPECT_EQ(work->state, 4u);
+        EXPECT_EQ(galleryThumbCurrent(work), 1);
+        mouse->pressed[c.button] = 1;
+        Frame();
+        EXPECT_EQ(work->state, c.acted);
+        EXPECT_EQ(galleryThumbCurrent(work), 1);
+        KillTask(screen);
+        Frame();
+    }
+}
+
 // A replayed scene ends with its script (here: a script that cannot be had, which the
 // process gives up): what the scene made goes with the process, and the cells come back.
 TEST_F(Gallery, AReplayThatEndsTakesItsSceneWithItAndTheCellsComeBack) {

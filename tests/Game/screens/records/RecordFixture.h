@@ -195,11 +195,12 @@ protected:
         pad_->held = pad_->repeat = pad_->pressed = 0;
     }
     // The pointer at (x, y) for one frame, moved there and, when asked, pressed.
-    void Point(float x, float y, bool press) {
+    // The mouse moved to (x, y), or resting there (moved false), with or without a press.
+    void Point(float x, float y, bool press, bool moved = true) {
         TouchEmulation* mouse = GetTouchEmulation();
         mouse->x = x;
         mouse->y = y;
-        mouse->moved = 1;
+        mouse->moved = moved ? 1 : 0;
         mouse->pressed[kMouseLeft] = press ? 1 : 0;
         Frame();
         mouse->moved = 0;

@@ -554,6 +554,22 @@ TEST_F(RecordList, EnglishClicksTheRowsAndPutsTheBarOnScreen) {
     EXPECT_EQ(choice.sceneId, 403u);
 }
 
+// The keys on the first scene, the mouse resting on the third: its first click lights
+// the third scene and decides nothing, the next decides it.
+TEST_F(RecordList, AClickWithAStillMouseOnAnUnlitSceneLightsItAndTheNextDecidesIt) {
+    SetVar("open_4", 1);
+    UiRecordTableWork* list = Open(4);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->row, 1);
+    Point(1470 - 119 * 3, 500, true, false);
+    EXPECT_EQ(list->row, 3);
+    EXPECT_EQ(Result(), 0);
+    Point(1470 - 119 * 3, 500, true, false);
+    UiRecordChoice choice{};
+    EXPECT_EQ(uiRecordTableGetResult(task_, &choice), 1);
+    EXPECT_EQ(choice.sceneId, 403u);
+}
+
 TEST_F(RecordList, SelectSceneWalksToTheSceneAndSetsTheBarAtTop) {
     SetVar("open_4", 1);
     UiRecordTableWork* list = Open(4);
@@ -616,6 +632,25 @@ TEST_F(RecordFeeling, AHeldDirectionDoesNotRepeatAndTheCursorStopsAtItsEnds) {
     EXPECT_EQ(uiRecordFeelingGetResult(page, &choice), 1);
     EXPECT_EQ(choice.feeling2, 1);
     EXPECT_EQ(choice.feeling1, 0);
+    KillTask(page);
+}
+
+// The keys on the lower option, the mouse resting on the upper one: its first click
+// lights the upper option and decides nothing, the next decides it.
+TEST_F(RecordFeeling, AClickWithAStillMouseOnTheUnlitOptionLightsItAndTheNextDecidesIt) {
+    Task* page = uiRecordFeelingCreateGauge2(gTaskSystem.workRoot, 6, 0);
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    UiRecordFeelingWork* work = uiRecordFeelingGetWork(page);
+    ASSERT_EQ(work->cursor, 0);
+    UiRecordChoice choice{};
+    Point(1700, 200, true, false);
+    EXPECT_EQ(work->cursor, 1);
+    EXPECT_EQ(uiRecordFeelingGetResult(page, &choice), 0);
+    Point(1700, 200, true, false);
+    EXPECT_EQ(uiRecordFeelingGetResult(page, &choice), 1);
+    EXPECT_EQ(choice.feeling2, 1);
     KillTask(page);
 }
 
