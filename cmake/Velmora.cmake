@@ -47,7 +47,7 @@ function(velmora_add_test label)
     # A game's run has a bound of its own (tests/support/DemoGame.h), and a test may
     # play three in a row (a script and its second and third starts): the runner's
     # five-minute default gives way to three times that bound and a margin.
-    string(APPEND properties " TIMEOUT 1900")
+    string(APPEND properties " TIMEOUT 2800")
     # The discovery and every test of the suite run through the wrapper.
     set_target_properties(${target} PROPERTIES
       CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/own-display.sh)
