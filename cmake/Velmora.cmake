@@ -45,9 +45,9 @@ function(velmora_add_test label)
   if(ARG_SERIAL AND ARG_GL)
     list(APPEND labels glgame)
     # A game's run has a bound of its own (tests/support/DemoGame.h), and a test may
-    # play two in a row (a script and its second start): the runner's five-minute
-    # default gives way to twice that bound and a margin.
-    string(APPEND properties " TIMEOUT 1300")
+    # play three in a row (a script and its second and third starts): the runner's
+    # five-minute default gives way to three times that bound and a margin.
+    string(APPEND properties " TIMEOUT 2800")
     # The discovery and every test of the suite run through the wrapper.
     set_target_properties(${target} PROPERTIES
       CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/own-display.sh)

@@ -61,7 +61,7 @@ testchild::Result Play(const std::string& name, const std::string& text, const s
 
 // A script "<name>-resume.txt" plays right after "<name>.txt" on the same folders (the
 // saves the first one left), as a player starting the game again; it is no check of
-// its own.
+// its own, and its own "-resume" script plays after it in turn.
 constexpr const char* kResumeSuffix = "-resume";
 
 bool IsResumeScript(const std::string& name) {
@@ -113,12 +113,12 @@ void PlayAndCheck(const std::string& name, const testpack::TempFolder& sandbox) 
 
 TEST_P(DemoCheck, PlaysToItsEnd) {
     testpack::TempFolder sandbox;
-    PlayAndCheck(GetParam(), sandbox);
-    const std::string resume = GetParam() + kResumeSuffix;
-    if (HasFatalFailure() ||
-        !std::filesystem::exists(std::string(VELMORA_CHECKS_SOURCE) + "/" + resume + ".txt"))
-        return;
-    PlayAndCheck(resume, sandbox);
+    for (std::string name = GetParam();; name += kResumeSuffix) {
+        PlayAndCheck(name, sandbox);
+        if (HasFatalFailure() ||
+            !std::filesystem::exists(std::string(VELMORA_CHECKS_SOURCE) + "/" + name + kResumeSuffix + ".txt"))
+            return;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, DemoCheck, ::testing::ValuesIn(CheckScripts()),

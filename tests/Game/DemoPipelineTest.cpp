@@ -40,9 +40,10 @@ constexpr int kHeight = 1080;
 // Frames compared once the still has faded in, with the line typing itself out.
 constexpr int kFramesAfterFade = 60;
 constexpr int kFrameLimit = 4000;
-// Every frame is drawn twice and read back twice: the child gets most of the suite's
-// five minutes.
-constexpr int kChildSeconds = testdemo::kDemoGameSeconds;
+// Every frame is drawn twice and read back twice, so a run takes some three minutes on
+// a quiet machine and several times that on a busy one: the child gets three games'
+// bound, what the runner gives a game suite's test (cmake/Velmora.cmake).
+constexpr int kChildSeconds = 3 * testdemo::kDemoGameSeconds;
 
 std::string gFolder;
 PresentCallback gReset = nullptr;  // the primitive renderer's end-of-frame reset

@@ -69,8 +69,10 @@ inline void BootThenSuiteFrameEnd() {
 
 // The bound of one game's run in a child process: far above what a game takes on a
 // quiet machine, so that a loaded one, which stretches every frame, still plays its
-// script to the end; a game that hangs is still ended.
-constexpr int kDemoGameSeconds = 600;
+// script to the end (the longest, the play-through's first start, takes some three
+// minutes with the sanitizers on a quiet machine and four to eight on a busy one); a
+// game that hangs is still ended.
+constexpr int kDemoGameSeconds = 900;
 
 // The game run in a child process; the child's text is "status <WinMain's status> "
 // followed by what report answers once the game has ended. The first start's
